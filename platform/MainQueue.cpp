@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -70,17 +72,23 @@ void syncOnMain(const std::function<void()> &fn)
         fn();
         return;
     }
-    auto job = std::make_shared<std::function<void()>>(fn);
-    QB_TSAN_RELEASE(job.get());
-    QMetaObject::invokeMethod(
-        mainReceiver(),
-        [job] {
-            QB_TSAN_ACQUIRE(job.get());
-            (*job)();
-            QB_TSAN_RELEASE(job.get());
-        },
-        Qt::BlockingQueuedConnection);
-    QB_TSAN_ACQUIRE(job.get());
+    // Our own wait rather than a blocking queued call, so that the hand-off back is made with
+    // standard locks that ThreadSanitizer understands.
+    struct Done
+    {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool finished = false;
+    };
+    auto done = std::make_shared<Done>();
+    post(mainReceiver(), [done, &fn] {
+        fn();
+        std::lock_guard lock(done->mutex);
+        done->finished = true;
+        done->cv.notify_one();
+    });
+    std::unique_lock lock(done->mutex);
+    done->cv.wait(lock, [&] { return done->finished; });
 }
 
 void afterDelay(QObject *owner, double seconds, std::function<void()> fn)
