@@ -88,13 +88,15 @@ bool makePrivateFolder(const QString &path)
     return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool matches(QImageReader &reader, const QByteArray &uri, const FileFacts &facts)
+// The keys are taken from the read image: QImageReader::text() before reading splits
+// "Thumb::URI" at its first colon.
+bool matches(const QImage &image, const QByteArray &uri, const FileFacts &facts)
 {
-    if (reader.text(QString::fromLatin1(UriKey)).toUtf8() != uri)
+    if (image.text(QString::fromLatin1(UriKey)).toUtf8() != uri)
         return false;
     bool ok = false;
     // Some writers store fractional seconds; the whole seconds are what the keys compare.
-    const double mtime = reader.text(QString::fromLatin1(MTimeKey)).toDouble(&ok);
+    const double mtime = image.text(QString::fromLatin1(MTimeKey)).toDouble(&ok);
     return ok && qint64(mtime) == facts.mtime;
 }
 
@@ -184,10 +186,8 @@ QImage FreedesktopThumbnailCache::find(const QString &absolutePath, int edge)
     for (int f = int(flavourForEdge(edge)); f <= int(Flavour::XXLarge); ++f) {
         const QString path = root + folderNameOf(Flavour(f)) + QLatin1Char('/') + name;
         QImageReader reader(path, "png");
-        if (!reader.canRead() || !matches(reader, uri, facts))
-            continue;
         QImage image = reader.read();
-        if (image.isNull())
+        if (image.isNull() || !matches(image, uri, facts))
             continue;
         if (image.width() > edge || image.height() > edge)
             image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -230,15 +230,17 @@ bool FreedesktopThumbnailCache::store(const QString &absolutePath, const QImage 
     temporary.setAutoRemove(true);
     if (!temporary.open())
         return fail(FileWriteNoPermissionError, temporary.errorString());
+    // Keys go on the image: QImageWriter::setText splits "Thumb::URI" at its first colon.
+    QImage tagged = thumbnail;
+    tagged.setText(QString::fromLatin1(UriKey), QString::fromUtf8(uriForPath(absolutePath)));
+    tagged.setText(QString::fromLatin1(MTimeKey), QString::number(facts.mtime));
+    tagged.setText(QString::fromLatin1(SizeKey), QString::number(facts.size));
+    if (!mimeType.isEmpty())
+        tagged.setText(QString::fromLatin1(MimeTypeKey), mimeType);
+    tagged.setText(QString::fromLatin1(SoftwareKey), QString::fromLatin1(SoftwareName));
     QImageWriter writer(&temporary, "png");
     writer.setCompression(PngCompressionLevel);
-    writer.setText(QString::fromLatin1(UriKey), QString::fromUtf8(uriForPath(absolutePath)));
-    writer.setText(QString::fromLatin1(MTimeKey), QString::number(facts.mtime));
-    writer.setText(QString::fromLatin1(SizeKey), QString::number(facts.size));
-    if (!mimeType.isEmpty())
-        writer.setText(QString::fromLatin1(MimeTypeKey), mimeType);
-    writer.setText(QString::fromLatin1(SoftwareKey), QString::fromLatin1(SoftwareName));
-    if (!writer.write(thumbnail) || !temporary.flush())
+    if (!writer.write(tagged) || !temporary.flush())
         return fail(FileWriteUnknownError, writer.errorString());
     // Replacing the old thumbnail is the point here; readers see the old file or the new one.
     if (::rename(QFile::encodeName(temporary.fileName()).constData(),
