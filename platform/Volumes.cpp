@@ -229,16 +229,30 @@ struct Volumes::Private
 
     void start(const QString &rootPath, Completion completion, bool eject)
     {
+        const QVariantMap userInfo {{QString::fromLatin1(FilePathErrorKey), rootPath}};
         GMount *mount = mountAt(rootPath);
+        Error refusal;
         if (!mount) {
-            const Error error(
-                QString::fromLatin1(CocoaErrorDomain), FileNoSuchFileError,
-                QCoreApplication::translate("Volumes", "“%1” is not a mounted volume.")
-                    .arg(rootPath),
-                {{QString::fromLatin1(FilePathErrorKey), rootPath}});
-            mainQueue().async([completion = std::move(completion), error] {
+            refusal = Error(QString::fromLatin1(CocoaErrorDomain), FileNoSuchFileError,
+                            QCoreApplication::translate("Volumes", "“%1” is not a mounted volume.")
+                                .arg(rootPath),
+                            userInfo);
+        } else if (!(eject ? g_mount_can_eject(mount) : g_mount_can_unmount(mount)) ||
+                   !hasProgramFor(mount, eject)) {
+            refusal = Error(
+                QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_SUPPORTED,
+                eject
+                    ? QCoreApplication::translate("Volumes", "“%1” can't be ejected.").arg(rootPath)
+                    : QCoreApplication::translate("Volumes", "“%1” can't be unmounted.")
+                          .arg(rootPath),
+                userInfo);
+        }
+        if (!refusal.isNull()) {
+            if (mount)
+                g_object_unref(mount);
+            mainQueue().async([completion = std::move(completion), refusal] {
                 if (completion)
-                    completion(error);
+                    completion(refusal);
             });
             return;
         }
@@ -251,6 +265,17 @@ struct Volumes::Private
             g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
                                            &finishOperation, pending);
         g_object_unref(mount);
+    }
+
+    // GIO's own mounts run the umount or eject program and abort the whole process when it
+    // cannot be started, so we make sure it can.
+    static bool hasProgramFor(GMount *mount, bool eject)
+    {
+        if (qstrcmp(G_OBJECT_TYPE_NAME(mount), "GUnixMount") != 0)
+            return true;
+        char *program = g_find_program_in_path(eject ? "eject" : "umount");
+        g_free(program);
+        return program != nullptr;
     }
 };
 
