@@ -2,9 +2,11 @@
 
 #include "MainQueue.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace platform {
 
@@ -83,6 +85,24 @@ QStringList FileIcons::preferredThemes()
 
 void FileIcons::ensureIconTheme()
 {
+    // Platforms without a desktop theme (offscreen, a bare X server) may not even search the
+    // XDG icon folders.
+    static const bool searchPathsSet = [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList folders {QDir::homePath() + QStringLiteral("/.icons")};
+        folders +=
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                      QStandardPaths::LocateDirectory);
+        for (const QString &folder : std::as_const(folders)) {
+            if (!paths.contains(folder) && QFileInfo(folder).isDir())
+                paths.append(folder);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::fallbackThemeName().isEmpty())
+            QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+        return true;
+    }();
+    Q_UNUSED(searchPathsSet);
     const QString current = QIcon::themeName();
     if (current != QLatin1String("hicolor") && isThemeInstalled(current))
         return;

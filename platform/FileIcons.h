@@ -20,8 +20,9 @@ public:
     // The type's own icon, else its generic one; an unknown type gets the generic file icon.
     static QIcon iconForMimeType(const QString &mimeType);
 
-    // A bare X server sets no icon theme and Qt then finds no file-type icons: when the current
-    // theme is unset, "hicolor" or not installed, the first installed of these is set.
+    // A bare X server sets no icon theme and Qt then finds no file-type icons: the XDG icon
+    // folders are added to the search paths, and when the current theme is unset, "hicolor" or
+    // not installed, the first installed of these is set.
     static QStringList preferredThemes();
     static void ensureIconTheme();
 };
