@@ -190,15 +190,10 @@ struct Volumes::Private
         const std::optional<VolumeInfo> info = infoForMount(mount);
         if (!info)
             return;
-        const QString notificationName = QString::fromLatin1(name);
-        const QVariantMap userInfo = userInfoFor(*info);
-        // GIO emits in the main loop, which Qt's GLib dispatcher runs; hop there if a build
-        // without that dispatcher ever delivers elsewhere.
-        if (isMainThread())
-            center.post(notificationName, q, userInfo);
-        else
-            mainQueue().async(
-                [this, notificationName, userInfo] { center.post(notificationName, q, userInfo); });
+        // GIO emits in the main context the monitor was made in, which Qt's GLib event
+        // dispatcher runs on the main thread.
+        Q_ASSERT(isMainThread());
+        center.post(QString::fromLatin1(name), q, userInfoFor(*info));
     }
 
     static void mountAdded(GVolumeMonitor *, GMount *mount, gpointer self)
