@@ -25,10 +25,10 @@ int main(int argc, char **argv)
         std::vector<platform::ObserverToken> tokens;
         tokens.reserve(Count);
         for (const QString &name : names)
-            tokens.push_back(center.addObserver(name, nullptr,
-                                                [&sink](const platform::Notification &n) {
-                                                    sink += n.name.size();
-                                                }));
+            tokens.push_back(
+                center.addObserver(name, nullptr, [&sink](const platform::Notification &n) {
+                    sink += n.name.size();
+                }));
         for (const QString &name : names)
             center.post(name);
         for (const auto &token : tokens)

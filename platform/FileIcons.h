@@ -1,34 +1,30 @@
-// Icons of files by their type, from the desktop's icon theme: the MIME type's icon, else its
-// generic icon, else a generic file icon; folders get "folder". Images are made on the main
-// thread (the icon theme lives there) and kept by icon name and size, so each is made once.
+// Icons for files and file types from the icon theme, by the names the shared MIME database
+// gives. Built on the main thread and cached by icon name.
 #pragma once
 
 #include "lhplatform_export.h"
 
-#include <QImage>
-#include <QMimeType>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
 namespace platform {
 
+// Main thread only (QIcon is a GUI object).
 class LHPLATFORM_EXPORT FileIcons
 {
 public:
-    // Theme icon names to try for the file at `path`, best first. Any thread.
-    static QStringList iconNamesForFile(const QString &path);
-    static QStringList iconNamesForMimeType(const QMimeType &type);
+    // Folders (and links to folders) get "folder"; files the icon of their type by name, so
+    // that no file is read.
+    static QIcon iconForFile(const QString &path);
+    // The type's own icon, else its generic one; an unknown type gets the generic file icon.
+    static QIcon iconForMimeType(const QString &mimeType);
 
-    // The first of `names` the theme has, as a `size` × `size` image; null when the theme has
-    // none of them. Any thread: off the main thread a missing image is made by the main thread
-    // while the caller waits, so the main thread must never wait for such a caller.
-    static QImage image(const QStringList &names, int size);
-    static QImage imageForFile(const QString &path, int size);
-    static QImage imageForMimeType(const QMimeType &type, int size);
-
-    // Outside a desktop (no theme set, as on the offscreen platform), picks an installed theme
-    // and the standard search folders. Main thread; done by the first image() as well.
-    static void ensureTheme();
+    // A bare X server sets no icon theme and Qt then finds no file-type icons: the XDG icon
+    // folders are added to the search paths, and when the current theme is unset, "hicolor" or
+    // not installed, the first installed of these is set.
+    static QStringList preferredThemes();
+    static void ensureIconTheme();
 };
 
 } // namespace platform

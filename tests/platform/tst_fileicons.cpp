@@ -1,11 +1,9 @@
 #include "platform/FileIcons.h"
-#include "platform/OperationQueue.h"
 
-#include <QMimeDatabase>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
 
 using namespace platform;
 
@@ -14,70 +12,118 @@ class TestFileIcons : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void namesByType_data();
-    void namesByType();
-    void imagesFromTheTheme();
-    void imagesFromAWorkerThread();
+    void initTestCase();
+    void setsAnInstalledThemeWhenNoneIs_data();
+    void setsAnInstalledThemeWhenNoneIs();
+    void iconForFile_data();
+    void iconForFile();
+    void iconForMimeType_data();
+    void iconForMimeType();
+    void iconsAreCachedByName();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_installedTheme;
 };
 
-void TestFileIcons::namesByType_data()
+void TestFileIcons::initTestCase()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("alsoTried");
-    QTest::newRow("folder") << "inode/directory"
-                            << "folder"
-                            << "";
-    QTest::newRow("own icon") << "image/jpeg"
-                              << "image-jpeg"
-                              << "image-x-generic";
-    QTest::newRow("parent's generic icon") << "text/x-csrc"
-                                           << "text-x-csrc"
-                                           << "text-x-generic";
-    QTest::newRow("unknown data") << "application/octet-stream"
-                                  << "application-octet-stream"
-                                  << "application-x-generic";
-}
-
-void TestFileIcons::namesByType()
-{
-    QFETCH(QString, type);
-    QFETCH(QString, first);
-    QFETCH(QString, alsoTried);
-    const QStringList names =
-        FileIcons::iconNamesForMimeType(QMimeDatabase().mimeTypeForName(type));
-    QCOMPARE(names.value(0), first);
-    if (!alsoTried.isEmpty())
-        QVERIFY(names.contains(alsoTried));
-    QCOMPARE(names.last(), QStringLiteral("application-x-generic"));
-}
-
-void TestFileIcons::imagesFromTheTheme()
-{
-    QTemporaryDir dir;
-    QMimeDatabase db;
-    for (int size : {16, 64, 256, 1024}) {
-        const QImage text =
-            FileIcons::imageForMimeType(db.mimeTypeForName(QStringLiteral("text/plain")), size);
-        QCOMPARE(text.size(), QSize(size, size));
-        QCOMPARE(FileIcons::imageForFile(dir.path(), size).size(), QSize(size, size));
+    QVERIFY(m_dir.isValid());
+    FileIcons::ensureIconTheme();
+    const QStringList themes = FileIcons::preferredThemes();
+    for (const QString &theme : themes) {
+        for (const QString &folder : QIcon::themeSearchPaths()) {
+            if (m_installedTheme.isEmpty() &&
+                QFile::exists(folder + QLatin1Char('/') + theme + QStringLiteral("/index.theme")))
+                m_installedTheme = theme;
+        }
     }
-    QVERIFY(FileIcons::image({QStringLiteral("no-such-icon-anywhere")}, 32).isNull());
+    if (m_installedTheme.isEmpty())
+        QSKIP("no icon theme installed (scripts/setup installs one)");
 }
 
-void TestFileIcons::imagesFromAWorkerThread()
+void TestFileIcons::setsAnInstalledThemeWhenNoneIs_data()
 {
-    // The worker waits while the main thread makes the image; the main thread keeps turning.
-    SerialQueue queue(QStringLiteral("com.quillbox.test.icons"));
-    std::atomic<bool> done = false;
-    QImage fromWorker;
-    queue.async([&] {
-        fromWorker = FileIcons::image({QStringLiteral("image-x-generic")}, 48);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
-    QCOMPARE(fromWorker.size(), QSize(48, 48));
-    QCOMPARE(FileIcons::image({QStringLiteral("image-x-generic")}, 48), fromWorker);
+    QTest::addColumn<QString>("before");
+    QTest::newRow("none set") << QString();
+    QTest::newRow("hicolor only") << "hicolor";
+    QTest::newRow("not installed") << "qb-no-such-theme";
+}
+
+void TestFileIcons::setsAnInstalledThemeWhenNoneIs()
+{
+    QFETCH(QString, before);
+    QIcon::setThemeName(before);
+    FileIcons::ensureIconTheme();
+    QCOMPARE(QIcon::themeName(), m_installedTheme);
+    // A theme that is installed is left alone.
+    FileIcons::ensureIconTheme();
+    QCOMPARE(QIcon::themeName(), m_installedTheme);
+}
+
+void TestFileIcons::iconForFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<QString>("expectedIcon");
+    QTest::newRow("folder") << "Folder.txt" << true << "folder";
+    QTest::newRow("text") << "notes.txt" << false << "text-x-generic";
+    QTest::newRow("image") << "photo.png" << false << "image-x-generic";
+    QTest::newRow("unknown type") << "data.qbunknownext" << false << "application-x-generic";
+    // The name decides, without reading the file.
+    QTest::newRow("PNG bytes named as text") << "fake.txt" << false << "text-x-generic";
+}
+
+void TestFileIcons::iconForFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isFolder);
+    QFETCH(QString, expectedIcon);
+    QIcon::setThemeName(QString());
+    const QString path = m_dir.filePath(name);
+    if (isFolder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.startsWith(QLatin1String("fake")) ? QByteArray("\x89PNG\r\n\x1a\n") : "x");
+    }
+    const QIcon icon = FileIcons::iconForFile(path);
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.name(), expectedIcon);
+    QVERIFY(!icon.pixmap(32, 32).isNull());
+
+    const QString link = path + QStringLiteral(".link");
+    QVERIFY(QFile::link(path, link));
+    if (isFolder)
+        QCOMPARE(FileIcons::iconForFile(link).name(), QStringLiteral("folder"));
+}
+
+void TestFileIcons::iconForMimeType_data()
+{
+    QTest::addColumn<QString>("mimeType");
+    QTest::addColumn<QString>("expectedIcon");
+    QTest::newRow("own icon") << "application/x-executable"
+                              << "application-x-executable";
+    QTest::newRow("generic icon") << "image/png"
+                                  << "image-x-generic";
+    QTest::newRow("alias") << "text/x-markdown"
+                           << "text-x-generic";
+    QTest::newRow("not a type") << "qb/not-a-type"
+                                << "application-x-generic";
+}
+
+void TestFileIcons::iconForMimeType()
+{
+    QFETCH(QString, mimeType);
+    QFETCH(QString, expectedIcon);
+    QCOMPARE(FileIcons::iconForMimeType(mimeType).name(), expectedIcon);
+}
+
+void TestFileIcons::iconsAreCachedByName()
+{
+    const QIcon first = FileIcons::iconForMimeType(QStringLiteral("image/png"));
+    QCOMPARE(FileIcons::iconForMimeType(QStringLiteral("image/png")).cacheKey(), first.cacheKey());
 }
 
 QTEST_MAIN(TestFileIcons)

@@ -1,0 +1,163 @@
+#include "Applications.h"
+
+#include "GioSupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+namespace platform {
+
+namespace {
+
+QString iconNameOf(GAppInfo *app)
+{
+    GIcon *icon = g_app_info_get_icon(app);
+    if (!icon)
+        return {};
+    if (G_IS_THEMED_ICON(icon)) {
+        const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        return names && names[0] ? QString::fromUtf8(names[0]) : QString();
+    }
+    char *text = g_icon_to_string(icon);
+    const QString result = fromGioString(text);
+    g_free(text);
+    return result;
+}
+
+ApplicationInfo infoOf(GAppInfo *app)
+{
+    ApplicationInfo info;
+    if (!app)
+        return info;
+    info.desktopId = fromGioString(g_app_info_get_id(app));
+    info.name = fromGioString(g_app_info_get_name(app));
+    info.iconName = iconNameOf(app);
+    return info;
+}
+
+// Takes the reference GIO handed out.
+ApplicationInfo takeInfo(GAppInfo *app)
+{
+    const ApplicationInfo info = infoOf(app);
+    if (app)
+        g_object_unref(app);
+    return info;
+}
+
+} // namespace
+
+QString Applications::mimeTypeForFile(const QUrl &fileURL)
+{
+    const QString path = fileURL.toLocalFile();
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("inode/directory");
+    return QMimeDatabase().mimeTypeForFile(path).name();
+}
+
+ApplicationInfo Applications::defaultApplicationForType(const QString &mimeType)
+{
+    if (mimeType.isEmpty())
+        return {};
+    return takeInfo(g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE));
+}
+
+ApplicationInfo Applications::defaultApplicationForFile(const QUrl &fileURL)
+{
+    return defaultApplicationForType(mimeTypeForFile(fileURL));
+}
+
+ApplicationInfo Applications::defaultApplicationForURIScheme(const QString &scheme)
+{
+    if (scheme.isEmpty())
+        return {};
+    return takeInfo(g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData()));
+}
+
+QList<ApplicationInfo> Applications::applicationsForType(const QString &mimeType)
+{
+    QList<ApplicationInfo> result;
+    if (mimeType.isEmpty())
+        return result;
+    const ApplicationInfo preferred = defaultApplicationForType(mimeType);
+    if (!preferred.isNull() && !isOwnApplication(preferred.desktopId))
+        result.append(preferred);
+    GList *all = g_app_info_get_all_for_type(mimeType.toUtf8().constData());
+    for (GList *it = all; it; it = it->next) {
+        const ApplicationInfo info = infoOf(G_APP_INFO(it->data));
+        if (!info.isNull() && !isOwnApplication(info.desktopId) && !result.contains(info))
+            result.append(info);
+    }
+    g_list_free_full(all, g_object_unref);
+    return result;
+}
+
+QList<ApplicationInfo> Applications::applicationsForFile(const QUrl &fileURL)
+{
+    return applicationsForType(mimeTypeForFile(fileURL));
+}
+
+ApplicationInfo Applications::applicationForDesktopId(const QString &desktopId)
+{
+    if (desktopId.isEmpty())
+        return {};
+    return takeInfo(G_APP_INFO(g_desktop_app_info_new(desktopId.toUtf8().constData())));
+}
+
+ApplicationInfo Applications::currentApplication()
+{
+    for (const char *id : {OwnBundleDesktopId, OwnDesktopId}) {
+        const ApplicationInfo info = applicationForDesktopId(QString::fromLatin1(id));
+        if (!info.isNull())
+            return info;
+    }
+    return {};
+}
+
+bool Applications::isOwnApplication(const QString &desktopId)
+{
+    if (desktopId == QLatin1String(OwnDesktopId) || desktopId == QLatin1String(OwnBundleDesktopId))
+        return true;
+    const QString declared = QGuiApplication::desktopFileName();
+    return !declared.isEmpty() &&
+        (desktopId == declared || desktopId == declared + QStringLiteral(".desktop"));
+}
+
+bool Applications::launch(const ApplicationInfo &application, const QList<QUrl> &urls, Error *error)
+{
+    GDesktopAppInfo *app = application.isNull()
+        ? nullptr
+        : g_desktop_app_info_new(application.desktopId.toUtf8().constData());
+    if (!app) {
+        setError(
+            error,
+            Error(QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_FOUND,
+                  QCoreApplication::translate("Applications", "The application “%1” was not found.")
+                      .arg(application.desktopId)));
+        return false;
+    }
+    // Kept alive until the call returns; GIO copies what it needs.
+    QList<QByteArray> encoded;
+    for (const QUrl &url : urls)
+        encoded.append(url.toEncoded(QUrl::FullyEncoded));
+    GList *uris = nullptr;
+    for (QByteArray &uri : encoded)
+        uris = g_list_append(uris, uri.data());
+    GError *gerror = nullptr;
+    const bool ok = g_app_info_launch_uris(G_APP_INFO(app), uris, nullptr, &gerror);
+    g_list_free(uris);
+    g_object_unref(app);
+    if (!ok)
+        setError(error, errorFromGError(gerror));
+    if (gerror)
+        g_error_free(gerror);
+    return ok;
+}
+
+} // namespace platform
