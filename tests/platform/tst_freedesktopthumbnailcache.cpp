@@ -1,4 +1,4 @@
-#include "ThumbnailFixtures.h"
+#include "support/ThumbnailFixtures.h"
 
 #include "platform/FreedesktopThumbnailCache.h"
 #include "platform/Thumbnailer.h"

@@ -1,4 +1,4 @@
-#include "ThumbnailFixtures.h"
+#include "support/ThumbnailFixtures.h"
 
 #include "platform/Jpeg2000Reader.h"
 #include "platform/PsdReader.h"
