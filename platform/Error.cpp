@@ -8,8 +8,7 @@ Error::Error(const QString &domain, qint64 code, const QString &localizedDescrip
     , m_code(code)
     , m_description(localizedDescription)
     , m_userInfo(userInfo)
-{
-}
+{ }
 
 QString Error::localizedDescription() const
 {

@@ -63,8 +63,7 @@ struct NotificationCenter::Private
 
 NotificationCenter::NotificationCenter()
     : d(std::make_shared<Private>())
-{
-}
+{ }
 
 NotificationCenter::~NotificationCenter() = default;
 

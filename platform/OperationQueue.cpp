@@ -50,7 +50,8 @@ private:
         for (;;) {
             while (m_jobs.empty()) {
                 ++m_idle;
-                const bool woke = m_wake.wait_for(lock, IdleExpiry, [this] { return !m_jobs.empty(); });
+                const bool woke =
+                    m_wake.wait_for(lock, IdleExpiry, [this] { return !m_jobs.empty(); });
                 --m_idle;
                 if (!woke) {
                     --m_threads;

@@ -66,8 +66,7 @@ class LHPLATFORM_EXPORT SerialQueue : public OperationQueue
 public:
     explicit SerialQueue(const QString &label)
         : OperationQueue(label, 1)
-    {
-    }
+    { }
 
     void async(std::function<void()> work) { addOperation(std::move(work)); }
     // Runs `work` on the queue after everything queued before it, and waits for it.
