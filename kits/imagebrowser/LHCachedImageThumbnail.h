@@ -3,8 +3,9 @@
 // icon that serves every size.
 #pragma once
 
-#include "PlatformStandIns_p.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
+
+#include "platform/Cache.h"
 
 #include <QImage>
 #include <QString>
@@ -14,7 +15,7 @@
 class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCachedImageThumbnail
 {
 public:
-    using SizeCache = lhibvk_standin::Cache<qint64, QImage>;
+    using SizeCache = platform::Cache<qint64, QImage>;
 
     // With `isImageFileType`, an entry holding `image` under `size`; otherwise `image` answers
     // every size.

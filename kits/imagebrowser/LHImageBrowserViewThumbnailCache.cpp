@@ -43,9 +43,9 @@ std::shared_ptr<LHImageBrowserViewThumbnailCache> LHImageBrowserViewThumbnailCac
 LHImageBrowserViewThumbnailCache::LHImageBrowserViewThumbnailCache(ConstructionKey)
     : _thumbnailLoaderQueue(std::make_unique<platform::OperationQueue>(
           QLatin1String(LoaderQueueName), MaxConcurrentLoads))
-    , _scheduleSource(std::make_unique<lhibvk_standin::CoalescingTrigger>(
-          [this] { scheduleThumbnailLoading(); }))
-    , _flushSource(std::make_unique<lhibvk_standin::CoalescingTrigger>([this] { deliver(); }))
+    , _scheduleSource(
+          std::make_unique<platform::CoalescingTrigger>([this] { scheduleThumbnailLoading(); }))
+    , _flushSource(std::make_unique<platform::CoalescingTrigger>([this] { deliver(); }))
     , _placeholderImage(defaultPlaceholderImage())
     , _thumbnailCache(std::make_unique<MemoryCache>(MemoryCacheCountLimit, MemoryCacheCostLimit))
     , _thumbnailProvider(lhibvk_imageFromQuicklookThumbnailOfFile)

@@ -11,9 +11,10 @@
 
 #include "LHCachedImageThumbnail.h"
 #include "LHImageBrowserViewThumbnailCacheDelegate.h"
-#include "PlatformStandIns_p.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
+#include "platform/Cache.h"
+#include "platform/CoalescingTrigger.h"
 #include "platform/OperationQueue.h"
 
 #include <QImage>
@@ -33,7 +34,7 @@ class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserViewThumbnailCache
     { };
 
 public:
-    using MemoryCache = lhibvk_standin::Cache<QString, std::shared_ptr<LHCachedImageThumbnail>>;
+    using MemoryCache = platform::Cache<QString, std::shared_ptr<LHCachedImageThumbnail>>;
 
     static constexpr int MaxConcurrentLoads = 6;
     // Fewer pending URLs than this, and the results gathered so far are delivered.
@@ -99,8 +100,8 @@ private:
     void loadEnded(const QUrl &url, const QString &key, bool loaded);
 
     std::unique_ptr<platform::OperationQueue> _thumbnailLoaderQueue;
-    std::unique_ptr<lhibvk_standin::CoalescingTrigger> _scheduleSource;
-    std::unique_ptr<lhibvk_standin::CoalescingTrigger> _flushSource;
+    std::unique_ptr<platform::CoalescingTrigger> _scheduleSource;
+    std::unique_ptr<platform::CoalescingTrigger> _flushSource;
     QImage _placeholderImage;
     qint64 _interpolatedSizeForThumbGeneration = 0;
     LHImageBrowserViewThumbnailCacheDelegate *_delegate = nullptr;
