@@ -317,6 +317,13 @@ QImage Jpeg2000Reader::read(QIODevice *device, int maxEdge, Error *error)
         ++reduce;
     if (reduce > 0 && !opj_set_decoded_resolution_factor(codec.get(), reduce))
         reduce = 0;
+    // The decoder holds every component at the decoded size as 32-bit samples.
+    const qint64 decodedBytes = ((width + (qint64(1) << reduce) - 1) >> reduce) *
+        ((height + (qint64(1) << reduce) - 1) >> reduce) * image->numcomps * 4;
+    if (decodedBytes > qint64(thumbnails::AllocationLimitMegabytes) * 1024 * 1024) {
+        message = QStringLiteral("decoded image too large");
+        return fail(FileReadUnknownError);
+    }
 
     if (!opj_decode(codec.get(), stream.get(), image.get()) ||
         !opj_end_decompress(codec.get(), stream.get()))

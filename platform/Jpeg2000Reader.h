@@ -19,7 +19,8 @@ public:
     static bool canRead(const QByteArray &header);
 
     // The image with its longer edge at most `maxEdge`; a null image and `error` when the data
-    // is not JPEG 2000, is damaged or cut short, or announces more pixels than the limit.
+    // is not JPEG 2000, is damaged or cut short, or announces more pixels than the limit. The
+    // device must be open and allow seeking (a file or a buffer).
     static QImage read(QIODevice *device, int maxEdge, Error *error = nullptr);
     static QImage read(const QString &path, int maxEdge, Error *error = nullptr);
 };

@@ -72,15 +72,6 @@ public:
             m_ok = false;
             return false;
         }
-        if (m_device->isSequential()) {
-            char scrap[4096];
-            while (count > 0 && m_ok) {
-                const qint64 step = qint64(std::min<quint64>(count, sizeof scrap));
-                read(scrap, step);
-                count -= quint64(step);
-            }
-            return m_ok;
-        }
         if (!m_device->seek(m_device->pos() + qint64(count)))
             m_ok = false;
         return m_ok;
@@ -219,7 +210,7 @@ QImage PsdReader::read(QIODevice *device, int maxEdge, Error *error)
         setError(error, psdError(code, text));
         return QImage();
     };
-    if (!device || !device->isOpen() || maxEdge <= 0)
+    if (!device || !device->isOpen() || device->isSequential() || maxEdge <= 0)
         return fail(FileReadUnknownError, damaged);
 
     Input in(device);
@@ -294,6 +285,13 @@ QImage PsdReader::read(QIODevice *device, int maxEdge, Error *error)
                     compression <= 3 ? unsupported : damaged);
 
     const size_t rowBytes = depth == 1 ? (size_t(width) + 7) / 8 : size_t(width) * (depth / 8);
+    // What the composite needs at the least must still be there, before anything is allocated
+    // for it: its byte counts, or its rows unpacked.
+    const quint64 remaining = quint64(std::max<qint64>(0, device->size() - device->pos()));
+    const quint64 leastNeeded = compression == 1 ? quint64(channels) * height * (large ? 4 : 2)
+                                                 : quint64(needed) * height * rowBytes;
+    if (remaining < leastNeeded)
+        return fail(FileReadCorruptFileError, damaged);
     // Byte counts of the packed rows: those of the channels used are kept, the rest skipped.
     std::vector<quint32> packedLengths;
     if (compression == 1) {

@@ -21,7 +21,8 @@ public:
 
     // The composite image with its longer edge at most `maxEdge`; a null image and `error` when
     // the data is damaged, cut short, of a kind not supported (Lab, multichannel, 32 bits per
-    // channel, zip-compressed composite) or larger than the thumbnail limits.
+    // channel, zip-compressed composite) or larger than the thumbnail limits. The device must be
+    // open and allow seeking (a file or a buffer).
     static QImage read(QIODevice *device, int maxEdge, Error *error = nullptr);
     static QImage read(const QString &path, int maxEdge, Error *error = nullptr);
 };
