@@ -55,15 +55,16 @@ public:
         m_openAll = true;
         m_changed.notify_all();
     }
+    // Copies of their own: a shared copy would be detached by the next load outside the lock.
     QList<QUrl> started() const
     {
         std::lock_guard lock(m_mutex);
-        return m_started;
+        return QList<QUrl>(m_started.cbegin(), m_started.cend());
     }
     QList<QSize> sizes() const
     {
         std::lock_guard lock(m_mutex);
-        return m_sizes;
+        return QList<QSize>(m_sizes.cbegin(), m_sizes.cend());
     }
 
 private:
