@@ -14,15 +14,25 @@
 
 namespace {
 
-// The primary screen's scale, read on the main thread (screens live there) and remembered for
-// the loaders.
+// The primary screen's scale. Screens live on the main thread: it is read there (a loader asks
+// the main thread the first time) and remembered for the loaders.
 qreal backingScaleFactor()
 {
-    static std::atomic<double> last {1.0};
-    if (platform::isMainThread() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            last.store(std::max(1.0, double(screen->devicePixelRatio())));
-    }
+    static std::atomic<double> last {0.0};
+    auto read = [] {
+        double scale = 1.0;
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen())
+                scale = std::max(1.0, double(screen->devicePixelRatio()));
+        }
+        last.store(scale);
+    };
+    if (!QCoreApplication::instance())
+        return 1.0;
+    if (platform::isMainThread())
+        read();
+    else if (last.load() == 0.0)
+        platform::syncOnMain(read);
     return last.load();
 }
 
