@@ -27,7 +27,7 @@ mode_t modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-// The thumbnail file name as any other program computes it from the spec'd rules.
+// The thumbnail file name as any other program computes it: the MD5 of the file's URI.
 QString independentName(const QString &path)
 {
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
