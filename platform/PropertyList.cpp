@@ -31,8 +31,14 @@ namespace {
 
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 AbsoluteTimeEpochMSecs = Q_INT64_C(978307200000);
-// Dates further than about 9,500 years from 2001 are refused: nothing real lies there.
-constexpr double MaxAbsoluteTime = 3.0e11;
+// Dates from the year 1 to the year 9999 (beyond them libplist's XML form goes wrong).
+constexpr double MinAbsoluteTime = -63113904000.0; // 0001-01-01T00:00:00Z
+constexpr double EndAbsoluteTime = 252423993600.0; // 10000-01-01T00:00:00Z
+
+bool isDateInRange(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= MinAbsoluteTime && seconds < EndAbsoluteTime;
+}
 
 constexpr uchar BinaryDateMarker = 0x33;
 constexpr uchar BinaryInt128Marker = 0x14;
@@ -146,148 +152,231 @@ bool isUnsignedAboveSignedRange(plist_t node, quint64 value)
     return bytes.size() > 8 && uchar(bytes.at(8)) == BinaryInt128Marker;
 }
 
-// libplist parses binary lists recursively and copies an object once for every reference to
-// it, so deep nesting, reference cycles and heavily shared objects are refused before it runs.
-bool checkBinaryShape(const QByteArray &data, QString *why)
+// Every object reachable from the top is checked before libplist sees binary data: libplist
+// aborts on some malformed input (a dictionary key that is not a string or holds NUL), parses
+// recursively, and copies an object once for every reference to it, so deep nesting, reference
+// cycles and heavily shared objects are refused here too.
+class BinaryValidator
 {
-    constexpr quint64 HeaderSize = 8;
-    constexpr quint64 TrailerSize = 32;
-    const auto *p = reinterpret_cast<const uchar *>(data.constData());
-    const quint64 size = quint64(data.size());
-    if (size < HeaderSize + TrailerSize) {
-        *why = QStringLiteral("the binary property list is truncated");
-        return false;
-    }
-    const uchar *trailer = p + size - TrailerSize;
-    const int offsetSize = trailer[6];
-    const int refSize = trailer[7];
-    const quint64 objectCount = readBigEndian(trailer + 8, 8);
-    const quint64 top = readBigEndian(trailer + 16, 8);
-    const quint64 table = readBigEndian(trailer + 24, 8);
-    const quint64 objectsEnd = size - TrailerSize;
-    const QString malformed = QStringLiteral("the binary property list is malformed");
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0 ||
-        top >= objectCount || table < HeaderSize || table > objectsEnd ||
-        (objectsEnd - table) / quint64(offsetSize) < objectCount) {
-        *why = malformed;
-        return false;
-    }
-    if (objectCount > quint64(PropertyList::MaxObjectCount)) {
-        *why = QStringLiteral("the property list holds too many objects");
-        return false;
+public:
+    explicit BinaryValidator(const QByteArray &data)
+        : m_p(reinterpret_cast<const uchar *>(data.constData()))
+        , m_size(quint64(data.size()))
+    { }
+
+    bool run(QString *why)
+    {
+        if (!readTrailer()) {
+            *why = m_why;
+            return false;
+        }
+        const bool ok = walk();
+        *why = m_why;
+        return ok;
     }
 
-    // Where object `i` keeps its references: -1 malformed, 0 not a container, 1 container.
-    auto references = [&](quint64 i, quint64 *begin, quint64 *count) {
-        const quint64 offset = readBigEndian(p + table + i * quint64(offsetSize), offsetSize);
-        if (offset < HeaderSize || offset >= objectsEnd)
-            return -1;
-        const uchar marker = p[offset];
-        const int type = marker >> 4;
-        const bool isDict = type == 0xD;
-        if (type != 0xA && type != 0xC && !isDict)
-            return 0;
-        quint64 n = marker & 0xF;
-        quint64 pos = offset + 1;
-        if (n == 0xF) {
-            if (pos >= objectsEnd)
-                return -1;
-            const uchar intMarker = p[pos++];
-            if ((intMarker >> 4) != 1 || (intMarker & 0xF) > 3)
-                return -1;
-            const int intSize = 1 << (intMarker & 0xF);
-            if (objectsEnd - pos < quint64(intSize))
-                return -1;
-            n = readBigEndian(p + pos, intSize);
-            pos += quint64(intSize);
-        }
-        if (n > objectsEnd)
-            return -1;
-        if (isDict)
-            n *= 2;
-        if (n > (objectsEnd - pos) / quint64(refSize))
-            return -1;
-        *begin = pos;
-        *count = n;
-        return 1;
-    };
+private:
+    static constexpr quint64 HeaderSize = 8;
+    static constexpr quint64 TrailerSize = 32;
 
     enum : uchar { Unseen, Open, Done };
-    std::vector<uchar> state(objectCount, Unseen);
-    // Objects an object stands for once every reference is expanded, as libplist will do.
-    std::vector<quint64> expanded(objectCount, 0);
+    struct Object
+    {
+        int type = 0; // the marker's high nibble
+        quint64 refsBegin = 0;
+        quint64 keyCount = 0; // dictionaries: the first references are the keys
+        quint64 refCount = 0;
+    };
     struct Frame
     {
-        quint64 object;
+        quint64 index;
         quint64 next;
+        quint64 keysEnd;
         quint64 end;
     };
-    std::vector<Frame> stack;
 
-    // Visits `object`; a container is pushed, anything else is done at once.
-    auto visit = [&](quint64 object) {
-        quint64 begin = 0, count = 0;
-        const int kind = references(object, &begin, &count);
-        if (kind < 0) {
-            *why = malformed;
-            return false;
-        }
-        expanded[object] = 1;
-        if (kind == 0) {
-            state[object] = Done;
+    bool fail(const QString &why)
+    {
+        m_why = why;
+        return false;
+    }
+    bool malformed() { return fail(QStringLiteral("the binary property list is malformed")); }
+
+    bool readTrailer()
+    {
+        if (m_size < HeaderSize + TrailerSize)
+            return fail(QStringLiteral("the binary property list is truncated"));
+        const uchar *trailer = m_p + m_size - TrailerSize;
+        m_offsetSize = trailer[6];
+        m_refSize = trailer[7];
+        m_count = readBigEndian(trailer + 8, 8);
+        m_top = readBigEndian(trailer + 16, 8);
+        m_table = readBigEndian(trailer + 24, 8);
+        m_end = m_size - TrailerSize;
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 ||
+            m_count == 0 || m_top >= m_count || m_table < HeaderSize || m_table > m_end ||
+            (m_end - m_table) / quint64(m_offsetSize) < m_count)
+            return malformed();
+        if (m_count > quint64(PropertyList::MaxObjectCount))
+            return fail(QStringLiteral("the property list holds too many objects"));
+        return true;
+    }
+
+    // The length that follows a marker whose low nibble is `low`: the nibble itself, or an
+    // integer object after it when the nibble is 0xF.
+    bool readLength(int low, quint64 *pos, quint64 *length)
+    {
+        if (low != 0xF) {
+            *length = quint64(low);
             return true;
         }
-        if (stack.size() >= size_t(PropertyList::MaxDepth)) {
-            *why = QStringLiteral("the property list is nested too deeply");
+        if (*pos >= m_end)
             return false;
-        }
-        state[object] = Open;
-        stack.push_back({object, begin, begin + count * quint64(refSize)});
+        const uchar intMarker = m_p[(*pos)++];
+        if ((intMarker >> 4) != 1 || (intMarker & 0xF) > 3)
+            return false;
+        const quint64 size = quint64(1) << (intMarker & 0xF);
+        if (m_end - *pos < size)
+            return false;
+        *length = readBigEndian(m_p + *pos, int(size));
+        *pos += size;
         return true;
-    };
-    auto addTo = [&](quint64 parent, quint64 amount) {
-        expanded[parent] += amount;
-        if (expanded[parent] > quint64(PropertyList::MaxObjectCount)) {
-            *why = QStringLiteral("the property list holds too many objects");
-            return false;
-        }
-        return true;
-    };
-
-    if (!visit(top))
-        return false;
-    while (!stack.empty()) {
-        const size_t frame = stack.size() - 1;
-        if (stack[frame].next == stack[frame].end) {
-            const quint64 object = stack[frame].object;
-            state[object] = Done;
-            stack.pop_back();
-            if (!stack.empty() && !addTo(stack.back().object, expanded[object]))
-                return false;
-            continue;
-        }
-        const quint64 child = readBigEndian(p + stack[frame].next, refSize);
-        stack[frame].next += quint64(refSize);
-        if (child >= objectCount) {
-            *why = malformed;
-            return false;
-        }
-        if (state[child] == Open) {
-            *why = QStringLiteral("the property list refers to itself");
-            return false;
-        }
-        if (state[child] == Done) {
-            if (!addTo(stack[frame].object, expanded[child]))
-                return false;
-            continue;
-        }
-        if (!visit(child))
-            return false;
-        if (state[child] == Done && !addTo(stack[frame].object, expanded[child]))
-            return false;
     }
-    return true;
-}
+
+    bool fits(quint64 pos, quint64 count, quint64 unit) const
+    {
+        return pos <= m_end && count <= (m_end - pos) / unit;
+    }
+
+    bool inspect(quint64 index, Object *object)
+    {
+        const quint64 offset =
+            readBigEndian(m_p + m_table + index * quint64(m_offsetSize), m_offsetSize);
+        if (offset < HeaderSize || offset >= m_end)
+            return malformed();
+        const uchar marker = m_p[offset];
+        const int low = marker & 0xF;
+        quint64 pos = offset + 1;
+        quint64 length = 0;
+        object->type = marker >> 4;
+        switch (object->type) {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09)
+                return true;
+            break;
+        case 0x1:
+            return (low <= 4 && fits(pos, quint64(1) << low, 1)) || malformed();
+        case 0x2:
+            return ((low == 2 || low == 3) && fits(pos, quint64(1) << low, 1)) || malformed();
+        case 0x3:
+            return (marker == BinaryDateMarker && fits(pos, 8, 1)) || malformed();
+        case 0x4:
+            return (readLength(low, &pos, &length) && fits(pos, length, 1)) || malformed();
+        case 0x5:
+            if (!readLength(low, &pos, &length) || !fits(pos, length, 1))
+                return malformed();
+            if (std::memchr(m_p + pos, 0, length))
+                return fail(QStringLiteral("a string holds a NUL character"));
+            return true;
+        case 0x6:
+            if (!readLength(low, &pos, &length) || !fits(pos, length, 2))
+                return malformed();
+            for (quint64 i = 0; i < length; ++i) {
+                if (m_p[pos + 2 * i] == 0 && m_p[pos + 2 * i + 1] == 0)
+                    return fail(QStringLiteral("a string holds a NUL character"));
+            }
+            return true;
+        case 0xA:
+        case 0xD:
+            if (!readLength(low, &pos, &length) || length > m_end)
+                return malformed();
+            object->keyCount = object->type == 0xD ? length : 0;
+            object->refCount = object->type == 0xD ? 2 * length : length;
+            object->refsBegin = pos;
+            return fits(pos, object->refCount, quint64(m_refSize)) || malformed();
+        default:
+            break;
+        }
+        return fail(QStringLiteral("it holds a value of an unsupported type"));
+    }
+
+    bool add(quint64 parent, quint64 amount)
+    {
+        m_expanded[parent] += amount;
+        return m_expanded[parent] <= quint64(PropertyList::MaxObjectCount) ||
+            fail(QStringLiteral("the property list holds too many objects"));
+    }
+
+    // Checks `index` once; a container is pushed so that its references are walked next.
+    bool visit(quint64 index)
+    {
+        Object object;
+        if (!inspect(index, &object))
+            return false;
+        m_type[index] = uchar(object.type);
+        m_expanded[index] = 1;
+        if (object.type != 0xA && object.type != 0xD) {
+            m_state[index] = Done;
+            return true;
+        }
+        if (m_stack.size() >= size_t(PropertyList::MaxDepth))
+            return fail(QStringLiteral("the property list is nested too deeply"));
+        m_state[index] = Open;
+        const quint64 refs = quint64(m_refSize);
+        m_stack.push_back({index, object.refsBegin, object.refsBegin + object.keyCount * refs,
+                           object.refsBegin + object.refCount * refs});
+        return true;
+    }
+
+    bool walk()
+    {
+        m_state.assign(m_count, Unseen);
+        m_type.assign(m_count, 0);
+        m_expanded.assign(m_count, 0);
+        if (!visit(m_top))
+            return false;
+        while (!m_stack.empty()) {
+            const size_t frame = m_stack.size() - 1;
+            const quint64 parent = m_stack[frame].index;
+            if (m_stack[frame].next == m_stack[frame].end) {
+                m_state[parent] = Done;
+                m_stack.pop_back();
+                if (!m_stack.empty() && !add(m_stack.back().index, m_expanded[parent]))
+                    return false;
+                continue;
+            }
+            const bool isKey = m_stack[frame].next < m_stack[frame].keysEnd;
+            const quint64 child = readBigEndian(m_p + m_stack[frame].next, m_refSize);
+            m_stack[frame].next += quint64(m_refSize);
+            if (child >= m_count)
+                return malformed();
+            if (m_state[child] == Open)
+                return fail(QStringLiteral("the property list refers to itself"));
+            if (m_state[child] == Unseen && !visit(child))
+                return false;
+            if (isKey && m_type[child] != 0x5 && m_type[child] != 0x6)
+                return fail(QStringLiteral("a dictionary key is not a string"));
+            if (m_state[child] == Done && !add(parent, m_expanded[child]))
+                return false;
+        }
+        return true;
+    }
+
+    const uchar *m_p;
+    quint64 m_size;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_count = 0;
+    quint64 m_top = 0;
+    quint64 m_table = 0;
+    quint64 m_end = 0;
+    QString m_why;
+    std::vector<uchar> m_state;
+    std::vector<uchar> m_type;
+    // Objects an object stands for once every reference is expanded, as libplist will do.
+    std::vector<quint64> m_expanded;
+    std::vector<Frame> m_stack;
+};
 
 // libplist frees parsed trees recursively: XML nested deeper than we accept is refused unparsed.
 bool checkXmlDepth(const QByteArray &data, QString *why)
@@ -400,8 +489,7 @@ public:
         }
         case PLIST_DATE: {
             double seconds = 0;
-            if (!dateSeconds(node, &seconds) || !std::isfinite(seconds) ||
-                std::fabs(seconds) > MaxAbsoluteTime)
+            if (!dateSeconds(node, &seconds) || !isDateInRange(seconds))
                 return fail(QStringLiteral("a date is out of range"));
             const qint64 msecs = AbsoluteTimeEpochMSecs + qint64(std::llround(seconds * 1000.0));
             *out = QVariant(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
@@ -526,7 +614,7 @@ public:
             // The XML form keeps whole seconds, and libplist would cut them toward 2001.
             if (m_format == PropertyList::Format::Xml)
                 seconds = std::floor(seconds);
-            if (std::fabs(seconds) > MaxAbsoluteTime)
+            if (!isDateInRange(seconds))
                 return fail(QStringLiteral("a date is out of range"));
             return newDateNode(seconds);
         }
@@ -670,7 +758,7 @@ QVariant PropertyList::fromData(const QByteArray &data, Error *error, Format *fo
     }
     const bool binary = plist_is_binary(data.constData(), uint32_t(data.size())) != 0;
     QString why;
-    if (binary ? !checkBinaryShape(data, &why) : !checkXmlDepth(data, &why)) {
+    if (binary ? !BinaryValidator(data).run(&why) : !checkXmlDepth(data, &why)) {
         setError(error, readError(why));
         return {};
     }

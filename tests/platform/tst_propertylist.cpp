@@ -119,6 +119,8 @@ void TestPropertyList::roundTrip_data()
         row("date", utc("2024-02-29T12:34:56Z"), utc("2024-02-29T12:34:56Z"));
         row("date before 2001", utc("1970-01-01T00:00:00Z"), utc("1970-01-01T00:00:00Z"));
         row("date after 2069", utc("2100-06-01T00:00:01Z"), utc("2100-06-01T00:00:01Z"));
+        row("year 1", utc("0001-01-01T00:00:00Z"), utc("0001-01-01T00:00:00Z"));
+        row("year 9999", utc("9999-12-31T23:59:59Z"), utc("9999-12-31T23:59:59Z"));
         row("string list", QStringList {QStringLiteral("a"), QStringLiteral("b")},
             QVariantList {QStringLiteral("a"), QStringLiteral("b")});
         row("hash", QVariantHash {{QStringLiteral("k"), qint64(1)}},
@@ -205,6 +207,18 @@ void TestPropertyList::rejectsBadInput_data()
     QTest::newRow("reference out of range") << binaryList({QByteArray("\xa1\x07", 2)});
     QTest::newRow("count beyond the data")
         << binaryList({QByteArray("\xaf\x13\x7f\xff\xff\xff\xff\xff\xff\xff\x00", 11)});
+    QTest::newRow("key not a string") << binaryList(
+        {QByteArray("\xd1\x01\x02", 3), QByteArray("\x10\x05", 2), QByteArray("\x09", 1)});
+    QTest::newRow("key with nul") << binaryList({QByteArray("\xd1\x01\x02", 3),
+                                                 QByteArray("\x52"
+                                                            "a\0",
+                                                            3),
+                                                 QByteArray("\x09", 1)});
+    QTest::newRow("utf-16 string with nul") << binaryList({QByteArray("\x61\x00\x00", 3)});
+    QTest::newRow("set") << binaryList({QByteArray("\xc1\x01", 2), QByteArray("\x09", 1)});
+    QTest::newRow("null") << binaryList({QByteArray("\x00", 1)});
+    QTest::newRow("date in year 20000")
+        << binaryList({QByteArray("\x33\x42\x80\x00\x00\x00\x00\x00\x00", 9)});
     QTest::newRow("top object out of range") << binaryList({QByteArray("\x08", 1)}, 1, 3);
 
     // Each array refers twice to the next: a few hundred bytes standing for 2^40 objects.
@@ -254,6 +268,8 @@ void TestPropertyList::refusesUnmappedValues_data()
     QTest::newRow("unsigned above range")
         << QVariant(std::numeric_limits<quint64>::max()) << QStringLiteral("out of range");
     QTest::newRow("invalid date") << QVariant(QDateTime()) << QStringLiteral("invalid");
+    QTest::newRow("year 10000") << QVariant(QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC))
+                                << QStringLiteral("out of range");
 
     QVariant deep = QVariantList();
     for (int i = 0; i < PropertyList::MaxDepth + 1; ++i)
