@@ -1,9 +1,11 @@
 #include "PropertyList.h"
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -14,6 +16,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -378,8 +381,39 @@ private:
     std::vector<Frame> m_stack;
 };
 
-// libplist frees parsed trees recursively: XML nested deeper than we accept is refused unparsed.
-bool checkXmlDepth(const QByteArray &data, QString *why)
+// Whether a leaf element's text is what its element says. libplist reads numbers, dates and data
+// leniently, turning text that is none of them into 0 or some odd date instead of refusing it,
+// and reads a decimal with a leading zero as octal.
+bool isValidLeafText(QByteArrayView name, QByteArrayView content)
+{
+    static const QRegularExpression integer(
+        QStringLiteral("^[+-]?(0|[1-9]\\d*|0[xX][0-9a-fA-F]+)$"));
+    static const QRegularExpression real(
+        QStringLiteral("^[+-]?((\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?|nan|inf|infinity)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // libplist writes years below 1000 without leading zeros.
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{1,4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)Z$"));
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/=\\s]*$"));
+
+    const QString text = QString::fromLatin1(content).trimmed();
+    if (name == "integer")
+        return integer.match(text).hasMatch();
+    if (name == "real")
+        return real.match(text).hasMatch();
+    if (name == "data")
+        return base64.match(text).hasMatch();
+    const QRegularExpressionMatch match = date.match(text);
+    if (!match.hasMatch())
+        return false;
+    auto part = [&](int n) { return match.capturedView(n).toInt(); };
+    return part(1) >= 1 && QDate::isValid(part(1), part(2), part(3)) && part(4) < 24 &&
+        part(5) < 60 && part(6) < 60;
+}
+
+// libplist frees parsed trees recursively, so XML nested deeper than we accept is refused
+// unparsed; numbers, dates and data are checked here since libplist takes anything for them.
+bool checkXmlShape(const QByteArray &data, QString *why)
 {
     // The <plist> element and a leaf element lie around the containers.
     constexpr int Limit = PropertyList::MaxDepth + 2;
@@ -411,7 +445,25 @@ bool checkXmlDepth(const QByteArray &data, QString *why)
             const qsizetype close = text.indexOf('>', i + 1);
             if (close < 0)
                 break;
-            if (text.at(close - 1) != '/' && ++depth > Limit) {
+            const bool selfClosing = text.at(close - 1) == '/';
+            qsizetype nameEnd = i + 1;
+            while (nameEnd < close && !std::isspace(uchar(text.at(nameEnd))) &&
+                   text.at(nameEnd) != '/')
+                ++nameEnd;
+            const QByteArrayView name = text.sliced(i + 1, nameEnd - i - 1);
+            if (name == "integer" || name == "real" || name == "date" || name == "data") {
+                const qsizetype end = selfClosing ? close + 1 : text.indexOf('<', close + 1);
+                const QByteArrayView content =
+                    text.sliced(close + 1, (end < 0 ? size : end) - close - 1);
+                if (!isValidLeafText(name, selfClosing ? QByteArrayView() : content)) {
+                    *why = QStringLiteral("the <%1> element \"%2\" is malformed")
+                               .arg(QString::fromLatin1(name),
+                                    QString::fromUtf8(
+                                        content.first(std::min<qsizetype>(content.size(), 40))));
+                    return false;
+                }
+            }
+            if (!selfClosing && ++depth > Limit) {
                 *why = QStringLiteral("the property list is nested too deeply");
                 return false;
             }
@@ -461,7 +513,7 @@ public:
             uint64_t value = 0;
             plist_get_uint_val(node, &value);
             if (isUnsignedAboveSignedRange(node, value))
-                return fail(QStringLiteral("the integer %1 is out of range").arg(value));
+                return fail(QStringLiteral("an integer is out of range"));
             *out = QVariant(qint64(value));
             return true;
         }
@@ -758,7 +810,7 @@ QVariant PropertyList::fromData(const QByteArray &data, Error *error, Format *fo
     }
     const bool binary = plist_is_binary(data.constData(), uint32_t(data.size())) != 0;
     QString why;
-    if (binary ? !BinaryValidator(data).run(&why) : !checkXmlDepth(data, &why)) {
+    if (binary ? !BinaryValidator(data).run(&why) : !checkXmlShape(data, &why)) {
         setError(error, readError(why));
         return {};
     }

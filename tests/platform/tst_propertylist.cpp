@@ -163,10 +163,11 @@ void TestPropertyList::integersFromHandWrittenXml()
 {
     const QVariant value = PropertyList::fromData(
         xmlList("<array><integer>-42</integer><integer>9223372036854775807</integer>"
-                "<integer>-9223372036854775808</integer></array>"));
+                "<integer>-9223372036854775808</integer><integer> 0x1F </integer>"
+                "<integer>0</integer></array>"));
     QCOMPARE(value,
              QVariant(QVariantList {qint64(-42), std::numeric_limits<qint64>::max(),
-                                    std::numeric_limits<qint64>::min()}));
+                                    std::numeric_limits<qint64>::min(), qint64(31), qint64(0)}));
 
     // Above the signed range: refused rather than read back as a negative number.
     Error error;
@@ -184,6 +185,13 @@ void TestPropertyList::rejectsBadInput_data()
     QTest::newRow("text") << QByteArray("hello, world");
     QTest::newRow("unknown xml tag") << xmlList("<color>red</color>");
     QTest::newRow("unclosed xml") << QByteArray("<plist><array><string>a</string>");
+    QTest::newRow("integer not a number") << xmlList("<integer>abc</integer>");
+    QTest::newRow("integer with leading zero") << xmlList("<integer>010</integer>");
+    QTest::newRow("real not a number") << xmlList("<real>1,5</real>");
+    QTest::newRow("impossible date") << xmlList("<date>2023-02-30T00:00:00Z</date>");
+    QTest::newRow("date without time") << xmlList("<date>2023-02-03</date>");
+    QTest::newRow("empty date") << xmlList("<date/>");
+    QTest::newRow("data not base64") << xmlList("<data>!!!</data>");
     QTest::newRow("bad utf-8") << xmlList("<string>\xff\xfe</string>");
     QTest::newRow("utf-8 surrogate") << xmlList("<string>\xed\xa0\x80</string>");
     QTest::newRow("binary duplicate key")
