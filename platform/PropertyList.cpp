@@ -543,8 +543,12 @@ public:
             double seconds = 0;
             if (!dateSeconds(node, &seconds) || !isDateInRange(seconds))
                 return fail(QStringLiteral("a date is out of range"));
-            const qint64 msecs = AbsoluteTimeEpochMSecs + qint64(std::llround(seconds * 1000.0));
-            *out = QVariant(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+            // Checked again in milliseconds, as the date will be written back.
+            const qint64 msecs = qint64(std::llround(seconds * 1000.0));
+            if (!isDateInRange(double(msecs) / 1000.0))
+                return fail(QStringLiteral("a date is out of range"));
+            *out =
+                QVariant(QDateTime::fromMSecsSinceEpoch(AbsoluteTimeEpochMSecs + msecs, Qt::UTC));
             return true;
         }
         case PLIST_ARRAY:

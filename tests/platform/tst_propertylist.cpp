@@ -227,6 +227,8 @@ void TestPropertyList::rejectsBadInput_data()
     QTest::newRow("null") << binaryList({QByteArray("\x00", 1)});
     QTest::newRow("date in year 20000")
         << binaryList({QByteArray("\x33\x42\x80\x00\x00\x00\x00\x00\x00", 9)});
+    QTest::newRow("date rounding into year 10000")
+        << binaryList({QByteArray("\x33\x42\x4d\x62\xd2\x3c\x7f\xff\xf3", 9)});
     QTest::newRow("top object out of range") << binaryList({QByteArray("\x08", 1)}, 1, 3);
 
     // Each array refers twice to the next: a few hundred bytes standing for 2^40 objects.
