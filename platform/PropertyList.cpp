@@ -850,6 +850,13 @@ QVariant PropertyList::fromFile(const QString &path, Error *error, Format *forma
         setError(error, fileReadError(path, errno, file.errorString()));
         return {};
     }
+    if (file.size() > MaxDataSize) {
+        setError(
+            error,
+            withPath(readError(QStringLiteral("the file is larger than %1 bytes").arg(MaxDataSize)),
+                     path));
+        return {};
+    }
     errno = 0;
     const QByteArray data = file.read(MaxDataSize + 1);
     if (file.error() != QFileDevice::NoError) {
