@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVariantHash>
@@ -411,19 +412,32 @@ bool isValidLeafText(QByteArrayView name, QByteArrayView content)
         part(5) < 60 && part(6) < 60;
 }
 
-// libplist frees parsed trees recursively, so XML nested deeper than we accept is refused
-// unparsed; numbers, dates and data are checked here since libplist takes anything for them.
+// Checks the XML form before libplist reads it. libplist frees parsed trees recursively, so
+// nesting deeper than we accept is refused unparsed; and it reads leniently what it should
+// refuse: a key without a value (dropped), a key outside a dictionary (read as a string), a
+// repeated key (the last wins), a second top-level value (ignored), text in a number or date.
 bool checkXmlShape(const QByteArray &data, QString *why)
 {
-    // The <plist> element and a leaf element lie around the containers.
-    constexpr int Limit = PropertyList::MaxDepth + 2;
+    struct Level
+    {
+        QByteArrayView name;
+        qsizetype children = 0;
+        QSet<QByteArrayView> keys;
+    };
     const QByteArrayView text(data);
     const qsizetype size = text.size();
     auto skipPast = [&](qsizetype from, QByteArrayView end) {
         const qsizetype at = text.indexOf(end, from);
         return at < 0 ? size : at + end.size();
     };
-    int depth = 0;
+    auto fail = [&](const QString &reason) {
+        *why = reason;
+        return false;
+    };
+    // The <plist> element and a leaf element lie around the containers.
+    constexpr size_t Limit = size_t(PropertyList::MaxDepth) + 2;
+    std::vector<Level> stack;
+    qsizetype topLevelValues = 0;
     qsizetype i = 0;
     while (i < size) {
         i = text.indexOf('<', i);
@@ -432,43 +446,80 @@ bool checkXmlShape(const QByteArray &data, QString *why)
         const QByteArrayView rest = text.sliced(i);
         if (rest.startsWith("<!--")) {
             i = skipPast(i + 4, "-->");
-        } else if (rest.startsWith("<![CDATA[")) {
+            continue;
+        }
+        if (rest.startsWith("<![CDATA[")) {
             i = skipPast(i + 9, "]]>");
-        } else if (rest.startsWith("<?")) {
+            continue;
+        }
+        if (rest.startsWith("<?")) {
             i = skipPast(i + 2, "?>");
-        } else if (rest.startsWith("<!")) {
+            continue;
+        }
+        if (rest.startsWith("<!")) {
             i = skipPast(i + 2, ">");
-        } else if (rest.startsWith("</")) {
-            depth = std::max(0, depth - 1);
-            i = skipPast(i + 2, ">");
-        } else {
-            const qsizetype close = text.indexOf('>', i + 1);
-            if (close < 0)
-                break;
-            const bool selfClosing = text.at(close - 1) == '/';
-            qsizetype nameEnd = i + 1;
-            while (nameEnd < close && !std::isspace(uchar(text.at(nameEnd))) &&
-                   text.at(nameEnd) != '/')
-                ++nameEnd;
-            const QByteArrayView name = text.sliced(i + 1, nameEnd - i - 1);
-            if (name == "integer" || name == "real" || name == "date" || name == "data") {
-                const qsizetype end = selfClosing ? close + 1 : text.indexOf('<', close + 1);
-                const QByteArrayView content =
-                    text.sliced(close + 1, (end < 0 ? size : end) - close - 1);
-                if (!isValidLeafText(name, selfClosing ? QByteArrayView() : content)) {
-                    *why = QStringLiteral("the <%1> element \"%2\" is malformed")
-                               .arg(QString::fromLatin1(name),
-                                    QString::fromUtf8(
-                                        content.first(std::min<qsizetype>(content.size(), 40))));
-                    return false;
-                }
-            }
-            if (!selfClosing && ++depth > Limit) {
-                *why = QStringLiteral("the property list is nested too deeply");
-                return false;
+            continue;
+        }
+        const qsizetype close = text.indexOf('>', i + 1);
+        if (close < 0)
+            break; // libplist refuses what is left
+        if (rest.startsWith("</")) {
+            if (!stack.empty()) {
+                if (stack.back().name == "dict" && stack.back().children % 2 != 0)
+                    return fail(QStringLiteral("a dictionary key has no value"));
+                stack.pop_back();
             }
             i = close + 1;
+            continue;
         }
+        const bool selfClosing = text.at(close - 1) == '/';
+        qsizetype nameEnd = i + 1;
+        while (nameEnd < close && !std::isspace(uchar(text.at(nameEnd))) && text.at(nameEnd) != '/')
+            ++nameEnd;
+        const QByteArrayView name = text.sliced(i + 1, nameEnd - i - 1);
+        const qsizetype contentEnd = selfClosing ? close + 1 : text.indexOf('<', close + 1);
+        const QByteArrayView content = selfClosing
+            ? QByteArrayView()
+            : text.sliced(close + 1, (contentEnd < 0 ? size : contentEnd) - close - 1);
+        const bool isKey = name == "key";
+
+        if (name != "plist") {
+            if (stack.empty() || stack.back().name == "plist") {
+                if (isKey)
+                    return fail(QStringLiteral("a key stands outside a dictionary"));
+                if (++topLevelValues > 1)
+                    return fail(QStringLiteral("it holds more than one top-level value"));
+            } else if (stack.back().name == "dict") {
+                Level &dict = stack.back();
+                if (isKey != (dict.children % 2 == 0))
+                    return fail(QStringLiteral("a dictionary's keys and values do not alternate"));
+                if (isKey && dict.keys.contains(content))
+                    return fail(QStringLiteral("the dictionary key \"%1\" appears twice")
+                                    .arg(QString::fromUtf8(content)));
+                if (isKey)
+                    dict.keys.insert(content);
+                ++dict.children;
+            } else if (stack.back().name == "array") {
+                if (isKey)
+                    return fail(QStringLiteral("a key stands outside a dictionary"));
+            } else {
+                return fail(QStringLiteral("a <%1> element holds another element")
+                                .arg(QString::fromLatin1(stack.back().name)));
+            }
+        }
+        if (name == "integer" || name == "real" || name == "date" || name == "data") {
+            if (!isValidLeafText(name, content))
+                return fail(QStringLiteral("the <%1> element \"%2\" is malformed")
+                                .arg(QString::fromLatin1(name),
+                                     QString::fromUtf8(
+                                         content.first(std::min<qsizetype>(content.size(), 40)))));
+        }
+        if (!selfClosing) {
+            if (stack.size() >= Limit)
+                return fail(QStringLiteral("the property list is nested too deeply"));
+            stack.push_back({name, 0, {}});
+        }
+        i = close + 1;
     }
     return true;
 }

@@ -185,6 +185,14 @@ void TestPropertyList::rejectsBadInput_data()
     QTest::newRow("text") << QByteArray("hello, world");
     QTest::newRow("unknown xml tag") << xmlList("<color>red</color>");
     QTest::newRow("unclosed xml") << QByteArray("<plist><array><string>a</string>");
+    QTest::newRow("key without value") << xmlList("<dict><key>a</key></dict>");
+    QTest::newRow("value without key") << xmlList("<dict><string>a</string></dict>");
+    QTest::newRow("key in an array") << xmlList("<array><key>a</key></array>");
+    QTest::newRow("key at the top") << xmlList("<key>a</key>");
+    QTest::newRow("xml duplicate key")
+        << xmlList("<dict><key>a</key><true/><key>a</key><false/></dict>");
+    QTest::newRow("two top-level values") << xmlList("<string>a</string><string>b</string>");
+    QTest::newRow("element in a string") << xmlList("<string>a<b/></string>");
     QTest::newRow("integer not a number") << xmlList("<integer>abc</integer>");
     QTest::newRow("integer with leading zero") << xmlList("<integer>010</integer>");
     QTest::newRow("real not a number") << xmlList("<real>1,5</real>");
