@@ -40,20 +40,17 @@ void TestNotificationCenter::deliversByNameAndSender()
     center.post(QStringLiteral("N"), &senderA, {{QStringLiteral("k"), 7}});
     center.post(QStringLiteral("N"), &senderB);
     center.post(QStringLiteral("Nope"));
-    QCOMPARE(got,
-             (std::vector<QString> {QStringLiteral("A:7"), QStringLiteral("any"),
-                                    QStringLiteral("any")}));
+    QCOMPARE(got, (std::vector<QString> {QStringLiteral("A:7"), QStringLiteral("any"),
+                                         QStringLiteral("any")}));
 }
 
 void TestNotificationCenter::registrationOrderAcrossWildcards()
 {
     NotificationCenter center;
     std::vector<int> order;
-    center.addObserver(QStringLiteral("N"), nullptr,
-                       [&](const Notification &) { order.push_back(1); });
+    center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification &) { order.push_back(1); });
     center.addObserver(QString(), nullptr, [&](const Notification &) { order.push_back(2); });
-    center.addObserver(QStringLiteral("N"), nullptr,
-                       [&](const Notification &) { order.push_back(3); });
+    center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification &) { order.push_back(3); });
     center.post(QStringLiteral("N"));
     QCOMPARE(order, (std::vector<int> {1, 2, 3}));
     order.clear();
@@ -89,8 +86,7 @@ void TestNotificationCenter::ownerDestructionRemoves()
     NotificationCenter center;
     int calls = 0;
     auto *owner = new QObject;
-    center.addObserver(
-        QStringLiteral("N"), nullptr, [&](const Notification &) { ++calls; }, owner);
+    center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification &) { ++calls; }, owner);
     center.post(QStringLiteral("N"));
     delete owner;
     center.post(QStringLiteral("N"));
@@ -113,8 +109,8 @@ void TestNotificationCenter::tokensSurviveTheirCentre()
     auto owner = std::make_unique<QObject>();
     {
         NotificationCenter center;
-        token = center.addObserver(
-            QStringLiteral("N"), nullptr, [](const Notification &) {}, owner.get());
+        token = center.addObserver(QStringLiteral("N"), nullptr, [](const Notification &) { },
+                                   owner.get());
     }
     owner.reset(); // the centre is gone; the owner's clean-up must not touch it
     QVERIFY(token.isValid());
