@@ -15,6 +15,14 @@ namespace {
 
 struct Entry
 {
+    // Spelled out: clang 14 (the fuzz build) lacks aggregate initialisation with parentheses.
+    Entry(quint64 entryId, const void *entryObject, NotificationCenter::Callback entryCallback)
+        : id(entryId)
+        , object(entryObject)
+        , callback(std::move(entryCallback))
+    {
+    }
+
     quint64 id;
     const void *object;
     NotificationCenter::Callback callback;
