@@ -9,6 +9,7 @@
 #include "BenchUtil.h"
 
 #include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
+#include "platform/Thumbnailer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,7 +34,7 @@ constexpr int PhotoHeight = 3000;
 constexpr int ThumbnailEdge = 256;
 constexpr int DistinctPictures = 8;
 constexpr int BaselineThreads = 6;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 constexpr const char *DataVersion = "1";
 
 // A picture with the detail of a photograph: soft gradients, shapes and fine grain.
@@ -202,11 +203,18 @@ int main(int argc, char **argv)
         urls << QUrl::fromLocalFile(path);
 
     decodeDirectly(paths); // brings the files into memory for every measurement alike
-    const double baseline = bench::bestOf(Rounds, [&] { decodeDirectly(paths); });
-    const double cold = bench::bestOf(Rounds, [&] {
+    // Baseline and cold rounds take turns, so that a busy spell of the machine weighs on both.
+    double baseline = 1e300;
+    double cold = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        baseline = std::min(baseline, bench::bestOf(1, [&] { decodeDirectly(paths); }));
         QDir(thumbnails).removeRecursively();
-        throughTheLoader(urls, ThumbnailEdge);
-    });
+        // Cold includes writing the last thumbnails back.
+        cold = std::min(cold, bench::bestOf(1, [&] {
+                            throughTheLoader(urls, ThumbnailEdge);
+                            platform::Thumbnailer::waitForPendingWrites();
+                        }));
+    }
     const double warm = bench::bestOf(Rounds, [&] { throughTheLoader(urls, ThumbnailEdge); });
 
     bench::report("thumbnails-warm", warm, cold, "ms");

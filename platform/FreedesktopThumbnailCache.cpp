@@ -24,8 +24,9 @@ constexpr const char *SizeKey = "Thumb::Size";
 constexpr const char *MimeTypeKey = "Thumb::Mimetype";
 constexpr const char *SoftwareKey = "Software";
 constexpr const char *SoftwareName = "Quillbox Plus";
-// zlib level: thumbnails are small and written often; a fast level keeps writing them cheap.
-constexpr int PngCompressionLevel = 1;
+// Thumbnails are written often: zlib's fastest level still halves a photo's thumbnail. Qt
+// spreads zlib's levels over 0-100 (up to 10 stores without compressing); 20 is level 1.
+constexpr int PngCompression = 20;
 
 struct FileFacts
 {
@@ -239,7 +240,7 @@ bool FreedesktopThumbnailCache::store(const QString &absolutePath, const QImage 
         tagged.setText(QString::fromLatin1(MimeTypeKey), mimeType);
     tagged.setText(QString::fromLatin1(SoftwareKey), QString::fromLatin1(SoftwareName));
     QImageWriter writer(&temporary, "png");
-    writer.setCompression(PngCompressionLevel);
+    writer.setCompression(PngCompression);
     if (!writer.write(tagged) || !temporary.flush())
         return fail(FileWriteUnknownError, writer.errorString());
     // Replacing the old thumbnail is the point here; readers see the old file or the new one.

@@ -8,11 +8,15 @@
 #include "SvgThumbnailRenderer.h"
 #include "ThumbnailLimits.h"
 
+#include "OperationQueue.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QSet>
+
+#include <atomic>
 
 namespace platform {
 
@@ -83,6 +87,51 @@ Generator generatorFor(const QString &name)
         return Generator::Raster;
     return Generator::None;
 }
+
+// Thumbnails are written back to the shared cache in the background, so that the caller shows
+// one without waiting for the disk. Past a backlog the caller writes itself, which bounds the
+// images held for writing.
+class WriteBack
+{
+public:
+    static constexpr int MaxPendingWrites = 32;
+
+    static WriteBack &instance()
+    {
+        // Never destroyed: the writes still queued are dropped, and the one being written is
+        // waited for, before Qt's own clean-up.
+        static WriteBack *writeBack = [] {
+            auto *w = new WriteBack;
+            qAddPostRoutine([] {
+                WriteBack &self = WriteBack::instance();
+                self.m_queue.cancelAllOperations();
+                self.m_queue.waitUntilAllOperationsAreFinished();
+            });
+            return w;
+        }();
+        return *writeBack;
+    }
+
+    void store(const QString &path, const QImage &image, FreedesktopThumbnailCache::Flavour flavour,
+               const QString &mimeType, qint64 mtime)
+    {
+        if (m_pending.fetch_add(1) >= MaxPendingWrites) {
+            --m_pending;
+            FreedesktopThumbnailCache::store(path, image, flavour, mimeType, mtime);
+            return;
+        }
+        m_queue.async([this, path, image, flavour, mimeType, mtime] {
+            FreedesktopThumbnailCache::store(path, image, flavour, mimeType, mtime);
+            --m_pending;
+        });
+    }
+
+    void wait() { m_queue.waitUntilAllOperationsAreFinished(); }
+
+private:
+    SerialQueue m_queue {QStringLiteral("com.quillbox.thumbnails.writeback")};
+    std::atomic<int> m_pending {0};
+};
 
 Error unsupported(const QString &path)
 {
@@ -159,11 +208,16 @@ QImage Thumbnailer::thumbnail(const QString &path, int maxEdge, Error *error)
     if (image.isNull())
         return {};
     if (storable)
-        FreedesktopThumbnailCache::store(absolute, image, flavour, type.name(), mtime);
+        WriteBack::instance().store(absolute, image, flavour, type.name(), mtime);
     const QSize target = thumbnails::fittedSize(image.size(), maxEdge);
     if (target != image.size())
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+void Thumbnailer::waitForPendingWrites()
+{
+    WriteBack::instance().wait();
 }
 
 } // namespace platform

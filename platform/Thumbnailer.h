@@ -22,9 +22,12 @@ public:
     static bool supportsMimeType(const QString &name);
 
     // The thumbnail of the file at `path` with its longer edge at most `maxEdge`: from the
-    // cache, else made at the cache size that holds `maxEdge`, stored, and shrunk to `maxEdge`.
-    // A null image and `error` for files without a generator, too large or unreadable.
+    // cache, else made at the cache size that holds `maxEdge`, stored (in the background), and
+    // shrunk to `maxEdge`. A null image and `error` for files without a generator, too large or
+    // unreadable.
     static QImage thumbnail(const QString &path, int maxEdge, Error *error = nullptr);
+    // Returns once the thumbnails made so far are in the cache (or could not be written).
+    static void waitForPendingWrites();
 
     // Makes the thumbnail from the file itself, bypassing the cache.
     static QImage generate(const QString &path, const QMimeType &type, int maxEdge,

@@ -96,6 +96,7 @@ void TestFreedesktopThumbnailCache::initTestCase()
 
 void TestFreedesktopThumbnailCache::init()
 {
+    Thumbnailer::waitForPendingWrites();
     QDir(FreedesktopThumbnailCache::rootPath()).removeRecursively();
 }
 
@@ -184,6 +185,7 @@ void TestFreedesktopThumbnailCache::madeThumbnailIsFoundByAnotherProgram()
     const QImage image = Thumbnailer::thumbnail(path, edge, &error);
     QVERIFY2(!image.isNull(), qPrintable(error.localizedDescription()));
     QCOMPARE(image.size(), returned);
+    Thumbnailer::waitForPendingWrites();
 
     // What another program finds, by its own computation of the name.
     const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
@@ -266,6 +268,7 @@ void TestFreedesktopThumbnailCache::changedFileReplacesItsThumbnail()
         write(QStringLiteral("changing.png"),
               fixtures::encode(fixtures::twoColourImage(400, 200, Qt::red, Qt::red), "png"));
     QVERIFY(sameColour(Thumbnailer::thumbnail(path, 128).pixel(5, 5), Qt::red));
+    Thumbnailer::waitForPendingWrites();
 
     QVERIFY(write(QStringLiteral("changing.png"),
                   fixtures::encode(fixtures::twoColourImage(400, 200, Qt::blue, Qt::blue),
@@ -276,6 +279,7 @@ void TestFreedesktopThumbnailCache::changedFileReplacesItsThumbnail()
                              QFileDevice::FileModificationTime));
     file.close();
     QVERIFY(sameColour(Thumbnailer::thumbnail(path, 128).pixel(5, 5), Qt::blue));
+    Thumbnailer::waitForPendingWrites();
     const QImage stored(FreedesktopThumbnailCache::thumbnailPath(path, Flavour::Normal));
     QCOMPARE(stored.text(QStringLiteral("Thumb::MTime")), QString::number(mtimeOf(path)));
     QVERIFY(sameColour(stored.pixel(5, 5), Qt::blue));
@@ -293,10 +297,12 @@ void TestFreedesktopThumbnailCache::nothingStoredForChangedFilesOrTheCacheItself
     QVERIFY(!QFile::exists(FreedesktopThumbnailCache::thumbnailPath(path, Flavour::Normal)));
 
     QVERIFY(!Thumbnailer::thumbnail(path, 128).isNull());
+    Thumbnailer::waitForPendingWrites();
     const QString cached = FreedesktopThumbnailCache::thumbnailPath(path, Flavour::Normal);
     QVERIFY(QFile::exists(cached));
     // A thumbnail of a thumbnail is made but not stored.
     QVERIFY(!Thumbnailer::thumbnail(cached, 128).isNull());
+    Thumbnailer::waitForPendingWrites();
     QVERIFY(!QFile::exists(FreedesktopThumbnailCache::thumbnailPath(cached, Flavour::Normal)));
 }
 
