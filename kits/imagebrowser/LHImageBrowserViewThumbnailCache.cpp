@@ -207,10 +207,13 @@ void LHImageBrowserViewThumbnailCache::loadThumbnailInBackgroundForURL(const QUr
         const std::shared_ptr<LHCachedImageThumbnail> entry = self->makeEntry(url, key, size);
         if (entry)
             self->_thumbnailCache->setObjectForKeyCost(entry, key, entry->cost());
-        // The reference moves to the main queue, so that the cache always ends on the main thread.
-        platform::mainQueue().async([self = std::move(self), url, key, loaded = bool(entry)] {
-            self->loadEnded(url, key, loaded);
-        });
+        // The reference moves to the main queue and is let go there, so that the cache always
+        // ends on the main thread (the queue may drop its copy of this block on either thread).
+        platform::mainQueue().async(
+            [self = std::move(self), url, key, loaded = bool(entry)]() mutable {
+                const std::shared_ptr<LHImageBrowserViewThumbnailCache> cache = std::move(self);
+                cache->loadEnded(url, key, loaded);
+            });
     });
 }
 
