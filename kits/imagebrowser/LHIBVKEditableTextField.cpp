@@ -1,6 +1,7 @@
 #include "LHIBVKEditableTextField.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 LHIBVKEditableTextField::LHIBVKEditableTextField(QWidget *parent)
@@ -40,5 +41,12 @@ void LHIBVKEditableTextField::focusOutEvent(QFocusEvent *event)
     // The field's own context menu and a switch to another window leave the edit running.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
+    // A secondary click takes the focus before it arrives; where it lands on the grid it cancels
+    // the edit, so the edit ends only once the click has been handled.
+    if (event->reason() == Qt::MouseFocusReason
+        && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+        QMetaObject::invokeMethod(this, &LHIBVKEditableTextField::endEditing, Qt::QueuedConnection);
+        return;
+    }
     endEditing();
 }

@@ -239,7 +239,10 @@ void LHImageBrowserCollectionView::thumbnailCacheDidLoadThumbnailsForURLs(
                     matching.insert(*path);
             }
         }
-        _loadingThumbnailsRepresentedObjectDictionary.remove(url);
+        // A delivery for a load made before the thumbnail was dropped again (or at another
+        // size) leaves the URL waiting for the load that is now on its way.
+        if (_thumbnailCache->hasCleanThumbnailForURL(url))
+            _loadingThumbnailsRepresentedObjectDictionary.remove(url);
         if (matching.isEmpty())
             continue;
         if (_isInLiveScroll)
