@@ -1,0 +1,60 @@
+#include "DocumentNotices.h"
+
+#include "platform/MainQueue.h"
+#include "platform/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QVariant>
+
+namespace {
+
+constexpr double DeletedDocumentCheckDelay = 2.0;
+
+bool hasTrailingSlash(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded).endsWith(QLatin1Char('/'));
+}
+
+QUrl withTrailingSlash(const QUrl &url)
+{
+    if (hasTrailingSlash(url))
+        return url;
+    QUrl result = url;
+    result.setPath(url.path(QUrl::FullyEncoded) + QLatin1Char('/'), QUrl::StrictMode);
+    return result;
+}
+
+} // namespace
+
+void lhfmk_postDocumentWasRenamed(const void *document, const QUrl &oldUrl, const QUrl &newUrl)
+{
+    QVariantMap userInfo;
+    if (!oldUrl.isEmpty())
+        userInfo.insert(QString::fromLatin1(LHNSDocumentOldURLUserInfoKey), oldUrl);
+    if (!newUrl.isEmpty()) {
+        const QUrl url = hasTrailingSlash(oldUrl) ? withTrailingSlash(newUrl) : newUrl;
+        userInfo.insert(QString::fromLatin1(LHNSDocumentNewURLUserInfoKey), url);
+    }
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(LHNSDocumentWasRenamedNotification), document, userInfo);
+}
+
+void lhfmk_noteDocumentRemoved(const QUrl &fileUrl, bool isUbiquitous)
+{
+    if (!isUbiquitous || !fileUrl.isLocalFile())
+        return;
+    platform::afterDelay(QCoreApplication::instance(), DeletedDocumentCheckDelay, [fileUrl] {
+        const QFileInfo info(fileUrl.toLocalFile());
+        // A dangling symbolic link is still a file at that path.
+        if (info.exists() || info.isSymLink())
+            return;
+        platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(
+                LHNSDocumentControllerDetectedDeletedDocumentFileOnRemovalNotification),
+            nullptr,
+            {{QString::fromLatin1(
+                  LHNSDocumentControllerFileURLForDeletedDocumentFileRemovalNotificationUserInfoKey),
+              fileUrl}});
+    });
+}

@@ -1,0 +1,189 @@
+#include "FileManagerExtras.h"
+
+#include "platform/FileFacts.h"
+#include "platform/FileOps.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::FileFacts;
+
+namespace {
+
+// A depth-first walk in listing order: each folder comes before what it holds. Entries that
+// cannot be read are logged and skipped.
+class Walker
+{
+public:
+    using Visit = std::function<bool(const QUrl &url, const QString &name, bool isDirectory)>;
+
+    Walker(const QUrl &root, unsigned options, Visit visit)
+        : m_root(root)
+        , m_options(options)
+        , m_visit(std::move(visit))
+    { }
+
+    void run()
+    {
+        QString path = m_root.toLocalFile();
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        walk(path);
+    }
+
+private:
+    void logError(int err, const QString &path)
+    {
+        const platform::Error error =
+            platform::FileOps::errorForErrno(err, path, platform::FileOps::Access::Read);
+        qWarning().noquote() << QStringLiteral("Encountered error %1 for %2 when scanning %3")
+                                    .arg(error.localizedDescription(),
+                                         QUrl::fromLocalFile(path).toString(), m_root.toString());
+    }
+
+    // Answers false once the visitor asked to stop.
+    bool walk(const QString &folder)
+    {
+        const QByteArray native = QFile::encodeName(folder);
+        const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!listing) {
+            if (fd >= 0)
+                close(fd);
+            logError(errno, folder);
+            return true;
+        }
+        QSet<QString> hiddenNames;
+        if (m_options & LHDirectoryEnumerationSkipsHiddenFiles)
+            hiddenNames = FileFacts::shared().hiddenNamesInFolder(folder);
+        const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
+        bool go = true;
+        while (go) {
+            errno = 0;
+            const dirent *entry = readdir(listing);
+            if (!entry) {
+                if (errno != 0)
+                    logError(errno, folder);
+                break;
+            }
+            const char *raw = entry->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+                continue;
+            const QString name = QFile::decodeName(raw);
+            if ((m_options & LHDirectoryEnumerationSkipsHiddenFiles) &&
+                (raw[0] == '.' || hiddenNames.contains(name)))
+                continue;
+            const QString path = prefix + name;
+            bool isDirectory = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st
+                { };
+                if (fstatat(dirfd(listing), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    logError(errno, path);
+                    continue;
+                }
+                isDirectory = S_ISDIR(st.st_mode);
+            }
+            const QUrl url = QUrl::fromLocalFile(isDirectory ? path + QLatin1Char('/') : path);
+            go = m_visit(url, name, isDirectory);
+            if (!go || !isDirectory ||
+                (m_options & LHDirectoryEnumerationSkipsSubdirectoryDescendants))
+                continue;
+            if ((m_options & LHDirectoryEnumerationSkipsPackageDescendants) &&
+                FileFacts::isPackage(path))
+                continue;
+            go = walk(path);
+        }
+        closedir(listing);
+        return go;
+    }
+
+    QUrl m_root;
+    unsigned m_options;
+    Visit m_visit;
+};
+
+} // namespace
+
+QList<QUrl> filesSavedInDirectoryRecursivelyIncludeSubDirectories(const QUrl &directory,
+                                                                  bool includeSubDirectories)
+{
+    QList<QUrl> result;
+    Walker(directory, LHDirectoryEnumerationSkipsHiddenFiles,
+           [&](const QUrl &url, const QString &, bool isDirectory) {
+               if (!isDirectory || includeSubDirectories)
+                   result.append(url);
+               return true;
+           })
+        .run();
+    return result;
+}
+
+QList<QUrl> shallowSearchFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefix(
+    const QUrl &directory, bool includeHiddenFiles, bool includeFilesWithPeriodPrefix)
+{
+    unsigned options = LHDirectoryEnumerationSkipsSubdirectoryDescendants |
+        LHDirectoryEnumerationSkipsPackageDescendants;
+    if (!includeHiddenFiles)
+        options |= LHDirectoryEnumerationSkipsHiddenFiles;
+    QList<QUrl> result;
+    Walker(directory, options, [&](const QUrl &url, const QString &name, bool) {
+        if (includeFilesWithPeriodPrefix || !name.startsWith(QLatin1Char('.')))
+            result.append(url);
+        return true;
+    }).run();
+    return result;
+}
+
+void batchLoadShallowSearchForFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefixResultBlock(
+    const QUrl &directory, bool includeHiddenFiles, bool includeFilesWithPeriodPrefix,
+    const LHBatchSearchResultBlock &resultBlock)
+{
+    unsigned options = LHDirectoryEnumerationSkipsSubdirectoryDescendants |
+        LHDirectoryEnumerationSkipsPackageDescendants;
+    if (!includeHiddenFiles)
+        options |= LHDirectoryEnumerationSkipsHiddenFiles;
+    batchLoadSearchForFilesInDirectoryWithOptionsIncludeFilesWithPeriodPrefixResultBlock(
+        directory, options, includeFilesWithPeriodPrefix, resultBlock);
+}
+
+void batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
+    const QUrl &directory, bool includeHiddenFiles, const LHBatchSearchResultBlock &resultBlock)
+{
+    batchLoadSearchForFilesInDirectoryWithOptionsIncludeFilesWithPeriodPrefixResultBlock(
+        directory, includeHiddenFiles ? 0u : unsigned(LHDirectoryEnumerationSkipsHiddenFiles),
+        false, resultBlock);
+}
+
+void batchLoadSearchForFilesInDirectoryWithOptionsIncludeFilesWithPeriodPrefixResultBlock(
+    const QUrl &directory, unsigned options, bool includeFilesWithPeriodPrefix,
+    const LHBatchSearchResultBlock &resultBlock)
+{
+    QList<QUrl> batch;
+    batch.reserve(LHBatchSearchBatchLimit + 1);
+    qsizetype total = 0;
+    bool stop = false;
+    Walker(directory, options, [&](const QUrl &url, const QString &name, bool) {
+        if (!includeFilesWithPeriodPrefix && name.startsWith(QLatin1Char('.')))
+            return true;
+        batch.append(url);
+        ++total;
+        if (batch.size() <= LHBatchSearchBatchLimit)
+            return true;
+        resultBlock(batch, false, total, &stop);
+        if (stop)
+            return false;
+        batch.clear();
+        batch.reserve(LHBatchSearchBatchLimit + 1);
+        return true;
+    }).run();
+    if (!stop)
+        resultBlock(batch, true, total, &stop);
+}

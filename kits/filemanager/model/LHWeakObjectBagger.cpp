@@ -1,0 +1,10 @@
+#include "LHWeakObjectBagger.h"
+
+LHWeakObjectBagger::LHWeakObjectBagger(QObject *weakObjectToBag)
+    : _baggedObject(weakObjectToBag)
+{ }
+
+QObject *LHWeakObjectBagger::baggedObject() const
+{
+    return _baggedObject.data();
+}

@@ -1,0 +1,452 @@
+#include "UrlExtras.h"
+
+#include "FileManagerExtras.h"
+#include "StringExtras.h"
+
+#include "platform/ExtendedAttributes.h"
+#include "platform/FileFacts.h"
+#include "platform/FileTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QStandardPaths>
+
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+using platform::FileFacts;
+using platform::FileTypes;
+
+namespace {
+
+QString pathOf(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+FileFacts::Facts itemFacts(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    return path.isEmpty() ? FileFacts::Facts() : FileFacts::read(path);
+}
+
+QUrl folderUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+}
+
+bool conformsTo(const QUrl &url, const char *typeName)
+{
+    const QString type = uniformTypeIdentifierFromFileExtension(url);
+    return !type.isEmpty() && FileTypes::conformsTo(type, QLatin1String(typeName));
+}
+
+QString realHome()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QDir::homePath();
+}
+
+// The real home folder plus the last component of the user folder the system names.
+QUrl userFolder(QStandardPaths::StandardLocation location)
+{
+    const QString reported = QStandardPaths::writableLocation(location);
+    if (reported.isEmpty())
+        return {};
+    if (QDir::cleanPath(reported) == QDir::cleanPath(QDir::homePath()))
+        return usersHomeDirectory();
+    return folderUrl(realHome() + QLatin1Char('/') + QDir(reported).dirName());
+}
+
+} // namespace
+
+bool isUbiquitous(const QUrl &)
+{
+    return false;
+}
+
+bool isUbiquitousItemDownloading(const QUrl &)
+{
+    return false;
+}
+
+bool isUbiquitousItemUploading(const QUrl &)
+{
+    return false;
+}
+
+bool isUbiquitousItemUploaded(const QUrl &)
+{
+    return false;
+}
+
+QString ubiquitousItemContainerDisplayName(const QUrl &)
+{
+    return {};
+}
+
+bool isURLFileAlias(const QUrl &url)
+{
+    return itemFacts(url).isSymlink();
+}
+
+QUrl URLByResolvingAliasFileURL(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    if (path.isEmpty())
+        return {};
+    char resolved[PATH_MAX];
+    if (!realpath(QFile::encodeName(path).constData(), resolved))
+        return {};
+    const QString target = QFile::decodeName(resolved);
+    return FileFacts::read(target).isDirectory() ? folderUrl(target) : QUrl::fromLocalFile(target);
+}
+
+bool isURLResolvedFromAliasFileDirectory(const QUrl &url)
+{
+    if (!isURLFileAlias(url))
+        return false;
+    const QUrl target = URLByResolvingAliasFileURL(url);
+    return !target.isEmpty() && isFileDirectory(target);
+}
+
+bool isURLResolvedFromAliasFileDirectoryButNotPackage(const QUrl &url)
+{
+    if (!isURLFileAlias(url))
+        return false;
+    const QUrl target = URLByResolvingAliasFileURL(url);
+    return !target.isEmpty() && isFileDirectoryButNotPackage(target);
+}
+
+bool hasValidFileName(const QUrl &url)
+{
+    return itemFacts(url).exists();
+}
+
+bool hasHiddenFileExtension(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    return !path.isEmpty() && FileFacts::hasHiddenExtension(path);
+}
+
+bool isFilePackage(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    return !path.isEmpty() && FileFacts::isPackage(path);
+}
+
+bool isFileDirectory(const QUrl &url)
+{
+    return itemFacts(url).isDirectory();
+}
+
+bool isFileDirectoryButNotPackage(const QUrl &url)
+{
+    return isFileDirectory(url) && !isFilePackage(url);
+}
+
+bool isHiddenFile(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    if (FileFacts::isHiddenByName(path.isEmpty() ? url.path() : path))
+        return true;
+    return !path.isEmpty() && FileFacts::shared().isHidden(path);
+}
+
+bool isFileOnLocalHardDisk(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    return !path.isEmpty() && FileFacts::shared().volume(path).isInternal;
+}
+
+QDateTime dateLastAddedMetadataAttribute(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    return path.isEmpty() ? QDateTime() : FileFacts::dateAdded(path);
+}
+
+quint64 fileSizeInBytes(const QUrl &url)
+{
+    const FileFacts::Facts facts = itemFacts(url);
+    if (!facts.isDirectory())
+        return facts.size;
+    quint64 total = 0;
+    for (const QUrl &file : filesSavedInDirectoryRecursivelyIncludeSubDirectories(url, false))
+        total += fileSizeInBytes(file);
+    return total;
+}
+
+bool isFileSizeInBytesGreaterThanOrEqualToByteSize(const QUrl &url, quint64 limit)
+{
+    const FileFacts::Facts facts = itemFacts(url);
+    if (!facts.isDirectory())
+        return facts.size >= limit;
+    quint64 total = 0;
+    for (const QUrl &file : filesSavedInDirectoryRecursivelyIncludeSubDirectories(url, false)) {
+        total += fileSizeInBytes(file);
+        if (total >= limit)
+            return true;
+    }
+    return false;
+}
+
+QSizeF imageFilePixelSizeFromMetadata(const QUrl &url)
+{
+    const QString path = pathOf(url);
+    if (path.isEmpty())
+        return {0, 0};
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    return size.isValid() ? QSizeF(size) : QSizeF(0, 0);
+}
+
+QString uniformTypeIdentifierFromFileExtension(const QUrl &url)
+{
+    return uniformTypeIdentifierFromFileExtension(url.path());
+}
+
+bool isPlainTextFile(const QUrl &url)
+{
+    return conformsTo(url, "text");
+}
+
+bool isRTFDFile(const QUrl &url)
+{
+    return conformsTo(url, "rtfd");
+}
+
+bool isRTFFile(const QUrl &url)
+{
+    return conformsTo(url, "rtf");
+}
+
+bool isMarkdownFile(const QUrl &url)
+{
+    return conformsTo(url, "markdown");
+}
+
+bool isJPEGFile(const QUrl &url)
+{
+    return conformsTo(url, "jpeg");
+}
+
+bool isJPEG2000File(const QUrl &url)
+{
+    return conformsTo(url, "jpeg-2000");
+}
+
+bool isPNGFile(const QUrl &url)
+{
+    return conformsTo(url, "png");
+}
+
+bool isPDFFile(const QUrl &url)
+{
+    return conformsTo(url, "pdf");
+}
+
+bool isBMPFile(const QUrl &url)
+{
+    return conformsTo(url, "bmp");
+}
+
+bool isTIFFFile(const QUrl &url)
+{
+    return conformsTo(url, "tiff");
+}
+
+bool isPSDFile(const QUrl &url)
+{
+    return conformsTo(url, "psd");
+}
+
+bool isQuicktimeMOVFile(const QUrl &url)
+{
+    return conformsTo(url, "quicktime");
+}
+
+bool isMP4VideoFile(const QUrl &url)
+{
+    return conformsTo(url, "mp4");
+}
+
+bool isAVIFile(const QUrl &url)
+{
+    return conformsTo(url, "avi");
+}
+
+bool isMP3File(const QUrl &url)
+{
+    return conformsTo(url, "mp3");
+}
+
+bool isWAVFile(const QUrl &url)
+{
+    return conformsTo(url, "wav");
+}
+
+bool isCAFFile(const QUrl &url)
+{
+    return conformsTo(url, "caf");
+}
+
+bool isAIFFile(const QUrl &url)
+{
+    return conformsTo(url, "aiff");
+}
+
+bool isM4AFile(const QUrl &url)
+{
+    return conformsTo(url, "m4a");
+}
+
+bool isSVGFile(const QUrl &url)
+{
+    return conformsTo(url, "svg");
+}
+
+bool isMacApplication(const QUrl &url)
+{
+    return conformsTo(url, "application");
+}
+
+bool isImageFileType(const QUrl &url)
+{
+    const QString type = uniformTypeIdentifierFromFileExtension(url);
+    return !type.isEmpty() && QImageReader::supportedMimeTypes().contains(type.toLatin1());
+}
+
+bool canBeCompressed(const QUrl &url)
+{
+    const QString type = uniformTypeIdentifierFromFileExtension(url);
+    if (type.isEmpty())
+        return false;
+    // A word-processing document is a zip inside, but compresses well as a document.
+    if (type == FileTypes::typeNameForExtension(QStringLiteral("docx")))
+        return true;
+    for (const char *kind : {"archive", "disk image", "gzip", "bzip2", "jar"}) {
+        if (FileTypes::conformsTo(type, QLatin1String(kind)))
+            return false;
+    }
+    return type != FileTypes::typeNameForExtension(QStringLiteral("zip"));
+}
+
+QString validPathExtension(const QUrl &url)
+{
+    return validPathExtension(url.toString(QUrl::FullyEncoded));
+}
+
+bool hasTrailingSlash(const QUrl &url)
+{
+    return url.toEncoded().endsWith('/');
+}
+
+QUrl URLByAppendingTrailingSlash(const QUrl &url)
+{
+    if (hasTrailingSlash(url))
+        return url;
+    return QUrl::fromEncoded(url.toEncoded() + '/');
+}
+
+QUrl URLByDeletingTrailingSlash(const QUrl &url)
+{
+    if (!hasTrailingSlash(url))
+        return url;
+    return QUrl::fromEncoded(url.toEncoded().chopped(1));
+}
+
+bool stringCheckIsOtherURLDescendant(const QUrl &url, const QUrl &other)
+{
+    if (other == url)
+        return false;
+    const QByteArray receiver = url.toEncoded();
+    const QByteArray candidate = other.toEncoded();
+    if (receiver.isEmpty() || candidate.isEmpty())
+        return false;
+    return candidate.size() >= receiver.size() && candidate.startsWith(receiver);
+}
+
+QUrl usersHomeDirectory()
+{
+    return folderUrl(realHome());
+}
+
+QUrl desktopDirectory()
+{
+    return userFolder(QStandardPaths::DesktopLocation);
+}
+
+QUrl documentsDirectory()
+{
+    return userFolder(QStandardPaths::DocumentsLocation);
+}
+
+QUrl picturesDirectory()
+{
+    return userFolder(QStandardPaths::PicturesLocation);
+}
+
+QUrl moviesDirectory()
+{
+    return userFolder(QStandardPaths::MoviesLocation);
+}
+
+QUrl musicDirectory()
+{
+    return userFolder(QStandardPaths::MusicLocation);
+}
+
+QUrl downloadsDirectory()
+{
+    return userFolder(QStandardPaths::DownloadLocation);
+}
+
+QUrl applicationsDirectory()
+{
+    return folderUrl(QStringLiteral("/usr/share/applications"));
+}
+
+bool lhfmk_removeExtendedAttribute(const QUrl &url, const QString &name)
+{
+    const QString path = pathOf(url);
+    return !path.isEmpty() && !name.isEmpty() && platform::ExtendedAttributes::remove(path, name);
+}
+
+bool lhfmk_setExtendedAttributeStringValueForKey(const QUrl &url, const QString &value,
+                                                 const QString &name)
+{
+    if (value.isNull())
+        return lhfmk_removeExtendedAttribute(url, name);
+    return lhfmk_setExtendedAttributeDataValueForKey(url, value.toUtf8(), name);
+}
+
+QString lhfmk_extendedAttributeStringValueForKey(const QUrl &url, const QString &name)
+{
+    const QByteArray data = lhfmk_extendedAttributeDataValueForKey(url, name);
+    return data.isNull() ? QString() : QString::fromUtf8(data);
+}
+
+QByteArray lhfmk_extendedAttributeDataValueForKey(const QUrl &url, const QString &name)
+{
+    const QString path = pathOf(url);
+    if (path.isEmpty() || name.isEmpty())
+        return {};
+    const auto value = platform::ExtendedAttributes::value(path, name);
+    if (!value || value->isEmpty())
+        return {};
+    return *value;
+}
+
+bool lhfmk_setExtendedAttributeDataValueForKey(const QUrl &url, const QByteArray &value,
+                                               const QString &name)
+{
+    const QString path = pathOf(url);
+    if (path.isEmpty() || name.isEmpty())
+        return false;
+    if (value.isNull())
+        return platform::ExtendedAttributes::remove(path, name);
+    return platform::ExtendedAttributes::setValue(path, name, value);
+}

@@ -1,0 +1,457 @@
+#include "FileFacts.h"
+
+#include "ExtendedAttributes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The cache forgets everything past this many entries rather than grow without bound.
+constexpr qsizetype MaxCachedFacts = 100000;
+constexpr qsizetype MaxCachedHiddenLists = 1000;
+
+constexpr unsigned FactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
+    STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+qint64 nanoseconds(const struct statx_timestamp &ts)
+{
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QDateTime dateTime(const struct statx_timestamp &ts)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+}
+
+FileFacts::Facts factsOf(const QString &path, int flags)
+{
+    FileFacts::Facts facts;
+    struct statx st
+    { };
+    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), flags | AT_NO_AUTOMOUNT, FactsMask,
+              &st) != 0)
+        return facts;
+    switch (st.stx_mode & S_IFMT) {
+    case S_IFREG:
+        facts.type = FileFacts::Type::Regular;
+        break;
+    case S_IFDIR:
+        facts.type = FileFacts::Type::Directory;
+        break;
+    case S_IFLNK:
+        facts.type = FileFacts::Type::Symlink;
+        break;
+    default:
+        facts.type = FileFacts::Type::Other;
+        break;
+    }
+    facts.size = st.stx_size;
+    facts.mode = st.stx_mode & 07777;
+    facts.uid = st.stx_uid;
+    facts.gid = st.stx_gid;
+    facts.identity = FileIdentity(makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino);
+    facts.modificationTimeNs = nanoseconds(st.stx_mtime);
+    facts.modificationTime = dateTime(st.stx_mtime);
+    facts.accessTime = dateTime(st.stx_atime);
+    facts.statusChangeTime = dateTime(st.stx_ctime);
+    if (st.stx_mask & STATX_BTIME)
+        facts.birthTime = dateTime(st.stx_btime);
+    return facts;
+}
+
+QString lastComponent(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
+    return path.mid(slash + 1, end - slash - 1);
+}
+
+QString parentPath(const QString &path)
+{
+    QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : clean.left(slash);
+}
+
+// The real path of the folder that holds `path`, then the item's own name: the item itself is
+// never resolved, so a symbolic link stays itself.
+QString canonicalItemPath(const QString &path)
+{
+    const QString clean =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    if (clean == QLatin1String("/"))
+        return clean;
+    char resolved[PATH_MAX];
+    if (!realpath(QFile::encodeName(parentPath(clean)).constData(), resolved))
+        return clean;
+    QString parent = QFile::decodeName(resolved);
+    if (!parent.endsWith(QLatin1Char('/')))
+        parent += QLatin1Char('/');
+    return parent + lastComponent(clean);
+}
+
+QString unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+bool isNetworkFileSystem(const QString &type)
+{
+    static const QSet<QString> network = {
+        QStringLiteral("nfs"),
+        QStringLiteral("nfs4"),
+        QStringLiteral("cifs"),
+        QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),
+        QStringLiteral("ncpfs"),
+        QStringLiteral("afs"),
+        QStringLiteral("9p"),
+        QStringLiteral("ceph"),
+        QStringLiteral("glusterfs"),
+        QStringLiteral("lustre"),
+        QStringLiteral("davfs"),
+        QStringLiteral("fuse.sshfs"),
+        QStringLiteral("fuse.rclone"),
+        QStringLiteral("fuse.gvfsd-fuse"),
+        QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("fuse.s3fs"),
+    };
+    return network.contains(type);
+}
+
+QByteArray readSmallFile(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(4096).trimmed();
+}
+
+// A block device that is not removable, judged by sysfs (a partition asks its disk).
+bool isFixedBlockDevice(const QString &source)
+{
+    if (!source.startsWith(QLatin1String("/dev/")))
+        return false;
+    struct stat st
+    { };
+    if (stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    const QByteArray base = QByteArray("/sys/dev/block/") + QByteArray::number(major(st.st_rdev)) +
+        ':' + QByteArray::number(minor(st.st_rdev));
+    char resolved[PATH_MAX];
+    if (!realpath(base.constData(), resolved))
+        return false;
+    QByteArray device(resolved);
+    if (access((device + "/partition").constData(), F_OK) == 0)
+        device = device.left(device.lastIndexOf('/'));
+    return readSmallFile(device + "/removable") == "0";
+}
+
+quint64 deviceOf(const QByteArray &path)
+{
+    struct stat st
+    { };
+    if (stat(path.constData(), &st) != 0)
+        return quint64(-1);
+    return st.st_dev;
+}
+
+struct HiddenList
+{
+    FileIdentity identity;
+    qint64 modificationTimeNs = 0;
+    qint64 statusChangeNs = 0;
+    quint64 size = 0;
+    bool exists = false;
+    QSet<QString> names;
+};
+
+struct MountEntry
+{
+    QString mountPoint;
+    QString fileSystemType;
+    QString source;
+};
+
+} // namespace
+
+struct FileFacts::Private
+{
+    std::mutex mutex;
+    QHash<QString, Facts> facts;
+    QHash<QString, HiddenList> hiddenLists;
+
+    std::mutex mountMutex;
+    int mountInfoFd = -1;
+    QList<MountEntry> mounts;
+    QHash<QString, bool> internalBySource;
+    bool mountsRead = false;
+
+    // Re-reads the mount table when the kernel says it changed (or on first use).
+    void refreshMountsLocked()
+    {
+        if (mountInfoFd < 0)
+            mountInfoFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (mountInfoFd < 0)
+            return;
+        pollfd pfd {mountInfoFd, POLLPRI, 0};
+        const bool changed = poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLPRI | POLLERR));
+        if (mountsRead && !changed)
+            return;
+        QByteArray text;
+        char buffer[65536];
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t n = pread(mountInfoFd, buffer, sizeof buffer, offset);
+            if (n <= 0)
+                break;
+            text.append(buffer, n);
+            offset += n;
+        }
+        mounts.clear();
+        internalBySource.clear();
+        for (const QByteArray &line : text.split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            const qsizetype dash = fields.indexOf("-");
+            if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
+                continue;
+            mounts.append({unescapeMountField(fields.at(4)), QString::fromUtf8(fields.at(dash + 1)),
+                           unescapeMountField(fields.at(dash + 2))});
+        }
+        mountsRead = true;
+    }
+};
+
+FileFacts::FileFacts()
+    : d(std::make_unique<Private>())
+{ }
+
+FileFacts::~FileFacts()
+{
+    if (d->mountInfoFd >= 0)
+        close(d->mountInfoFd);
+}
+
+FileFacts &FileFacts::shared()
+{
+    static FileFacts facts;
+    return facts;
+}
+
+FileFacts::Facts FileFacts::read(const QString &path)
+{
+    return factsOf(path, AT_SYMLINK_NOFOLLOW);
+}
+
+FileFacts::Facts FileFacts::readTarget(const QString &path)
+{
+    return factsOf(path, 0);
+}
+
+FileFacts::Facts FileFacts::facts(const QString &path)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        const auto it = d->facts.constFind(path);
+        if (it != d->facts.constEnd())
+            return it.value();
+    }
+    const Facts fresh = read(path);
+    std::lock_guard lock(d->mutex);
+    if (d->facts.size() >= MaxCachedFacts)
+        d->facts.clear();
+    d->facts.insert(path, fresh);
+    return fresh;
+}
+
+void FileFacts::invalidate(const QString &path)
+{
+    std::lock_guard lock(d->mutex);
+    d->facts.remove(path);
+    if (lastComponent(path) == QLatin1String(HiddenListFileName))
+        d->hiddenLists.remove(parentPath(path));
+}
+
+void FileFacts::invalidateAll()
+{
+    std::lock_guard lock(d->mutex);
+    d->facts.clear();
+    d->hiddenLists.clear();
+}
+
+bool FileFacts::isHiddenByName(const QString &path)
+{
+    return lastComponent(path).startsWith(QLatin1Char('.'));
+}
+
+bool FileFacts::isHidden(const QString &path)
+{
+    if (isHiddenByName(path))
+        return true;
+    const QString name = lastComponent(path);
+    return !name.isEmpty() && hiddenNamesInFolder(parentPath(path)).contains(name);
+}
+
+QSet<QString> FileFacts::hiddenNamesInFolder(const QString &folder)
+{
+    const QString listPath =
+        QDir::cleanPath(folder) + QLatin1Char('/') + QLatin1String(HiddenListFileName);
+    const Facts listFacts = readTarget(listPath);
+    {
+        std::lock_guard lock(d->mutex);
+        const auto it = d->hiddenLists.constFind(QDir::cleanPath(folder));
+        if (it != d->hiddenLists.constEnd() && it->exists == listFacts.isRegular() &&
+            (!it->exists ||
+             (it->identity == listFacts.identity &&
+              it->modificationTimeNs == listFacts.modificationTimeNs &&
+              it->size == listFacts.size &&
+              it->statusChangeNs == listFacts.statusChangeTime.toMSecsSinceEpoch())))
+            return it->names;
+    }
+    HiddenList list;
+    list.exists = listFacts.isRegular();
+    if (list.exists) {
+        list.identity = listFacts.identity;
+        list.modificationTimeNs = listFacts.modificationTimeNs;
+        list.statusChangeNs = listFacts.statusChangeTime.toMSecsSinceEpoch();
+        list.size = listFacts.size;
+        QFile file(listPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (QByteArray line : file.readAll().split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (!line.isEmpty())
+                    list.names.insert(QFile::decodeName(line));
+            }
+        }
+    }
+    std::lock_guard lock(d->mutex);
+    if (d->hiddenLists.size() >= MaxCachedHiddenLists)
+        d->hiddenLists.clear();
+    d->hiddenLists.insert(QDir::cleanPath(folder), list);
+    return list.names;
+}
+
+QStringList FileFacts::tags(const QString &path)
+{
+    const auto value = ExtendedAttributes::value(path, QLatin1String(TagsAttribute));
+    if (!value || value->isEmpty())
+        return {};
+    QStringList tags;
+    for (const QByteArray &tag : value->split(',')) {
+        const QString name = QString::fromUtf8(tag).trimmed();
+        if (!name.isEmpty())
+            tags.append(name);
+    }
+    return tags;
+}
+
+bool FileFacts::hasHiddenExtension(const QString &path)
+{
+    const auto value = ExtendedAttributes::value(path, QLatin1String(HiddenExtensionAttribute));
+    return value.has_value() && *value != "0";
+}
+
+QDateTime FileFacts::dateAdded(const QString &path)
+{
+    if (const auto value = ExtendedAttributes::value(path, QLatin1String(DateAddedAttribute))) {
+        const QDateTime recorded = parseDateAdded(*value);
+        if (recorded.isValid())
+            return recorded;
+    }
+    return read(path).birthTime;
+}
+
+void FileFacts::recordDateAdded(const QString &path)
+{
+    ExtendedAttributes::setValue(path, QLatin1String(DateAddedAttribute),
+                                 formatDateAdded(QDateTime::currentDateTimeUtc()));
+}
+
+QDateTime FileFacts::parseDateAdded(const QByteArray &value)
+{
+    QDateTime date = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
+    return date.isValid() ? date.toUTC() : QDateTime();
+}
+
+QByteArray FileFacts::formatDateAdded(const QDateTime &date)
+{
+    return date.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+}
+
+bool FileFacts::isPackage(const QString &path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 ||
+        name.mid(dot + 1).compare(QLatin1String(PackageExtension), Qt::CaseInsensitive) != 0)
+        return false;
+    return read(path).isDirectory();
+}
+
+FileFacts::Volume FileFacts::volume(const QString &path)
+{
+    const Facts item = read(path);
+    if (!item.exists())
+        return {};
+    const QString canonical = canonicalItemPath(path);
+    std::lock_guard lock(d->mountMutex);
+    d->refreshMountsLocked();
+    // The innermost mount point above the item; a later line over-mounts an earlier one.
+    const MountEntry *best = nullptr;
+    for (const MountEntry &entry : std::as_const(d->mounts)) {
+        const QString &mp = entry.mountPoint;
+        const bool above = canonical == mp || mp == QLatin1String("/") ||
+            (canonical.startsWith(mp) && canonical.at(mp.size()) == QLatin1Char('/'));
+        if (above && (!best || mp.size() >= best->mountPoint.size()))
+            best = &entry;
+    }
+    if (!best)
+        return {};
+    Volume volume;
+    volume.mountPoint = best->mountPoint;
+    volume.fileSystemType = best->fileSystemType;
+    volume.source = best->source;
+    volume.isNetwork = isNetworkFileSystem(best->fileSystemType);
+    auto internal = d->internalBySource.constFind(best->source);
+    if (internal == d->internalBySource.constEnd())
+        internal = d->internalBySource.insert(best->source, isFixedBlockDevice(best->source));
+    volume.isInternal = !volume.isNetwork && internal.value();
+    const quint64 device = item.identity.device();
+    volume.isStartupVolume =
+        device == deviceOf("/") || device == deviceOf(QFile::encodeName(QDir::homePath()));
+    return volume;
+}
+
+} // namespace platform

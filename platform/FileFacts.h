@@ -1,0 +1,110 @@
+// What the system shows and sorts by for a file: type, size, times (birth time included),
+// identity, hidden state, tags, hidden extension, date added and the facts of its volume. Facts
+// come from one statx call; the shared cache answers repeated questions without touching the
+// disk until the path is invalidated (our own file operations invalidate what they change).
+#pragma once
+
+#include "FileIdentity.h"
+#include "lhplatform_export.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+class LHPLATFORM_EXPORT FileFacts
+{
+public:
+    // Attribute names, without the "user." prefix.
+    static constexpr const char *TagsAttribute = "xdg.tags";
+    static constexpr const char *HiddenExtensionAttribute = "quillbox.hidden-extension";
+    static constexpr const char *DateAddedAttribute = "quillbox.date-added";
+    // The folder's list of hidden names, one a line.
+    static constexpr const char *HiddenListFileName = ".hidden";
+    // Folders with this extension are packages: shown and handled as one document.
+    static constexpr const char *PackageExtension = "rtfd";
+
+    enum class Type { Missing, Regular, Directory, Symlink, Other };
+
+    struct Facts
+    {
+        Type type = Type::Missing;
+        quint64 size = 0;
+        uint mode = 0; // permission bits
+        uint uid = 0;
+        uint gid = 0;
+        FileIdentity identity;
+        qint64 modificationTimeNs = 0; // since the epoch
+        QDateTime modificationTime;
+        QDateTime accessTime;
+        QDateTime statusChangeTime;
+        QDateTime birthTime; // invalid where the file system keeps none
+
+        bool exists() const { return type != Type::Missing; }
+        bool isDirectory() const { return type == Type::Directory; }
+        bool isSymlink() const { return type == Type::Symlink; }
+        bool isRegular() const { return type == Type::Regular; }
+    };
+
+    struct Volume
+    {
+        QString mountPoint;
+        QString fileSystemType;
+        QString source; // the device or share mounted there
+        bool isNetwork = false;
+        bool isInternal = false;
+        bool isStartupVolume = false;
+        bool isValid() const { return !mountPoint.isEmpty(); }
+    };
+
+    // Fresh facts of the item at `path` itself (a symbolic link is not followed).
+    static Facts read(const QString &path);
+    // The same for what `path` leads to, following symbolic links.
+    static Facts readTarget(const QString &path);
+
+    static FileFacts &shared();
+
+    FileFacts();
+    ~FileFacts();
+    FileFacts(const FileFacts &) = delete;
+    FileFacts &operator=(const FileFacts &) = delete;
+
+    // Cached facts of `path`; read once, then kept until invalidated. Thread-safe.
+    Facts facts(const QString &path);
+    void invalidate(const QString &path);
+    void invalidateAll();
+
+    // A name beginning with "." is hidden.
+    static bool isHiddenByName(const QString &path);
+    // Hidden by name, or listed in its folder's hidden-names file.
+    bool isHidden(const QString &path);
+    // The names that `folder`'s hidden-names file lists; read again when that file changes.
+    QSet<QString> hiddenNamesInFolder(const QString &folder);
+
+    static QStringList tags(const QString &path);
+    static bool hasHiddenExtension(const QString &path);
+    // When the item was put in its folder: our own record, else its birth time, else invalid.
+    static QDateTime dateAdded(const QString &path);
+    // Records now as the date the item was added to its folder (best effort).
+    static void recordDateAdded(const QString &path);
+    static QDateTime parseDateAdded(const QByteArray &value);
+    static QByteArray formatDateAdded(const QDateTime &date);
+    // A folder (not a link to one) whose extension makes it a package.
+    static bool isPackage(const QString &path);
+
+    // The volume that holds the item at `path`; invalid when it cannot be found.
+    Volume volume(const QString &path);
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#include "FileIdentity.h"
+
+#include "FileOps.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace platform {
+
+namespace {
+
+FileIdentity identityOf(const QString &path, int flags, Error *error)
+{
+    struct statx st
+    { };
+    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), flags, STATX_INO, &st) != 0) {
+        setError(error, FileOps::errorForErrno(errno, path, FileOps::Access::Read));
+        return {};
+    }
+    return FileIdentity(makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino);
+}
+
+} // namespace
+
+FileIdentity FileIdentity::ofItem(const QString &path, Error *error)
+{
+    return identityOf(path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, error);
+}
+
+FileIdentity FileIdentity::ofTarget(const QString &path, Error *error)
+{
+    return identityOf(path, AT_NO_AUTOMOUNT, error);
+}
+
+} // namespace platform

@@ -1,0 +1,7 @@
+#include "UserInterfaceValidations.h"
+
+namespace platform {
+
+UserInterfaceValidations::~UserInterfaceValidations() = default;
+
+} // namespace platform

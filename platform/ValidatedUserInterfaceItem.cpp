@@ -1,0 +1,7 @@
+#include "ValidatedUserInterfaceItem.h"
+
+namespace platform {
+
+ValidatedUserInterfaceItem::~ValidatedUserInterfaceItem() = default;
+
+} // namespace platform

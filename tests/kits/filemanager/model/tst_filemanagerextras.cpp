@@ -1,0 +1,266 @@
+#include "model/FileManagerExtras.h"
+#include "model/FileSizeTotals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList names(const QList<QUrl> &urls, const QString &root)
+{
+    QStringList result;
+    for (const QUrl &url : urls)
+        result << url.toLocalFile().mid(root.size() + 1);
+    result.sort();
+    return result;
+}
+
+} // namespace
+
+class TestFileManagerExtras : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void batchesOfMoreThanTenThousand();
+    void stopInTheFirstBatchEndsTheSearch();
+    void shallowSearchOptions_data();
+    void shallowSearchOptions();
+    void deepSearchDropsPeriodNames();
+    void recursiveListSkipsHiddenAndEntersPackages();
+    void unreadableFoldersAreLoggedAndSkipped();
+    void byteTotals();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QUrl folder(const QString &name = {}) const
+    {
+        return QUrl::fromLocalFile((name.isEmpty() ? m_dir->path() : path(name)) +
+                                   QLatin1Char('/'));
+    }
+    void makeTree();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestFileManagerExtras::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestFileManagerExtras::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestFileManagerExtras::makeTree()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("sub/deeper"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral(".config"))));
+    writeFile(path(QStringLiteral("a.txt")), "a");
+    writeFile(path(QStringLiteral(".dot")), "d");
+    writeFile(path(QStringLiteral("listed")), "l");
+    writeFile(path(QStringLiteral(".hidden")), "listed\n");
+    writeFile(path(QStringLiteral("sub/b.txt")), "bb");
+    writeFile(path(QStringLiteral("sub/deeper/c.txt")), "ccc");
+    writeFile(path(QStringLiteral("sub/.dot2")), "dd");
+    writeFile(path(QStringLiteral("Letter.rtfd/TXT.rtf")), "rtf");
+    writeFile(path(QStringLiteral(".config/inside")), "i");
+    QVERIFY(QFile::link(path(QStringLiteral("sub")), path(QStringLiteral("alias"))));
+}
+
+void TestFileManagerExtras::batchesOfMoreThanTenThousand()
+{
+    for (int i = 0; i < 25000; ++i) {
+        const int fd = open(QFile::encodeName(path(QStringLiteral("f%1").arg(i))).constData(),
+                            O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        close(fd);
+    }
+    QList<qsizetype> sizes;
+    QList<qsizetype> totals;
+    QList<bool> lasts;
+    QSet<QUrl> seen;
+    batchLoadShallowSearchForFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefixResultBlock(
+        folder(), false, false,
+        [&](const QList<QUrl> &batch, bool isLast, qsizetype total, bool *) {
+            sizes << batch.size();
+            totals << total;
+            lasts << isLast;
+            for (const QUrl &url : batch)
+                seen.insert(url);
+        });
+    QCOMPARE(sizes, QList<qsizetype>({10001, 10001, 4998}));
+    QCOMPARE(totals, QList<qsizetype>({10001, 20002, 25000}));
+    QCOMPARE(lasts, QList<bool>({false, false, true}));
+    QCOMPARE(seen.size(), 25000);
+}
+
+void TestFileManagerExtras::stopInTheFirstBatchEndsTheSearch()
+{
+    for (int i = 0; i < 10005; ++i) {
+        const int fd = open(QFile::encodeName(path(QStringLiteral("f%1").arg(i))).constData(),
+                            O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        close(fd);
+    }
+    int calls = 0;
+    batchLoadSearchForFilesInDirectoryWithOptionsIncludeFilesWithPeriodPrefixResultBlock(
+        folder(), 0, true, [&](const QList<QUrl> &batch, bool isLast, qsizetype, bool *stop) {
+            ++calls;
+            QCOMPARE(batch.size(), 10001);
+            QVERIFY(!isLast);
+            *stop = true;
+        });
+    QCOMPARE(calls, 1);
+
+    // A small folder: one last call, even when empty.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    calls = 0;
+    batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
+        folder(QStringLiteral("empty")), true,
+        [&](const QList<QUrl> &batch, bool isLast, qsizetype total, bool *) {
+            ++calls;
+            QVERIFY(batch.isEmpty());
+            QVERIFY(isLast);
+            QCOMPARE(total, 0);
+        });
+    QCOMPARE(calls, 1);
+}
+
+void TestFileManagerExtras::shallowSearchOptions_data()
+{
+    QTest::addColumn<bool>("includeHidden");
+    QTest::addColumn<bool>("includePeriod");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("neither") << false << false
+                             << QStringList({"Letter.rtfd/", "a.txt", "alias", "sub/"});
+    QTest::newRow("hidden, no period names")
+        << true << false << QStringList({"Letter.rtfd/", "a.txt", "alias", "listed", "sub/"});
+    QTest::newRow("both") << true << true
+                          << QStringList({".config/", ".dot", ".hidden", "Letter.rtfd/", "a.txt",
+                                          "alias", "listed", "sub/"});
+}
+
+void TestFileManagerExtras::shallowSearchOptions()
+{
+    QFETCH(bool, includeHidden);
+    QFETCH(bool, includePeriod);
+    QFETCH(QStringList, expected);
+    makeTree();
+    QCOMPARE(names(shallowSearchFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefix(
+                       folder(), includeHidden, includePeriod),
+                   m_dir->path()),
+             expected);
+    QList<QUrl> batched;
+    batchLoadShallowSearchForFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefixResultBlock(
+        folder(), includeHidden, includePeriod,
+        [&](const QList<QUrl> &batch, bool, qsizetype, bool *) { batched += batch; });
+    QCOMPARE(names(batched, m_dir->path()), expected);
+}
+
+void TestFileManagerExtras::deepSearchDropsPeriodNames()
+{
+    makeTree();
+    QList<QUrl> found;
+    batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
+        folder(), true, [&](const QList<QUrl> &batch, bool, qsizetype, bool *) { found += batch; });
+    // Names with a period prefix never appear, but what lies inside such a folder does.
+    QCOMPARE(names(found, m_dir->path()),
+             QStringList({".config/inside", "Letter.rtfd/", "Letter.rtfd/TXT.rtf", "a.txt", "alias",
+                          "listed", "sub/", "sub/b.txt", "sub/deeper/", "sub/deeper/c.txt"}));
+}
+
+void TestFileManagerExtras::recursiveListSkipsHiddenAndEntersPackages()
+{
+    makeTree();
+    QCOMPARE(
+        names(filesSavedInDirectoryRecursivelyIncludeSubDirectories(folder(), false),
+              m_dir->path()),
+        QStringList({"Letter.rtfd/TXT.rtf", "a.txt", "alias", "sub/b.txt", "sub/deeper/c.txt"}));
+    QCOMPARE(
+        names(filesSavedInDirectoryRecursivelyIncludeSubDirectories(folder(), true), m_dir->path()),
+        QStringList({"Letter.rtfd/", "Letter.rtfd/TXT.rtf", "a.txt", "alias", "sub/", "sub/b.txt",
+                     "sub/deeper/", "sub/deeper/c.txt"}));
+}
+
+void TestFileManagerExtras::unreadableFoldersAreLoggedAndSkipped()
+{
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^Encountered error .* for .*missing.* when scanning .*missing")));
+    int calls = 0;
+    batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
+        folder(QStringLiteral("missing")), false,
+        [&](const QList<QUrl> &, bool isLast, qsizetype, bool *) {
+            ++calls;
+            QVERIFY(isLast);
+        });
+    QCOMPARE(calls, 1);
+}
+
+void TestFileManagerExtras::byteTotals()
+{
+    makeTree();
+    const QList<QUrl> urls = {folder(QStringLiteral("sub")),
+                              QUrl::fromLocalFile(path(QStringLiteral("a.txt"))),
+                              QUrl::fromLocalFile(path(QStringLiteral("missing")))};
+    QCOMPARE(calculatedTotalNumberOfBytesForFileURLs(urls), 6u);
+    QVERIFY(isTotalNumberOfBytesForFileURLsGreaterThanOrEqualToByteSize(urls, 6));
+    QVERIFY(!isTotalNumberOfBytesForFileURLsGreaterThanOrEqualToByteSize(urls, 7));
+    QVERIFY(!isTotalNumberOfBytesForFileURLsGreaterThanOrEqualToByteSize({}, 0));
+
+    std::mutex mutex;
+    QList<quint64> totals;
+    bool onMainThread = false;
+    QStringList threadNames;
+    auto record = [&](quint64 total) {
+        std::lock_guard lock(mutex);
+        totals << total;
+        onMainThread = onMainThread || QThread::currentThread() == qApp->thread();
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        threadNames << QString::fromLatin1(name);
+    };
+    calculatedTotalNumberOfBytesForFileURLsInBackgroundWithCompletion(urls, record);
+    calculatedTotalNumberOfBytesForFileURLsInBackgroundWithCompletion({}, record);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            std::lock_guard lock(mutex);
+            return totals.size();
+        }(),
+        2, 10000);
+    std::lock_guard lock(mutex);
+    std::sort(totals.begin(), totals.end());
+    QCOMPARE(totals, QList<quint64>({0, 6}));
+    QVERIFY(!onMainThread);
+    // Thread names keep the label's last 15 bytes.
+    for (const QString &name : std::as_const(threadNames))
+        QVERIFY2(name.endsWith(QLatin1String("FileSizeQueue")), qPrintable(name));
+}
+
+QTEST_GUILESS_MAIN(TestFileManagerExtras)
+#include "tst_filemanagerextras.moc"
