@@ -6,8 +6,9 @@
 #pragma once
 
 #include "LHCollectionViewFlowLayout.h"
-#include "LHIBVKIndexPath.h"
 #include "LHIBVKWeakInterface.h"
+#include "platform/IndexPath.h"
+#include "platform/IndexSet.h"
 
 #include <QAbstractItemView>
 #include <QHash>

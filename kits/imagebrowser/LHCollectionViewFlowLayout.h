@@ -4,7 +4,8 @@
 // coordinates. Nothing is stored per item: every frame is arithmetic on the section geometry.
 #pragma once
 
-#include "LHIBVKIndexPath.h"
+#include "platform/IndexPath.h"
+#include "platform/IndexSet.h"
 
 #include <QList>
 #include <QMarginsF>

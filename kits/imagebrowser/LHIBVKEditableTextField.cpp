@@ -43,8 +43,8 @@ void LHIBVKEditableTextField::focusOutEvent(QFocusEvent *event)
         return;
     // A secondary click takes the focus before it arrives; where it lands on the grid it cancels
     // the edit, so the edit ends only once the click has been handled.
-    if (event->reason() == Qt::MouseFocusReason
-        && (QGuiApplication::mouseButtons() & Qt::RightButton)) {
+    if (event->reason() == Qt::MouseFocusReason &&
+        (QGuiApplication::mouseButtons() & Qt::RightButton)) {
         QMetaObject::invokeMethod(this, &LHIBVKEditableTextField::endEditing, Qt::QueuedConnection);
         return;
     }

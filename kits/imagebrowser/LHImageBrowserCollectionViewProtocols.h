@@ -4,7 +4,8 @@
 #pragma once
 
 #include "LHCollectionView.h"
-#include "LHIBVKIndexPath.h"
+#include "platform/IndexPath.h"
+#include "platform/IndexSet.h"
 
 #include <QString>
 

@@ -1,8 +1,9 @@
 // Ordering and grouping of index paths by section and item.
 #pragma once
 
-#include "LHIBVKIndexPath.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
+#include "platform/IndexPath.h"
+#include "platform/IndexSet.h"
 
 #include <QList>
 #include <QString>
