@@ -4,6 +4,8 @@
 // once from the rules' bottom-up frames.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include "LHCollectionViewItem.h"
 #include "LHImageBrowserCollectionViewCellTitleLabel.h"
 
@@ -17,7 +19,8 @@
 #include <memory>
 #include <optional>
 
-class LHBaseImageBrowserCollectionViewCell : public LHCollectionViewItem
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHBaseImageBrowserCollectionViewCell
+    : public LHCollectionViewItem
 {
     Q_OBJECT
 

@@ -5,6 +5,8 @@
 // flat model of all items. Frames are in the view's content coordinates (top-down, flipped).
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include "LHCollectionViewFlowLayout.h"
 #include "LHIBVKWeakInterface.h"
 #include "platform/IndexPath.h"
@@ -29,7 +31,7 @@ class QAbstractListModel;
 // What the collection views answer for "no such index".
 inline constexpr qint64 LHNotFound = std::numeric_limits<qint64>::max();
 
-class LHCollectionViewDataSource
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionViewDataSource
 {
 public:
     virtual ~LHCollectionViewDataSource();
@@ -47,13 +49,13 @@ public:
         const platform::IndexPath &indexPath);
 };
 
-class LHCollectionViewDelegate
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionViewDelegate
 {
 public:
     virtual ~LHCollectionViewDelegate();
 };
 
-class LHCollectionView : public QAbstractItemView
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionView : public QAbstractItemView
 {
     Q_OBJECT
 

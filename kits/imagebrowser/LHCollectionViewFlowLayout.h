@@ -4,6 +4,8 @@
 // coordinates. Nothing is stored per item: every frame is arithmetic on the section geometry.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include "platform/IndexPath.h"
 #include "platform/IndexSet.h"
 
@@ -24,7 +26,7 @@ inline constexpr const char *LHCollectionElementKindSectionHeader =
 inline constexpr const char *LHCollectionElementKindSectionFooter =
     "UICollectionElementKindSectionFooter";
 
-class LHCollectionViewFlowLayout : public QObject
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionViewFlowLayout : public QObject
 {
     Q_OBJECT
 

@@ -3,6 +3,8 @@
 // reused for other index paths as the view scrolls.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include "LHImageBrowserItem.h"
 
 #include <QObject>
@@ -15,7 +17,7 @@ class LHCollectionView;
 class QMouseEvent;
 class QPainter;
 
-class LHCollectionViewItem : public QObject
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionViewItem : public QObject
 {
     Q_OBJECT
 

@@ -3,9 +3,11 @@
 // window. Escape asks for the edit to be cancelled.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include <QLineEdit>
 
-class LHIBVKEditableTextField : public QLineEdit
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHIBVKEditableTextField : public QLineEdit
 {
     Q_OBJECT
 

@@ -3,6 +3,8 @@
 // Drawn by its cell, it keeps its frame in the cell's (top-down) coordinates.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include "LHMultilineMiddleTruncateRenderer.h"
 
 #include <QColor>
@@ -17,7 +19,7 @@
 
 class QPainter;
 
-class LHImageBrowserCollectionViewCellTitleLabel
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserCollectionViewCellTitleLabel
 {
 public:
     LHImageBrowserCollectionViewCellTitleLabel();

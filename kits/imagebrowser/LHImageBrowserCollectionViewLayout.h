@@ -4,6 +4,8 @@
 // insets follow the grid's visible size.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include "LHCollectionViewFlowLayout.h"
 
 #include <QMarginsF>
@@ -12,7 +14,8 @@
 #include <QSizeF>
 #include <QString>
 
-class LHImageBrowserCollectionViewLayout : public LHCollectionViewFlowLayout
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserCollectionViewLayout
+    : public LHCollectionViewFlowLayout
 {
     Q_OBJECT
     Q_PROPERTY(double zoomValue READ zoomValue WRITE setZoomValue NOTIFY zoomValueChanged)

@@ -34,13 +34,18 @@ QString trimmedEnd(const QString &text)
     return text.left(end);
 }
 
-QStaticText staticTextFor(const QString &text, const QFont &font)
+// A one-line layout of `text`, shaped now and kept for drawing.
+std::shared_ptr<QTextLayout> singleLineLayout(const QString &text, const QFont &font)
 {
-    QStaticText staticText(text);
-    staticText.setTextFormat(Qt::PlainText);
-    staticText.setPerformanceHint(QStaticText::AggressiveCaching);
-    staticText.prepare(QTransform(), font);
-    return staticText;
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
 }
 
 } // namespace
@@ -92,52 +97,61 @@ LHMultilineMiddleTruncateRenderer::layoutFor(qreal width, int maxLines)
 
     const LHAttributedTitle &title = *m_attributedText;
     const QString text = displayText(title.text);
+    layout.lines[0] = Line();
+    layout.lines[1] = Line();
     const QFontMetricsF metrics(title.font);
     const qreal prefix = lhibvk::tagDotsPrefixWidth(title.tagNames, title.font);
     const qreal firstLineWidth = std::max<qreal>(1, width - prefix);
 
-    QString first;
-    QString second;
-    QTextLayout textLayout(text, title.font);
+    // The whole title, broken at word boundaries; only its first line, or its first two when
+    // nothing is truncated, are shown from it.
+    auto textLayout = std::make_shared<QTextLayout>(text, title.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    textLayout.setTextOption(option);
-    textLayout.beginLayout();
-    QTextLine line = textLayout.createLine();
+    textLayout->setTextOption(option);
+    textLayout->setCacheEnabled(true);
+    textLayout->beginLayout();
+    QTextLine line = textLayout->createLine();
+    layout.lineCount = 1;
+    Line &first = layout.lines[0];
+    first.prefixWidth = prefix;
     if (line.isValid()) {
         line.setLineWidth(firstLineWidth);
         const qsizetype firstEnd = line.textStart() + line.textLength();
-        if (firstEnd >= text.size()) {
-            first = trimmedEnd(text);
-        } else if (maxLines < 2) {
-            first = metrics.elidedText(text, Qt::ElideMiddle, firstLineWidth);
-            layout.truncated = true;
+        if (firstEnd >= text.size() || maxLines >= 2) {
+            first.text = trimmedEnd(text.left(firstEnd));
+            first.textLayout = textLayout;
         } else {
-            first = trimmedEnd(text.left(firstEnd));
+            first.text = metrics.elidedText(text, Qt::ElideMiddle, firstLineWidth);
+            first.textLayout = singleLineLayout(first.text, title.font);
+            layout.truncated = true;
+        }
+        if (firstEnd < text.size() && maxLines >= 2) {
             const QString rest = text.mid(firstEnd);
-            QTextLine secondLine = textLayout.createLine();
+            QTextLine secondLine = textLayout->createLine();
             secondLine.setLineWidth(std::max<qreal>(1, width));
+            Line &second = layout.lines[1];
             if (secondLine.textStart() + secondLine.textLength() >= text.size()) {
-                second = trimmedEnd(rest);
+                second.text = trimmedEnd(rest);
+                second.textLayout = textLayout;
+                second.lineNumber = 1;
             } else {
-                second = metrics.elidedText(rest, Qt::ElideMiddle, std::max<qreal>(1, width));
+                second.text = metrics.elidedText(rest, Qt::ElideMiddle, std::max<qreal>(1, width));
+                second.textLayout = singleLineLayout(second.text, title.font);
                 layout.truncated = true;
             }
+            layout.lineCount = second.text.isEmpty() ? 1 : 2;
         }
     }
-    textLayout.endLayout();
+    textLayout->endLayout();
 
-    layout.lines[0].text = first;
-    layout.lines[0].prefixWidth = prefix;
-    layout.lineCount = 1;
-    if (maxLines >= 2 && !second.isEmpty()) {
-        layout.lines[1].text = second;
-        layout.lineCount = 2;
-    }
     for (int i = 0; i < layout.lineCount; ++i) {
         Line &l = layout.lines[i];
-        l.staticText = staticTextFor(l.text, title.font);
-        l.textWidth = l.text.isEmpty() ? 0 : l.staticText.size().width();
+        if (!l.textLayout)
+            continue;
+        const QTextLine laidOut = l.textLayout->lineAt(l.lineNumber);
+        l.textWidth = l.text.isEmpty() ? 0 : laidOut.naturalTextWidth();
+        l.textTop = std::floor((layout.lineHeight - laidOut.ascent() - laidOut.descent()) / 2);
         layout.textWidth = std::max(layout.textWidth, std::ceil(l.prefixWidth + l.textWidth));
     }
     m_layout = layout;
@@ -172,10 +186,7 @@ void LHMultilineMiddleTruncateRenderer::drawInRect(QPainter *painter, const QRec
         layoutFor(usable, maxLines);
 
     const LHAttributedTitle &title = *m_attributedText;
-    const QFontMetricsF metrics(title.font);
-    const qreal textTop = std::floor((m_layout.lineHeight - metrics.height()) / 2);
     painter->save();
-    painter->setFont(title.font);
     painter->setPen(title.foregroundColor.isValid() ? title.foregroundColor : QColor(Qt::black));
     for (int i = 0; i < m_layout.lineCount; ++i) {
         const Line &line = m_layout.lines[i];
@@ -185,9 +196,9 @@ void LHMultilineMiddleTruncateRenderer::drawInRect(QPainter *painter, const QRec
         if (line.prefixWidth > 0)
             lhibvk::drawTagDots(painter, x, lineTop, m_layout.lineHeight, title.tagNames,
                                 title.font);
-        if (!line.text.isEmpty())
-            painter->drawStaticText(QPointF(x + line.prefixWidth, lineTop + textTop),
-                                    line.staticText);
+        if (line.textLayout && !line.text.isEmpty())
+            line.textLayout->lineAt(line.lineNumber)
+                .draw(painter, QPointF(x + line.prefixWidth, lineTop + line.textTop));
     }
     painter->restore();
 

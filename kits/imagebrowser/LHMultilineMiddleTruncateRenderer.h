@@ -4,17 +4,20 @@
 // rest and the end of the title stay visible. Tag dots go in front of the first line.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include <QColor>
 #include <QFont>
 #include <QSizeF>
-#include <QStaticText>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 class QRectF;
+class QTextLayout;
 
 // The text a renderer draws, with what a rich text would carry as attributes.
 struct LHAttributedTitle
@@ -28,7 +31,7 @@ struct LHAttributedTitle
     bool operator==(const LHAttributedTitle &other) const = default;
 };
 
-class LHMultilineMiddleTruncateRenderer
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHMultilineMiddleTruncateRenderer
 {
 public:
     static constexpr qreal LineFragmentPadding = 2.0;
@@ -55,12 +58,16 @@ public:
     QStringList laidOutLines() const;
 
 private:
+    // A line as laid out: the text layout that holds it (shaped once, drawn from its cache)
+    // and which of that layout's lines it is.
     struct Line
     {
         QString text;
-        QStaticText staticText;
+        std::shared_ptr<QTextLayout> textLayout;
+        int lineNumber = 0;
         qreal textWidth = 0;
         qreal prefixWidth = 0;
+        qreal textTop = 0;
     };
     struct Layout
     {

@@ -2,6 +2,8 @@
 // URL, images read in the background and other files given their type's icon.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -10,7 +12,7 @@
 
 class LHImageBrowserViewThumbnailCache;
 
-class LHImageBrowserViewThumbnailCacheDelegate
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserViewThumbnailCacheDelegate
 {
 public:
     virtual ~LHImageBrowserViewThumbnailCacheDelegate() = default;
@@ -20,7 +22,7 @@ public:
                                                             const QUrl &url) = 0;
 };
 
-class LHImageBrowserViewThumbnailCache
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserViewThumbnailCache
 {
 public:
     LHImageBrowserViewThumbnailCache();
