@@ -45,6 +45,9 @@ LHImageBrowserCollectionView::LHImageBrowserCollectionView(QWidget *parent)
     : LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe(parent)
 {
     setViewport(new LHImageBrowserCollectionViewScrollViewClipView(this));
+    // The document is drawn on the palette's base colour, as item views are.
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
     resize(InitialFrameSize);
     viewport()->resize(InitialFrameSize);
     auto *layout = new LHImageBrowserCollectionViewLayout(this);
