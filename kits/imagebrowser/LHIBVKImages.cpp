@@ -36,9 +36,11 @@ QImage drawnPlaceholder(bool dark)
 
 QImage bundledImage(const QString &name)
 {
-    const QString path = QStringLiteral(":/LHImageBrowserCollectionViewKit/%1.png").arg(name);
-    if (QFile::exists(path)) {
-        QImage image(path);
+    const QString path = QStringLiteral(":/LHImageBrowserCollectionViewKit/%1").arg(name);
+    for (const QString &candidate : {path, path + QStringLiteral(".png")}) {
+        if (!QFile::exists(candidate))
+            continue;
+        const QImage image(candidate);
         if (!image.isNull())
             return image;
     }

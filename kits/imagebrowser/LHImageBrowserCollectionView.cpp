@@ -69,7 +69,7 @@ LHImageBrowserCollectionView::~LHImageBrowserCollectionView()
 
 void LHImageBrowserCollectionView::doSetUpOnInit()
 {
-    _thumbnailCache = std::make_unique<LHImageBrowserViewThumbnailCache>();
+    _thumbnailCache = LHImageBrowserViewThumbnailCache::create();
     _thumbnailCache->setDelegate(this);
     registerItemFactoryForIdentifier([] { return new LHImageBrowserCollectionViewCell(); },
                                      QString::fromLatin1(CellIdentifier));
@@ -227,7 +227,7 @@ void LHImageBrowserCollectionView::softReloadItemsAtIndexPathsForLazyLoadedImage
 }
 
 void LHImageBrowserCollectionView::thumbnailCacheDidLoadThumbnailsForURLs(
-    LHImageBrowserViewThumbnailCache *, const QList<QUrl> &urls)
+    LHImageBrowserViewThumbnailCache *, QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
         const auto recorded = _loadingThumbnailsRepresentedObjectDictionary.constFind(url);

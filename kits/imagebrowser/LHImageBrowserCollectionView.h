@@ -60,7 +60,7 @@ public:
     void softReloadItemsAtIndexPathsForLazyLoadedImages(const platform::IndexPathSet &indexPaths);
 
     void thumbnailCacheDidLoadThumbnailsForURLs(LHImageBrowserViewThumbnailCache *cache,
-                                                const QList<QUrl> &urls) override;
+                                                QList<QUrl> &urls) override;
     void thumbnailCacheDidFailToLoadThumbnailForURL(LHImageBrowserViewThumbnailCache *cache,
                                                     const QUrl &url) override;
     void invalidateImageCachedForItemWithImageRepresentation(const QUrl &url);
@@ -152,7 +152,7 @@ private:
     QHash<QUrl, std::shared_ptr<LHImageBrowserItem>> _loadingThumbnailsRepresentedObjectDictionary;
     QPointer<LHImageBrowserCollectionViewCell> _editingItem;
     bool _inEditingSession = false;
-    std::unique_ptr<LHImageBrowserViewThumbnailCache> _thumbnailCache;
+    std::shared_ptr<LHImageBrowserViewThumbnailCache> _thumbnailCache;
     platform::ObserverToken _willStartLiveScrollObservation;
     platform::ObserverToken _didEndLiveScrollObservation;
 };

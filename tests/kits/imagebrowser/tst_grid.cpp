@@ -195,7 +195,8 @@ void TestGrid::outdatedDeliveryLeavesTheURLWaiting()
     QVERIFY(!isFilledWith(fixture.imageOf(0), Qt::red));
     // The delivery of the earlier load comes after the thumbnail was dropped: the cell still
     // waits, and the new load reaches it.
-    grid->thumbnailCacheDidLoadThumbnailsForURLs(grid->thumbnailCache(), {url});
+    QList<QUrl> delivered {url};
+    grid->thumbnailCacheDidLoadThumbnailsForURLs(grid->thumbnailCache(), delivered);
     QVERIFY(grid->loadingThumbnailURLs().contains(url));
     QTRY_VERIFY(isFilledWith(fixture.imageOf(0), Qt::red));
     QVERIFY(grid->loadingThumbnailURLs().isEmpty());

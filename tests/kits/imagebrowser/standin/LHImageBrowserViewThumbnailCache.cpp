@@ -34,6 +34,11 @@ qint64 nearestICNSSize(qint64 size)
 
 } // namespace
 
+std::shared_ptr<LHImageBrowserViewThumbnailCache> LHImageBrowserViewThumbnailCache::create()
+{
+    return std::make_shared<LHImageBrowserViewThumbnailCache>();
+}
+
 LHImageBrowserViewThumbnailCache::LHImageBrowserViewThumbnailCache()
     : m_placeholderImage(defaultPlaceholderImage())
     , m_alive(std::make_shared<bool>(true))
@@ -111,10 +116,9 @@ void LHImageBrowserViewThumbnailCache::finishLoad(const QUrl &url, const QImage 
             if (!alive.lock() || !*alive.lock())
                 return;
             m_flushScheduled = false;
-            const QList<QUrl> urls = m_urlsNeedingReload;
-            m_urlsNeedingReload.clear();
             if (m_delegate)
-                m_delegate->thumbnailCacheDidLoadThumbnailsForURLs(this, urls);
+                m_delegate->thumbnailCacheDidLoadThumbnailsForURLs(this, m_urlsNeedingReload);
+            m_urlsNeedingReload.clear();
         });
     }
 }

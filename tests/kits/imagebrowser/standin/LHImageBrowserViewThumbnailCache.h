@@ -10,21 +10,14 @@
 #include <QSet>
 #include <QUrl>
 
-class LHImageBrowserViewThumbnailCache;
+#include <memory>
 
-class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserViewThumbnailCacheDelegate
-{
-public:
-    virtual ~LHImageBrowserViewThumbnailCacheDelegate() = default;
-    virtual void thumbnailCacheDidLoadThumbnailsForURLs(LHImageBrowserViewThumbnailCache *cache,
-                                                        const QList<QUrl> &urls) = 0;
-    virtual void thumbnailCacheDidFailToLoadThumbnailForURL(LHImageBrowserViewThumbnailCache *cache,
-                                                            const QUrl &url) = 0;
-};
+#include "LHImageBrowserViewThumbnailCacheDelegate.h"
 
 class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserViewThumbnailCache
 {
 public:
+    static std::shared_ptr<LHImageBrowserViewThumbnailCache> create();
     LHImageBrowserViewThumbnailCache();
     ~LHImageBrowserViewThumbnailCache();
 
