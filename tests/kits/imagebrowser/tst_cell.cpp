@@ -123,6 +123,7 @@ private Q_SLOTS:
     void preselection();
     void cancelRestoresTheTitle();
     void editThatCannotTakeFocusLeavesTheGridIdle();
+    void clickedEditThatCannotTakeFocusLeavesTheGridIdle();
     void dragImagesForAMissingCell();
 };
 
@@ -433,6 +434,25 @@ void TestCell::editThatCannotTakeFocusLeavesTheGridIdle()
     QCOMPARE(grid->selectionIndexPaths(), platform::IndexPathSet {IndexPath(0, 1)});
     QVERIFY(grid->startTitleEditingSessionForItemAtIndexPath({0, 1}));
     QVERIFY(grid->inEditingSession());
+}
+
+void TestCell::clickedEditThatCannotTakeFocusLeavesTheGridIdle()
+{
+    GridFixture fixture({QStringLiteral("Report.pdf")});
+    LHImageBrowserCollectionView *grid = fixture.grid;
+    // A first edit makes the cell's field; it is then switched off and cannot take the keyboard.
+    QVERIFY(grid->startTitleEditingSessionForItemAtIndexPath({0, 0}));
+    QTest::keyClick(fixture.cell(0)->editableTextField(), Qt::Key_Escape);
+    fixture.cell(0)->editableTextField()->setEnabled(false);
+    fixture.source.calls.clear();
+
+    grid->setSelectionIndexPaths({IndexPath(0, 0)});
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, fixture.titleCentre(0));
+    QCOMPARE(fixture.source.calls, QStringList {QStringLiteral("shouldBegin")});
+    QVERIFY(!fixture.cell(0)->isEditingTitle());
+    QVERIFY(!grid->inEditingSession());
+    QVERIFY(!grid->editingItem());
+    QVERIFY(fixture.scrollView->scrollingEnabled());
 }
 
 void TestCell::dragImagesForAMissingCell()

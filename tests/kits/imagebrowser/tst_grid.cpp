@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace gridtest;
 using platform::IndexPath;
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void zoomAndItemSizeReachTheCache();
     void scrollingToTheEndOfAnEmptyGridDoesNothing();
     void invalidatedImageIsLoadedAgain();
+    void toolTipShowsTheNameAsText();
 };
 
 void TestGrid::workspaceIconUpToFortyThumbnailAbove_data()
@@ -480,6 +482,30 @@ void TestGrid::invalidatedImageIsLoadedAgain()
     fixture.grid->invalidateImageCachedForItemWithImageRepresentation(url);
     QVERIFY(fixture.grid->loadingThumbnailURLs().contains(url));
     QTRY_VERIFY(isFilledWith(fixture.imageOf(0), Qt::blue));
+}
+
+void TestGrid::toolTipShowsTheNameAsText()
+{
+    const QImage image(16, 16, QImage::Format_ARGB32);
+    const QString name = QStringLiteral("<b>Bold</b> name that is far too long to be shown in two "
+                                        "lines of a small cell &amp; more.txt");
+    Fixture fixture({{TestItem::forImage(image), name},
+                     {TestItem::forImage(image), QStringLiteral("Short.txt")}});
+    LHImageBrowserCollectionView *grid = fixture.grid;
+    grid->viewport()->repaint();
+    auto titleCentre = [&](qint64 item) {
+        const LHImageBrowserCollectionViewCell *cell = fixture.cell(item);
+        return (cell->titleLabel()->frame().center() + cell->frame().topLeft()).toPoint();
+    };
+    QHelpEvent help(QEvent::ToolTip, titleCentre(0), grid->viewport()->mapToGlobal(titleCentre(0)));
+    QApplication::sendEvent(grid->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Bold&lt;/b&gt;")));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&amp;amp;")));
+
+    QHelpEvent none(QEvent::ToolTip, titleCentre(1), grid->viewport()->mapToGlobal(titleCentre(1)));
+    QApplication::sendEvent(grid->viewport(), &none);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestGrid)
