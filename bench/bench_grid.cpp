@@ -138,23 +138,20 @@ private:
     QList<QIcon> m_icons;
 };
 
-// Scrolls `view` one page at a time and times bringing each page on screen and painting it;
-// answers the 95th percentile in milliseconds.
-double percentile95(QAbstractScrollArea *view)
+// Brings page `index` of `view` on screen and paints it; answers the time in milliseconds.
+double timePage(QAbstractScrollArea *view, int index)
 {
-    QScrollBar *bar = view->verticalScrollBar();
-    const int page = view->viewport()->height();
-    std::vector<double> times;
-    for (int i = 0; i < WarmUpPages + MeasuredPages; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue((i + 1) * page);
-        view->viewport()->repaint();
-        if (i >= WarmUpPages)
-            times.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    view->verticalScrollBar()->setValue((index + 1) * view->viewport()->height());
+    view->viewport()->repaint();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double percentile95(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
-    return times[size_t(times.size() * 0.95)];
+    return times[size_t(double(times.size()) * 0.95)];
 }
 
 } // namespace
@@ -184,7 +181,6 @@ int main(int argc, char **argv)
     grid->layoutIfNeeded();
     const QSizeF cell = grid->itemSize();
     const int imageSide = int(std::floor(0.8 * std::floor(0.9 * cell.width())));
-    const double ours = percentile95(grid);
     const qsizetype cellsOnScreen = grid->visibleItems().size();
 
     ListModel model(samples, icons);
@@ -202,7 +198,20 @@ int main(int argc, char **argv)
     list.show();
     QCoreApplication::processEvents();
     list.doItemsLayout();
-    const double baseline = percentile95(&list);
+
+    // The two views take turns page by page, so that both meet the same load of the machine.
+    std::vector<double> ourTimes;
+    std::vector<double> baselineTimes;
+    for (int i = 0; i < WarmUpPages + MeasuredPages; ++i) {
+        const double ourTime = timePage(grid, i);
+        const double baselineTime = timePage(&list, i);
+        if (i < WarmUpPages)
+            continue;
+        ourTimes.push_back(ourTime);
+        baselineTimes.push_back(baselineTime);
+    }
+    const double ours = percentile95(ourTimes);
+    const double baseline = percentile95(baselineTimes);
 
     std::printf("grid: %lld items, %lld cells a page, cells %gx%g; p95 page %.3f ms (limit 8 ms: "
                 "%s), ratio limit 1.5: %s\n",
