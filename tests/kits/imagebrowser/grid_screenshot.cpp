@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -55,6 +56,8 @@ void writeFile(const QString &path, const QByteArray &contents)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The pictures are made for the occasion: their thumbnails stay out of the user's folder.
+    QStandardPaths::setTestModeEnabled(true);
     useTestFont();
     if (argc < 2) {
         std::fprintf(stderr, "usage: grid_screenshot OUTPUT.png\n");

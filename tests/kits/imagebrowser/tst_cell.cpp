@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,7 +110,11 @@ class TestCell : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { useTestFont(); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        useTestFont();
+    }
     void titlePlacement_data();
     void titlePlacement();
     void tagsMakeTheTitleAtLeastSeventeenHigh();

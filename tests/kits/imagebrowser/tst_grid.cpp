@@ -7,8 +7,11 @@
 #include "LHImageBrowserCollectionViewLayout.h"
 #include "LHImageBrowserCollectionViewScrollView.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -89,7 +92,12 @@ class TestGrid : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { useTestFont(); }
+    void initTestCase()
+    {
+        // Thumbnails may be kept in the user's thumbnail folder: a test keeps to its own.
+        QStandardPaths::setTestModeEnabled(true);
+        useTestFont();
+    }
     void workspaceIconUpToFortyThumbnailAbove_data();
     void workspaceIconUpToFortyThumbnailAbove();
     void urlItemWithoutURLShowsThePlaceholder();
@@ -478,7 +486,13 @@ void TestGrid::invalidatedImageIsLoadedAgain()
     const QUrl url = writeImage(dir, QStringLiteral("changing.png"), Qt::red);
     Fixture fixture({{TestItem::forURL(url), QStringLiteral("changing.png")}});
     QTRY_VERIFY(isFilledWith(fixture.imageOf(0), Qt::red));
+    // Rewritten with another modification time, as a later save would have.
     writeImage(dir, QStringLiteral("changing.png"), Qt::blue);
+    QFile rewritten(url.toLocalFile());
+    QVERIFY(rewritten.open(QIODevice::ReadWrite));
+    QVERIFY(rewritten.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                  QFileDevice::FileModificationTime));
+    rewritten.close();
     fixture.grid->invalidateImageCachedForItemWithImageRepresentation(url);
     QVERIFY(fixture.grid->loadingThumbnailURLs().contains(url));
     QTRY_VERIFY(isFilledWith(fixture.imageOf(0), Qt::blue));
