@@ -553,7 +553,7 @@ void LHImageBrowserCollectionView::createDraggingSessionForSupplementaryViewWith
 
 void LHImageBrowserCollectionView::mouseDown(QMouseEvent *event, int clickCount)
 {
-    // The context-click modifier of the layout rules is Meta here; Control toggles selection.
+    // Meta-click is the context click; Control-click toggles the selection, as in item views.
     const bool control = event->modifiers() & Qt::MetaModifier;
     if (!control)
         baseMouseDown(event);

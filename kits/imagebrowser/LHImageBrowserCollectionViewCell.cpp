@@ -332,6 +332,7 @@ bool LHImageBrowserCollectionViewCell::mouseDown(QMouseEvent *event, const QPoin
     LHImageBrowserCollectionViewCellTitleLabel *label = titleLabel();
     if (!label || label->isHidden() || !label->frame().contains(point))
         return false;
+    // Shift extends the selection and Meta-click is a context click: neither renames.
     if (event->modifiers() & (Qt::ShiftModifier | Qt::MetaModifier))
         return false;
     if (clickCount == 2 || !label->selectedState())
