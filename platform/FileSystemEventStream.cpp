@@ -301,12 +301,11 @@ public:
             events.swap(queue);
             overflowed = std::exchange(queueOverflowed, false);
         }
-        QList<FileSystemEvent> delivered;
+        Batch batch(root, g_pendingPathLimit.load());
         {
             std::lock_guard lock(mutex);
             if (!running)
                 return;
-            Batch batch(root, g_pendingPathLimit.load());
             if (std::exchange(pendingDrop, false))
                 batch.addForRoot(Flag::KernelDropped | Flag::MustScanSubDirs,
                                  inotify::Hub::currentEventId());
@@ -324,8 +323,10 @@ public:
                                  inotify::Hub::currentEventId());
                 rearmLocked();
             }
-            delivered = batch.take(createFlags & FileSystemEventStream::IgnoreSelf);
         }
+        // Outside the lock: the owner may add folders meanwhile.
+        const QList<FileSystemEvent> delivered =
+            batch.take(createFlags & FileSystemEventStream::IgnoreSelf);
         if (delivered.isEmpty())
             return;
         quint64 latest = latestEventId.load();
