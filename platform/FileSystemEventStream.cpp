@@ -49,6 +49,9 @@ constexpr int MaxPendingPaths = 65536;
 // must be scanned.
 constexpr size_t MaxQueuedEvents = 262144;
 
+// Events handled per taking of the stream's lock.
+constexpr qsizetype EventsPerLock = 2048;
+
 std::atomic<int> g_pendingPathLimit {MaxPendingPaths};
 
 enum class Role { Ancestor, Root, Folder };
@@ -302,28 +305,33 @@ public:
             overflowed = std::exchange(queueOverflowed, false);
         }
         Batch batch(root, g_pendingPathLimit.load());
-        {
+        // A move's two halves are paired by cookie, so that watched folders follow it.
+        QHash<quint32, qsizetype> movedTo;
+        const qsizetype count = qsizetype(events.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            if (events[size_t(i)].mask & IN_MOVED_TO)
+                movedTo.insert(events[size_t(i)].cookie, i);
+        }
+        // The lock is taken for a slice of events at a time, so that an owner adding a folder
+        // during a storm waits a few milliseconds at most.
+        qsizetype next = 0;
+        do {
             std::lock_guard lock(mutex);
             if (!running)
                 return;
-            if (std::exchange(pendingDrop, false))
+            if (next == 0 && std::exchange(pendingDrop, false))
                 batch.addForRoot(Flag::KernelDropped | Flag::MustScanSubDirs,
                                  inotify::Hub::currentEventId());
-            // A move's two halves are paired by cookie, so that watched folders follow it.
-            QHash<quint32, qsizetype> movedTo;
-            for (qsizetype i = 0; i < qsizetype(events.size()); ++i) {
-                if (events[size_t(i)].mask & IN_MOVED_TO)
-                    movedTo.insert(events[size_t(i)].cookie, i);
-            }
-            for (qsizetype i = 0; i < qsizetype(events.size()); ++i)
-                handleLocked(events, i, movedTo, batch);
-            if (overflowed) {
+            const qsizetype end = std::min(count, next + EventsPerLock);
+            for (; next < end; ++next)
+                handleLocked(events, next, movedTo, batch);
+            if (next == count && overflowed) {
                 // Changes were lost, folder moves among them: find every folder again by path.
                 batch.addForRoot(Flag::UserDropped | Flag::MustScanSubDirs,
                                  inotify::Hub::currentEventId());
                 rearmLocked();
             }
-        }
+        } while (next < count);
         // Outside the lock: the owner may add folders meanwhile.
         const QList<FileSystemEvent> delivered =
             batch.take(createFlags & FileSystemEventStream::IgnoreSelf);
