@@ -65,8 +65,9 @@ public:
     // of their own. Called on the thread that created the stream.
     using Callback = std::function<void(const QList<FileSystemEvent> &events)>;
 
-    // Create it on the thread that is to receive the batches; that thread runs a Qt event loop.
-    // `latency` is the time in seconds from the first change of a batch to its delivery.
+    // Create it on the thread that is to receive the batches, which runs a Qt event loop, and
+    // destroy it there. `latency` is the time in seconds from the first change of a batch to its
+    // delivery.
     FileSystemEventStream(const QString &rootPath, double latency, quint32 createFlags,
                           Callback callback);
     // Stops and invalidates.
@@ -114,9 +115,8 @@ public:
     static void setWatchLimitForTesting(int limit);
     static void setPendingPathLimitForTesting(int limit);
 
-    class State;
-
 private:
+    class State;
     std::shared_ptr<State> d;
 };
 

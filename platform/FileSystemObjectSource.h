@@ -48,9 +48,8 @@ public:
     void cancel();
     bool isCancelled() const;
 
-    class State;
-
 private:
+    class State;
     std::shared_ptr<State> d;
 };
 
