@@ -61,8 +61,11 @@ public:
     };
 
     // Within one batch the events of one path are merged into one (flags OR-ed) in the order
-    // each path was first seen; RootChanged and the dropped events for the root come as events
-    // of their own. Called on the thread that created the stream.
+    // each path was first seen. Events about the root as a whole come as events of their own
+    // and are never left out as this process's: RootChanged; KernelDropped | MustScanSubDirs
+    // when the kernel's queue overflowed or its watch table is full; UserDropped |
+    // MustScanSubDirs when a batch grew past its limit of paths, in place of all its item events.
+    // Called on the thread that created the stream.
     using Callback = std::function<void(const QList<FileSystemEvent> &events)>;
 
     // Create it on the thread that is to receive the batches, which runs a Qt event loop, and
