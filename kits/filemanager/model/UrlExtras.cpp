@@ -3,13 +3,16 @@
 #include "FileManagerExtras.h"
 #include "StringExtras.h"
 
+#include "platform/Bookmark.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileFacts.h"
 #include "platform/FileTypes.h"
+#include "platform/SystemUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <climits>
@@ -449,4 +452,29 @@ bool lhfmk_setExtendedAttributeDataValueForKey(const QUrl &url, const QByteArray
     if (value.isNull())
         return platform::ExtendedAttributes::remove(path, name);
     return platform::ExtendedAttributes::setValue(path, name, value);
+}
+
+QUrl URLFromNSDataInStandardUserDefaultsForKeyForSecurityScopedOptionAndAutoUpdateKeyIfDataIsStale(
+    const QString &key, bool update, platform::Error *error)
+{
+    const std::unique_ptr<QSettings> defaults = platform::systemUserDefaults();
+    const QVariant value = defaults->value(key);
+    if (value.typeId() != QMetaType::QByteArray)
+        return {};
+    bool isStale = false;
+    platform::Error resolveError;
+    const QUrl url = platform::Bookmark::URLByResolvingBookmarkData(value.toByteArray(), &isStale,
+                                                                    &resolveError);
+    if (url.isEmpty()) {
+        platform::setError(error, resolveError);
+        return {};
+    }
+    if (isStale) {
+        const QByteArray renewed = platform::Bookmark::bookmarkDataForURL(url);
+        if (update && !renewed.isEmpty()) {
+            defaults->setValue(key, renewed);
+            defaults->sync();
+        }
+    }
+    return url;
 }

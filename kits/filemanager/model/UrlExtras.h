@@ -11,6 +11,10 @@
 #include <QString>
 #include <QUrl>
 
+namespace platform {
+class Error;
+}
+
 // Functions carry the words of the methods they stand for; the URL comes first.
 
 // Cloud storage: none on this system; every answer is false or empty.
@@ -91,6 +95,12 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl musicDirectory();
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl downloadsDirectory();
 // The system's folder of application entries.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl applicationsDirectory();
+
+// The settings store's bookmark getter over the system's user defaults: a stale bookmark is made
+// anew, and stored (then synchronized) only when `update` is true.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl
+URLFromNSDataInStandardUserDefaultsForKeyForSecurityScopedOptionAndAutoUpdateKeyIfDataIsStale(
+    const QString &key, bool update, platform::Error *error = nullptr);
 
 // Extended attributes named as given (stored in the "user." namespace) on the item itself. A
 // null value removes the attribute; an empty name fails; an empty attribute reads as null.

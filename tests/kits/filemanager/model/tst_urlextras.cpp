@@ -1,11 +1,14 @@
 #include "model/ImageExtras.h"
 #include "model/UrlExtras.h"
 
+#include "platform/Bookmark.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/SystemUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void standardFolders();
     void cloudAnswersNo();
     void thumbnails();
+    void bookmarkInSystemDefaults_data();
+    void bookmarkInSystemDefaults();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -328,6 +333,44 @@ void TestUrlExtras::thumbnails()
         url(QStringLiteral("notes.txt")), QSizeF(48, 32), true);
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(48, 32));
+}
+
+void TestUrlExtras::bookmarkInSystemDefaults_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("stale data kept") << false;
+    QTest::newRow("stale data renewed") << true;
+}
+
+void TestUrlExtras::bookmarkInSystemDefaults()
+{
+    QFETCH(bool, update);
+    const QString key = QStringLiteral("BookmarkTestKey");
+    const auto call = [&](platform::Error *error) {
+        return URLFromNSDataInStandardUserDefaultsForKeyForSecurityScopedOptionAndAutoUpdateKeyIfDataIsStale(
+            key, update, error);
+    };
+    platform::systemUserDefaults()->remove(key);
+    platform::Error error;
+    QVERIFY(call(&error).isEmpty()); // nothing stored: no URL, no error
+    QVERIFY(error.isNull());
+
+    writeFile(path(QStringLiteral("a.txt")), "x");
+    const QByteArray original =
+        platform::Bookmark::bookmarkDataForURL(url(QStringLiteral("a.txt")));
+    QVERIFY(!original.isEmpty());
+    platform::systemUserDefaults()->setValue(key, original);
+    QCOMPARE(call(&error), url(QStringLiteral("a.txt")));
+
+    QVERIFY(QFile::rename(path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt"))));
+    QCOMPARE(call(&error), url(QStringLiteral("b.txt")));
+    const QByteArray stored = platform::systemUserDefaults()->value(key).toByteArray();
+    QCOMPARE(stored != original, update);
+
+    QVERIFY(QFile::remove(path(QStringLiteral("b.txt"))));
+    QVERIFY(call(&error).isEmpty());
+    QVERIFY(error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError));
+    platform::systemUserDefaults()->remove(key);
 }
 
 QTEST_MAIN(TestUrlExtras)

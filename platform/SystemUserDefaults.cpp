@@ -1,0 +1,15 @@
+#include "SystemUserDefaults.h"
+
+#include <QSettings>
+
+namespace platform {
+
+std::unique_ptr<QSettings> systemUserDefaults()
+{
+    // ~/.config/Penwick-Works-Inc/QuillboxPlus.conf, beside the product's own settings file.
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Penwick-Works-Inc"),
+                                       QStringLiteral("QuillboxPlus"));
+}
+
+} // namespace platform

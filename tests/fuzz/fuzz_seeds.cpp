@@ -1,0 +1,89 @@
+// Writes the starting corpus of the fuzz targets: valid property lists in both forms and valid
+// keyed archives. Usage: fuzz_seeds <folder>; makes <folder>/<target>/ with one file per seed.
+#include "FuzzArchivables.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+using namespace platform;
+
+namespace {
+
+bool writeSeed(const QString &folder, int number, const QByteArray &data)
+{
+    QFile file(QStringLiteral("%1/seed-%2").arg(folder).arg(number, 3, 10, QLatin1Char('0')));
+    return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    const QString base = QString::fromLocal8Bit(argv[1]);
+    const QString lists = base + QStringLiteral("/fuzz_propertylist");
+    const QString archives = base + QStringLiteral("/fuzz_keyedarchive");
+    if (!QDir().mkpath(lists) || !QDir().mkpath(archives))
+        return 1;
+
+    const QDateTime date =
+        QDateTime::fromString(QStringLiteral("1999-12-31T23:59:59.500Z"), Qt::ISODateWithMs);
+    const QList<QVariant> values {
+        QVariantMap {
+            {QStringLiteral("DefaultColumnWidthsInColumnView"), 130.0},
+            {QStringLiteral("ShowHiddenFiles"), true},
+            {QStringLiteral("Name"), QStringLiteral("Grüße 🌍 <&>")},
+            {QStringLiteral("Negative"), qint64(-42)},
+            {QStringLiteral("Big"), std::numeric_limits<qint64>::max()},
+            {QStringLiteral("Data"), QByteArray("\0\1\2\3", 4)},
+            {QStringLiteral("Date"), date},
+            {QStringLiteral("List"),
+             QVariantList {qint64(1), 2.5, QStringLiteral("three"), false,
+                           QVariantMap {{QStringLiteral("nested"), QVariantList {}}}}},
+        },
+        QVariantList {QStringLiteral("a"), QStringLiteral("b"), QVariantList {QVariantList {}}},
+        QStringLiteral("just a string"),
+        qint64(std::numeric_limits<qint64>::min()),
+        std::nan(""),
+        date,
+    };
+    int number = 0;
+    for (const QVariant &value : values) {
+        for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+            if (!writeSeed(lists, number++, PropertyList::toData(value, format)))
+                return 1;
+        }
+    }
+
+    fuzz::ViewState state;
+    state.viewType = 2;
+    state.iconSize = 96;
+    state.visibleRect = QRectF(0, -20, 640, 480.5);
+    state.saved = date;
+    state.bookmark = QByteArray("bookmark");
+    state.selection = {QStringLiteral("file:///home/u/a"), QStringLiteral("file:///home/u/b/")};
+    state.extra = {{QStringLiteral("zoom"), 1.25}};
+    state.folder = QUrl::fromLocalFile(QStringLiteral("/home/u/"));
+    state.columns = {{QUrl::fromLocalFile(QStringLiteral("/home/u/")), 130},
+                     {QUrl::fromLocalFile(QStringLiteral("/home/u/b/")), 222.5}};
+    state.favourites = {QUrl::fromLocalFile(QStringLiteral("/home/u/Documents/")),
+                        QUrl::fromLocalFile(QStringLiteral("/tmp/"))};
+    number = 0;
+    for (const QByteArray &archive :
+         {KeyedArchiver::archivedDataWithRootObject(state),
+          KeyedArchiver::archivedDataWithRootObject(state.columns.first()),
+          KeyedArchiver::archivedDataWithRootObject(
+              QUrl::fromLocalFile(QStringLiteral("/home/u/Pictures/")))}) {
+        if (!writeSeed(archives, number++, archive))
+            return 1;
+    }
+    return 0;
+}
