@@ -248,7 +248,10 @@ void LHFileURLImageBrowserItem::commitLoadedBatch(quint64 generation,
         if (!delegate->shouldImageBrowserItem(self, {}, added, finished))
             return;
     }
+    // The delegate may have called the work off or let the children go.
     const auto cache = childrenCache();
+    if (!cache || !isCurrentChildrenWork(generation))
+        return;
     setIsSortClean(false);
     // The places the items actually took: a child the watcher added meanwhile is not appended
     // twice, and the positions after it are not where a plain count would put them.
