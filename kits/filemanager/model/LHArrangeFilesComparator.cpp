@@ -244,7 +244,8 @@ void LHArrangeFilesComparator::sortItems(
     QList<std::shared_ptr<LHFileURLImageBrowserItem>> sorted;
     sorted.reserve(items.size());
     for (const SortKey &key : keys)
-        sorted.append(const_cast<LHFileURLImageBrowserItem *>(key.item)->shared_from_this());
+        sorted.append(
+            std::const_pointer_cast<LHFileURLImageBrowserItem>(key.item->shared_from_this()));
     items = std::move(sorted);
 }
 
@@ -304,7 +305,25 @@ void LHArrangeFilesComparator::placeItems(
         // The set should be sorted; where a file changed since, keep the positions in order.
         previous = std::max(previous, lowerBound(set, key));
         positions.append(previous);
-        sorted.append(const_cast<LHFileURLImageBrowserItem *>(key.item)->shared_from_this());
+        sorted.append(
+            std::const_pointer_cast<LHFileURLImageBrowserItem>(key.item->shared_from_this()));
     }
     set.mergeSortedItems(sorted, positions);
+}
+
+void LHArrangeFilesComparator::reconcileSortedCopy(LHFileItemOrderedSet &sorted,
+                                                   const LHFileItemOrderedSet &live) const
+{
+    QList<std::shared_ptr<LHFileURLImageBrowserItem>> gone;
+    for (LHFileURLImageBrowserItem *item : sorted.rawItems()) {
+        if (!live.contains(*item))
+            gone.append(item->shared_from_this());
+    }
+    sorted.removeItems(gone);
+    QList<std::shared_ptr<LHFileURLImageBrowserItem>> arrived;
+    for (LHFileURLImageBrowserItem *item : live.rawItems()) {
+        if (!sorted.contains(*item))
+            arrived.append(item->shared_from_this());
+    }
+    placeItems(sorted, arrived);
 }

@@ -66,6 +66,10 @@ public:
     void placeItems(LHFileItemOrderedSet &set,
                     const QList<std::shared_ptr<LHFileURLImageBrowserItem>> &items) const;
 
+    // Brings a copy sorted in the background up to date with the collection it was taken from:
+    // what left the collection meanwhile leaves the copy, what arrived is placed in order.
+    void reconcileSortedCopy(LHFileItemOrderedSet &sorted, const LHFileItemOrderedSet &live) const;
+
     // Case-insensitive, with runs of digits compared by their value ("a2" before "a10").
     static int compareNames(QStringView a, QStringView b);
     // The title the name order uses: the last path component of the URL key.

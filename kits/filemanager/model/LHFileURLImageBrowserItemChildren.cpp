@@ -44,25 +44,6 @@ bool beginsWithPeriod(const LHFileURLImageBrowserItem &item)
     return LHArrangeFilesComparator::titleOfKey(item.urlKeyString()).startsWith(u'.');
 }
 
-// Brings a sorted copy up to date with the collection it was taken from: what left the
-// collection while the copy was sorted leaves the copy, what arrived is placed in order.
-void reconcileSortedCopy(LHFileItemOrderedSet &sorted, const LHFileItemOrderedSet &live,
-                         const LHArrangeFilesComparator &comparator)
-{
-    LHFileURLImageBrowserItemArray gone;
-    for (LHFileURLImageBrowserItem *item : sorted.rawItems()) {
-        if (!live.contains(*item))
-            gone.append(item->shared_from_this());
-    }
-    sorted.removeItems(gone);
-    LHFileURLImageBrowserItemArray arrived;
-    for (LHFileURLImageBrowserItem *item : live.rawItems()) {
-        if (!sorted.contains(*item))
-            arrived.append(item->shared_from_this());
-    }
-    comparator.placeItems(sorted, arrived);
-}
-
 } // namespace
 
 std::shared_ptr<LHFileItemOrderedSet> LHFileURLImageBrowserItem::childrenCache() const
@@ -312,7 +293,7 @@ void LHFileURLImageBrowserItem::doSortInBackgroundWithCompletion(
                 if (!sort || sort->isCancelled())
                     return;
                 if (live->mutationCount() != mark)
-                    reconcileSortedCopy(*sorted, *live, *comparator);
+                    comparator->reconcileSortedCopy(*sorted, *live);
                 completion(sorted, true);
             });
         });
