@@ -39,15 +39,19 @@ void CoalescingTrigger::trigger()
     // Only the first trigger since the last run posts; the rest ride on it.
     if (m_pending.exchange(true, std::memory_order_acq_rel))
         return;
+    // The event is made before the release, so that its construction is ordered before its
+    // use and deletion on the trigger's thread.
+    auto *event = new QEvent(triggeredEventType());
     QB_TSAN_RELEASE(this);
-    QCoreApplication::postEvent(this, new QEvent(triggeredEventType()));
+    QCoreApplication::postEvent(this, event);
 }
 
 bool CoalescingTrigger::event(QEvent *event)
 {
+    // Before the event is read: it may have been made on a triggering thread.
+    QB_TSAN_ACQUIRE(this);
     if (event->type() != triggeredEventType())
         return QObject::event(event);
-    QB_TSAN_ACQUIRE(this);
     if (m_delaySeconds > 0)
         m_timer.start();
     else

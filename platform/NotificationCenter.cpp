@@ -20,20 +20,53 @@ struct Entry
         : id(entryId)
         , object(entryObject)
         , callback(std::move(entryCallback))
-    {
-    }
+    { }
 
     quint64 id;
     const void *object;
     NotificationCenter::Callback callback;
     std::atomic<bool> removed {false};
+    // The next observer of the same name, in registration order.
+    std::shared_ptr<Entry> next;
 };
 
 using EntryPtr = std::shared_ptr<Entry>;
-// Most names have one observer; the copy engine alone registers 100,000 such names.
-using Bucket = QVarLengthArray<EntryPtr, 1>;
+
+// The observers of one name as a list threaded through the entries: most names have one
+// observer (the copy engine alone registers 100,000 such names), so the hash node stays small.
+struct Bucket
+{
+    EntryPtr head;
+
+    void append(EntryPtr entry)
+    {
+        EntryPtr *link = &head;
+        while (*link)
+            link = &(*link)->next;
+        *link = std::move(entry);
+    }
+
+    void remove(quint64 id)
+    {
+        for (EntryPtr *link = &head; *link; link = &(*link)->next) {
+            if ((*link)->id == id) {
+                (*link)->removed.store(true, std::memory_order_release);
+                *link = (*link)->next;
+                return;
+            }
+        }
+    }
+
+    bool isEmpty() const { return !head; }
+};
 
 } // namespace
+
+} // namespace platform
+
+Q_DECLARE_TYPEINFO(platform::Bucket, Q_RELOCATABLE_TYPE);
+
+namespace platform {
 
 struct NotificationCenter::Private
 {
@@ -46,26 +79,15 @@ struct NotificationCenter::Private
     {
         std::lock_guard lock(mutex);
         if (name.isEmpty()) {
-            removeFrom(anyName, id);
+            anyName.remove(id);
             return;
         }
         auto it = byName.find(name);
         if (it == byName.end())
             return;
-        removeFrom(it.value(), id);
+        it->remove(id);
         if (it->isEmpty())
             byName.erase(it);
-    }
-
-    static void removeFrom(Bucket &bucket, quint64 id)
-    {
-        for (qsizetype i = 0; i < bucket.size(); ++i) {
-            if (bucket[i]->id == id) {
-                bucket[i]->removed.store(true, std::memory_order_release);
-                bucket.remove(i);
-                return;
-            }
-        }
     }
 };
 
@@ -118,12 +140,15 @@ void NotificationCenter::post(const QString &name, const void *object, const QVa
     {
         std::lock_guard lock(d->mutex);
         auto it = d->byName.constFind(name);
-        if (it != d->byName.cend())
-            snapshot.append(it->constData(), it->size());
+        if (it != d->byName.cend()) {
+            for (const EntryPtr *entry = &it->head; *entry; entry = &(*entry)->next)
+                snapshot.append(*entry);
+        }
         if (!d->anyName.isEmpty()) {
-            snapshot.append(d->anyName.constData(), d->anyName.size());
+            const qsizetype named = snapshot.size();
+            for (const EntryPtr *entry = &d->anyName.head; *entry; entry = &(*entry)->next)
+                snapshot.append(*entry);
             // Both lists are in registration order; merge them into one.
-            const qsizetype named = it != d->byName.cend() ? it->size() : 0;
             std::inplace_merge(snapshot.begin(), snapshot.begin() + named, snapshot.end(),
                                [](const EntryPtr &a, const EntryPtr &b) { return a->id < b->id; });
         }

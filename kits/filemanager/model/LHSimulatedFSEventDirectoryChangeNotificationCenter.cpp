@@ -1,0 +1,194 @@
+#include "LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+
+#include "platform/MainQueue.h"
+#include "platform/OperationQueue.h"
+
+#include <QHash>
+#include <QVariant>
+
+const char LHSimulatedFSEventNotification[] = "LHSimulatedFSEventNotification";
+const char LHSimulatedFSEventSimulatedWatcherChangesUserInfoKey[] =
+    "LHSimulatedFSEventSimulatedWatcherChangesUserInfoKey";
+
+namespace {
+
+// The folder that holds `url`, in trailing-slash form; empty when the URL has no parent.
+QUrl parentFolder(const QUrl &url)
+{
+    QString path = url.path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (path.size() <= 1 || slash < 0)
+        return {};
+    QUrl parent = url;
+    parent.setPath(path.left(slash + 1));
+    return parent;
+}
+
+} // namespace
+
+LHSFSEventChangeNotificationTokenSenderUniqueKey::
+    ~LHSFSEventChangeNotificationTokenSenderUniqueKey() = default;
+
+LHSFSEventChangeNotificationToken::LHSFSEventChangeNotificationToken(
+    const QUrl &parentDirectory, const LHSFSEventSenderKeyPtr &sender)
+    : _parentDirectoryForEvent(parentDirectory)
+    , _senderUniqueKey(sender)
+{ }
+
+LHSFSEventChangeNotificationToken::Ptr
+LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(const QUrl &parentDirectory,
+                                                              const LHSFSEventSenderKeyPtr &sender)
+{
+    return std::make_shared<LHSFSEventChangeNotificationToken>(parentDirectory, sender);
+}
+
+QList<std::pair<LHSFSEventChangeNotificationToken::Ptr, QList<QUrl>>>
+LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+    const QList<QUrl> &urls, const LHSFSEventSenderKeyPtr &sender)
+{
+    QList<std::pair<Ptr, QList<QUrl>>> mapped;
+    QHash<QUrl, qsizetype> indexByFolder;
+    for (const QUrl &url : urls) {
+        const QUrl folder = parentFolder(url);
+        if (folder.isEmpty())
+            continue;
+        const auto it = indexByFolder.constFind(folder);
+        if (it != indexByFolder.cend()) {
+            mapped[it.value()].second.append(url);
+            continue;
+        }
+        indexByFolder.insert(folder, mapped.size());
+        mapped.append({tokenWithParentDirForEvent(folder, sender), {url}});
+    }
+    return mapped;
+}
+
+struct LHSimulatedFSEventDirectoryChangeNotificationCenter::Private
+{
+    platform::NotificationCenter backingCenter;
+    platform::SerialQueue notificationPreparerQueue {QStringLiteral("com.lhfmak.localeventsqueue")};
+
+    static LHDirectoryWatcherChangeArray records(const QList<QUrl> &urls, quint32 flags,
+                                                 bool currentProcessOwnsChange)
+    {
+        LHDirectoryWatcherChangeArray changes;
+        changes.reserve(urls.size());
+        for (const QUrl &url : urls) {
+            // Root level is the watcher's to decide.
+            auto change = LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
+            change->setCurrentProcessOwnsChange(currentProcessOwnsChange);
+            changes.append(std::move(change));
+        }
+        return changes;
+    }
+
+    void post(const TokenPtr &token, const LHDirectoryWatcherChangeArray &changes)
+    {
+        backingCenter.post(
+            QString::fromLatin1(LHSimulatedFSEventNotification), token.get(),
+            {{QString::fromLatin1(LHSimulatedFSEventSimulatedWatcherChangesUserInfoKey),
+              QVariant::fromValue(changes)}});
+    }
+
+    void postOnMain(const TokenPtr &token, const LHDirectoryWatcherChangeArray &changes)
+    {
+        platform::mainQueue().async([this, token, changes] { post(token, changes); });
+    }
+};
+
+LHSimulatedFSEventDirectoryChangeNotificationCenter::
+    LHSimulatedFSEventDirectoryChangeNotificationCenter()
+    : d(std::make_unique<Private>())
+{ }
+
+LHSimulatedFSEventDirectoryChangeNotificationCenter::
+    ~LHSimulatedFSEventDirectoryChangeNotificationCenter() = default;
+
+LHSimulatedFSEventDirectoryChangeNotificationCenter &
+LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+{
+    // Lives until the program quits.
+    static auto *center = new LHSimulatedFSEventDirectoryChangeNotificationCenter;
+    return *center;
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForCreatedFileURL(
+    const QUrl &url, const TokenPtr &token, bool isCreatedFileDirectory)
+{
+    Private *p = d.get();
+    p->notificationPreparerQueue.async([p, url, token, isCreatedFileDirectory] {
+        const quint32 flags = quint32(LHFSEventFlagItemCreated) |
+            (isCreatedFileDirectory ? quint32(LHFSEventFlagItemIsDir) : 0u);
+        p->postOnMain(token, Private::records({url}, flags, true));
+    });
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForCreatedFileURLsArray(
+    const QList<QUrl> &urls, const TokenPtr &token, bool makeChangesSync)
+{
+    announce(urls, token, LHFSEventFlagItemCreated, false, makeChangesSync);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForRemovedFileURL(
+    const QUrl &url, const TokenPtr &token)
+{
+    simulateEventForRemovedFileURLsArray({url}, token, true);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForRemovedFileURLsArray(
+    const QList<QUrl> &urls, const TokenPtr &token, bool makeChangesSync)
+{
+    announce(urls, token, LHFSEventFlagItemRemoved, true, makeChangesSync);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::announce(const QList<QUrl> &urls,
+                                                                   const TokenPtr &token,
+                                                                   quint32 flags,
+                                                                   bool currentProcessOwnsChange,
+                                                                   bool makeChangesSync)
+{
+    Private *p = d.get();
+    if (makeChangesSync) {
+        const LHDirectoryWatcherChangeArray changes =
+            Private::records(urls, flags, currentProcessOwnsChange);
+        if (platform::isMainThread())
+            p->post(token, changes);
+        else
+            p->postOnMain(token, changes);
+        return;
+    }
+    p->notificationPreparerQueue.async([p, urls, token, flags, currentProcessOwnsChange] {
+        p->postOnMain(token, Private::records(urls, flags, currentProcessOwnsChange));
+    });
+}
+
+platform::ObserverToken LHSimulatedFSEventDirectoryChangeNotificationCenter::addObserver(
+    platform::NotificationCenter::Callback callback, QObject *owner)
+{
+    return d->backingCenter.addObserver(QString::fromLatin1(LHSimulatedFSEventNotification),
+                                        nullptr, std::move(callback), owner);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::removeObserver(
+    const platform::ObserverToken &token)
+{
+    d->backingCenter.removeObserver(token);
+}
+
+const LHSFSEventChangeNotificationToken *
+LHSimulatedFSEventDirectoryChangeNotificationCenter::tokenOfNotification(
+    const platform::Notification &notification)
+{
+    return static_cast<const LHSFSEventChangeNotificationToken *>(notification.object);
+}
+
+LHDirectoryWatcherChangeArray
+LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
+    const platform::Notification &notification)
+{
+    return notification.userInfo
+        .value(QString::fromLatin1(LHSimulatedFSEventSimulatedWatcherChangesUserInfoKey))
+        .value<LHDirectoryWatcherChangeArray>();
+}

@@ -1,0 +1,499 @@
+#include "RecordingChildrenDelegate.h"
+
+#include "model/CopyFileInBackgroundProgress.h"
+#include "model/LHFileURLImageBrowserItem.h"
+#include "model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
+#include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+
+#include "imagebrowser/LHImageBrowserItem.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/FileFacts.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Item = LHFileURLImageBrowserItem;
+using ItemPtr = LHFileURLImageBrowserItemPtr;
+
+// Counts the notices of one name and, where given, one sender.
+class NoticeCounter
+{
+public:
+    NoticeCounter(const char *name, const void *object = nullptr)
+    {
+        m_token = platform::NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(name), object, [this](const platform::Notification &) { ++count; });
+    }
+    ~NoticeCounter() { platform::NotificationCenter::defaultCenter().removeObserver(m_token); }
+    int count = 0;
+
+private:
+    platform::ObserverToken m_token;
+};
+
+class FakeTracker : public LHFileURLImageBrowserItemAliasDirectoryTracker
+{
+public:
+    void killTracker() override { ++*kills; }
+    void updateIncludeHiddenFilesPolicy() override { ++policyUpdates; }
+    std::shared_ptr<LHSFSEventChangeNotificationTokenSenderUniqueKey>
+    simEventUniqueKey() const override
+    {
+        return key;
+    }
+    std::shared_ptr<int> kills = std::make_shared<int>(0);
+    int policyUpdates = 0;
+    std::shared_ptr<LHSFSEventChangeNotificationTokenSenderUniqueKey> key =
+        std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
+};
+
+} // namespace
+
+class TestLHFileURLImageBrowserItem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void creationAndIdentity();
+    void itemsWithoutALocalPath();
+    void titleIsTriedAgainUntilTheFileAnswers();
+    void typeFacts_data();
+    void typeFacts();
+    void hiddenItemsAreDimmed();
+    void copyProgressToTheItemsPath();
+    void copyProgressIgnoresOtherPaths();
+    void idleItemsObserveNoCopies();
+    void tagNames();
+    void sameTagNames_data();
+    void sameTagNames();
+    void descendants_data();
+    void descendants();
+    void keepFoldersOnTopSwitchPostsOnChange();
+    void leafTestOfFoldersAndAliases();
+    void gatherNestedLoadedChildren();
+    void untitledEmptyFolderNeverLoads();
+    void gridProtocolAnswers();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
+    void touch(const QString &name) const
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestLHFileURLImageBrowserItem::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestLHFileURLImageBrowserItem::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestLHFileURLImageBrowserItem::cleanup()
+{
+    Item::setKeepFoldersOnTopWhenSortingByName(false);
+    Item::setCanLoadAliasFolderChildren(false);
+    LHFileURLImageBrowserItemAliasDirectoryTracker::setMaker(nullptr);
+}
+
+void TestLHFileURLImageBrowserItem::creationAndIdentity()
+{
+    QVERIFY(!Item::itemWithFileURL(QUrl()));
+    const ItemPtr folder = Item::itemWithFileURL(url(QStringLiteral("dir/")));
+    const ItemPtr bare = Item::itemWithFileURL(url(QStringLiteral("dir")));
+    QVERIFY(!folder->isEqual(*bare));
+    QVERIFY(folder->hash() != bare->hash());
+    QCOMPARE(folder->fileURL(), url(QStringLiteral("dir/")));
+    const LHFileURLImageBrowserItemArray items {folder};
+    QVERIFY(!LHFindImageBrowserItemInArrayForURL(items, url(QStringLiteral("dir"))));
+    QCOMPARE(LHFindImageBrowserItemInArrayForURL(items, url(QStringLiteral("dir/"))), folder);
+    QVERIFY(!LHFindImageBrowserItemInArrayForURL({}, url(QStringLiteral("dir/"))));
+    QVERIFY(!LHFindImageBrowserItemInArrayForURL(items, QUrl()));
+
+    const ItemPtr spaced = Item::itemWithFileURL(url(QStringLiteral("a b")));
+    const ItemPtr encoded =
+        Item::itemWithFileURL(QUrl(QStringLiteral("file://") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(path("a b"), "/"))));
+    QVERIFY(spaced->isEqual(*encoded));
+    QCOMPARE(spaced->hash(), encoded->hash());
+
+    touch(QStringLiteral("a b"));
+    QCOMPARE(spaced->description(),
+             QStringLiteral("<LHFileURLImageBrowserItem: 0x%1> Image Title: a b\nFile URL: %2")
+                 .arg(quintptr(spaced.get()), 0, 16)
+                 .arg(url(QStringLiteral("a b")).toString()));
+    QCOMPARE(Item::objectKeyPathForFileURL(), QStringLiteral("fileURL"));
+    QVERIFY(folder->cacheKey() != bare->cacheKey());
+    QCOMPARE(folder->cacheKey(), folder->cacheKey());
+}
+
+void TestLHFileURLImageBrowserItem::itemsWithoutALocalPath()
+{
+    const ItemPtr remote = Item::itemWithFileURL(QUrl(QStringLiteral("https://example.org/a")));
+    QVERIFY(remote);
+    QVERIFY(remote->pathForNotificationUnregister().isEmpty());
+    QVERIFY(!remote->doesFileURLExistAtPath());
+    QVERIFY(!remote->children());
+    QCOMPARE(remote->fileTitle(), QString());
+    QCOMPARE(remote->fileURL(), QUrl(QStringLiteral("https://example.org/a")));
+}
+
+void TestLHFileURLImageBrowserItem::titleIsTriedAgainUntilTheFileAnswers()
+{
+    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("late.txt")));
+    QCOMPARE(item->fileTitle(), QString());
+    QVERIFY(!item->fileTitle().isNull());
+    touch(QStringLiteral("late.txt"));
+    QCOMPARE(item->fileTitle(), QStringLiteral("late.txt"));
+    QCOMPARE(item->itemTitle(), QStringLiteral("late.txt"));
+    // Kept once known.
+    QVERIFY(QFile::remove(path(QStringLiteral("late.txt"))));
+    QCOMPARE(item->fileTitle(), QStringLiteral("late.txt"));
+}
+
+void TestLHFileURLImageBrowserItem::typeFacts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<bool>("isImage");
+    QTest::addColumn<bool>("recommendsTypeIcon");
+    QTest::addColumn<bool>("isPackage");
+    QTest::newRow("folder named like an image") << "pic.png" << true << true << false << false;
+    QTest::newRow("plain folder") << "plain" << true << false << false << false;
+    QTest::newRow("package") << "doc.rtfd" << true << false << false << true;
+    QTest::newRow("text file") << "notes.txt" << false << false << true << false;
+    QTest::newRow("image file") << "photo.jpg" << false << true << false << false;
+    QTest::newRow("PDF is no image") << "paper.pdf" << false << false << true << false;
+    QTest::newRow("no extension") << "README" << false << false << false << false;
+}
+
+void TestLHFileURLImageBrowserItem::typeFacts()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isFolder);
+    QFETCH(bool, isImage);
+    QFETCH(bool, recommendsTypeIcon);
+    QFETCH(bool, isPackage);
+    if (isFolder)
+        QVERIFY(QDir().mkdir(path(name)));
+    else
+        touch(name);
+    const QUrl itemURL = QUrl::fromLocalFile(path(name) + (isFolder ? "/" : ""));
+    // Made alone (facts read from the disk) or from a listing (facts taken from it): the same.
+    for (const ItemPtr &item :
+         {Item::itemWithFileURL(itemURL), Item::itemWithListedFileURL(itemURL)}) {
+        QCOMPARE(item->isImageFileType(), isImage);
+        QCOMPARE(item->recommendsFileTypeIconImageForDragImage(), recommendsTypeIcon);
+        QCOMPARE(item->doesFileURLRepresentPackage(), isPackage);
+        QCOMPARE(item->doesFileURLRepresentDirectoryButNotPackage(), isFolder && !isPackage);
+        QCOMPARE(item->doesFileURLRepresentDirectory(), isFolder);
+        QCOMPARE(item->fileUTI().isEmpty(),
+                 name == QLatin1String("plain") || name == QLatin1String("README"));
+        QCOMPARE(item->fileTitle(), name);
+    }
+}
+
+void TestLHFileURLImageBrowserItem::hiddenItemsAreDimmed()
+{
+    touch(QStringLiteral(".dot"));
+    touch(QStringLiteral("listed"));
+    touch(QStringLiteral("shown"));
+    QFile list(path(QStringLiteral(".hidden")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("listed\n");
+    list.close();
+    QCOMPARE(Item::itemWithFileURL(url(QStringLiteral(".dot")))->imageAlphaValue(), 0.6);
+    QCOMPARE(Item::itemWithFileURL(url(QStringLiteral("listed")))->imageAlphaValue(), 0.6);
+    QCOMPARE(Item::itemWithFileURL(url(QStringLiteral("shown")))->imageAlphaValue(), 1.0);
+}
+
+void TestLHFileURLImageBrowserItem::copyProgressToTheItemsPath()
+{
+    const QUrl destination = url(QStringLiteral("incoming/"));
+    // Asked before the folder arrives: a leaf, and the answer is kept.
+    auto poster = std::make_unique<CopyFileInBackgroundProgressPoster>(destination);
+    const ItemPtr item = Item::itemWithFileURL(destination);
+    QVERIFY(item->isLeafItem());
+    QVERIFY(QDir().mkdir(path(QStringLiteral("incoming"))));
+    QVERIFY(item->isLeafItem());
+
+    NoticeCounter started(LHFileURLBrowserItemDetectedCopyOperationDidStartNotification,
+                          item.get());
+    NoticeCounter progressed(LHImageBrowserItemCopyOperationProgressValueDidChangeNotification,
+                             item.get());
+    poster->postProgress(0.25);
+    QTRY_VERIFY(item->isFileURLCurrentlyBeingCopied());
+    QCOMPARE(item->currentCopyOperationProgressValue(), 0.25);
+    QCOMPARE(started.count, 1);
+    QCOMPARE(progressed.count, 1);
+    QVERIFY(item->isItemCurrentlyBeingCopied());
+    QVERIFY(!item->isSelectable());
+    QVERIFY(item->isLeafItem());
+
+    poster->postProgress(0.5);
+    poster->postProgress(2.0); // an unfinished copy reports at most 0.99
+    QTRY_COMPARE(item->currentCopyOperationProgressValue(), 0.99);
+    QCOMPARE(started.count, 1);
+    QCOMPARE(progressed.count, 3);
+
+    poster->postFinished();
+    QTRY_VERIFY(!item->isFileURLCurrentlyBeingCopied());
+    QCOMPARE(item->currentCopyOperationProgressValue(), 1.0);
+    QVERIFY(item->isSelectable());
+    // The leaf test runs again: the folder that arrived can be opened.
+    QVERIFY(!item->isLeafItem());
+    QVERIFY(!CopyFileInBackgroundDestinations::isBeingCopiedInto(destination.toLocalFile()));
+}
+
+void TestLHFileURLImageBrowserItem::copyProgressIgnoresOtherPaths()
+{
+    // Paths are case-sensitive: a copy to another spelling is another file.
+    CopyFileInBackgroundProgressPoster other(url(QStringLiteral("Report.txt")));
+    CopyFileInBackgroundProgressPoster mine(url(QStringLiteral("report.txt")));
+    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("report.txt")));
+    other.postProgress(0.4);
+    mine.postProgress(0.1);
+    QTRY_VERIFY(item->isFileURLCurrentlyBeingCopied());
+    QCOMPARE(item->currentCopyOperationProgressValue(), 0.1);
+    // A notice whose URL is not the item's own is not taken either.
+    item->copyingURLOperationInProgressNotification(
+        {{QLatin1String(CopyFileInBackgroundFileManagerProgressReportingNSURLObjectUserInfoKey),
+          url(QStringLiteral("REPORT.txt"))},
+         {QLatin1String(CopyFileInBackgroundFileManagerProgressReportingProgressValueUserInfoKey),
+          0.8}});
+    QCOMPARE(item->currentCopyOperationProgressValue(), 0.1);
+}
+
+void TestLHFileURLImageBrowserItem::idleItemsObserveNoCopies()
+{
+    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("idle.txt")));
+    // Made while nothing was copied there: the item registered for nothing.
+    platform::NotificationCenter::defaultCenter().post(
+        path(QStringLiteral("idle.txt")), nullptr,
+        {{QLatin1String(CopyFileInBackgroundFileManagerProgressReportingNSURLObjectUserInfoKey),
+          url(QStringLiteral("idle.txt"))},
+         {QLatin1String(CopyFileInBackgroundFileManagerProgressReportingProgressValueUserInfoKey),
+          0.5}});
+    QVERIFY(!item->isFileURLCurrentlyBeingCopied());
+    QCOMPARE(item->currentCopyOperationProgressValue(), 0.0);
+}
+
+void TestLHFileURLImageBrowserItem::tagNames()
+{
+    touch(QStringLiteral("tagged"));
+    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("tagged")));
+    QVERIFY(item->fileTagNames().isEmpty());
+    item->setFileTagNames({QStringLiteral("Red"), QStringLiteral("Work")});
+    if (item->fileTagNames().isEmpty())
+        QSKIP("the temporary folder keeps no user extended attributes");
+    QCOMPARE(item->fileTagNames(), QStringList({"Red", "Work"}));
+    item->setFileTagNames({});
+    QVERIFY(item->fileTagNames().isEmpty());
+    // Writing to a file that is not there fails quietly.
+    Item::itemWithFileURL(url(QStringLiteral("none")))->setFileTagNames({QStringLiteral("Red")});
+}
+
+void TestLHFileURLImageBrowserItem::sameTagNames_data()
+{
+    QTest::addColumn<QList<QStringList>>("tags");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("no items") << QList<QStringList> {} << true;
+    QTest::newRow("one item") << QList<QStringList> {{"Red"}} << true;
+    QTest::newRow("same tags") << QList<QStringList> {{"Red", "Blue"}, {"Red", "Blue"}} << true;
+    QTest::newRow("other order") << QList<QStringList> {{"Red", "Blue"}, {"Blue", "Red"}} << false;
+    QTest::newRow("none next to some") << QList<QStringList> {{}, {"Red"}} << false;
+    QTest::newRow("none twice") << QList<QStringList> {{}, {}} << true;
+}
+
+void TestLHFileURLImageBrowserItem::sameTagNames()
+{
+    QFETCH(QList<QStringList>, tags);
+    QFETCH(bool, same);
+    LHFileURLImageBrowserItemArray items;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        touch(name);
+        items << Item::itemWithFileURL(url(name));
+        items.last()->setFileTagNames(tags.at(i));
+        if (items.last()->fileTagNames() != tags.at(i))
+            QSKIP("the temporary folder keeps no user extended attributes");
+    }
+    QCOMPARE(Item::doItemsHaveTheSameFileTagNames(items), same);
+}
+
+void TestLHFileURLImageBrowserItem::descendants_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("isDescendant");
+    QTest::newRow("child of a folder") << "/a/b/"
+                                       << "/a/b/c" << true;
+    QTest::newRow("grandchild") << "/a/b/"
+                                << "/a/b/c/d/" << true;
+    QTest::newRow("itself") << "/a/b/"
+                            << "/a/b/" << false;
+    QTest::newRow("sibling with a longer name") << "/a/b/"
+                                                << "/a/bc/" << false;
+    QTest::newRow("folder without its slash, longer sibling") << "/a/b"
+                                                              << "/a/bc" << false;
+    QTest::newRow("folder without its slash, child") << "/a/b"
+                                                     << "/a/b/c" << true;
+    QTest::newRow("parent") << "/a/b/c"
+                            << "/a/b/" << false;
+}
+
+void TestLHFileURLImageBrowserItem::descendants()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, other);
+    QFETCH(bool, isDescendant);
+    const ItemPtr a = Item::itemWithFileURL(QUrl::fromLocalFile(base));
+    const ItemPtr b = Item::itemWithFileURL(QUrl::fromLocalFile(other));
+    QCOMPARE(a->isItemDescendant(*b), isDescendant);
+}
+
+void TestLHFileURLImageBrowserItem::keepFoldersOnTopSwitchPostsOnChange()
+{
+    NoticeCounter changes(
+        LHFileURLBrowserItemKeepFoldersOnTopWhenSortingByNameFlagDidChangeNotification);
+    QVERIFY(!Item::keepFoldersOnTopWhenSortingByName());
+    Item::setKeepFoldersOnTopWhenSortingByName(false);
+    QCOMPARE(changes.count, 0);
+    Item::setKeepFoldersOnTopWhenSortingByName(true);
+    Item::setKeepFoldersOnTopWhenSortingByName(true);
+    QCOMPARE(changes.count, 1);
+    QVERIFY(Item::keepFoldersOnTopWhenSortingByName());
+    Item::setKeepFoldersOnTopWhenSortingByName(false);
+    QCOMPARE(changes.count, 2);
+}
+
+void TestLHFileURLImageBrowserItem::leafTestOfFoldersAndAliases()
+{
+    QVERIFY(QDir().mkdir(path(QStringLiteral("target"))));
+    QVERIFY(QDir().mkdir(path(QStringLiteral("folder"))));
+    touch(QStringLiteral("file"));
+    QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
+    const QUrl target = url(QStringLiteral("target/"));
+    auto delegate = std::make_shared<RecordingChildrenDelegate>();
+
+    const ItemPtr folder = Item::itemWithFileURL(url(QStringLiteral("folder/")));
+    QVERIFY(!folder->isLeafItemSettingChildLoaderDelegateIfNO(delegate));
+    QCOMPARE(folder->childrenLoaderDelegate(), delegate);
+    const ItemPtr file = Item::itemWithFileURL(url(QStringLiteral("file")));
+    QVERIFY(file->isLeafItemSettingChildLoaderDelegateIfNO(delegate));
+    QVERIFY(!file->childrenLoaderDelegate());
+
+    // Switch off: an alias to a folder is a leaf.
+    QVERIFY(Item::itemWithFileURL(url(QStringLiteral("link")))->isLeafItem());
+
+    // Switch on, the delegate refuses: a leaf that knows its target.
+    Item::setCanLoadAliasFolderChildren(true);
+    delegate->allowBranches = false;
+    const ItemPtr refused = Item::itemWithFileURL(url(QStringLiteral("link")));
+    QVERIFY(refused->isLeafItemSettingChildLoaderDelegateIfNO(delegate));
+    QCOMPARE(refused->originalURLIfAliasDirectoryOrNil(), target);
+    QCOMPARE(delegate->askedForBranch, QList<QUrl> {target});
+    QVERIFY(!refused->isItemExpandedInColumnViewFromAliasDirectory());
+
+    // Allowed: the alias opens like a folder, followed by a tracker of its target.
+    std::shared_ptr<FakeTracker> tracker;
+    LHFileURLImageBrowserItemAliasDirectoryTracker::setMaker(
+        [&](const ItemPtr &, const QUrl &made) {
+            if (made != target)
+                return std::shared_ptr<FakeTracker>();
+            tracker = std::make_shared<FakeTracker>();
+            return tracker;
+        });
+    ItemPtr alias = Item::itemWithFileURL(url(QStringLiteral("link")));
+    QVERIFY(!alias->isLeafItem());
+    QVERIFY(alias->isItemExpandedInColumnViewFromAliasDirectory());
+    QCOMPARE(alias->originalURLIfAliasDirectoryOrNil(), target);
+    QVERIFY(tracker);
+    QCOMPARE(alias->aliasDirectoryTracker(), tracker);
+    QCOMPARE(alias->simEventUniqueKeyOrNil(), tracker->key);
+    alias->informAliasDirectoryOfHiddenFilesPolicyChange();
+    QCOMPARE(tracker->policyUpdates, 1);
+    // Below the alias, items reach the tracker through their back reference.
+    const ItemPtr inside = Item::itemWithFileURL(url(QStringLiteral("target/x")));
+    inside->setRootAliasDirectoryItemExpandedBackRef(alias);
+    QCOMPARE(inside->simEventUniqueKeyOrNil(), tracker->key);
+    QVERIFY(alias->isItemDescendant(*inside));
+    QVERIFY(!Item::itemWithFileURL(url(QStringLiteral("file")))->simEventUniqueKeyOrNil());
+
+    // The target went away: a leaf again.
+    alias->originalURLForAliasDirectoryDisappearedGoLeaf();
+    QVERIFY(alias->isLeafItem());
+    const auto kills = tracker->kills;
+    tracker.reset();
+    alias.reset();
+    QCOMPARE(*kills, 1);
+}
+
+void TestLHFileURLImageBrowserItem::gatherNestedLoadedChildren()
+{
+    const ItemPtr root = Item::itemWithFileURL(url(QStringLiteral("r/")));
+    QVERIFY(LHGatherAllNestedLoadedChildrenOfItem(root).isEmpty());
+    const auto make = [&](const char *name) {
+        return Item::itemWithFileURL(url(QLatin1String(name)));
+    };
+    const ItemPtr a = make("r/a/"), b = make("r/b"), c = make("r/c/");
+    const ItemPtr a1 = make("r/a/1"), c1 = make("r/c/1/"), c11 = make("r/c/1/x");
+    root->setChildrenCache(
+        std::make_shared<LHFileItemOrderedSet>(LHFileURLImageBrowserItemArray {a, b, c}));
+    a->setChildrenCache(
+        std::make_shared<LHFileItemOrderedSet>(LHFileURLImageBrowserItemArray {a1}));
+    c->setChildrenCache(
+        std::make_shared<LHFileItemOrderedSet>(LHFileURLImageBrowserItemArray {c1}));
+    c1->setChildrenCache(
+        std::make_shared<LHFileItemOrderedSet>(LHFileURLImageBrowserItemArray {c11}));
+    b->setChildrenCache(std::make_shared<LHFileItemOrderedSet>()); // instantiated but empty
+    QCOMPARE(LHGatherAllNestedLoadedChildrenOfItem(root),
+             (LHFileURLImageBrowserItemArray {a, b, c, a1, c1, c11}));
+}
+
+void TestLHFileURLImageBrowserItem::untitledEmptyFolderNeverLoads()
+{
+    QVERIFY(QDir().mkdir(path(QStringLiteral("new"))));
+    touch(QStringLiteral("new/already"));
+    const ItemPtr item =
+        Item::newItemForFileURLRepresentingUntitledEmptyDirectory(url(QStringLiteral("new/")));
+    const auto children = item->children();
+    QVERIFY(children);
+    QVERIFY(children->isEmpty());
+    QVERIFY(item->isChildrenCacheInstantiated());
+    QVERIFY(!item->hasLoadedChildren());
+    QVERIFY(!item->isProcessingChildren());
+    QVERIFY(!item->loadingChildrenOperation());
+}
+
+void TestLHFileURLImageBrowserItem::gridProtocolAnswers()
+{
+    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("x.png")));
+    const LHImageBrowserItem &asGridItem = *item;
+    QVERIFY(lhibvk_isURLRepresentationStyle(asGridItem.imageRepresentationStyle()));
+    QCOMPARE(asGridItem.imageRepresentationObject().toUrl(), url(QStringLiteral("x.png")));
+    QVERIFY(asGridItem.respondsToIsItemCurrentlyBeingCopied());
+    QVERIFY(!asGridItem.isItemCurrentlyBeingCopied());
+    QVERIFY(asGridItem.respondsToFileTagNames());
+}
+
+QTEST_GUILESS_MAIN(TestLHFileURLImageBrowserItem)
+#include "tst_lhfileurlimagebrowseritem.moc"

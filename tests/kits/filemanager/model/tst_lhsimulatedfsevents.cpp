@@ -1,0 +1,215 @@
+#include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+
+#include "platform/MainQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+using Center = LHSimulatedFSEventDirectoryChangeNotificationCenter;
+using Token = LHSFSEventChangeNotificationToken;
+
+struct Delivery
+{
+    const Token *token = nullptr;
+    LHSFSEventSenderKeyPtr sender;
+    QUrl parent;
+    LHDirectoryWatcherChangeArray changes;
+    bool onMainThread = false;
+};
+
+} // namespace
+
+class TestLHSimulatedFSEvents : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void createdItemRecords();
+    void createdArrayRecords();
+    void removedRecords();
+    void emptyArrayStillPosts();
+    void synchronousRemovalOnTheMainThread();
+    void announcementsKeepTheirOrder();
+    void announcementsFromAnotherThreadArriveOnTheMainThread();
+    void tokensCarryTheirSender();
+    void mappedTokensGroupByFolder();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
+    Token::Ptr token() const { return Token::tokenWithParentDirForEvent(url(QString()), m_key); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    LHSFSEventSenderKeyPtr m_key =
+        std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
+    platform::ObserverToken m_observer;
+    QList<Delivery> m_deliveries;
+};
+
+void TestLHSimulatedFSEvents::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestLHSimulatedFSEvents::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_deliveries.clear();
+    m_observer = Center::sharedCenter().addObserver([this](const platform::Notification &note) {
+        QCOMPARE(note.name, QStringLiteral("LHSimulatedFSEventNotification"));
+        const Token *token = Center::tokenOfNotification(note);
+        m_deliveries.append({token, token->senderUniqueKey(), token->parentDirectoryForEvent(),
+                             Center::changesOfNotification(note), platform::isMainThread()});
+    });
+}
+
+void TestLHSimulatedFSEvents::cleanup()
+{
+    Center::sharedCenter().removeObserver(m_observer);
+}
+
+void TestLHSimulatedFSEvents::createdItemRecords()
+{
+    QVERIFY(QDir().mkdir(path(QStringLiteral("made"))));
+    QFile file(path(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    Center::sharedCenter().simulateEventForCreatedFileURL(url(QStringLiteral("made/")), token(),
+                                                          true);
+    Center::sharedCenter().simulateEventForCreatedFileURL(url(QStringLiteral("file")), token(),
+                                                          false);
+    QTRY_COMPARE(m_deliveries.size(), 2);
+    const auto folder = m_deliveries.at(0).changes.first();
+    QCOMPARE(folder->fsEventFlags(), quint32(0x20100));
+    QCOMPARE(folder->changeType(), qint64(LHDirectoryWatcherChangeTypeFileAdded));
+    QVERIFY(folder->isItemDirectory());
+    QVERIFY(folder->currentProcessOwnsChange());
+    QVERIFY(!folder->isRootLevel());
+    const auto plain = m_deliveries.at(1).changes.first();
+    QCOMPARE(plain->fsEventFlags(), quint32(0x100));
+    QVERIFY(!plain->isItemDirectory());
+    QVERIFY(m_deliveries.at(1).onMainThread);
+}
+
+void TestLHSimulatedFSEvents::createdArrayRecords()
+{
+    QVERIFY(QDir().mkdir(path(QStringLiteral("folder"))));
+    QFile file(path(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    Center::sharedCenter().simulateEventForCreatedFileURLsArray(
+        {url(QStringLiteral("file")), url(QStringLiteral("folder"))}, token());
+    QTRY_COMPARE(m_deliveries.size(), 1);
+    const LHDirectoryWatcherChangeArray changes = m_deliveries.first().changes;
+    QCOMPARE(changes.size(), 2);
+    for (const auto &change : changes) {
+        QCOMPARE(change->changeType(), qint64(LHDirectoryWatcherChangeTypeFileAdded));
+        QVERIFY(!change->currentProcessOwnsChange());
+    }
+    QCOMPARE(changes.at(0)->URL(), url(QStringLiteral("file")));
+    // A folder announced without its slash is recorded in the form its listing item has.
+    QCOMPARE(changes.at(1)->URL(), url(QStringLiteral("folder/")));
+    QVERIFY(changes.at(1)->isItemDirectory());
+}
+
+void TestLHSimulatedFSEvents::removedRecords()
+{
+    QFile file(path(QStringLiteral("still-here")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    Center::sharedCenter().simulateEventForRemovedFileURLsArray(
+        {url(QStringLiteral("gone")), url(QStringLiteral("still-here"))}, token());
+    QTRY_COMPARE(m_deliveries.size(), 1);
+    const LHDirectoryWatcherChangeArray changes = m_deliveries.first().changes;
+    QCOMPARE(changes.at(0)->changeType(), qint64(LHDirectoryWatcherChangeTypeFileRemoved));
+    // Something is still at the path: an attribute update, not a removal.
+    QCOMPARE(changes.at(1)->changeType(), qint64(LHDirectoryWatcherChangeTypeFileAttributeUpdated));
+    for (const auto &change : changes) {
+        QVERIFY(change->currentProcessOwnsChange());
+        QVERIFY(!change->isItemDirectory());
+    }
+}
+
+void TestLHSimulatedFSEvents::emptyArrayStillPosts()
+{
+    Center::sharedCenter().simulateEventForCreatedFileURLsArray({}, token());
+    QTRY_COMPARE(m_deliveries.size(), 1);
+    QVERIFY(m_deliveries.first().changes.isEmpty());
+}
+
+void TestLHSimulatedFSEvents::synchronousRemovalOnTheMainThread()
+{
+    Center::sharedCenter().simulateEventForRemovedFileURL(url(QStringLiteral("gone")), token());
+    QCOMPARE(m_deliveries.size(), 1);
+    Center::sharedCenter().simulateEventForCreatedFileURLsArray({url(QStringLiteral("x"))}, token(),
+                                                                true);
+    QCOMPARE(m_deliveries.size(), 2);
+}
+
+void TestLHSimulatedFSEvents::announcementsKeepTheirOrder()
+{
+    for (int i = 0; i < 20; ++i)
+        Center::sharedCenter().simulateEventForCreatedFileURL(url(QString::number(i)), token(),
+                                                              false);
+    QTRY_COMPARE(m_deliveries.size(), 20);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(m_deliveries.at(i).changes.first()->URL(), url(QString::number(i)));
+}
+
+void TestLHSimulatedFSEvents::announcementsFromAnotherThreadArriveOnTheMainThread()
+{
+    const Token::Ptr shared = token();
+    std::thread worker([&] {
+        Center::sharedCenter().simulateEventForRemovedFileURLsArray({url(QStringLiteral("a"))},
+                                                                    shared, true);
+        Center::sharedCenter().simulateEventForCreatedFileURLsArray({url(QStringLiteral("b"))},
+                                                                    shared);
+    });
+    worker.join();
+    QTRY_COMPARE(m_deliveries.size(), 2);
+    for (const Delivery &delivery : std::as_const(m_deliveries)) {
+        QVERIFY(delivery.onMainThread);
+        QCOMPARE(delivery.token, shared.get());
+    }
+}
+
+void TestLHSimulatedFSEvents::tokensCarryTheirSender()
+{
+    // A pane's watcher recognises its own announcements by the sender key.
+    const auto ownKey = std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
+    Center::sharedCenter().simulateEventForRemovedFileURL(
+        url(QStringLiteral("a")), Token::tokenWithParentDirForEvent(url(QString()), ownKey));
+    Center::sharedCenter().simulateEventForRemovedFileURL(url(QStringLiteral("b")), token());
+    QCOMPARE(m_deliveries.size(), 2);
+    QCOMPARE(m_deliveries.at(0).sender, ownKey);
+    QCOMPARE(m_deliveries.at(1).sender, m_key);
+    QCOMPARE(m_deliveries.at(1).parent, url(QString()));
+}
+
+void TestLHSimulatedFSEvents::mappedTokensGroupByFolder()
+{
+    const QList<QUrl> urls = {QUrl::fromLocalFile("/one/a"), QUrl::fromLocalFile("/two/b/"),
+                              QUrl::fromLocalFile("/"), QUrl::fromLocalFile("/one/c")};
+    const auto mapped = Token::mappedEventsWithNotificationTokensForURLs(urls, m_key);
+    QCOMPARE(mapped.size(), 2);
+    QCOMPARE(mapped.at(0).first->parentDirectoryForEvent(), QUrl::fromLocalFile("/one/"));
+    QCOMPARE(mapped.at(0).second,
+             QList<QUrl>({QUrl::fromLocalFile("/one/a"), QUrl::fromLocalFile("/one/c")}));
+    QCOMPARE(mapped.at(1).first->parentDirectoryForEvent(), QUrl::fromLocalFile("/two/"));
+    QCOMPARE(mapped.at(1).second, QList<QUrl> {QUrl::fromLocalFile("/two/b/")});
+    for (const auto &entry : mapped)
+        QCOMPARE(entry.first->senderUniqueKey(), m_key);
+}
+
+QTEST_GUILESS_MAIN(TestLHSimulatedFSEvents)
+#include "tst_lhsimulatedfsevents.moc"

@@ -1,0 +1,142 @@
+// Shows the icon grid on a folder of mixed files (pictures with thumbnails, folders, documents,
+// a hidden file, tagged files, a long name, a copy in progress), waits for the thumbnails and
+// saves a picture of the window. Run by take-screenshot under a real X server.
+#include "GridTestSupport.h"
+#include "LHImageBrowserCollectionViewScrollView.h"
+
+#include "platform/ExtendedAttributes.h"
+#include "platform/OperationQueue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace gridtest;
+
+namespace {
+
+QImage picture(const QColor &from, const QColor &to, int shape)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 640, 480);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(255, 255, 255, 180));
+    painter.setPen(Qt::NoPen);
+    if (shape == 0)
+        painter.drawEllipse(QPointF(320, 240), 150, 150);
+    else if (shape == 1)
+        painter.drawRect(200, 140, 240, 200);
+    else
+        painter.drawPolygon(QPolygonF({QPointF(320, 80), QPointF(520, 400), QPointF(120, 400)}));
+    return image;
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The pictures are made for the occasion: their thumbnails stay out of the user's folder.
+    QStandardPaths::setTestModeEnabled(true);
+    useTestFont();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: grid_screenshot OUTPUT.png\n");
+        return 2;
+    }
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    picture(QColor(255, 140, 0), QColor(200, 30, 90), 0).save(dir.filePath("Sunset.jpg"));
+    picture(QColor(30, 120, 220), QColor(20, 200, 160), 1).save(dir.filePath("Lagoon.png"));
+    picture(QColor(60, 160, 60), QColor(230, 220, 60), 2)
+        .save(dir.filePath("Meadow in spring.png"));
+    picture(QColor(90, 90, 110), QColor(200, 200, 220), 0)
+        .save(dir.filePath("Holiday photos from the seaside, summer 2024, final edit.jpg"));
+    dir.mkdir("Projects");
+    dir.mkdir("Music");
+    writeFile(dir.filePath("Notes.txt"), "Things to do\n");
+    writeFile(dir.filePath("Quarterly report.pdf"), "%PDF-1.4\n");
+    writeFile(dir.filePath("Budget 2025.ods"), "PK");
+    writeFile(dir.filePath("Archive.tar.gz"), "x");
+    writeFile(dir.filePath(".hidden-settings.conf"), "a=b\n");
+    writeFile(dir.filePath("Copy of presentation.odp"), "PK");
+    platform::ExtendedAttributes::setValue(dir.filePath("Budget 2025.ods"), "xdg.tags", "Red,Blue");
+    platform::ExtendedAttributes::setValue(dir.filePath("Notes.txt"), "xdg.tags", "Green");
+
+    const QStringList names = {
+        QStringLiteral("Projects/"),
+        QStringLiteral("Music/"),
+        QStringLiteral("Sunset.jpg"),
+        QStringLiteral("Lagoon.png"),
+        QStringLiteral("Meadow in spring.png"),
+        QStringLiteral("Holiday photos from the seaside, summer 2024, final edit.jpg"),
+        QStringLiteral("Notes.txt"),
+        QStringLiteral("Quarterly report.pdf"),
+        QStringLiteral("Budget 2025.ods"),
+        QStringLiteral("Archive.tar.gz"),
+        QStringLiteral(".hidden-settings.conf"),
+        QStringLiteral("Copy of presentation.odp")};
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Icon grid"));
+    auto *scrollView = new LHImageBrowserCollectionViewScrollView(&window);
+    auto *grid = new LHImageBrowserCollectionView(scrollView);
+    TestDataSource source;
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        auto item = TestItem::forURL(QUrl::fromLocalFile(path));
+        if (name.startsWith(QLatin1String("Copy of"))) {
+            item->answersCopying = true;
+            item->copying = true;
+            item->progress = 0.45;
+        }
+        QString title = name;
+        if (title.endsWith(QLatin1Char('/')))
+            title.chop(1);
+        source.sections[0].append({item, title});
+    }
+    grid->setDataSource(&source);
+    window.resize(760, 520);
+    scrollView->resize(window.size());
+    window.show();
+    grid->setZoomValue(0.12);
+    grid->reloadData();
+    grid->setSelectionIndexPaths({platform::IndexPath(0, 3)});
+
+    // Waits until every thumbnail and every file's tags have arrived.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 &&
+           (!grid->loadingThumbnailURLs().isEmpty() ||
+            LHImageBrowserCollectionViewCell::metadataLoaderQueue().operationCount() > 0))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "grid_screenshot: could not save %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("grid_screenshot: %d cells, saved %s\n", int(grid->visibleItems().size()), argv[1]);
+    return 0;
+}
