@@ -1,0 +1,79 @@
+#include "PdfThumbnailRenderer.h"
+
+#include "ThumbnailLimits.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+Error renderError(const QString &path, qint64 code, const QString &description)
+{
+    return Error(QString::fromLatin1(CocoaErrorDomain), code, description,
+                 {{QString::fromLatin1(FilePathErrorKey), path}});
+}
+
+} // namespace
+
+QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *error)
+{
+    if (maxEdge <= 0) {
+        setError(error,
+                 renderError(path, FileReadUnknownError,
+                             QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
+        return {};
+    }
+    const QFileInfo info(path);
+    if (info.size() > thumbnails::MaxFileSize) {
+        setError(error,
+                 renderError(path, FileReadUnknownError,
+                             QCoreApplication::translate("Thumbnails", "The file is too large.")));
+        return {};
+    }
+    // The document is opened from its local file only; the renderer fetches nothing from the
+    // network.
+    QPdfDocument document;
+    const QPdfDocument::Error status = document.load(path);
+    if (status != QPdfDocument::Error::None || document.pageCount() < 1) {
+        const qint64 code = status == QPdfDocument::Error::FileNotFound ? FileNoSuchFileError
+                                                                        : FileReadCorruptFileError;
+        setError(error,
+                 renderError(
+                     path, code,
+                     QCoreApplication::translate("Thumbnails", "The document cannot be opened.")));
+        return {};
+    }
+    const QSizeF points = document.pagePointSize(0);
+    if (points.isEmpty() || !std::isfinite(points.width()) || !std::isfinite(points.height())) {
+        setError(error,
+                 renderError(path, FileReadCorruptFileError,
+                             QCoreApplication::translate("Thumbnails", "The page has no size.")));
+        return {};
+    }
+    const qreal scale = maxEdge / std::max(points.width(), points.height());
+    const QSize size(std::clamp(int(std::lround(points.width() * scale)), 1, maxEdge),
+                     std::clamp(int(std::lround(points.height() * scale)), 1, maxEdge));
+    const QImage page = document.render(0, size);
+    if (page.isNull()) {
+        setError(
+            error,
+            renderError(path, FileReadCorruptFileError,
+                        QCoreApplication::translate("Thumbnails", "The page cannot be drawn.")));
+        return {};
+    }
+    // Pages are drawn without paper; a thumbnail shows them on white as a viewer does.
+    QImage image(page.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    return image;
+}
+
+} // namespace platform
