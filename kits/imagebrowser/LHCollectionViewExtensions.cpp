@@ -3,6 +3,7 @@
 #include "LHCollectionView.h"
 
 #include "LHCollectionViewItem.h"
+#include "LHImageBrowserKitFoundation.h"
 #include "LHIndexPathExtensions.h"
 
 #include <QWidget>
@@ -343,7 +344,7 @@ LHCollectionView::indexPathForItemClosestToPointNearestTopInsetAreaOutOfIndexPat
         else if (frame->y() != *rowY)
             break;
         const QPointF centre = frame->center();
-        const qreal distance = std::hypot(centre.x() - point.x(), centre.y() - point.y());
+        const qreal distance = lhibvk_pointDistance(centre, point);
         if (!best || distance < bestDistance) {
             best = path;
             bestDistance = distance;
