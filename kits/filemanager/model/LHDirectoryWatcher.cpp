@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QtDebug>
 
+#include <algorithm>
 #include <utility>
 
 using platform::FileSystemEvent;
@@ -458,7 +459,7 @@ private:
         if (!watcher)
             return;
         platform::mainQueue().async([watcher = std::move(watcher), changes = std::move(changes)] {
-            watcher->deliverStreamChanges(changes.rootLevel, changes.descendants);
+            watcher->enqueueStreamChanges(changes.rootLevel, changes.descendants);
         });
     }
 
@@ -655,6 +656,36 @@ void LHDirectoryWatcher::setCallBackBlock(CallBackBlock block)
 bool LHDirectoryWatcher::isRootLevelURL(const QUrl &url) const
 {
     return LHDirectoryWatcherIsRootLevelURL(url, _urlBeingWatched);
+}
+
+void LHDirectoryWatcher::enqueueStreamChanges(const LHDirectoryWatcherChangeArray &rootLevel,
+                                              const LHDirectoryWatcherChangeArray &descendants)
+{
+    const qsizetype larger = std::max(rootLevel.size(), descendants.size());
+    for (qsizetype start = 0; start == 0 || start < larger; start += MaxChangesPerDelivery) {
+        m_pendingStreamDeliveries.append(
+            {start < rootLevel.size() ? rootLevel.mid(start, MaxChangesPerDelivery)
+                                      : LHDirectoryWatcherChangeArray(),
+             start < descendants.size() ? descendants.mid(start, MaxChangesPerDelivery)
+                                        : LHDirectoryWatcherChangeArray()});
+    }
+    // Parts of earlier batches still waiting go first.
+    if (!m_isDeliveryScheduled)
+        deliverNextStreamChanges();
+}
+
+void LHDirectoryWatcher::deliverNextStreamChanges()
+{
+    m_isDeliveryScheduled = false;
+    if (m_pendingStreamDeliveries.isEmpty())
+        return;
+    const StreamDelivery next = m_pendingStreamDeliveries.takeFirst();
+    if (!m_pendingStreamDeliveries.isEmpty()) {
+        m_isDeliveryScheduled = true;
+        platform::mainQueue().async(
+            [self = shared_from_this()] { self->deliverNextStreamChanges(); });
+    }
+    deliverStreamChanges(next.rootLevel, next.descendants);
 }
 
 void LHDirectoryWatcher::deliverStreamChanges(const LHDirectoryWatcherChangeArray &rootLevel,

@@ -147,6 +147,9 @@ public:
 
     // Latency of the event stream, in seconds.
     static constexpr double StreamLatency = 0.2;
+    // A batch with more changes at one level reaches the owner in parts of this size, one per
+    // turn of the main event loop, so that a storm of changes never holds the main thread long.
+    static constexpr qsizetype MaxChangesPerDelivery = 1000;
 
     // initWithDirectoryURL:onlyPostChangesFromOtherProcesses:includeHiddenFilesPolicy:
     // callBackBlock:. Main thread. Call start() next.
@@ -224,6 +227,9 @@ private:
 
     void setUp();
     // Main thread.
+    void enqueueStreamChanges(const LHDirectoryWatcherChangeArray &rootLevel,
+                              const LHDirectoryWatcherChangeArray &descendants);
+    void deliverNextStreamChanges();
     void deliverStreamChanges(const LHDirectoryWatcherChangeArray &rootLevel,
                               const LHDirectoryWatcherChangeArray &descendants);
     void deliverRootLevelChanges(const LHDirectoryWatcherChangeArray &changes);
@@ -237,6 +243,14 @@ private:
     const QUrl _urlBeingWatched;
     LHDirectoryWatcherChangeArray _changesPickedUpWhilePausedInDescendant;
     LHDirectoryWatcherChangeArray _changesPickedUpWhilePausedInRoot;
+    // Parts of stream batches not yet delivered, oldest first (main thread).
+    struct StreamDelivery
+    {
+        LHDirectoryWatcherChangeArray rootLevel;
+        LHDirectoryWatcherChangeArray descendants;
+    };
+    QList<StreamDelivery> m_pendingStreamDeliveries;
+    bool m_isDeliveryScheduled = false;
     std::shared_ptr<LHDirectoryWatcherVolumeUnmountDetector> _volumeUnmountDetectorWorkdaround;
     mutable std::mutex m_blockMutex;
     CallBackBlock _callBackBlock;

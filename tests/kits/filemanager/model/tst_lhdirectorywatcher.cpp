@@ -100,6 +100,7 @@ private Q_SLOTS:
     void pausingHoldsAndReplaysInOrder();
     void rootChangeWhilePausedReplacesWhatIsHeld();
     void callbackAnsweringNoStopsAfterTheNotification();
+    void largeBatchesArriveInPartsInOrder();
     void droppedEventsAlwaysReachTheOwner();
     // This program's own changes.
     void ownFileOperationsLeaveTheStreamQuiet();
@@ -425,6 +426,30 @@ void TestLHDirectoryWatcher::callbackAnsweringNoStopsAfterTheNotification()
     QCOMPARE(m_entries.at(1).kind, Entry::RootNotification);
     QVERIFY(!m_watcher->callBackBlock());
     QTRY_VERIFY_WITH_TIMEOUT(!m_watcher->isStreamRunning(), Timeout);
+}
+
+void TestLHDirectoryWatcher::largeBatchesArriveInPartsInOrder()
+{
+    constexpr int Files = 2500;
+    m_watcher = makeWatcher();
+    startWatcher(m_watcher);
+    const auto name = [](int i) {
+        return QStringLiteral("many-%1").arg(i, 4, 10, QLatin1Char('0'));
+    };
+    QVERIFY(outside([&] {
+        for (int i = 0; i < Files; ++i) {
+            if (!makeFile(path(name(i))))
+                return false;
+        }
+        return true;
+    }));
+
+    QTRY_COMPARE_WITH_TIMEOUT(rootLevelChanges().size(), qsizetype(Files), Timeout);
+    const LHDirectoryWatcherChangeArray changes = rootLevelChanges();
+    for (int i = 0; i < Files; ++i)
+        QCOMPARE(changes.at(i)->URL(), url(name(i)));
+    for (const Entry &entry : entriesOf(Entry::Callback))
+        QVERIFY(entry.changes.size() <= LHDirectoryWatcher::MaxChangesPerDelivery);
 }
 
 void TestLHDirectoryWatcher::droppedEventsAlwaysReachTheOwner()
