@@ -2,10 +2,12 @@
 
 #include "DocumentNotices.h"
 #include "UrlExtras.h"
+#include "VolumeNotices.h"
 
 #include "platform/FileFacts.h"
 #include "platform/FileSystemEventStream.h"
 #include "platform/MainQueue.h"
+#include "platform/TsanAnnotations.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
@@ -105,10 +107,8 @@ LHDirectoryWatcherVolumeUnmountDetector::initWithFileURL(const QUrl &fileURL)
     auto detector =
         std::make_shared<LHDirectoryWatcherVolumeUnmountDetector>(ConstructionTag(), fileURL);
     std::weak_ptr<LHDirectoryWatcherVolumeUnmountDetector> weak = detector;
-    platform::Volumes &volumes = platform::Volumes::shared();
-    detector->m_unmountObserver = volumes.notificationCenter().addObserver(
-        QString::fromLatin1(platform::WorkspaceDidUnmountNotification), &volumes,
-        [weak](const platform::Notification &notification) {
+    detector->m_unmountObserver =
+        lhfmk_addVolumeUnmountObserver([weak](const platform::Notification &notification) {
             if (const auto self = weak.lock())
                 self->didUnmountVolumeNotificationFSEventsWorkaround(notification);
         });
@@ -130,8 +130,7 @@ LHDirectoryWatcherVolumeUnmountDetector::LHDirectoryWatcherVolumeUnmountDetector
 
 LHDirectoryWatcherVolumeUnmountDetector::~LHDirectoryWatcherVolumeUnmountDetector()
 {
-    if (m_unmountObserver.isValid())
-        platform::Volumes::shared().notificationCenter().removeObserver(m_unmountObserver);
+    lhfmk_removeVolumeUnmountObserver(m_unmountObserver);
 }
 
 std::shared_ptr<LHDirectoryWatcherVolumeUnmountDetectorDelegate>
@@ -304,7 +303,9 @@ LHDirectoryWatcherStreamChanges LHDirectoryWatcherChangesForStreamEvents(
             if (cancelled->load())
                 return {};
         }
-        QUrl url = QUrl::fromLocalFile(event.path);
+        // The records share no text with the stream's events, which the stream lets go of on
+        // its own thread while the records live on on the main thread.
+        QUrl url = QUrl::fromLocalFile(QString(event.path.constData(), event.path.size()));
         if (event.flags & LHFSEventFlagItemIsDir)
             url = URLByAppendingTrailingSlash(url);
         // Only items are hidden: a watched folder whose name begins with a period still hears
@@ -436,6 +437,8 @@ protected:
         }
         if (started && !context.cancelled.load())
             exec();
+        // The owner's quit() reached this thread through Qt's own locks.
+        QB_TSAN_ACQUIRE(m_context.get());
         {
             std::lock_guard lock(context.mutex);
             context.stream = nullptr;
@@ -545,9 +548,12 @@ void LHDirectoryWatcher::setUp()
 
 LHDirectoryWatcher::~LHDirectoryWatcher()
 {
-    m_context->cancelled.store(true);
+    const bool wasCancelled = m_context->cancelled.exchange(true);
     if (m_thread) {
-        m_thread->quit();
+        if (!wasCancelled) {
+            QB_TSAN_RELEASE(m_context.get());
+            m_thread->quit();
+        }
         if (QThread::currentThread() == m_thread) {
             // The last hold went with the thread's own work: it ends by itself.
             QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
@@ -572,9 +578,10 @@ void LHDirectoryWatcher::start()
 
 void LHDirectoryWatcher::stopWatching()
 {
-    m_context->cancelled.store(true);
-    if (m_thread) {
+    // The thread is told once: it may be ending already.
+    if (!m_context->cancelled.exchange(true) && m_thread) {
         m_thread->requestInterruption();
+        QB_TSAN_RELEASE(m_context.get());
         m_thread->quit();
     }
     std::lock_guard lock(m_blockMutex);

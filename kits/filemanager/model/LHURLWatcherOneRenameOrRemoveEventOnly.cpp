@@ -1,6 +1,7 @@
 #include "LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
 #include "UrlExtras.h"
+#include "VolumeNotices.h"
 
 #include "platform/FileFacts.h"
 #include "platform/FileSystemObjectSource.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QVariant>
+
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -135,10 +138,8 @@ void LHURLWatcherOneRenameOrRemoveEventOnly::setUp()
     if (_isURLBeingWatchedOnRootFileSystem)
         return;
     std::weak_ptr<LHURLWatcherOneRenameOrRemoveEventOnly> weak = weak_from_this();
-    platform::Volumes &volumes = platform::Volumes::shared();
-    m_unmountObserver = volumes.notificationCenter().addObserver(
-        QString::fromLatin1(platform::WorkspaceDidUnmountNotification), &volumes,
-        [weak](const platform::Notification &notification) {
+    m_unmountObserver =
+        lhfmk_addVolumeUnmountObserver([weak](const platform::Notification &notification) {
             if (const auto self = weak.lock())
                 self->didUnmountVolumeNotification(notification);
         });
@@ -148,8 +149,7 @@ LHURLWatcherOneRenameOrRemoveEventOnly::~LHURLWatcherOneRenameOrRemoveEventOnly(
 {
     if (_dispatchSource)
         _dispatchSource->cancel();
-    if (m_unmountObserver.isValid())
-        platform::Volumes::shared().notificationCenter().removeObserver(m_unmountObserver);
+    lhfmk_removeVolumeUnmountObserver(m_unmountObserver);
 }
 
 void LHURLWatcherOneRenameOrRemoveEventOnly::invalidate()
@@ -162,10 +162,7 @@ void LHURLWatcherOneRenameOrRemoveEventOnly::invalidate()
     }
     if (_dispatchSource)
         _dispatchSource->cancel();
-    if (m_unmountObserver.isValid()) {
-        platform::Volumes::shared().notificationCenter().removeObserver(m_unmountObserver);
-        m_unmountObserver = {};
-    }
+    lhfmk_removeVolumeUnmountObserver(std::exchange(m_unmountObserver, {}));
 }
 
 LHURLWatcherOneRenameOrRemoveEventOnly::EventBlock

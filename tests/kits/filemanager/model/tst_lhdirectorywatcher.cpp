@@ -4,6 +4,7 @@
 #include "model/LHDirectoryWatcher.h"
 #include "model/LHDirectoryWatcher_p.h"
 #include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "model/VolumeNotices.h"
 
 #include "platform/FileOps.h"
 #include "platform/FileSystemEventStream.h"
@@ -140,6 +141,8 @@ private:
     LHDirectoryWatcher::Ptr m_watcher;
     QList<Entry> m_entries;
     QList<platform::ObserverToken> m_observers;
+    // Stands in for the volume service.
+    platform::NotificationCenter m_volumeNotices;
 };
 
 void TestLHDirectoryWatcher::initTestCase_data()
@@ -153,6 +156,7 @@ void TestLHDirectoryWatcher::initTestCase_data()
 void TestLHDirectoryWatcher::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    lhfmk_setVolumeNoticeCenterForTesting(&m_volumeNotices);
 }
 
 void TestLHDirectoryWatcher::init()
@@ -646,10 +650,8 @@ void TestLHDirectoryWatcher::unmountDetectorMatchesWholePathComponents()
     detector->setDelegate(delegate);
 
     // As the volume service announces it, and directly.
-    platform::Volumes &volumes = platform::Volumes::shared();
-    volumes.notificationCenter().post(
-        QString::fromLatin1(platform::WorkspaceDidUnmountNotification), &volumes,
-        {{QString::fromLatin1(platform::WorkspaceVolumeURLKey), url(volume)}});
+    m_volumeNotices.post(QString::fromLatin1(platform::WorkspaceDidUnmountNotification), nullptr,
+                         {{QString::fromLatin1(platform::WorkspaceVolumeURLKey), url(volume)}});
     QCOMPARE(delegate->calls, calls);
     detector->_doHandleUnmountNotificationWithURLForRemovedVolume(url(volume));
     QCOMPARE(delegate->calls, 2 * calls);
@@ -661,11 +663,10 @@ void TestLHDirectoryWatcher::unmountOfTheWatchedFoldersVolume()
     m_watcher = makeWatcher(0, true, url(QStringLiteral("USB2/x/")));
     if (m_watcher->isURLBeingWatchedOnLocalHardDisk())
         QSKIP("Internal disks are not unmounted.");
-    platform::Volumes &volumes = platform::Volumes::shared();
     for (const QString &volume : {QStringLiteral("USB/"), QStringLiteral("USB2/")}) {
-        volumes.notificationCenter().post(
-            QString::fromLatin1(platform::WorkspaceDidUnmountNotification), &volumes,
-            {{QString::fromLatin1(platform::WorkspaceVolumeURLKey), url(volume)}});
+        m_volumeNotices.post(QString::fromLatin1(platform::WorkspaceDidUnmountNotification),
+                             nullptr,
+                             {{QString::fromLatin1(platform::WorkspaceVolumeURLKey), url(volume)}});
     }
     const LHDirectoryWatcherChangeArray changes = rootLevelChanges();
     QCOMPARE(changes.size(), 1);

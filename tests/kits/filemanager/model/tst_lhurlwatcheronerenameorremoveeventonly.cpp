@@ -2,6 +2,7 @@
 
 #include "model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 #include "model/MapTableExtras.h"
+#include "model/VolumeNotices.h"
 
 #include "platform/MainQueue.h"
 #include "platform/Trash.h"
@@ -72,11 +73,17 @@ struct Reports
     }
 };
 
+// Stands in for the volume service.
+platform::NotificationCenter &volumeNotices()
+{
+    static platform::NotificationCenter center;
+    return center;
+}
+
 void postUnmountNotice(const QString &volumePath)
 {
-    platform::Volumes &volumes = platform::Volumes::shared();
-    volumes.notificationCenter().post(
-        QString::fromLatin1(platform::WorkspaceDidUnmountNotification), &volumes,
+    volumeNotices().post(
+        QString::fromLatin1(platform::WorkspaceDidUnmountNotification), nullptr,
         {{QString::fromLatin1(platform::WorkspaceVolumeURLKey), folderURL(volumePath)}});
 }
 
@@ -110,6 +117,7 @@ private:
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    lhfmk_setVolumeNoticeCenterForTesting(&volumeNotices());
 }
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::init()
