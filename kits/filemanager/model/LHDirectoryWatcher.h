@@ -13,7 +13,6 @@
 
 #include "platform/NotificationCenter.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QUrl>
 
