@@ -118,6 +118,7 @@ private Q_SLOTS:
     // Batches the system rarely gives.
     void contentDateFilter();
     void rescanOfBothLevelsCollapsesToTheWatchedFolder();
+    void hiddenWatchedFolderStillHearsOfItself();
 
 private:
     QString path(const QString &name) const { return m_base + QLatin1Char('/') + name; }
@@ -745,6 +746,26 @@ void TestLHDirectoryWatcher::rescanOfBothLevelsCollapsesToTheWatchedFolder()
     QCOMPARE(filtered.descendants.size(), 1);
     QCOMPARE(filtered.descendants.first()->changeType(),
              qint64(LHDirectoryWatcherChangeTypeFileRenamedGroup));
+}
+
+void TestLHDirectoryWatcher::hiddenWatchedFolderStillHearsOfItself()
+{
+    // A folder whose name begins with a period, shown because the user went there: its items
+    // follow the policy, but lost events and changes of the folder itself always come through.
+    QVERIFY(QDir().mkdir(path(QStringLiteral(".config"))));
+    const QUrl watched = url(QStringLiteral(".config/"));
+    const QList<platform::FileSystemEvent> events = {
+        {path(QStringLiteral(".config")), LHFSEventFlagKernelDropped | LHFSEventFlagMustScanSubDirs,
+         1},
+        {path(QStringLiteral(".config/.hidden")), LHFSEventFlagItemCreated, 2},
+        {path(QStringLiteral(".config/shown")), LHFSEventFlagItemCreated, 3},
+    };
+    const LHDirectoryWatcherStreamChanges changes =
+        LHDirectoryWatcherChangesForStreamEvents(watched, 0, events, nullptr);
+    QCOMPARE(changes.rootLevel.size(), 2);
+    QCOMPARE(changes.rootLevel.at(0)->changeType(),
+             qint64(LHDirectoryWatcherChangeTypeRootChanged));
+    QCOMPARE(changes.rootLevel.at(1)->URL(), url(QStringLiteral(".config/shown")));
 }
 
 QTEST_GUILESS_MAIN(TestLHDirectoryWatcher)
