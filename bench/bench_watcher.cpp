@@ -1,14 +1,17 @@
 // Following a folder that other programs change.
-//  (1) Latency: from an outside create to the main thread learning of it, median over 200
-//      creates, against the stream's own latency of 0.2 s as baseline (at most 1.5 times it).
+//  (1) Latency: from an outside create to the directory watcher's root-level callback on the
+//      main thread, median over 200 creates, against the stream's own latency of 0.2 s as
+//      baseline (at most 1.5 times it).
 //  (2) Storm: 20,000 creates and then 20,000 removes from outside; the folder model must end
 //      exact and the main thread must never stall longer than 50 ms (the longest is reported).
-// What feeds the model is one class, StreamFeed: the event stream on a watcher thread, its
-// batches turned into changes there and handed to the main thread. The directory watcher and
-// the directory tree take its place once they exist; the measurements stay as they are.
+// The folder model is what a directory tree shows of its root: a folder item whose children the
+// watcher's callback keeps up to date (change processing, or a full resync on a root change).
 #include "BenchUtil.h"
 
-#include "platform/FileSystemEventStream.h"
+#include "model/LHDirectoryWatcher.h"
+#include "model/LHFileItemOrderedSet.h"
+#include "model/LHFileURLImageBrowserItem.h"
+
 #include "platform/MainQueue.h"
 
 #include <QCoreApplication>
@@ -16,10 +19,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,12 +38,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::FileSystemEvent;
-using platform::FileSystemEventStream;
-
 namespace {
 
-constexpr double StreamLatency = 0.2;
+constexpr double StreamLatency = LHDirectoryWatcher::StreamLatency;
 constexpr int LatencyCreates = 200;
 constexpr int StormFiles = 20000;
 constexpr double LatencyRatioLimit = 1.5;
@@ -53,21 +53,6 @@ qint64 nowNs()
         .count();
 }
 
-struct Change
-{
-    QString name;
-    bool exists = false;
-};
-
-// What reaches the main thread for one batch.
-struct Delivery
-{
-    QList<Change> changes;
-    // The folder had to be listed again (events were dropped or the root changed).
-    bool rescanned = false;
-    QSet<QString> listing;
-};
-
 QSet<QString> listFolder(const QString &path)
 {
     const QStringList names =
@@ -75,98 +60,97 @@ QSet<QString> listFolder(const QString &path)
     return QSet<QString>(names.cbegin(), names.cend());
 }
 
-// The names directly inside the followed folder, kept on the main thread.
+QUrl folderURL(const QString &path)
+{
+    return QUrl::fromLocalFile(QDir::cleanPath(path) + QLatin1Char('/'));
+}
+
+// A folder item and the watcher that keeps its children in step, as a directory tree keeps its
+// root list: root-level changes are applied where they come, a root change lists the folder again.
 class FolderModel
 {
 public:
-    void apply(const Delivery &delivery)
+    // `onChanges` runs on the main thread after each callback's changes are applied.
+    FolderModel(const QString &root,
+                std::function<void(const LHDirectoryWatcherChangeArray &)> onChanges = {})
+        : m_root(LHFileURLImageBrowserItem::itemWithFileURL(folderURL(root)))
+        , m_onChanges(std::move(onChanges))
     {
-        if (delivery.rescanned)
-            m_names = delivery.listing;
-        for (const Change &change : delivery.changes) {
-            if (change.exists)
-                m_names.insert(change.name);
-            else
-                m_names.remove(change.name);
-        }
+        m_root->setIncludeHiddenFilesPolicy(2);
+        m_root->children();
+        m_watcher = LHDirectoryWatcher::initWithDirectoryURL(
+            folderURL(root), true, 2, [this](const LHDirectoryWatcherChangeArray &changes) {
+                apply(changes);
+                return true;
+            });
     }
-    const QSet<QString> &names() const { return m_names; }
+    ~FolderModel()
+    {
+        m_watcher->stopWatching();
+        m_root->cancelAllOperations();
+    }
+
+    // Starts following once the first listing is in.
+    bool start()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_root->isProcessingChildren() || !m_root->isChildrenCacheInstantiated()) {
+            if (waited.elapsed() > 10000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        m_watcher->start();
+        while (!m_watcher->isStreamRunning()) {
+            if (waited.elapsed() > 10000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        return true;
+    }
+
+    bool isBusy() const { return m_root->isProcessingChildren(); }
+    int rootChanges() const { return m_rootChanges; }
+    int callbacks() const { return m_callbacks; }
+
+    bool contains(const QString &name) const
+    {
+        const auto children = m_root->childrenCache();
+        return children &&
+            children->itemForURL(
+                QUrl::fromLocalFile(m_root->factsPath() + QLatin1Char('/') + name));
+    }
+
+    QSet<QString> names() const
+    {
+        QSet<QString> names;
+        if (const auto children = m_root->childrenCache()) {
+            for (const LHFileURLImageBrowserItemPtr &child : children->toList())
+                names.insert(QFileInfo(child->factsPath()).fileName());
+        }
+        return names;
+    }
 
 private:
-    QSet<QString> m_names;
-};
-
-// The stream on a watcher thread with its own event loop, as the directory watcher runs it:
-// each batch becomes changes of root-level items on that thread (with the existence test the
-// change records make) and one delivery on the main thread.
-class StreamFeed : public QThread
-{
-public:
-    StreamFeed(const QString &root, std::function<void(const Delivery &)> onMain)
-        : m_root(QDir::cleanPath(root))
-        , m_onMain(std::move(onMain))
-    { }
-    ~StreamFeed() override
+    void apply(const LHDirectoryWatcherChangeArray &changes)
     {
-        quit();
-        wait();
-    }
-
-    bool startWatching()
-    {
-        start();
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [this] { return m_answered; });
-        return m_started;
-    }
-
-protected:
-    void run() override
-    {
-        FileSystemEventStream stream(
-            m_root, StreamLatency,
-            FileSystemEventStream::UseCFTypes | FileSystemEventStream::WatchRoot |
-                FileSystemEventStream::IgnoreSelf | FileSystemEventStream::FileEvents,
-            [this](const QList<FileSystemEvent> &events) { handle(events); });
-        {
-            std::lock_guard lock(m_mutex);
-            m_started = stream.start();
-            m_answered = true;
+        ++m_callbacks;
+        if (doesArrayOfChangesContainChangeOfType(changes, LHDirectoryWatcherChangeTypeRootChanged,
+                                                  m_root->fileURL())) {
+            ++m_rootChanges;
+            m_root->_doHardChildrenResyncWithDirectory();
+        } else {
+            m_root->processChanges(changes, {});
         }
-        m_ready.notify_all();
-        exec();
+        if (m_onChanges)
+            m_onChanges(changes);
     }
 
-private:
-    void handle(const QList<FileSystemEvent> &events)
-    {
-        Delivery delivery;
-        const QString prefix = m_root + QLatin1Char('/');
-        for (const FileSystemEvent &event : events) {
-            if (event.flags &
-                (FileSystemEventStream::RootChanged | FileSystemEventStream::MustScanSubDirs)) {
-                delivery.rescanned = true;
-                delivery.changes.clear();
-                delivery.listing = listFolder(m_root);
-                continue;
-            }
-            if (!event.path.startsWith(prefix) ||
-                event.path.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
-                continue; // not a root-level item
-            struct stat st;
-            const bool exists = lstat(QFile::encodeName(event.path).constData(), &st) == 0;
-            delivery.changes.append({event.path.mid(prefix.size()), exists});
-        }
-        platform::mainQueue().async(
-            [onMain = m_onMain, delivery = std::move(delivery)] { onMain(delivery); });
-    }
-
-    const QString m_root;
-    const std::function<void(const Delivery &)> m_onMain;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    bool m_answered = false;
-    bool m_started = false;
+    LHFileURLImageBrowserItemPtr m_root;
+    LHDirectoryWatcher::Ptr m_watcher;
+    std::function<void(const LHDirectoryWatcherChangeArray &)> m_onChanges;
+    int m_callbacks = 0;
+    int m_rootChanges = 0;
 };
 
 bool makeFile(const QString &path)
@@ -175,25 +159,24 @@ bool makeFile(const QString &path)
     return fd >= 0 && close(fd) == 0;
 }
 
-// Median time in milliseconds from an outside create to the main thread's model holding it;
-// negative when a create was never seen.
+// Median time in milliseconds from an outside create to the watcher's callback on the main thread
+// having applied it; negative when a create was never seen.
 double measureLatency(const QString &root)
 {
-    FolderModel model;
     std::mutex mutex;
     std::condition_variable seen;
     QHash<QString, qint64> seenAt;
-    StreamFeed feed(root, [&](const Delivery &delivery) {
-        model.apply(delivery);
+    FolderModel model(root, [&](const LHDirectoryWatcherChangeArray &changes) {
         const qint64 now = nowNs();
         std::lock_guard lock(mutex);
-        for (const QString &name : model.names()) {
+        for (const LHDirectoryWatcherChangePtr &change : changes) {
+            const QString name = QFileInfo(change->URL().toLocalFile()).fileName();
             if (!seenAt.contains(name))
                 seenAt.insert(name, now);
         }
         seen.notify_all();
     });
-    if (!feed.startWatching())
+    if (!model.start())
         return -1;
 
     std::vector<double> latencies;
@@ -225,6 +208,9 @@ double measureLatency(const QString &root)
     std::printf("latency: median %.1f ms, min %.1f ms, max %.1f ms over %zu creates\n",
                 latencies[latencies.size() / 2], latencies.front(), latencies.back(),
                 latencies.size());
+    const QSet<QString> listed = listFolder(root);
+    if (model.names() != listed)
+        std::printf("latency: the model does not match the folder\n");
     return latencies[latencies.size() / 2];
 }
 
@@ -239,21 +225,14 @@ struct StormResult
 StormResult runStorm(const QString &root)
 {
     StormResult result;
-    FolderModel model;
     const QString doneName = QStringLiteral("storm-done");
-    QEventLoop loop;
-    StreamFeed feed(root, [&](const Delivery &delivery) {
-        model.apply(delivery);
-        ++result.deliveries;
-        result.rescans += delivery.rescanned ? 1 : 0;
-        if (model.names().contains(doneName))
-            loop.quit();
-    });
-    if (!feed.startWatching())
+    FolderModel model(root);
+    if (!model.start())
         return result;
 
     // A main-thread timer that should fire every millisecond: the longest gap between two of
     // its ticks is the longest time the main thread could not answer.
+    QEventLoop loop;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -261,6 +240,10 @@ StormResult runStorm(const QString &root)
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         result.longestStallMs = std::max(result.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
         sinceTick.restart();
+        // Events arrive in order: once the last one is in and no listing runs, the storm's are
+        // in too.
+        if (model.contains(doneName) && !model.isBusy())
+            loop.quit();
     });
     QTimer giveUp;
     giveUp.setSingleShot(true);
@@ -271,7 +254,6 @@ StormResult runStorm(const QString &root)
             makeFile(root + QStringLiteral("/storm-%1").arg(i));
         for (int i = 0; i < StormFiles; ++i)
             unlink(QFile::encodeName(root + QStringLiteral("/storm-%1").arg(i)).constData());
-        // Events arrive in order: once this one is in, the storm's are too.
         makeFile(root + QLatin1Char('/') + doneName);
     });
     sinceTick.start();
@@ -281,6 +263,8 @@ StormResult runStorm(const QString &root)
     ticker.stop();
     storm.join();
 
+    result.deliveries = model.callbacks();
+    result.rescans = model.rootChanges();
     result.exact = model.names() == listFolder(root);
     return result;
 }
@@ -303,7 +287,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir stormRoot;
     const StormResult storm = runStorm(stormRoot.path());
-    std::printf("storm: %d creates then %d removes, %d deliveries (%d rescans): model %s, "
+    std::printf("storm: %d creates then %d removes, %d callbacks (%d rescans): model %s, "
                 "longest main-thread stall %.1f ms (limit %.0f ms)%s\n",
                 StormFiles, StormFiles, storm.deliveries, storm.rescans,
                 storm.exact ? "exact" : "WRONG", storm.longestStallMs, StallLimitMs,

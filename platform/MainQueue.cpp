@@ -3,6 +3,7 @@
 #include "TsanAnnotations.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -18,24 +19,56 @@ namespace {
 
 constexpr const char *PerformTimerProperty = "_qb_delayed_perform";
 
+// One piece of work for the main thread, posted as an event of its own: the hand-off is announced
+// to ThreadSanitizer once the event is complete, and the main thread reads nothing of it before
+// taking that announcement. (A queued functor is built inside Qt after any announcement could
+// be made, so its captures would look unsynchronised.)
+class JobEvent : public QEvent
+{
+public:
+    explicit JobEvent(std::function<void()> fn)
+        : QEvent(jobType())
+        , job(std::move(fn))
+    { }
+
+    static QEvent::Type jobType()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    std::function<void()> job;
+};
+
+class JobReceiver : public QObject
+{
+protected:
+    void customEvent(QEvent *event) override
+    {
+        QB_TSAN_ACQUIRE(event);
+        if (event->type() == JobEvent::jobType())
+            static_cast<JobEvent *>(event)->job();
+    }
+};
+
 QObject *mainReceiver()
 {
     QCoreApplication *app = QCoreApplication::instance();
     Q_ASSERT_X(app, "platform::mainQueue", "needs a QCoreApplication");
-    return app;
+    // Lives as long as the process: work may be posted until the very end.
+    static JobReceiver *receiver = [app] {
+        auto *made = new JobReceiver;
+        made->moveToThread(app->thread());
+        return made;
+    }();
+    return receiver;
 }
 
 void post(QObject *receiver, std::function<void()> fn)
 {
-    auto job = std::make_shared<std::function<void()>>(std::move(fn));
-    QB_TSAN_RELEASE(job.get());
-    QMetaObject::invokeMethod(
-        receiver,
-        [job] {
-            QB_TSAN_ACQUIRE(job.get());
-            (*job)();
-        },
-        Qt::QueuedConnection);
+    auto *event = new JobEvent(std::move(fn));
+    QB_TSAN_RELEASE(event);
+    QCoreApplication::postEvent(receiver, event);
 }
 
 } // namespace
