@@ -1,0 +1,272 @@
+// A delegate that answers the grid's drag and drop questions as a test sets them, recording
+// what the grid asks; helpers that deliver Qt drag events to a grid.
+#pragma once
+
+#include "GridTestSupport.h"
+#include "LHDraggingInfo.h"
+#include "LHDraggingSession.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSet>
+
+#include <functional>
+
+namespace gridtest {
+
+inline QUrl urlForItem(qint64 item)
+{
+    return QUrl::fromLocalFile(QStringLiteral("/nonexistent/qb-drag/item %1").arg(item));
+}
+
+class DragDelegate : public TestDelegate
+{
+    Q_OBJECT
+
+public:
+    // Drop targeting.
+    bool answersCanDropOn = true;
+    QSet<qint64> dropTargets;
+    bool answersLocal = false;
+    platform::DragOperation localOperation = platform::DragOperationMove;
+    bool answersOutside = false;
+    platform::DragOperation outsideOperation = platform::DragOperationMove;
+    QList<qint64> proposedSections;
+    QList<platform::DragOperation> masks;
+    struct Drop
+    {
+        platform::IndexPath path;
+        LHCollectionViewDropOperation operation;
+        QList<QUrl> urls;
+    };
+    QList<Drop> drops;
+    bool acceptsDrops = true;
+    std::function<bool(const LHDraggingInfo &, const platform::IndexPath &,
+                       LHCollectionViewDropOperation)>
+        onDrop;
+    int localExits = 0;
+
+    // Dragging out.
+    bool writesItems = true;
+    std::function<QUrl(const platform::IndexPath &)> urlFor = [](const platform::IndexPath &path) {
+        return urlForItem(path.item);
+    };
+    bool answersMask = false;
+    platform::DragOperation mask = platform::DragOperationEvery;
+
+    // Spring loading.
+    bool answersCanSpringLoad = false;
+    bool canSpringLoad = true;
+    bool answersSpringOnItem = true;
+    QSet<qint64> springTargets;
+    QList<platform::IndexPath> springs;
+    std::function<void(const platform::IndexPath &)> onSpring;
+    bool answersUnspring = true;
+    struct Unspring
+    {
+        double total;
+        QList<double> intervals;
+    };
+    QList<Unspring> unsprings;
+
+    // Sections.
+    bool writesSections = false;
+    QSet<qint64> draggableSections;
+
+    bool respondsToCollectionViewCanDropOnItemAtIndexPath() const override
+    {
+        return answersCanDropOn;
+    }
+    bool collectionViewCanDropOnItemAtIndexPath(LHImageBrowserCollectionView *,
+                                                const platform::IndexPath &path) override
+    {
+        return dropTargets.contains(path.item);
+    }
+    bool respondsToCollectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex() const override
+    {
+        return answersLocal;
+    }
+    platform::DragOperation collectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64 section) override
+    {
+        proposedSections.append(section);
+        masks.append(info.draggingSourceOperationMask());
+        return localOperation;
+    }
+    bool
+    respondsToCollectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex() const override
+    {
+        return answersOutside;
+    }
+    platform::DragOperation collectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64 section) override
+    {
+        proposedSections.append(section);
+        masks.append(info.draggingSourceOperationMask());
+        return outsideOperation;
+    }
+    bool respondsToCollectionViewLocalDragExited() const override { return true; }
+    void collectionViewLocalDragExited(LHImageBrowserCollectionView *,
+                                       const LHDraggingInfo &) override
+    {
+        ++localExits;
+    }
+    bool
+    collectionViewAcceptDropIndexPathDropOperation(LHCollectionView *, const LHDraggingInfo &info,
+                                                   const platform::IndexPath &path,
+                                                   LHCollectionViewDropOperation operation) override
+    {
+        drops.append(
+            {path, operation,
+             info.draggingPasteboard() ? info.draggingPasteboard()->urls() : QList<QUrl>()});
+        return onDrop ? onDrop(info, path, operation) : acceptsDrops;
+    }
+
+    bool respondsToCollectionViewPasteboardWriterForItemAtIndexPath() const override
+    {
+        return writesItems;
+    }
+    LHPasteboardWriter
+    collectionViewPasteboardWriterForItemAtIndexPath(LHCollectionView *,
+                                                     const platform::IndexPath &path) override
+    {
+        return LHPasteboardWriter::forURL(urlFor(path));
+    }
+    bool
+    respondsToCollectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation()
+        const override
+    {
+        return answersMask;
+    }
+    platform::DragOperation
+    collectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
+        LHImageBrowserCollectionView *, LHDraggingSession *, LHDraggingContext,
+        platform::DragOperation) override
+    {
+        return mask;
+    }
+
+    bool respondsToCollectionViewCanSpringLoadWithDraggingInfo() const override
+    {
+        return answersCanSpringLoad;
+    }
+    bool collectionViewCanSpringLoadWithDraggingInfo(LHImageBrowserCollectionView *,
+                                                     const LHDraggingInfo &) override
+    {
+        return canSpringLoad;
+    }
+    bool respondsToCollectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo() const override
+    {
+        return answersSpringOnItem;
+    }
+    bool
+    collectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo(LHImageBrowserCollectionView *,
+                                                                 const platform::IndexPath &path,
+                                                                 const LHDraggingInfo &) override
+    {
+        return springTargets.contains(path.item);
+    }
+    void collectionViewPerformSpringLoadOnItemAtIndexPath(LHImageBrowserCollectionView *,
+                                                          const platform::IndexPath &path) override
+    {
+        springs.append(path);
+        if (onSpring)
+            onSpring(path);
+    }
+    bool
+    respondsToCollectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings()
+        const override
+    {
+        return answersUnspring;
+    }
+    void
+    collectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings(
+        LHImageBrowserCollectionView *, double total, const QList<double> &intervals) override
+    {
+        unsprings.append({total, intervals});
+    }
+
+    bool collectionViewCanDragSectionAtIndexPathWithEvent(LHImageBrowserCollectionView *,
+                                                          const platform::IndexPath &path,
+                                                          QMouseEvent *) override
+    {
+        return draggableSections.contains(path.section);
+    }
+    bool respondsToCollectionViewPasteboardWriterForSectionAtIndexPath() const override
+    {
+        return writesSections;
+    }
+    LHPasteboardWriter
+    collectionViewPasteboardWriterForSectionAtIndexPath(LHImageBrowserCollectionView *,
+                                                        const platform::IndexPath &path) override
+    {
+        return LHPasteboardWriter::forData(QStringLiteral("application/x-quillbox-test-section"),
+                                           QByteArray::number(path.section));
+    }
+};
+
+// Delivers Qt drag events to a grid's viewport as a drag over it would.
+struct DragEvents
+{
+    DragEvents(QWidget *target, const QMimeData *data)
+        : target(target)
+        , data(data)
+    { }
+
+    QWidget *target = nullptr;
+    const QMimeData *data = nullptr;
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    Qt::KeyboardModifiers modifiers;
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+
+    void enter(const QPoint &point)
+    {
+        QDragEnterEvent event(point, actions, data, Qt::LeftButton, modifiers);
+        deliver(event);
+    }
+    void move(const QPoint &point)
+    {
+        QDragMoveEvent event(point, actions, data, Qt::LeftButton, modifiers);
+        deliver(event);
+    }
+    // Enters at the point and moves there, as Qt does.
+    void over(const QPoint &point)
+    {
+        enter(point);
+        move(point);
+    }
+    bool drop(const QPoint &point)
+    {
+        QDropEvent event(QPointF(point), actions, data, Qt::LeftButton, modifiers);
+        deliver(event);
+        return accepted;
+    }
+    void leave()
+    {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+private:
+    void deliver(QDropEvent &event)
+    {
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(target, &event);
+        accepted = event.isAccepted();
+        action = event.dropAction();
+    }
+};
+
+inline QMimeData *fileURLData(const QList<QUrl> &urls)
+{
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace gridtest
