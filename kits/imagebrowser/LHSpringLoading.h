@@ -34,6 +34,8 @@ public:
     void setDelay(int milliseconds) { m_timer.setInterval(milliseconds); }
     LHSpringLoadingHighlight highlight() const { return m_highlight; }
     bool isWaiting() const { return m_timer.isActive(); }
+    // Milliseconds until it springs, -1 while nothing waits.
+    int remainingTime() const { return m_timer.remainingTime(); }
 
     // The destination's answer for where the pointer is now: enabled starts the rest unless it
     // runs already, disabled ends it.

@@ -5,16 +5,24 @@
 #include "GridTestSupport.h"
 #include "LHDraggingInfo.h"
 #include "LHDraggingSession.h"
+#include "LHIBVKView.h"
+#include "LHImageBrowserCollectionViewLayout.h"
+#include "LHImageBrowserCollectionViewScrollView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSet>
+#include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace gridtest {
 
@@ -209,6 +217,53 @@ public:
     }
 };
 
+// A data source that can describe dragged items for drag images.
+class DragDataSource : public TestDataSource
+{
+    Q_OBJECT
+
+public:
+    bool answersDragImageInfo = false;
+    // A null title shows no label; `describes` false answers no record.
+    bool describes = true;
+    QString dragImageTitle = QStringLiteral("Dragged");
+    QList<QUrl> describedURLs;
+    bool answersOffscreenInfo = false;
+    QList<platform::IndexPath> offscreenPaths;
+
+    bool respondsToCollectionViewProvideDragImageDisplayInfoForDraggingItem() const override
+    {
+        return answersDragImageInfo;
+    }
+    std::shared_ptr<LHImageBrowserViewDraggingSourceDragImageInfo>
+    collectionViewProvideDragImageDisplayInfoForDraggingItem(LHImageBrowserCollectionView *,
+                                                             const LHDraggingItem &item) override
+    {
+        describedURLs.append(item.item().url);
+        if (!describes)
+            return nullptr;
+        return LHImageBrowserViewDraggingSourceDragImageInfo::
+            imageBrowserViewDraggingSourceDragImageInfoWithTitleImageRepresentation(
+                dragImageTitle, QVariant::fromValue(item.item().url));
+    }
+    bool respondsToCollectionViewProvideDragImageDisplayInfoForOffscreenDraggingItemAtIndexPath()
+        const override
+    {
+        return answersOffscreenInfo;
+    }
+    std::shared_ptr<LHImageBrowserViewDraggingSourceDragImageInfo>
+    collectionViewProvideDragImageDisplayInfoForOffscreenDraggingItemAtIndexPath(
+        LHImageBrowserCollectionView *, const platform::IndexPath &path) override
+    {
+        offscreenPaths.append(path);
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::darkGreen);
+        return LHImageBrowserViewDraggingSourceDragImageInfo::
+            imageBrowserViewDraggingSourceDragImageInfoWithTitleImageRepresentation(
+                QStringLiteral("Off %1").arg(path.item), QVariant::fromValue(image));
+    }
+};
+
 // Delivers Qt drag events to a grid's viewport as a drag over it would.
 struct DragEvents
 {
@@ -268,5 +323,74 @@ inline QMimeData *fileURLData(const QList<QUrl> &urls)
     data->setUrls(urls);
     return data;
 }
+
+// A grid of `count` image items in a window of 600 by 400, taking drags of file URLs.
+struct DragFixture
+{
+    QWidget window;
+    LHImageBrowserCollectionViewScrollView *scrollView = nullptr;
+    LHImageBrowserCollectionView *grid = nullptr;
+    DragDataSource source;
+    DragDelegate delegate;
+    std::unique_ptr<QMimeData> outsideData {
+        fileURLData({QUrl::fromLocalFile(QStringLiteral("/nonexistent/elsewhere/a.txt")),
+                     QUrl::fromLocalFile(QStringLiteral("/nonexistent/elsewhere/b.txt"))})};
+
+    explicit DragFixture(int count)
+    {
+        scrollView = new LHImageBrowserCollectionViewScrollView(&window);
+        grid = new LHImageBrowserCollectionView(scrollView);
+        const QImage image(16, 16, QImage::Format_ARGB32);
+        for (int i = 0; i < count; ++i)
+            source.sections[0].append(
+                {TestItem::forImage(image), QStringLiteral("Item %1").arg(i)});
+        grid->setDataSource(&source);
+        grid->setDelegate(&delegate);
+        grid->registerForDraggedTypes({QString::fromLatin1(LHPasteboardTypeFileURL)});
+        window.resize(600, 400);
+        scrollView->resize(600, 400);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("window not exposed");
+        grid->reloadData();
+        QCoreApplication::processEvents();
+        grid->layoutIfNeeded();
+    }
+    ~DragFixture() { LHDraggingSession::setRunnerForTesting({}); }
+
+    QRectF frameOf(qint64 item) const
+    {
+        return grid->layoutAttributesForItemAtIndexPath({0, item}).value_or(QRectF());
+    }
+    int columns() const { return grid->collectionViewLayout()->numberOfColumnsInSection(0); }
+    QMarginsF inset() const { return grid->collectionViewLayout()->sectionInset(); }
+    DragEvents outside() const { return {grid->viewport(), outsideData.get()}; }
+    LHCollectionViewItem *item(qint64 index) const { return grid->itemAtIndexPath({0, index}); }
+    bool ringShown() const { return scrollView->drawFocusRing(); }
+    bool lineShown() const { return grid->line()->isVisible(); }
+
+    // Selects `items`, presses on the first and drags; `body` runs while the drag is on.
+    // Answers whether the grid began the drag.
+    bool dragOwnItems(const platform::IndexPathSet &items, const std::function<void(QDrag &)> &body)
+    {
+        grid->setSelectionIndexPaths(items);
+        bool ran = false;
+        LHDraggingSession::setRunnerForTesting([&](LHDraggingSession &, QDrag &drag) {
+            ran = true;
+            body(drag);
+            return Qt::IgnoreAction;
+        });
+        const qint64 pressed = std::min_element(items.cbegin(), items.cend())->item;
+        const QPoint start = frameOf(pressed).center().toPoint();
+        QWidget *viewport = grid->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(2, 0));
+        QTest::mouseMove(viewport, start + QPoint(QApplication::startDragDistance() + 10, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                            start + QPoint(QApplication::startDragDistance() + 10, 0));
+        LHDraggingSession::setRunnerForTesting({});
+        return ran;
+    }
+};
 
 } // namespace gridtest

@@ -3,12 +3,8 @@
 // and the focus ring; the operation agreed with the delegate; drops the grid refuses.
 #include "DragTestSupport.h"
 #include "LHIBVKView.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
 
-#include <QApplication>
 #include <QDrag>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,75 +14,7 @@ using platform::IndexPathSet;
 
 namespace {
 
-struct Fixture
-{
-    QWidget window;
-    LHImageBrowserCollectionViewScrollView *scrollView = nullptr;
-    LHImageBrowserCollectionView *grid = nullptr;
-    TestDataSource source;
-    DragDelegate delegate;
-    std::unique_ptr<QMimeData> outsideData {
-        fileURLData({QUrl::fromLocalFile(QStringLiteral("/nonexistent/elsewhere/a.txt")),
-                     QUrl::fromLocalFile(QStringLiteral("/nonexistent/elsewhere/b.txt"))})};
-
-    explicit Fixture(int count)
-    {
-        scrollView = new LHImageBrowserCollectionViewScrollView(&window);
-        grid = new LHImageBrowserCollectionView(scrollView);
-        const QImage image(16, 16, QImage::Format_ARGB32);
-        for (int i = 0; i < count; ++i)
-            source.sections[0].append(
-                {TestItem::forImage(image), QStringLiteral("Item %1").arg(i)});
-        grid->setDataSource(&source);
-        grid->setDelegate(&delegate);
-        grid->registerForDraggedTypes({QString::fromLatin1(LHPasteboardTypeFileURL)});
-        window.resize(600, 400);
-        scrollView->resize(600, 400);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qWarning("window not exposed");
-        grid->reloadData();
-        QCoreApplication::processEvents();
-        grid->layoutIfNeeded();
-    }
-    ~Fixture() { LHDraggingSession::setRunnerForTesting({}); }
-
-    QRectF frameOf(qint64 item) const
-    {
-        return grid->layoutAttributesForItemAtIndexPath({0, item}).value_or(QRectF());
-    }
-    int columns() const { return grid->collectionViewLayout()->numberOfColumnsInSection(0); }
-    QMarginsF inset() const { return grid->collectionViewLayout()->sectionInset(); }
-    DragEvents outside() const { return {grid->viewport(), outsideData.get()}; }
-    LHCollectionViewItem *item(qint64 index) const { return grid->itemAtIndexPath({0, index}); }
-    bool ringShown() const { return scrollView->drawFocusRing(); }
-    bool lineShown() const { return grid->line()->isVisible(); }
-
-    // Selects `items`, presses on the first and drags; `body` runs while the drag is on, with
-    // the drag's data.
-    Qt::DropAction dragOwnItems(const IndexPathSet &items, const std::function<void(QDrag &)> &body)
-    {
-        grid->setSelectionIndexPaths(items);
-        bool ran = false;
-        LHDraggingSession::setRunnerForTesting([&](LHDraggingSession &, QDrag &drag) {
-            ran = true;
-            body(drag);
-            return Qt::IgnoreAction;
-        });
-        const qint64 pressed = std::min_element(items.cbegin(), items.cend())->item;
-        const QPoint start = frameOf(pressed).center().toPoint();
-        QWidget *viewport = grid->viewport();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-        QTest::mouseMove(viewport, start + QPoint(2, 0));
-        QTest::mouseMove(viewport, start + QPoint(QApplication::startDragDistance() + 10, 0));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {},
-                            start + QPoint(QApplication::startDragDistance() + 10, 0));
-        LHDraggingSession::setRunnerForTesting({});
-        if (!ran)
-            qWarning("the grid began no drag");
-        return Qt::IgnoreAction;
-    }
-};
+using Fixture = DragFixture;
 
 QPoint at(qreal x, qreal y)
 {
@@ -342,7 +270,7 @@ void TestDropTargeting::ownDropsOnItself()
     f.delegate.localOperation = operation;
     f.grid->setSupportsCopyingDropOperationToSpecificIndexPath(true);
     bool dropped = true;
-    f.dragOwnItems({{0, 2}}, [&](QDrag &drag) {
+    QVERIFY(f.dragOwnItems({{0, 2}}, [&](QDrag &drag) {
         QVERIFY(f.grid->hasDraggingSession());
         QCOMPARE(f.grid->ourDraggingItemsIndexPaths(), std::optional<IndexPathSet>({{0, 2}}));
         DragEvents events {f.grid->viewport(), drag.mimeData()};
@@ -354,7 +282,7 @@ void TestDropTargeting::ownDropsOnItself()
                  std::optional<IndexPath>(IndexPath(0, rightHalf ? 3 : 2)));
         QCOMPARE(f.delegate.proposedSections.value(0), qint64(0));
         dropped = events.drop(point);
-    });
+    }));
     QCOMPARE(dropped, accepted);
     QCOMPARE(f.delegate.drops.size(), accepted ? 1 : 0);
     QVERIFY(!f.grid->hasDraggingSession());
@@ -362,12 +290,12 @@ void TestDropTargeting::ownDropsOnItself()
 
     // Before another item the grid's own items may go.
     f.delegate.drops.clear();
-    f.dragOwnItems({{0, 2}}, [&](QDrag &drag) {
+    QVERIFY(f.dragOwnItems({{0, 2}}, [&](QDrag &drag) {
         DragEvents events {f.grid->viewport(), drag.mimeData()};
         const QPoint point = at(f.frameOf(5).left() + 5, f.frameOf(5).center().y());
         events.over(point);
         QVERIFY(events.drop(point));
-    });
+    }));
     QCOMPARE(f.delegate.drops.size(), 1);
     QCOMPARE(f.delegate.drops[0].path, IndexPath(0, 5));
     QCOMPARE(f.delegate.drops[0].urls, QList<QUrl>({urlForItem(2)}));
@@ -380,7 +308,7 @@ void TestDropTargeting::draggingEveryItemFindsNoPlace()
     for (qint64 i = 0; i < 4; ++i)
         all.insert({0, i});
     // Without an answer of the delegate the drop would be a move, which cannot go anywhere.
-    f.dragOwnItems(all, [&](QDrag &drag) {
+    QVERIFY(f.dragOwnItems(all, [&](QDrag &drag) {
         DragEvents events {f.grid->viewport(), drag.mimeData()};
         const QPoint point = at(f.frameOf(1).left() + 5, f.frameOf(1).center().y());
         events.over(point);
@@ -389,19 +317,19 @@ void TestDropTargeting::draggingEveryItemFindsNoPlace()
         QVERIFY(!f.ringShown());
         QVERIFY(!events.accepted);
         QVERIFY(!events.drop(point));
-    });
+    }));
     QVERIFY(f.delegate.drops.isEmpty());
 
     // A copy goes to the end of the first section.
     f.delegate.answersOutside = true;
     f.delegate.outsideOperation = platform::DragOperationCopy;
-    f.dragOwnItems(all, [&](QDrag &drag) {
+    QVERIFY(f.dragOwnItems(all, [&](QDrag &drag) {
         DragEvents events {f.grid->viewport(), drag.mimeData()};
         const QPoint point = at(f.frameOf(1).left() + 5, f.frameOf(1).center().y());
         events.over(point);
         QCOMPARE(events.action, Qt::CopyAction);
         QVERIFY(events.drop(point));
-    });
+    }));
     QCOMPARE(f.delegate.drops.size(), 1);
     QCOMPARE(f.delegate.drops[0].path, IndexPath(0, 4));
     QCOMPARE(f.delegate.drops[0].operation, LHCollectionViewDropBefore);
@@ -471,7 +399,7 @@ void TestDropTargeting::reorderingSwitches()
     drag.leave();
 
     // The grid's own items can then only be dropped onto items.
-    f.dragOwnItems({{0, 7}}, [&](QDrag &data) {
+    QVERIFY(f.dragOwnItems({{0, 7}}, [&](QDrag &data) {
         DragEvents events {f.grid->viewport(), data.mimeData()};
         events.over(between);
         QVERIFY(!f.grid->dropIndexPath());
@@ -480,7 +408,7 @@ void TestDropTargeting::reorderingSwitches()
         events.move(f.frameOf(4).center().toPoint());
         QCOMPARE(f.grid->dropIndexPath(), std::optional<IndexPath>(IndexPath(0, 4)));
         QVERIFY(events.drop(f.frameOf(4).center().toPoint()));
-    });
+    }));
     QCOMPARE(f.delegate.drops.size(), 1);
     QCOMPARE(f.delegate.drops[0].operation, LHCollectionViewDropOn);
 }
@@ -532,7 +460,7 @@ void TestDropTargeting::operationAgreedWithTheDelegate()
 void TestDropTargeting::ownDragLeavingTellsTheDelegate()
 {
     Fixture f(10);
-    f.dragOwnItems({{0, 1}}, [&](QDrag &data) {
+    QVERIFY(f.dragOwnItems({{0, 1}}, [&](QDrag &data) {
         DragEvents events {f.grid->viewport(), data.mimeData()};
         events.over(f.frameOf(4).center().toPoint());
         QCOMPARE(f.delegate.localExits, 0);
@@ -541,7 +469,7 @@ void TestDropTargeting::ownDragLeavingTellsTheDelegate()
         QVERIFY(!f.grid->dropIndexPath());
         // Still the source until the drag ends.
         QVERIFY(f.grid->hasDraggingSession());
-    });
+    }));
     QVERIFY(!f.grid->hasDraggingSession());
 
     DragEvents drag = f.outside();
