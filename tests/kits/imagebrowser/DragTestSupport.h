@@ -6,6 +6,7 @@
 #include "LHDraggingInfo.h"
 #include "LHDraggingSession.h"
 #include "LHIBVKView.h"
+#include "LHImageBrowserCollectionViewHeaderView.h"
 #include "LHImageBrowserCollectionViewLayout.h"
 #include "LHImageBrowserCollectionViewScrollView.h"
 
@@ -230,6 +231,19 @@ public:
     QList<QUrl> describedURLs;
     bool answersOffscreenInfo = false;
     QList<platform::IndexPath> offscreenPaths;
+    // Section headers titled "Section N".
+    bool headers = false;
+
+    QWidget *collectionViewViewForSupplementaryElementOfKindAtIndexPath(
+        LHCollectionView *, const QString &kind, const platform::IndexPath &path) override
+    {
+        if (!headers || kind != QLatin1String(LHCollectionElementKindSectionHeader))
+            return nullptr;
+        auto *header = new LHImageBrowserCollectionViewHeaderView;
+        header->setBackgroundColor(Qt::lightGray);
+        header->setTitle(QStringLiteral("Section %1").arg(path.section));
+        return header;
+    }
 
     bool respondsToCollectionViewProvideDragImageDisplayInfoForDraggingItem() const override
     {
