@@ -898,8 +898,13 @@ void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::dragEnterEve
 void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::dragMoveEvent(
     QDragMoveEvent *event)
 {
-    // Scrolls while the pointer is near an edge.
-    QAbstractItemView::dragMoveEvent(event);
+    // Scrolls while the pointer is near the top or bottom edge.
+    const QPoint position = event->position().toPoint();
+    const QRect area = viewport()->rect();
+    if (hasAutoScroll() &&
+        (position.y() - area.top() < autoScrollMargin() ||
+         area.bottom() - position.y() < autoScrollMargin()))
+        startAutoScroll();
     const LHDraggingInfo info = draggingInfoForEvent(*event);
     m_lastDraggingInfo = info;
     const DragOperation op = draggingUpdated(info);
@@ -917,7 +922,7 @@ void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::dragMoveEven
 void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::dragLeaveEvent(
     QDragLeaveEvent *event)
 {
-    QAbstractItemView::dragLeaveEvent(event);
+    stopAutoScroll();
     m_periodicDraggingUpdateTimer.stop();
     m_springLoadingDriver->cancel();
     const LHDraggingInfo info = m_lastDraggingInfo;
