@@ -134,11 +134,12 @@ platform::DragOperation LHDraggingSession::start()
         else
             action = drag->exec(supportedDropActions(), defaultDropAction());
     }
+    // The source view went during the drag, and the session with it.
+    if (!guard)
+        return platform::dragOperationForDropAction(action);
     // QDrag::exec() disposes of the drag; a drag that never ran is disposed of here.
     if (m_drag)
         m_drag->deleteLater();
-    if (!guard)
-        return platform::dragOperationForDropAction(action);
     runningSessions().removeAll(this);
     m_running = false;
     const platform::DragOperation operation = platform::dragOperationForDropAction(action);
