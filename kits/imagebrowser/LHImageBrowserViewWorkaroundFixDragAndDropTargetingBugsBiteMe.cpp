@@ -846,6 +846,11 @@ LHDraggingInfo LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::dr
     info.setPossibleActions(event.possibleActions());
     info.setModifiers(event.modifiers());
     info.setSpringLoadingDriver(m_springLoadingDriver);
+    if (!m_countedData || m_countedData != event.mimeData()) {
+        m_countedData = event.mimeData();
+        m_countedValidItems = info.numberOfValidItemsForDrop();
+    }
+    info.setNumberOfValidItemsForDrop(m_countedValidItems);
     return info;
 }
 
@@ -883,6 +888,8 @@ void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::dragEnterEve
         event->ignore();
         return;
     }
+    // Qt gives every drag from another program the same data object: each drag is counted anew.
+    m_countedData = nullptr;
     LHDraggingInfo info = draggingInfoForEvent(*event);
     m_lastDraggingInfo = info;
     watchSessionEnd(session);

@@ -256,6 +256,9 @@ private:
     LHSpringLoadingDriver *m_springLoadingDriver = nullptr;
     QTimer m_periodicDraggingUpdateTimer;
     LHDraggingInfo m_lastDraggingInfo;
+    // Counted once per drag: reading another program's dragged data asks that program.
+    QPointer<const QMimeData> m_countedData;
+    qint64 m_countedValidItems = 0;
     // The drag of this process the grid saw last; when it ends away from the grid, the grid's
     // drag ends too.
     QPointer<LHDraggingSession> m_watchedSession;
