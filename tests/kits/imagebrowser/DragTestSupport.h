@@ -66,6 +66,8 @@ public:
     };
     bool answersMask = false;
     platform::DragOperation mask = platform::DragOperationEvery;
+    bool answersIgnoreModifiers = false;
+    bool ignoreModifiers = false;
 
     // Spring loading.
     bool answersCanSpringLoad = false;
@@ -157,6 +159,16 @@ public:
         platform::DragOperation) override
     {
         return mask;
+    }
+
+    bool respondsToCollectionViewIgnoreModifierKeysForDraggingSession() const override
+    {
+        return answersIgnoreModifiers;
+    }
+    bool collectionViewIgnoreModifierKeysForDraggingSession(LHImageBrowserCollectionView *,
+                                                            LHDraggingSession *) override
+    {
+        return ignoreModifiers;
     }
 
     bool respondsToCollectionViewCanSpringLoadWithDraggingInfo() const override

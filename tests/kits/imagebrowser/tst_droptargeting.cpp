@@ -47,6 +47,8 @@ private Q_SLOTS:
     void nothingValidToDrop();
     void operationAgreedWithTheDelegate();
     void ownDragLeavingTellsTheDelegate();
+    void whatOwnDragsOffer_data();
+    void whatOwnDragsOffer();
     void restingDragIsLookedAtAgain();
     void dragsOfOtherTypesAreNotTaken();
 };
@@ -455,6 +457,51 @@ void TestDropTargeting::operationAgreedWithTheDelegate()
     QCOMPARE(drag.action, Qt::CopyAction);
     QVERIFY(drag.drop(between));
     QCOMPARE(f.delegate.drops.size(), 1);
+}
+
+void TestDropTargeting::whatOwnDragsOffer_data()
+{
+    QTest::addColumn<bool>("delegateMask");
+    QTest::addColumn<bool>("ignoreModifiers");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<quint64>("offered");
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    QTest::newRow("everything within this program")
+        << false << false << none << quint64(platform::DragOperationEvery);
+    QTest::newRow("ctrl: a copy") << false << false << ctrl << quint64(platform::DragOperationCopy);
+    QTest::newRow("shift: a move")
+        << false << false << shift << quint64(platform::DragOperationMove);
+    QTest::newRow("modifier keys ignored")
+        << false << true << ctrl << quint64(platform::DragOperationEvery);
+    QTest::newRow("the delegate's mask")
+        << true << false << none << quint64(platform::DragOperationCopy);
+}
+
+void TestDropTargeting::whatOwnDragsOffer()
+{
+    QFETCH(bool, delegateMask);
+    QFETCH(bool, ignoreModifiers);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(quint64, offered);
+    Fixture f(6);
+    f.delegate.answersLocal = true;
+    f.delegate.answersMask = delegateMask;
+    f.delegate.mask = platform::DragOperationCopy;
+    f.delegate.answersIgnoreModifiers = true;
+    f.delegate.ignoreModifiers = ignoreModifiers;
+    QVERIFY(f.dragOwnItems({{0, 1}}, [&](QDrag &drag) {
+        QCOMPARE(LHDraggingSession::sessionForMimeData(drag.mimeData())->supportedDropActions(),
+                 delegateMask ? Qt::DropActions(Qt::CopyAction)
+                              : Qt::DropActions(Qt::CopyAction | Qt::MoveAction));
+        DragEvents events(f.grid->viewport(), drag.mimeData());
+        events.modifiers = modifiers;
+        events.over(at(f.frameOf(4).left() + 5, f.frameOf(4).center().y()));
+        events.leave();
+    }));
+    QVERIFY(!f.delegate.masks.isEmpty());
+    QCOMPARE(f.delegate.masks.last(), offered);
 }
 
 void TestDropTargeting::ownDragLeavingTellsTheDelegate()
