@@ -128,11 +128,6 @@ void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::bringLineAbo
     line()->raise();
 }
 
-void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::bringLineToFront()
-{
-    _bringDropTargetIndicatorSubviewToFront();
-}
-
 void LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::
     _bringDropTargetIndicatorSubviewToFront()
 {

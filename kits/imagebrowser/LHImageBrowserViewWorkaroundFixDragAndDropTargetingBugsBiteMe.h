@@ -121,8 +121,7 @@ public:
     LHIBVKView *line() const;
     QRectF lineFrame() const { return m_lineFrame; }
     void setLineFrame(const QRectF &frame);
-    // Puts the line above the grid's other children, or just below the first visible header.
-    void bringLineToFront();
+    // Puts the line above the grid's other children.
     void bringLineAboveAllSubviews();
     void setDrawFocusRing(bool draw);
 
@@ -198,9 +197,6 @@ public:
     // The clock that dates springs; tests give one of their own.
     using DateProvider = std::function<QDateTime()>;
     void setDateProviderForTesting(DateProvider provider) { m_dateProvider = std::move(provider); }
-
-    // The dragging info made from the last drag event over the grid.
-    const LHDraggingInfo &lastDraggingInfo() const { return m_lastDraggingInfo; }
 
 protected:
     // Drag images made at one cell size; emptied when the size changes.
