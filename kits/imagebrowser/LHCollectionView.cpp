@@ -2,8 +2,10 @@
 
 #include "LHCollectionViewItem.h"
 #include "LHImageBrowserCollectionViewScrollView.h"
+#include "LHIndexPathExtensions.h"
 
 #include <QAbstractListModel>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QItemSelection>
 #include <QMouseEvent>
@@ -32,6 +34,11 @@ public:
         return parent.isValid() ? 0 : int(m_count);
     }
     QVariant data(const QModelIndex &, int) const override { return {}; }
+    // Selected items may be dragged; the view decides what a drag carries.
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
+    }
     void resetCount(qint64 count)
     {
         beginResetModel();
@@ -93,6 +100,9 @@ LHCollectionView::LHCollectionView(QWidget *parent)
     setEditTriggers(NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // Selected items start drags; the view draws no drop indicator of Qt's own.
+    setDragEnabled(true);
+    setDropIndicatorShown(false);
     setCollectionViewLayout(new LHCollectionViewFlowLayout(this));
 }
 
@@ -862,4 +872,126 @@ void LHCollectionView::mouseReleaseEvent(QMouseEvent *event)
     m_rubberBandOrigin.reset();
     m_rubberBand = QRectF();
     QAbstractItemView::mouseReleaseEvent(event);
+}
+
+platform::DragOperation LHCollectionView::draggingSourceOperationMaskForLocal(bool local) const
+{
+    return local ? m_localDraggingSourceOperationMask : m_outsideDraggingSourceOperationMask;
+}
+
+void LHCollectionView::setDraggingSourceOperationMaskForLocal(platform::DragOperation mask,
+                                                              bool local)
+{
+    (local ? m_localDraggingSourceOperationMask : m_outsideDraggingSourceOperationMask) = mask;
+}
+
+platform::DragOperation
+LHCollectionView::draggingSessionSourceOperationMaskForDraggingContext(LHDraggingSession *,
+                                                                       LHDraggingContext context)
+{
+    return draggingSourceOperationMaskForLocal(context == LHDraggingContextWithinApplication);
+}
+
+LHDraggingSession *LHCollectionView::beginDraggingSessionWithItemsEventSource(
+    const QList<std::shared_ptr<LHDraggingItem>> &items, const QPointF &pointerLocation,
+    LHDraggingSource *source)
+{
+    return new LHDraggingSession(this, source, items, pointerLocation);
+}
+
+void LHCollectionView::startDrag(Qt::DropActions)
+{
+    LHCollectionViewDelegate *d = delegate();
+    if (!d || !d->respondsToCollectionViewPasteboardWriterForItemAtIndexPath())
+        return;
+    QList<std::shared_ptr<LHDraggingItem>> items;
+    const QList<platform::IndexPath> paths =
+        lhibvk_orderedIndexPathsFromIndexPathsSet(selectionIndexPaths());
+    for (const platform::IndexPath &path : paths) {
+        const LHPasteboardWriter writer =
+            d->collectionViewPasteboardWriterForItemAtIndexPath(this, path);
+        if (writer.isNull())
+            continue;
+        auto item = std::make_shared<LHDraggingItem>(writer);
+        item->setDraggingFrame(layoutAttributesForItemAtIndexPath(path).value_or(QRectF()));
+        // Items on screen are drawn as their cells; the others are left out of the image.
+        const QPointer<LHCollectionView> view(this);
+        item->setImageComponentsProvider([view, path] {
+            LHCollectionViewItem *cell = view ? view->itemAtIndexPath(path) : nullptr;
+            return cell && cell->frame().intersects(view->visibleRect())
+                ? cell->draggingImageComponents()
+                : QList<LHDraggingImageComponent>();
+        });
+        items.append(item);
+    }
+    if (items.isEmpty())
+        return;
+    const QPointF pointer = contentPointFromViewport(viewport()->mapFromGlobal(QCursor::pos()));
+    LHDraggingSession *session = beginDraggingSessionWithItemsEventSource(items, pointer, this);
+    session->start();
+}
+
+QImage LHCollectionView::draggingImageForItemsAtIndexPaths(const platform::IndexPathSet &indexPaths,
+                                                           QPointF *origin) const
+{
+    struct Placed
+    {
+        QRectF frame;
+        QImage image;
+    };
+    QList<Placed> placed;
+    QRectF bounds;
+    for (const platform::IndexPath &path : indexPaths) {
+        LHCollectionViewItem *item = itemAtIndexPath(path);
+        if (!item)
+            continue;
+        const QList<LHDraggingImageComponent> components = item->draggingImageComponents();
+        for (const LHDraggingImageComponent &component : components) {
+            if (component.contents.isNull() || component.frame.isEmpty())
+                continue;
+            const QRectF frame = component.frame.translated(item->frame().topLeft());
+            placed.append({frame, component.contents});
+            bounds = bounds.isNull() ? frame : bounds.united(frame);
+        }
+    }
+    if (origin)
+        *origin = bounds.topLeft();
+    if (placed.isEmpty())
+        return {};
+    QImage image(bounds.size().toSize().expandedTo(QSize(1, 1)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (const Placed &p : std::as_const(placed))
+        painter.drawImage(p.frame.translated(-bounds.topLeft()), p.image);
+    return image;
+}
+
+void LHCollectionView::registerForDraggedTypes(const QStringList &types)
+{
+    for (const QString &type : types) {
+        if (!m_registeredDraggedTypes.contains(type))
+            m_registeredDraggedTypes.append(type);
+    }
+    viewport()->setAcceptDrops(!m_registeredDraggedTypes.isEmpty());
+}
+
+void LHCollectionView::unregisterDraggedTypes()
+{
+    m_registeredDraggedTypes.clear();
+    viewport()->setAcceptDrops(false);
+}
+
+bool LHCollectionView::acceptsDraggedData(const QMimeData *data, bool fromThisProcess) const
+{
+    if (!data)
+        return false;
+    const QStringList formats = data->formats();
+    for (const QString &format : formats) {
+        if (!m_registeredDraggedTypes.contains(format))
+            continue;
+        if (fromThisProcess || !format.startsWith(QLatin1String(LHPrivatePasteboardTypePrefix)))
+            return true;
+    }
+    return false;
 }

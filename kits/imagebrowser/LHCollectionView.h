@@ -8,7 +8,10 @@
 #include "lhimagebrowsercollectionviewkit_export.h"
 
 #include "LHCollectionViewFlowLayout.h"
+#include "LHDraggingInfo.h"
+#include "LHDraggingSession.h"
 #include "LHIBVKWeakInterface.h"
+#include "platform/DragOperations.h"
 #include "platform/IndexPath.h"
 #include "platform/IndexSet.h"
 
@@ -18,9 +21,11 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 class LHCollectionView;
@@ -30,6 +35,12 @@ class QAbstractListModel;
 
 // What the collection views answer for "no such index".
 inline constexpr qint64 LHNotFound = std::numeric_limits<qint64>::max();
+
+// Where a drop goes: onto the item at its index path, or before it.
+enum LHCollectionViewDropOperation : qint64 {
+    LHCollectionViewDropOn = 0,
+    LHCollectionViewDropBefore = 1,
+};
 
 class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionViewDataSource
 {
@@ -53,9 +64,40 @@ class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionViewDelegate
 {
 public:
     virtual ~LHCollectionViewDelegate();
+
+    // What a dragged item puts on the pasteboard; items whose writer is null are not dragged.
+    virtual bool respondsToCollectionViewPasteboardWriterForItemAtIndexPath() const
+    {
+        return false;
+    }
+    virtual LHPasteboardWriter
+    collectionViewPasteboardWriterForItemAtIndexPath(LHCollectionView *,
+                                                     const platform::IndexPath &)
+    {
+        return {};
+    }
+    // Which operation a drop at the proposed place would be; the kit's own views never ask.
+    virtual platform::DragOperation collectionViewValidateDropProposedIndexPathDropOperation(
+        LHCollectionView *, const LHDraggingInfo &, platform::IndexPath *,
+        LHCollectionViewDropOperation *)
+    {
+        return platform::DragOperationNone;
+    }
+    // Performs a drop; answers whether it was taken.
+    virtual bool collectionViewAcceptDropIndexPathDropOperation(LHCollectionView *,
+                                                                const LHDraggingInfo &,
+                                                                const platform::IndexPath &,
+                                                                LHCollectionViewDropOperation)
+    {
+        return false;
+    }
+    // Gives the dragged items images of the destination's own; replaces the view's own way.
+    virtual bool respondsToCollectionViewUpdateDraggingItemsForDrag() const { return false; }
+    virtual void collectionViewUpdateDraggingItemsForDrag(LHCollectionView *, LHDraggingInfo &) { }
 };
 
-class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionView : public QAbstractItemView
+class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHCollectionView : public QAbstractItemView,
+                                                                public LHDraggingSource
 {
     Q_OBJECT
 
@@ -172,6 +214,31 @@ public:
     indexPathForItemClosestToPointNearestTopInsetAreaOutOfIndexPaths(
         const QPointF &point, const QList<platform::IndexPath> &indexPaths) const;
 
+    // Dragging items out: the selected items whose delegate gives them a pasteboard writer.
+    // The operations offered to destinations of this process (every one by default) and to
+    // other programs (copying by default).
+    platform::DragOperation draggingSourceOperationMaskForLocal(bool local) const;
+    void setDraggingSourceOperationMaskForLocal(platform::DragOperation mask, bool local);
+    // A session for `items` (frames and `pointerLocation` in document coordinates) with
+    // `source` answering for it; the drag runs when the session is started.
+    LHDraggingSession *
+    beginDraggingSessionWithItemsEventSource(const QList<std::shared_ptr<LHDraggingItem>> &items,
+                                             const QPointF &pointerLocation,
+                                             LHDraggingSource *source);
+    // The images of the items on screen among `indexPaths`, drawn where the items are; `origin`
+    // receives the document point of the image's top-left corner. Null when none is on screen.
+    QImage draggingImageForItemsAtIndexPaths(const platform::IndexPathSet &indexPaths,
+                                             QPointF *origin = nullptr) const;
+    // Accepts drags that carry one of these types (our own types only from this process).
+    QStringList registeredDraggedTypes() const { return m_registeredDraggedTypes; }
+    void registerForDraggedTypes(const QStringList &types);
+    void unregisterDraggedTypes();
+    bool acceptsDraggedData(const QMimeData *data, bool fromThisProcess) const;
+
+    platform::DragOperation
+    draggingSessionSourceOperationMaskForDraggingContext(LHDraggingSession *session,
+                                                         LHDraggingContext context) override;
+
     // QAbstractItemView
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -206,6 +273,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
     // The primary-button press after the item under the mouse had its say; `clickCount` is 2
     // for the second press of a double click.
@@ -250,6 +318,9 @@ private:
     bool m_layoutScheduled = false;
     bool m_revertingScroll = false;
     bool m_updatingVisibleItems = false;
+    platform::DragOperation m_localDraggingSourceOperationMask = platform::DragOperationEvery;
+    platform::DragOperation m_outsideDraggingSourceOperationMask = platform::DragOperationCopy;
+    QStringList m_registeredDraggedTypes;
     // Rubber band of a primary drag that began on empty space, in content coordinates.
     std::optional<QPointF> m_rubberBandOrigin;
     QRectF m_rubberBand;

@@ -5,8 +5,10 @@
 
 #include "lhimagebrowsercollectionviewkit_export.h"
 
+#include "LHDraggingImageComponent.h"
 #include "LHImageBrowserItem.h"
 
+#include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -63,6 +65,9 @@ public:
     virtual bool mouseDown(QMouseEvent *event, const QPointF &point, int clickCount);
     // The tool tip at `point` (the view's own top-down coordinates), empty for none.
     virtual QString toolTipAtPoint(const QPointF &point) const;
+    // The images that stand for the item while it is dragged, in the view's own coordinates;
+    // none by default.
+    virtual QList<LHDraggingImageComponent> draggingImageComponents() { return {}; }
 
     // Asks the collection view to paint `rect` (the view's own coordinates) again; the whole
     // view without an argument.

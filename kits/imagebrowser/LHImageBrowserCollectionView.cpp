@@ -106,26 +106,6 @@ LHImageBrowserCollectionViewLayout *LHImageBrowserCollectionView::collectionView
         LHCollectionView::collectionViewLayout());
 }
 
-LHImageBrowserCollectionViewDelegate *LHImageBrowserCollectionView::delegate() const
-{
-    return dynamic_cast<LHImageBrowserCollectionViewDelegate *>(LHCollectionView::delegate());
-}
-
-void LHImageBrowserCollectionView::setDelegate(LHImageBrowserCollectionViewDelegate *delegate)
-{
-    LHCollectionView::setDelegate(delegate);
-}
-
-LHImageBrowserCollectionViewDataSource *LHImageBrowserCollectionView::dataSource() const
-{
-    return dynamic_cast<LHImageBrowserCollectionViewDataSource *>(LHCollectionView::dataSource());
-}
-
-void LHImageBrowserCollectionView::setDataSource(LHImageBrowserCollectionViewDataSource *dataSource)
-{
-    LHCollectionView::setDataSource(dataSource);
-}
-
 bool LHImageBrowserCollectionView::event(QEvent *event)
 {
     const bool result = LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::event(event);

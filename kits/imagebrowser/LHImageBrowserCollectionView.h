@@ -45,10 +45,6 @@ public:
     ~LHImageBrowserCollectionView() override;
 
     LHImageBrowserCollectionViewLayout *collectionViewLayout() const;
-    LHImageBrowserCollectionViewDelegate *delegate() const;
-    void setDelegate(LHImageBrowserCollectionViewDelegate *delegate);
-    LHImageBrowserCollectionViewDataSource *dataSource() const;
-    void setDataSource(LHImageBrowserCollectionViewDataSource *dataSource);
     LHImageBrowserViewThumbnailCache *thumbnailCache() const { return _thumbnailCache.get(); }
 
     // The data source's answer for an index path: a cell showing `item`.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LHBaseImageBrowserCollectionViewCell.h"
+#include "LHDraggingImageComponent.h"
 #include "LHIBVKEditableTextField.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
@@ -23,18 +24,6 @@ namespace platform {
 class Operation;
 class OperationQueue;
 } // namespace platform
-
-// Drag image keys of a cell's two components.
-inline constexpr const char *LHDraggingImageComponentIconKey = "icon";
-inline constexpr const char *LHDraggingImageComponentLabelKey = "label";
-
-// One image of a drag, at its frame in the cell's top-down coordinates.
-struct LHDraggingImageComponent
-{
-    QString key;
-    QRectF frame;
-    QImage contents;
-};
 
 class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserCollectionViewCell
     : public LHBaseImageBrowserCollectionViewCell
@@ -86,7 +75,7 @@ public:
         return m_boundObjectForProgress;
     }
 
-    QList<LHDraggingImageComponent> draggingImageComponents();
+    QList<LHDraggingImageComponent> draggingImageComponents() override;
     // The metadata read started by the last sync, while it exists.
     std::shared_ptr<platform::Operation> runningBlockOperation() const
     {

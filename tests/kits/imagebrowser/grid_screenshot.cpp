@@ -1,6 +1,9 @@
 // Shows the icon grid on a folder of mixed files (pictures with thumbnails, folders, documents,
 // a hidden file, tagged files, a long name, a copy in progress), waits for the thumbnails and
-// saves a picture of the window. Run by take-screenshot under a real X server.
+// saves a picture of the window. With "drag" it also saves pictures of a drag over the grid
+// (the insertion line, a folder as drop target, the focus ring) and the image of a drag of two
+// items. Run by take-screenshot under a real X server.
+#include "DragTestSupport.h"
 #include "GridTestSupport.h"
 #include "LHImageBrowserCollectionViewScrollView.h"
 
@@ -60,9 +63,10 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     useTestFont();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: grid_screenshot OUTPUT.png\n");
+        std::fprintf(stderr, "usage: grid_screenshot OUTPUT.png [drag]\n");
         return 2;
     }
+    const bool drag = argc > 2 && QByteArray(argv[2]) == "drag";
     QTemporaryDir folder;
     const QDir dir(folder.path());
     picture(QColor(255, 140, 0), QColor(200, 30, 90), 0).save(dir.filePath("Sunset.jpg"));
@@ -132,11 +136,66 @@ int main(int argc, char **argv)
     grid->viewport()->repaint();
     QCoreApplication::processEvents();
 
-    const QPixmap shot = window.screen()->grabWindow(window.winId());
-    if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "grid_screenshot: could not save %s\n", argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    auto save = [&](const QString &path) {
+        QCoreApplication::processEvents();
+        grid->viewport()->repaint();
+        QCoreApplication::processEvents();
+        const QPixmap shot = window.screen()->grabWindow(window.winId());
+        if (shot.isNull() || !shot.save(path)) {
+            std::fprintf(stderr, "grid_screenshot: could not save %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("grid_screenshot: %d cells, saved %s\n", int(grid->visibleItems().size()),
+                    qPrintable(path));
+        return true;
+    };
+    if (!save(output))
+        return 1;
+    if (!drag)
+        return 0;
+
+    const QString stem = output.endsWith(QLatin1String(".png")) ? output.chopped(4) : output;
+    DragDelegate delegate;
+    delegate.dropTargets = {0, 1};
+    grid->setDelegate(&delegate);
+    grid->registerForDraggedTypes({QString::fromLatin1(LHPasteboardTypeFileURL)});
+    const std::unique_ptr<QMimeData> data(
+        fileURLData({QUrl::fromLocalFile(QStringLiteral("/nonexistent/elsewhere/a.txt"))}));
+    DragEvents events(grid->viewport(), data.get());
+    auto frameOf = [grid](qint64 item) {
+        return grid->layoutAttributesForItemAtIndexPath({0, item}).value_or(QRectF());
+    };
+    events.over(QPointF(frameOf(4).left() + 4, frameOf(4).center().y()).toPoint());
+    if (!save(stem + QStringLiteral("-line.png")))
+        return 1;
+    events.move(frameOf(1).center().toPoint());
+    if (!save(stem + QStringLiteral("-on.png")))
+        return 1;
+    grid->setAllowsOutsideDraggingSourceToDropBetweenItemsIfAllowsReorderingYES(false);
+    events.move(QPointF(frameOf(4).left() + 4, frameOf(4).center().y()).toPoint());
+    if (!save(stem + QStringLiteral("-ring.png")))
+        return 1;
+    events.leave();
+
+    QImage dragImage;
+    grid->setSelectionIndexPaths({{0, 2}, {0, 3}});
+    LHDraggingSession::setRunnerForTesting([&](LHDraggingSession &, QDrag &running) {
+        dragImage = running.pixmap().toImage();
+        return Qt::IgnoreAction;
+    });
+    const QPoint start = frameOf(2).center().toPoint();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(grid->viewport(), start + QPoint(2, 0));
+    QTest::mouseMove(grid->viewport(), start + QPoint(40, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, start + QPoint(40, 0));
+    LHDraggingSession::setRunnerForTesting({});
+    const QString imagePath = stem + QStringLiteral("-dragimage.png");
+    if (dragImage.isNull() || !dragImage.save(imagePath)) {
+        std::fprintf(stderr, "grid_screenshot: no drag image\n");
         return 1;
     }
-    std::printf("grid_screenshot: %d cells, saved %s\n", int(grid->visibleItems().size()), argv[1]);
+    std::printf("grid_screenshot: drag image %dx%d, saved %s\n", dragImage.width(),
+                dragImage.height(), qPrintable(imagePath));
     return 0;
 }
