@@ -327,6 +327,7 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::movedTargetIsFollowed()
     QCOMPARE(m_delegate->moves.last().url, url(QStringLiteral("again/")));
     QCOMPARE(aliasTracker->aliasDirectoryWatcher()->urlBeingWatched(),
              url(QStringLiteral("again/")));
+    QTRY_VERIFY_WITH_TIMEOUT(aliasTracker->aliasDirectoryWatcher()->isStreamRunning(), Timeout);
     QVERIFY(m_delegate->allReportsAreOnTheMainThreadFor(m_alias));
 }
 
