@@ -445,6 +445,9 @@ protected:
         }
         stream.stop();
         stream.invalidate();
+        // The owner's wait() for this thread goes through Qt's own locks too: it may delete the
+        // thread object right after.
+        QB_TSAN_RELEASE(m_context.get());
     }
 
 private:
@@ -559,6 +562,7 @@ LHDirectoryWatcher::~LHDirectoryWatcher()
             QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         } else {
             m_thread->wait();
+            QB_TSAN_ACQUIRE(m_context.get());
             delete m_thread;
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileFacts.h"
 #include "platform/FileTypes.h"
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
 
@@ -201,6 +202,7 @@ LHFileURLImageBrowserItem::~LHFileURLImageBrowserItem()
         return;
     if (m_extras->copyObserver.isValid())
         platform::NotificationCenter::defaultCenter().removeObserver(m_extras->copyObserver);
+    // May run on any thread: the tracker stops its watchers on the main thread.
     if (m_extras->aliasDirectoryTracker)
         m_extras->aliasDirectoryTracker->killTracker();
     if (auto operation = m_extras->children.loadingChildrenOperation.lock())
@@ -651,6 +653,17 @@ LHFileURLImageBrowserItem::aliasDirectoryTracker() const
     return m_extras ? m_extras->aliasDirectoryTracker : nullptr;
 }
 
+void LHFileURLImageBrowserItem::willBeReleasedInBackground()
+{
+    Q_ASSERT(platform::isMainThread());
+    if (const auto tracker = aliasDirectoryTracker())
+        tracker->killTracker();
+    if (!hasLoadedChildren())
+        return;
+    for (LHFileURLImageBrowserItem *child : childrenCache()->rawItems())
+        child->willBeReleasedInBackground();
+}
+
 LHFileURLImageBrowserItemPtr
 LHFileURLImageBrowserItem::rootAliasDirectoryItemExpandedBackRef() const
 {
@@ -785,6 +798,14 @@ LHFindImageBrowserItemInArrayForURL(const LHFileURLImageBrowserItemArray &items,
             return item;
     }
     return nullptr;
+}
+
+void lhfmk_prepareItemsForBackgroundRelease(const LHFileURLImageBrowserItemArray &items)
+{
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        if (item)
+            item->willBeReleasedInBackground();
+    }
 }
 
 LHFileURLImageBrowserItemArray

@@ -223,6 +223,11 @@ public:
     }
     void setIsItemExpandedInColumnViewFromAliasDirectory(bool expanded);
     std::shared_ptr<LHFileURLImageBrowserItemAliasDirectoryTracker> aliasDirectoryTracker() const;
+    // Stops, here on the main thread, the alias trackers of this item and of every loaded child
+    // below it. Call it before the item is handed to a background queue to be let go: the
+    // release itself then touches no watcher, and no tracker keeps reporting an item that is
+    // gone from view while it waits there.
+    void willBeReleasedInBackground();
     LHFileURLImageBrowserItemPtr rootAliasDirectoryItemExpandedBackRef() const;
     void setRootAliasDirectoryItemExpandedBackRef(const LHFileURLImageBrowserItemPtr &item);
     LHFileURLImageBrowserItemChildrenLoaderDelegatePtr childrenLoaderDelegate() const;
@@ -348,6 +353,11 @@ private:
     quint16 m_fileUTI = 0; // index into the table of type names; 0 for none
     std::unique_ptr<Extras> m_extras;
 };
+
+// willBeReleasedInBackground() for each item: the rule for every array of items that is let go
+// on a background queue ("com.dumpitems.fromcachequeue"). Main thread.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT void
+lhfmk_prepareItemsForBackgroundRelease(const LHFileURLImageBrowserItemArray &items);
 
 // The first item of `items` whose URL equals `url`; null when none does.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileURLImageBrowserItemPtr

@@ -37,22 +37,6 @@ private:
     platform::ObserverToken m_token;
 };
 
-class FakeTracker : public LHFileURLImageBrowserItemAliasDirectoryTracker
-{
-public:
-    void killTracker() override { ++*kills; }
-    void updateIncludeHiddenFilesPolicy() override { ++policyUpdates; }
-    std::shared_ptr<LHSFSEventChangeNotificationTokenSenderUniqueKey>
-    simEventUniqueKey() const override
-    {
-        return key;
-    }
-    std::shared_ptr<int> kills = std::make_shared<int>(0);
-    int policyUpdates = 0;
-    std::shared_ptr<LHSFSEventChangeNotificationTokenSenderUniqueKey> key =
-        std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
-};
-
 } // namespace
 
 class TestLHFileURLImageBrowserItem : public QObject
@@ -111,7 +95,6 @@ void TestLHFileURLImageBrowserItem::cleanup()
 {
     Item::setKeepFoldersOnTopWhenSortingByName(false);
     Item::setCanLoadAliasFolderChildren(false);
-    LHFileURLImageBrowserItemAliasDirectoryTracker::setMaker(nullptr);
 }
 
 void TestLHFileURLImageBrowserItem::creationAndIdentity()
@@ -414,37 +397,38 @@ void TestLHFileURLImageBrowserItem::leafTestOfFoldersAndAliases()
     QVERIFY(!refused->isItemExpandedInColumnViewFromAliasDirectory());
 
     // Allowed: the alias opens like a folder, followed by a tracker of its target.
-    std::shared_ptr<FakeTracker> tracker;
-    LHFileURLImageBrowserItemAliasDirectoryTracker::setMaker(
-        [&](const ItemPtr &, const QUrl &made) {
-            if (made != target)
-                return std::shared_ptr<FakeTracker>();
-            tracker = std::make_shared<FakeTracker>();
-            return tracker;
-        });
     ItemPtr alias = Item::itemWithFileURL(url(QStringLiteral("link")));
+    alias->setIncludeHiddenFilesPolicy(1);
     QVERIFY(!alias->isLeafItem());
     QVERIFY(alias->isItemExpandedInColumnViewFromAliasDirectory());
     QCOMPARE(alias->originalURLIfAliasDirectoryOrNil(), target);
+    const auto tracker = alias->aliasDirectoryTracker();
     QVERIFY(tracker);
-    QCOMPARE(alias->aliasDirectoryTracker(), tracker);
-    QCOMPARE(alias->simEventUniqueKeyOrNil(), tracker->key);
+    QCOMPARE(tracker->presentedItemURL(), target);
+    QCOMPARE(tracker->aliasDirectoryItem(), alias);
+    const LHDirectoryWatcher::Ptr watcher = tracker->aliasDirectoryWatcher();
+    QVERIFY(watcher);
+    QCOMPARE(watcher->urlBeingWatched(), target);
+    QCOMPARE(watcher->includeHiddenFilesPolicy(), 1);
+    const LHSFSEventSenderKeyPtr watcherKey = watcher;
+    QCOMPARE(alias->simEventUniqueKeyOrNil(), watcherKey);
+    alias->setIncludeHiddenFilesPolicy(2);
     alias->informAliasDirectoryOfHiddenFilesPolicyChange();
-    QCOMPARE(tracker->policyUpdates, 1);
+    QCOMPARE(watcher->includeHiddenFilesPolicy(), 2);
     // Below the alias, items reach the tracker through their back reference.
     const ItemPtr inside = Item::itemWithFileURL(url(QStringLiteral("target/x")));
     inside->setRootAliasDirectoryItemExpandedBackRef(alias);
-    QCOMPARE(inside->simEventUniqueKeyOrNil(), tracker->key);
+    QCOMPARE(inside->simEventUniqueKeyOrNil(), watcherKey);
     QVERIFY(alias->isItemDescendant(*inside));
     QVERIFY(!Item::itemWithFileURL(url(QStringLiteral("file")))->simEventUniqueKeyOrNil());
 
     // The target went away: a leaf again.
     alias->originalURLForAliasDirectoryDisappearedGoLeaf();
     QVERIFY(alias->isLeafItem());
-    const auto kills = tracker->kills;
-    tracker.reset();
+    // An item that goes stops its tracker.
     alias.reset();
-    QCOMPARE(*kills, 1);
+    QVERIFY(!tracker->aliasDirectoryWatcher());
+    QVERIFY(!tracker->simEventUniqueKey());
 }
 
 void TestLHFileURLImageBrowserItem::gatherNestedLoadedChildren()
