@@ -274,7 +274,6 @@ void LHDirectoryTree::postNotification(const char *name, const QVariantMap &user
 void LHDirectoryTree::startScanning()
 {
     stopScanning();
-    _isDoingHardScan = true;
     doHardResyncWithDirectory();
 }
 
