@@ -11,6 +11,8 @@
 #include "platform/OperationQueue.h"
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 bool LHDirectoryTree::s_didCacheDefaultArrangeFilesPolicy = false;
 qint64 LHDirectoryTree::s_cachedDefaultArrangeFilesPolicy = 0;
@@ -56,12 +58,59 @@ bool containsEqual(const LHFileURLImageBrowserItemArray &items,
                     });
 }
 
+// From this many items on, a sort takes its keys and sorts runs of them on several threads and
+// then merges the runs; below, one thread does it all.
+constexpr qsizetype ParallelSortThreshold = 20000;
+constexpr int MaxSortThreads = 4;
+
+// `items` in the comparator's order. The keys are taken once per item, each run's keys by the
+// thread that sorts the run; the order is total, so the result does not depend on the runs.
+LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &comparator,
+                                           const LHFileURLImageBrowserItemArray &items)
+{
+    using Key = LHArrangeFilesComparator::SortKey;
+    const qsizetype count = items.size();
+    const int threads = count < ParallelSortThreshold
+        ? 1
+        : std::clamp(int(std::thread::hardware_concurrency()), 1, MaxSortThreads);
+    std::vector<Key> keys(static_cast<size_t>(count));
+    std::vector<qsizetype> bounds;
+    for (int run = 0; run <= threads; ++run)
+        bounds.push_back(count * run / threads);
+    const auto less = [&comparator](const Key &a, const Key &b) {
+        return comparator.compareKeys(a, b) < 0;
+    };
+    const auto sortRun = [&](int run) {
+        for (qsizetype i = bounds[size_t(run)]; i < bounds[size_t(run) + 1]; ++i)
+            keys[size_t(i)] = comparator.sortKeyForItem(*items.at(i));
+        std::sort(keys.begin() + bounds[size_t(run)], keys.begin() + bounds[size_t(run) + 1], less);
+    };
+    std::vector<std::thread> helpers;
+    for (int run = 1; run < threads; ++run)
+        helpers.emplace_back(sortRun, run);
+    sortRun(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (int width = 1; width < threads; width *= 2) {
+        for (int run = 0; run + width < threads; run += 2 * width) {
+            std::inplace_merge(
+                keys.begin() + bounds[size_t(run)], keys.begin() + bounds[size_t(run + width)],
+                keys.begin() + bounds[size_t(std::min(run + 2 * width, threads))], less);
+        }
+    }
+    LHFileURLImageBrowserItemArray sorted;
+    sorted.reserve(count);
+    for (const Key &key : keys)
+        sorted.append(
+            std::const_pointer_cast<LHFileURLImageBrowserItem>(key.item->shared_from_this()));
+    return sorted;
+}
+
 // A sorted copy of `items` as an ordered set.
 std::shared_ptr<LHFileItemOrderedSet> sortedCopy(const LHArrangeFilesComparator &comparator,
-                                                 LHFileURLImageBrowserItemArray items)
+                                                 const LHFileURLImageBrowserItemArray &items)
 {
-    comparator.sortItems(items);
-    return std::make_shared<LHFileItemOrderedSet>(items);
+    return std::make_shared<LHFileItemOrderedSet>(sortedItems(comparator, items));
 }
 
 } // namespace
