@@ -186,6 +186,7 @@ private Q_SLOTS:
     void emptyFolderGivesOneFinalBatch();
     void largeFolderArrivesInThreeBatches();
     void changeDuringTheLoadRestartsTheResync();
+    void twoScansInOneTurnListEachItemOnce();
     void folderThatBecameEmptyLosesEveryItem();
     void hiddenFilesPolicyDecidesWhatAResyncKeeps();
     void outsideCreatesAndRemovesReachTheListAndTheViews();
@@ -321,6 +322,17 @@ void TestLHDirectoryTree::changeDuringTheLoadRestartsTheResync()
     QVERIFY(!f.tree->didGetScanRequestWhileBatchLoadingOrDoingHardScan());
     QCOMPARE(f.tree->allItemsInRootUnfiltered()->count(), LargeFolderCount + 1);
     QVERIFY(f.tree->allItemsInRootUnfiltered()->containsURL(QUrl::fromLocalFile(late)));
+}
+
+void TestLHDirectoryTree::twoScansInOneTurnListEachItemOnce()
+{
+    QVERIFY(makeFiles(m_dir->path(), 300));
+    Fixture f(m_dir->path(), 1);
+    f.tree->startScanning();
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded(), Timeout);
+    QCOMPARE(f.countOf(LHDirectoryTreeWillBeginUpdatingNotification), 2);
+    QCOMPARE(f.tree->allItemsInRootUnfiltered()->count(), 300);
+    QVERIFY(f.tree->isSortClean());
 }
 
 void TestLHDirectoryTree::folderThatBecameEmptyLosesEveryItem()
