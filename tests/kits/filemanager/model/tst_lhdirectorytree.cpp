@@ -9,6 +9,7 @@
 #include "platform/OperationQueue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,6 +138,11 @@ struct Fixture
     {
         for (const platform::ObserverToken &token : std::as_const(tokens))
             platform::NotificationCenter::defaultCenter().removeObserver(token);
+        // A watcher is stopped once it runs, as a pane that stays a moment on a folder does.
+        QElapsedTimer timer;
+        timer.start();
+        while (tree->dirWatcher() && !watching() && timer.elapsed() < Timeout)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         tree->invalidateFolderWatch();
     }
 
