@@ -443,6 +443,9 @@ void TestLHDirectoryTree::nothingScansAfterInvalidation()
 {
     QVERIFY(makeFile(m_dir->filePath(QStringLiteral("a"))));
     Fixture f(m_dir->path());
+    // The pane's resume after a rename, aimed at the tree, is called off with it.
+    bool resumed = false;
+    platform::afterDelay(f.tree->performTarget(), 0.05, [&resumed] { resumed = true; });
     f.tree->invalidateFolderWatch();
     QVERIFY(f.tree->hasDirectoryTreeBeenInvalidated());
     QVERIFY(!f.tree->dirWatcher());
@@ -457,6 +460,12 @@ void TestLHDirectoryTree::nothingScansAfterInvalidation()
     QVERIFY(f.posted.isEmpty());
     QCOMPARE(f.delegate.willBeginUpdate, 0);
     QVERIFY(f.rootTitles().isEmpty());
+
+    QObject later;
+    bool laterFired = false;
+    platform::afterDelay(&later, 0.2, [&laterFired] { laterFired = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(laterFired, Timeout);
+    QVERIFY(!resumed);
 }
 
 void TestLHDirectoryTree::notedItemsAreRevealedOnceAfterTheFirstResync()
