@@ -544,6 +544,13 @@ private:
         _gatheredItemsDuringEditingSessionCacheTable;
 
     // ---- (c) root-level reads and edits ----
+    // A sorting policy and a finished sort: the list is in the comparator's order.
+    bool isRootListSorted() const;
+    bool isURLAtRootLevel(const QUrl &url) const;
+    // A changed manual order is part of the saved state; sorted orders are not.
+    void markRestorableStateDirtyIfManualOrder();
+    void replacementStepsForItem(const LHFileURLImageBrowserItemPtr &oldItem,
+                                 const LHFileURLImageBrowserItemPtr &newItem);
 
     // ---- (d) loaded columns and descendant folders ----
     LHWeakViewReference<LHFileSystemBrowser> m_browser;
@@ -558,6 +565,10 @@ private:
 
     // ---- (f) view state ----
     LHDirectoryStateRestorePtr m_stateRestore;
+    // The key the record was counted under in the shared cache, and whether that count was
+    // given back: a second invalidation must not take another tree's count.
+    QUrl m_stateRestoreURLKey;
+    bool m_didGiveBackStateRestoreCount = false;
 
     // ---- (g) outline data source ----
 };
