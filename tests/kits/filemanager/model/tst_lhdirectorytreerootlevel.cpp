@@ -354,6 +354,7 @@ void TestLHDirectoryTreeRootLevel::indexOfItemUnfilteredFindsAnItemWhoseDateChan
 
     // "b" is now the newest on disk; the list still has it second until the next sort.
     QVERIFY(setModificationTime(f.dir.filePath(QStringLiteral("b")), 9000000));
+    f.item(QStringLiteral("b"))->invalidateCachedFacts();
     for (qsizetype i = 0; i < names.size(); ++i)
         QCOMPARE(f.tree->indexOfItemUnfiltered(f.item(names.at(i))), i);
     QCOMPARE(f.tree->indexOfItemUnfiltered(f.item(QStringLiteral("absent"))),
