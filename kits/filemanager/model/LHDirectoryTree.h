@@ -439,7 +439,9 @@ public:
     static constexpr const char *DefaultViewTypeOnApplicationLaunchKey =
         "DefaultViewTypeOnApplicationLaunch";
 
-    // The folder's record, loaded (and shared with other trees on the folder) on first call.
+    // The folder's record, loaded (and shared with other trees on the folder) on first call;
+    // loading sets the arrange policy from it. The fields below read and write that record:
+    // before the first load they answer a new record's values, and setters and saves do nothing.
     LHDirectoryStateRestorePtr stateRestore();
     void restoreState();
     void decrementStateRestoreReferenceCount();
@@ -472,6 +474,8 @@ public:
     double persistedColumnViewWidthForColumnAtURL(const QUrl &columnURL);
     void persistColumnViewWidthForRestorableColumnViewWidthObject(
         const LHColumnBrowserViewWidthRestore &width);
+    // Nothing for a folder that cannot be written. While other trees share the record, a
+    // background save only records the values; the save at quit (inBackground false) writes.
     void updateRestorableStateWithIconViewDocumentVisibleRect(const QRectF &documentVisibleRect,
                                                               double zoomValue,
                                                               const QSizeF &itemSizeInIconView,
