@@ -439,7 +439,9 @@ public:
     static constexpr const char *DefaultViewTypeOnApplicationLaunchKey =
         "DefaultViewTypeOnApplicationLaunch";
 
-    // The folder's record, loaded (and shared with other trees on the folder) on first call.
+    // The folder's record, loaded (and shared with other trees on the folder) on first call;
+    // loading sets the arrange policy from it. The fields below read and write that record:
+    // before the first load they answer a new record's values, and setters and saves do nothing.
     LHDirectoryStateRestorePtr stateRestore();
     void restoreState();
     void decrementStateRestoreReferenceCount();
@@ -472,6 +474,8 @@ public:
     double persistedColumnViewWidthForColumnAtURL(const QUrl &columnURL);
     void persistColumnViewWidthForRestorableColumnViewWidthObject(
         const LHColumnBrowserViewWidthRestore &width);
+    // Nothing for a folder that cannot be written. While other trees share the record, a
+    // background save only records the values; the save at quit (inBackground false) writes.
     void updateRestorableStateWithIconViewDocumentVisibleRect(const QRectF &documentVisibleRect,
                                                               double zoomValue,
                                                               const QSizeF &itemSizeInIconView,
@@ -544,6 +548,13 @@ private:
         _gatheredItemsDuringEditingSessionCacheTable;
 
     // ---- (c) root-level reads and edits ----
+    // A sorting policy and a finished sort: the list is in the comparator's order.
+    bool isRootListSorted() const;
+    bool isURLAtRootLevel(const QUrl &url) const;
+    // A changed manual order is part of the saved state; sorted orders are not.
+    void markRestorableStateDirtyIfManualOrder();
+    void replacementStepsForItem(const LHFileURLImageBrowserItemPtr &oldItem,
+                                 const LHFileURLImageBrowserItemPtr &newItem);
 
     // ---- (d) loaded columns and descendant folders ----
     LHWeakViewReference<LHFileSystemBrowser> m_browser;
@@ -558,6 +569,10 @@ private:
 
     // ---- (f) view state ----
     LHDirectoryStateRestorePtr m_stateRestore;
+    // The key the record was counted under in the shared cache, and whether that count was
+    // given back: a second invalidation must not take another tree's count.
+    QUrl m_stateRestoreURLKey;
+    bool m_didGiveBackStateRestoreCount = false;
 
     // ---- (g) outline data source ----
 };
