@@ -223,6 +223,7 @@ private Q_SLOTS:
     // Memory
     void eviction_data();
     void eviction();
+    void evictionOffTheMainThreadIsDecidedOnIt();
     void largeArrayThreshold_data();
     void largeArrayThreshold();
     void largeArraysAreReleasedLaterOffTheMainThread();
@@ -236,6 +237,9 @@ private Q_SLOTS:
     // Alias folders
     void aliasTargetDeletedTurnsTheAliasIntoALeaf();
     void aliasTargetMovedIsFollowed();
+    void aliasChangesGoToTheColumnsOfTheirOwnAlias();
+    void removedAliasesTakeTheirColumnsAlong();
+    void copyNoticesReachTheAliasColumnsHoldingTheFolder();
 };
 
 void TestLHDirectoryTreeLoadedColumns::initTestCase()
@@ -710,6 +714,23 @@ void TestLHDirectoryTreeLoadedColumns::eviction()
         QCOMPARE(countAlive(weakChildren), childCount);
 }
 
+void TestLHDirectoryTreeLoadedColumns::evictionOffTheMainThreadIsDecidedOnIt()
+{
+    Fixture f;
+    const ItemPtr column =
+        Fixture::folderWithChildren(QStringLiteral("/nowhere/d"), syntheticItems(3));
+    f.tree->addItemToColumnsWithLoadedChildrenGroup(column);
+    const QString key = column->cacheKey();
+    std::thread([&f, key] {
+        f.tree->columnItemsWithLoadedChildrenCache().removeObjectForKey(key);
+    }).join();
+    // Nothing of the tree was touched on the other thread.
+    QCOMPARE(f.tree->columnItemsWithLoadedChildren(), ItemArray {column});
+    QVERIFY(column->isChildrenCacheInstantiated());
+    QTRY_VERIFY_WITH_TIMEOUT(!column->isChildrenCacheInstantiated(), Timeout);
+    QVERIFY(f.tree->columnItemsWithLoadedChildren().isEmpty());
+}
+
 void TestLHDirectoryTreeLoadedColumns::largeArrayThreshold_data()
 {
     QTest::addColumn<int>("count");
@@ -952,6 +973,99 @@ void TestLHDirectoryTreeLoadedColumns::aliasTargetMovedIsFollowed()
     QTRY_COMPARE_WITH_TIMEOUT(childNames(alias), QStringList {"after"}, Timeout);
     QVERIFY(f.log.count(QStringLiteral("browser.reloadColumn")) > 0);
     Item::setCanLoadAliasFolderChildren(false);
+}
+
+void TestLHDirectoryTreeLoadedColumns::aliasChangesGoToTheColumnsOfTheirOwnAlias()
+{
+    Fixture f;
+    const auto aliasExpanded = [&f](const QString &path, const ItemPtr &backRef) {
+        ItemPtr item = Item::itemWithFileURL(QUrl::fromLocalFile(path));
+        item->setIsItemExpandedInColumnViewFromAliasDirectory(true);
+        item->setRootAliasDirectoryItemExpandedBackRef(backRef ? backRef : item);
+        f.tree->addItemToColumnsWithLoadedChildrenGroup(item);
+        return item;
+    };
+    const ItemPtr alias = aliasExpanded(QStringLiteral("/nowhere/link"), nullptr);
+    const ItemPtr otherAlias = aliasExpanded(QStringLiteral("/nowhere/other"), nullptr);
+    // The same folder opened below two aliases: each alias's changes go to its own column.
+    aliasExpanded(QStringLiteral("/nowhere/link/sub/"), otherAlias);
+    const ItemPtr sub = aliasExpanded(QStringLiteral("/nowhere/link/sub/"), alias);
+    const ItemPtr deeper = aliasExpanded(QStringLiteral("/nowhere/link/sub/deeper/"), alias);
+
+    const LHDirectoryWatcherChangePtr inSub = std::make_shared<LHDirectoryWatcherChange>(
+        LHFSEventFlagItemCreated, QUrl::fromLocalFile(QStringLiteral("/nowhere/link/sub/a")),
+        false);
+    const LHDirectoryWatcherChangePtr inDeeper = std::make_shared<LHDirectoryWatcherChange>(
+        LHFSEventFlagItemRemoved, QUrl::fromLocalFile(QStringLiteral("/nowhere/link/sub/deeper/b")),
+        false);
+    const LHDirectoryWatcherChangePtr inSubAgain = std::make_shared<LHDirectoryWatcherChange>(
+        LHFSEventFlagItemRemoved, QUrl::fromLocalFile(QStringLiteral("/nowhere/link/sub/c")),
+        false);
+    const LHDirectoryWatcherChangePtr elsewhere = std::make_shared<LHDirectoryWatcherChange>(
+        LHFSEventFlagItemCreated, QUrl::fromLocalFile(QStringLiteral("/nowhere/else/d")), false);
+
+    const LHDirectoryTreeColumnItemChanges map =
+        f.tree->aliasExpandedParentsMapForDescendantLevelChanges(
+            {inSub, inDeeper, elsewhere, inSubAgain}, alias);
+    QCOMPARE(map.size(), 2);
+    QCOMPARE(map[0].first, sub);
+    QCOMPARE(map[0].second, (LHDirectoryWatcherChangeArray {inSub, inSubAgain}));
+    QCOMPARE(map[1].first, deeper);
+    QCOMPARE(map[1].second, LHDirectoryWatcherChangeArray {inDeeper});
+}
+
+void TestLHDirectoryTreeLoadedColumns::removedAliasesTakeTheirColumnsAlong()
+{
+    Fixture f;
+    ItemArray aliases;
+    for (const QString &name : {QStringLiteral("link"), QStringLiteral("other")}) {
+        ItemPtr alias =
+            Item::itemWithFileURL(QUrl::fromLocalFile(QStringLiteral("/nowhere/") + name));
+        alias->setIsItemExpandedInColumnViewFromAliasDirectory(true);
+        alias->setRootAliasDirectoryItemExpandedBackRef(alias);
+        aliases.append(alias);
+    }
+    const ItemPtr below = syntheticItems(1, QStringLiteral("below")).first();
+    below->setIsItemExpandedInColumnViewFromAliasDirectory(true);
+    below->setRootAliasDirectoryItemExpandedBackRef(aliases[0]);
+    for (const ItemPtr &item : {aliases[0], below, aliases[1]})
+        f.tree->addItemToColumnsWithLoadedChildrenGroup(item);
+
+    // An equal item (not the same object) counts as the removed alias.
+    f.tree->evictRemovedItemsFromAliasExpandedColumnsWithLoadedChildrenAndAllUnderneath(
+        {Item::itemWithFileURL(aliases[0]->fileURL())});
+    QCOMPARE(f.tree->aliasExpanded_columnItemsWithLoadedChildren(), ItemArray {aliases[1]});
+}
+
+void TestLHDirectoryTreeLoadedColumns::copyNoticesReachTheAliasColumnsHoldingTheFolder()
+{
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.path(QStringLiteral("target"))));
+    // An alias column by its target folder, and a column opened below an alias by its own URL.
+    const ItemPtr alias = Item::itemWithFileURL(f.url(QStringLiteral("root/link")));
+    alias->setIsItemExpandedInColumnViewFromAliasDirectory(true);
+    alias->setOriginalURLIfAliasDirectoryOrNil(folderURL(f.path(QStringLiteral("target"))));
+    alias->setChildrenCache(std::make_shared<LHFileItemOrderedSet>());
+    const ItemPtr unrelated = Item::itemWithFileURL(folderURL(f.path(QStringLiteral("root/else"))));
+    unrelated->setIsItemExpandedInColumnViewFromAliasDirectory(true);
+    unrelated->setChildrenCache(std::make_shared<LHFileItemOrderedSet>());
+    for (const ItemPtr &item : {alias, unrelated})
+        f.tree->addItemToColumnsWithLoadedChildrenGroup(item);
+    f.browser.columns.insert(alias.get(), 2);
+
+    QVERIFY(makeFile(f.path(QStringLiteral("target/copied"))));
+    const QUrl copied = f.url(QStringLiteral("target/copied"));
+    f.tree->aliasExpandedCheckIn_didBeginCopyingFileToDestinationAddChange(
+        change(LHFSEventFlagItemCreated, copied));
+    QCOMPARE(childNames(alias), QStringList {"copied"});
+    QCOMPARE(childNames(unrelated), QStringList {});
+    QCOMPARE(f.browser.reloadedColumns, QList<qint64> {2});
+
+    QVERIFY(QFile::remove(f.path(QStringLiteral("target/copied"))));
+    f.tree->aliasExpandedCheckIn_copyfileToURLsActionWereUndoneForRemoveChanges(
+        {change(LHFSEventFlagItemRemoved, copied)});
+    QCOMPARE(childNames(alias), QStringList {});
+    QCOMPARE(f.browser.reloadedColumns, (QList<qint64> {2, 2}));
 }
 
 QTEST_MAIN(TestLHDirectoryTreeLoadedColumns)
