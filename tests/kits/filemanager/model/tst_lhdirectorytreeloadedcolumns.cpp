@@ -137,6 +137,13 @@ struct Fixture
         if (withBrowser)
             tree->setBrowser(&browser);
         tree->pauseWatch();
+        // A watcher stopped while its thread still starts up races inside Qt's event loop, out
+        // of ThreadSanitizer's sight: let it settle first.
+        const bool running = QTest::qWaitFor(
+            [this] { return tree->dirWatcher() && tree->dirWatcher()->isStreamRunning(); },
+            Timeout);
+        if (!running)
+            qWarning("The tree's watcher did not start");
     }
     ~Fixture() { tree->invalidateFolderWatch(); }
 
