@@ -49,11 +49,18 @@ void LHDirectoryTreeOutlineDataSource::setAttached(bool attached)
 {
     if (attached == m_attached)
         return;
-    beginResetModel();
-    m_attached = attached;
-    clearAll();
-    fillTopLevel();
-    endResetModel();
+    // Rows removed and inserted rather than a reset, so that a view that fetches folders right
+    // after a reset never inserts rows while the reset is still being announced.
+    if (!attached) {
+        if (const int count = rowCount(); count > 0)
+            removeShownRows(nullptr, {}, 0, count - 1);
+        m_attached = false;
+        clearAll();
+        m_levels.insert(nullptr, Rows());
+        return;
+    }
+    m_attached = true;
+    insertShownRows(nullptr, {}, 0, childrenFromTree(nullptr));
 }
 
 // Rows and items
@@ -217,9 +224,25 @@ void LHDirectoryTreeOutlineDataSource::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     const auto *item = static_cast<const Item *>(parent.internalPointer());
-    const LHFileURLImageBrowserItemArray children = childrenFromTree(item);
+    // Asked now, as the outline asks: this starts the children loading and registers a folder
+    // that a drag opens.
+    const bool hasChildrenNow = !childrenFromTree(item).isEmpty();
     m_levels.insert(item, Rows());
-    insertShownRows(item, parent, 0, children);
+    if (!hasChildrenNow)
+        return;
+    // Children already loaded arrive on the next turn, as children that load do: a view may
+    // fetch while it is still handling another change of this model.
+    const LHFileURLImageBrowserItemPtr folder = itemForIndex(parent);
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder] {
+            const Rows *rows = rowsOf(folder.get());
+            const QModelIndex folderIndex = indexOfLevel(folder.get());
+            if (!rows || !rows->items.isEmpty() || itemForIndex(folderIndex) != folder)
+                return;
+            insertShownRows(folder.get(), folderIndex, 0, childrenFromTree(folder.get()));
+        },
+        Qt::QueuedConnection);
 }
 
 QVariant LHDirectoryTreeOutlineDataSource::data(const QModelIndex &index, int role) const
