@@ -782,7 +782,11 @@ void TestLHDirectoryTreeOutline::expandedRowsBecomeLoadedColumns()
     f.tree->outlineViewNumberOfChildrenOfItem(&f.outline, c);
     QVERIFY(!f.tree->columnItemsWithLoadedChildren().contains(c));
     f.outline.draggingSession = true;
-    f.model->fetchMore(f.model->indexForItem(c));
+    f.tree->outlineViewNumberOfChildrenOfItem(&f.outline, c);
+    QVERIFY(f.tree->columnItemsWithLoadedChildren().contains(c));
+    // The model asks the same way when it reads the folder's rows again.
+    f.tree->removeItemFromColumnsWithLoadedChildrenGroup(c);
+    f.outline.reloadItem(c, true);
     QVERIFY(f.tree->columnItemsWithLoadedChildren().contains(c));
 }
 
