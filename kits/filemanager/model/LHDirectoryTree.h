@@ -14,6 +14,7 @@
 #include "LHDirectoryDisplayServices.h"
 #include "LHDirectoryStateRestore.h"
 #include "LHDirectoryTreeEditingSession.h"
+#include "LHDirectoryTreeFileManagerListOutlineViewDataEventSource.h"
 #include "LHDirectoryTreeFilterContentsController.h"
 #include "LHDirectoryWatcher.h"
 #include "LHFileItemOrderedSet.h"
@@ -46,6 +47,7 @@ class OperationQueue;
 
 class LHColumnBrowserViewWidthRestore;
 class LHDirectoryTree;
+class LHDirectoryTreeOutlineDataSource;
 class LHFileURLImageBrowserItem_RootTreeItem;
 class LHImageBrowserCollectionView;
 
@@ -491,7 +493,80 @@ public:
     // (g) Outline data source
     // ---------------------------------------------------------------------------------------
 
-    // (Filled in with the outline view's data source.)
+    // Makes the tree the outline's data source (its model is outlineDataSource()) and follows
+    // the outline's expanded rows.
+    void registerTreeAsDatasourceOfOutlineView(LHFileManagerListOutlineView *outlineView);
+    // The outline shows no rows any more, and the tree stops taking changes below its root from
+    // its watcher. The stored outline view stays.
+    void unregisterTreeAsDatasourceOfOutlineView(LHFileManagerListOutlineView *outlineView);
+    // Held weakly.
+    LHDirectoryTreeFileManagerListOutlineViewDataEventSource *outlineViewDataEventSource() const
+    {
+        return m_outlineViewDataEventSource.get();
+    }
+    void setOutlineViewDataEventSource(
+        LHDirectoryTreeFileManagerListOutlineViewDataEventSource *dataEventSource)
+    {
+        m_outlineViewDataEventSource.reset(dataEventSource);
+    }
+    void outlineViewDidExpandItemNotification(const platform::Notification &notification);
+    // The model the outline view shows; made on first request, lives as long as the tree.
+    LHDirectoryTreeOutlineDataSource *outlineDataSource();
+
+    // The rows. A null item, or the root item, is the top level.
+    qint64 outlineViewNumberOfChildrenOfItem(LHFileManagerListOutlineView *outlineView,
+                                             const LHFileURLImageBrowserItemPtr &item);
+    // Null when the index is out of range.
+    LHFileURLImageBrowserItemPtr outlineViewChildOfItem(LHFileManagerListOutlineView *outlineView,
+                                                        qint64 index,
+                                                        const LHFileURLImageBrowserItemPtr &item);
+    // Folders open in place only in the manual order, without a filter, and not while a copy
+    // is filling them.
+    bool outlineViewIsItemExpandable(LHFileManagerListOutlineView *outlineView,
+                                     const LHFileURLImageBrowserItemPtr &item);
+    // The item for the "Name" column (the root item for the top level), null for the others.
+    LHFileURLImageBrowserItemPtr
+    outlineViewObjectValueForTableColumnByItem(LHFileManagerListOutlineView *outlineView,
+                                               const QString &columnIdentifier,
+                                               const LHFileURLImageBrowserItemPtr &item);
+
+    // Handed on to the data event source; the fixed answer when it does not respond.
+    bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHFileManagerListOutlineView *outlineView,
+                                                         qint64 row);
+    bool outlineViewCommitEditingTitleForRowAtIndex(LHFileManagerListOutlineView *outlineView,
+                                                    const QString &title, qint64 row);
+    // Also replays the changes held back during the rename, when the source responded.
+    void
+    outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHFileManagerListOutlineView *outlineView,
+                                                          qint64 row, bool didCommit);
+    QString outlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress(
+        LHFileManagerListOutlineView *outlineView, qint64 row);
+    LHPasteboardWriter outlineViewPasteboardWriterForItem(LHFileManagerListOutlineView *outlineView,
+                                                          const LHFileURLImageBrowserItemPtr &item);
+    void outlineViewDraggingSessionWillBeginAtPointForItems(
+        LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+        const QPointF &screenPoint, const LHFileURLImageBrowserItemArray &items);
+    void outlineViewDraggingSessionEndedAtPointOperation(LHFileManagerListOutlineView *outlineView,
+                                                         LHDraggingSession *session,
+                                                         const QPointF &screenPoint,
+                                                         platform::DragOperation operation);
+    platform::DragOperation
+    outlineViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
+        LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+        LHDraggingContext context, platform::DragOperation proposed);
+    bool outlineViewIgnoreModifierKeysForDraggingSession(LHFileManagerListOutlineView *outlineView,
+                                                         LHDraggingSession *session);
+    platform::DragOperation outlineViewValidateDropProposedItemProposedChildIndex(
+        LHFileManagerListOutlineView *outlineView, const LHDraggingInfo &info,
+        const LHFileURLImageBrowserItemPtr &item, qint64 childIndex);
+    bool outlineViewAcceptDropItemChildIndex(LHFileManagerListOutlineView *outlineView,
+                                             const LHDraggingInfo &info,
+                                             const LHFileURLImageBrowserItemPtr &item,
+                                             qint64 childIndex);
+    void outlineViewConcludeDragOperation(LHFileManagerListOutlineView *outlineView,
+                                          const LHDraggingInfo &info);
+    void outlineViewDraggingEnded(LHFileManagerListOutlineView *outlineView,
+                                  const LHDraggingInfo &info);
 
 private:
     // ---- (a) creation, scanning, watching, facts ----
@@ -575,4 +650,10 @@ private:
     bool m_didGiveBackStateRestoreCount = false;
 
     // ---- (g) outline data source ----
+    LHWeakViewReference<LHDirectoryTreeFileManagerListOutlineViewDataEventSource>
+        m_outlineViewDataEventSource;
+    // Deleted with the tree; the outline's view learns of it through QObject::destroyed.
+    std::shared_ptr<LHDirectoryTreeOutlineDataSource> m_outlineDataSource;
+    platform::ObserverToken m_outlineViewDidExpandObserver;
+    LHFileManagerListOutlineView *m_observedOutlineView = nullptr;
 };

@@ -1,0 +1,588 @@
+#include "LHDirectoryTreeOutlineDataSource.h"
+
+#include "LHDirectoryTree.h"
+
+#include "imagebrowser/LHDraggingInfo.h"
+
+#include <QMimeData>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+const char NSOutlineViewItemDidExpandNotification[] = "NSOutlineViewItemDidExpandNotification";
+const char NSOutlineViewItemDidExpandItemUserInfoKey[] = "NSObject";
+
+int LHDirectoryTreeOutlineDataSource::Rows::rowOfItem(const Item *item) const
+{
+    if (!rowOfIsValid) {
+        rowOf.clear();
+        rowOf.reserve(items.size());
+        for (qsizetype row = 0; row < items.size(); ++row)
+            rowOf.insert(items.at(row).get(), int(row));
+        rowOfIsValid = true;
+    }
+    return rowOf.value(item, -1);
+}
+
+LHDirectoryTreeOutlineDataSource::LHDirectoryTreeOutlineDataSource(LHDirectoryTree *tree)
+    : m_tree(tree)
+    , m_columnIdentifiers {QString::fromLatin1(NameColumnIdentifier)}
+{
+    fillTopLevel();
+}
+
+LHDirectoryTreeOutlineDataSource::~LHDirectoryTreeOutlineDataSource() = default;
+
+void LHDirectoryTreeOutlineDataSource::setColumnIdentifiers(const QStringList &identifiers)
+{
+    if (identifiers == m_columnIdentifiers)
+        return;
+    beginResetModel();
+    m_columnIdentifiers = identifiers;
+    clearAll();
+    fillTopLevel();
+    endResetModel();
+}
+
+void LHDirectoryTreeOutlineDataSource::setAttached(bool attached)
+{
+    if (attached == m_attached)
+        return;
+    // Rows removed and inserted rather than a reset, so that a view that fetches folders right
+    // after a reset never inserts rows while the reset is still being announced.
+    if (!attached) {
+        if (const int count = rowCount(); count > 0)
+            removeShownRows(nullptr, {}, 0, count - 1);
+        m_attached = false;
+        clearAll();
+        m_levels.insert(nullptr, Rows());
+        return;
+    }
+    m_attached = true;
+    insertShownRows(nullptr, {}, 0, childrenFromTree(nullptr));
+}
+
+// Rows and items
+
+LHFileURLImageBrowserItemPtr
+LHDirectoryTreeOutlineDataSource::itemForIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const auto *item = static_cast<const Item *>(index.internalPointer());
+    const auto parent = m_parentOf.constFind(item);
+    if (parent == m_parentOf.cend())
+        return nullptr;
+    const Rows *rows = rowsOf(*parent);
+    if (!rows || index.row() >= rows->items.size() || rows->items.at(index.row()).get() != item)
+        return nullptr;
+    return rows->items.at(index.row());
+}
+
+QModelIndex LHDirectoryTreeOutlineDataSource::indexForItem(const LHFileURLImageBrowserItemPtr &item,
+                                                           int column) const
+{
+    if (!item || column < 0 || column >= m_columnIdentifiers.size())
+        return {};
+    const QModelIndex first = indexOfLevel(item.get());
+    return first.isValid() ? createIndex(first.row(), column, item.get()) : QModelIndex();
+}
+
+const LHFileURLImageBrowserItem *
+LHDirectoryTreeOutlineDataSource::levelKey(const LHFileURLImageBrowserItemPtr &item) const
+{
+    if (!item || (m_tree && item == m_tree->rootItem()))
+        return nullptr;
+    return item.get();
+}
+
+const LHDirectoryTreeOutlineDataSource::Rows *
+LHDirectoryTreeOutlineDataSource::rowsOf(const Item *parent) const
+{
+    const auto rows = m_levels.constFind(parent);
+    return rows == m_levels.cend() ? nullptr : &*rows;
+}
+
+QModelIndex LHDirectoryTreeOutlineDataSource::indexOfLevel(const Item *parent) const
+{
+    if (!parent)
+        return {};
+    const auto grandParent = m_parentOf.constFind(parent);
+    if (grandParent == m_parentOf.cend())
+        return {};
+    const Rows *rows = rowsOf(*grandParent);
+    const int row = rows ? rows->rowOfItem(parent) : -1;
+    return row < 0 ? QModelIndex() : createIndex(row, 0, parent);
+}
+
+bool LHDirectoryTreeOutlineDataSource::isExpandable(const Item *item) const
+{
+    if (!m_attached || !m_tree || !item)
+        return false;
+    const auto known = m_expandable.constFind(item);
+    if (known != m_expandable.cend())
+        return *known;
+    const LHFileURLImageBrowserItemPtr strong = itemForIndex(indexOfLevel(item));
+    const bool expandable =
+        strong && m_tree->outlineViewIsItemExpandable(m_tree->outlineView(), strong);
+    m_expandable.insert(item, expandable);
+    return expandable;
+}
+
+LHFileURLImageBrowserItemArray
+LHDirectoryTreeOutlineDataSource::childrenFromTree(const Item *parent) const
+{
+    LHFileURLImageBrowserItemArray children;
+    if (!m_attached || !m_tree)
+        return children;
+    LHFileURLImageBrowserItemPtr item;
+    if (parent) {
+        item = itemForIndex(indexOfLevel(parent));
+        if (!item)
+            return children;
+    }
+    LHFileManagerListOutlineView *view = m_tree->outlineView();
+    const qint64 count = m_tree->outlineViewNumberOfChildrenOfItem(view, item);
+    children.reserve(count);
+    // An item shows once: its row is found from the item alone.
+    QSet<const Item *> seen;
+    seen.reserve(count);
+    for (qint64 index = 0; index < count; ++index) {
+        LHFileURLImageBrowserItemPtr child = m_tree->outlineViewChildOfItem(view, index, item);
+        if (!child || seen.contains(child.get()) || child.get() == parent)
+            continue;
+        seen.insert(child.get());
+        children.append(std::move(child));
+    }
+    return children;
+}
+
+// Qt's model interface
+
+QModelIndex LHDirectoryTreeOutlineDataSource::index(int row, int column,
+                                                    const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= m_columnIdentifiers.size())
+        return {};
+    if (parent.isValid() && (parent.model() != this || parent.column() != 0))
+        return {};
+    const auto *parentItem =
+        parent.isValid() ? static_cast<const Item *>(parent.internalPointer()) : nullptr;
+    const Rows *rows = rowsOf(parentItem);
+    if (!rows || row >= rows->items.size())
+        return {};
+    return createIndex(row, column, rows->items.at(row).get());
+}
+
+QModelIndex LHDirectoryTreeOutlineDataSource::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.model() != this)
+        return {};
+    const auto parent = m_parentOf.constFind(static_cast<const Item *>(child.internalPointer()));
+    if (parent == m_parentOf.cend())
+        return {};
+    return indexOfLevel(*parent);
+}
+
+int LHDirectoryTreeOutlineDataSource::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && (parent.model() != this || parent.column() != 0))
+        return 0;
+    const Rows *rows =
+        rowsOf(parent.isValid() ? static_cast<const Item *>(parent.internalPointer()) : nullptr);
+    return rows ? int(rows->items.size()) : 0;
+}
+
+int LHDirectoryTreeOutlineDataSource::columnCount(const QModelIndex &) const
+{
+    return int(m_columnIdentifiers.size());
+}
+
+bool LHDirectoryTreeOutlineDataSource::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return rowCount() > 0;
+    if (parent.model() != this || parent.column() != 0)
+        return false;
+    const auto *item = static_cast<const Item *>(parent.internalPointer());
+    if (const Rows *rows = rowsOf(item); rows && !rows->items.isEmpty())
+        return true;
+    return isExpandable(item);
+}
+
+bool LHDirectoryTreeOutlineDataSource::canFetchMore(const QModelIndex &parent) const
+{
+    if (!parent.isValid() || parent.model() != this || parent.column() != 0)
+        return false;
+    const auto *item = static_cast<const Item *>(parent.internalPointer());
+    return !m_levels.contains(item) && isExpandable(item);
+}
+
+void LHDirectoryTreeOutlineDataSource::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const auto *item = static_cast<const Item *>(parent.internalPointer());
+    // Asked now, as the outline asks: this starts the children loading and registers a folder
+    // that a drag opens.
+    const bool hasChildrenNow = !childrenFromTree(item).isEmpty();
+    m_levels.insert(item, Rows());
+    if (!hasChildrenNow)
+        return;
+    // Children already loaded arrive on the next turn, as children that load do: a view may
+    // fetch while it is still handling another change of this model.
+    const LHFileURLImageBrowserItemPtr folder = itemForIndex(parent);
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder] {
+            const Rows *rows = rowsOf(folder.get());
+            const QModelIndex folderIndex = indexOfLevel(folder.get());
+            if (!rows || !rows->items.isEmpty() || itemForIndex(folderIndex) != folder)
+                return;
+            insertShownRows(folder.get(), folderIndex, 0, childrenFromTree(folder.get()));
+        },
+        Qt::QueuedConnection);
+}
+
+QVariant LHDirectoryTreeOutlineDataSource::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole && role != ItemRole)
+        return {};
+    const LHFileURLImageBrowserItemPtr item = itemForIndex(index);
+    if (!item || !m_tree)
+        return {};
+    const LHFileURLImageBrowserItemPtr value = m_tree->outlineViewObjectValueForTableColumnByItem(
+        m_tree->outlineView(), m_columnIdentifiers.value(index.column()), item);
+    if (!value)
+        return {};
+    if (role == ItemRole)
+        return QVariant::fromValue(value);
+    return value->fileTitle();
+}
+
+Qt::ItemFlags LHDirectoryTreeOutlineDataSource::flags(const QModelIndex &index) const
+{
+    // Whether a drop is welcome is the data event source's answer, asked when it happens.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+// Drags and drops
+
+QStringList LHDirectoryTreeOutlineDataSource::mimeTypes() const
+{
+    return {QString::fromLatin1(LHPasteboardTypeFileURL)};
+}
+
+QMimeData *LHDirectoryTreeOutlineDataSource::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_attached || !m_tree)
+        return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    bool isEmpty = true;
+    QSet<const Item *> seen;
+    for (const QModelIndex &index : indexes) {
+        const LHFileURLImageBrowserItemPtr item = itemForIndex(index);
+        if (!item || seen.contains(item.get()))
+            continue;
+        seen.insert(item.get());
+        const LHPasteboardWriter writer =
+            m_tree->outlineViewPasteboardWriterForItem(m_tree->outlineView(), item);
+        if (writer.isNull())
+            continue;
+        isEmpty = false;
+        if (!writer.url.isEmpty())
+            urls.append(writer.url);
+        else
+            data->setData(writer.type, writer.data);
+    }
+    if (isEmpty)
+        return nullptr;
+    if (!urls.isEmpty())
+        data->setUrls(urls);
+    return data.release();
+}
+
+bool LHDirectoryTreeOutlineDataSource::canDropMimeData(const QMimeData *data, Qt::DropAction action,
+                                                       int row, int,
+                                                       const QModelIndex &parent) const
+{
+    if (!data || !m_attached || !m_tree)
+        return false;
+    const LHFileURLImageBrowserItemPtr item = itemForIndex(parent);
+    if (parent.isValid() && !item)
+        return false;
+    LHDraggingInfo info;
+    info.setDraggingPasteboard(data);
+    info.setPossibleActions(action);
+    return m_tree->outlineViewValidateDropProposedItemProposedChildIndex(
+               m_tree->outlineView(), info, item, row) != platform::DragOperationNone;
+}
+
+bool LHDirectoryTreeOutlineDataSource::dropMimeData(const QMimeData *data, Qt::DropAction action,
+                                                    int row, int, const QModelIndex &parent)
+{
+    if (!data || !m_attached || !m_tree)
+        return false;
+    const LHFileURLImageBrowserItemPtr item = itemForIndex(parent);
+    if (parent.isValid() && !item)
+        return false;
+    LHDraggingInfo info;
+    info.setDraggingPasteboard(data);
+    info.setPossibleActions(action);
+    return m_tree->outlineViewAcceptDropItemChildIndex(m_tree->outlineView(), info, item, row);
+}
+
+Qt::DropActions LHDirectoryTreeOutlineDataSource::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions LHDirectoryTreeOutlineDataSource::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+// What the outline view forwards
+
+void LHDirectoryTreeOutlineDataSource::reloadData()
+{
+    if (!m_attached)
+        return;
+    reloadLevels(nullptr);
+}
+
+void LHDirectoryTreeOutlineDataSource::reloadItem(const LHFileURLImageBrowserItemPtr &item,
+                                                  bool reloadChildren)
+{
+    if (!m_attached)
+        return;
+    const Item *key = levelKey(item);
+    if (!key) {
+        reloadData();
+        return;
+    }
+    const QModelIndex index = indexOfLevel(key);
+    if (!index.isValid())
+        return;
+    if (reloadChildren && m_levels.contains(key)) {
+        reloadLevels(key);
+    } else {
+        m_expandable.remove(key);
+        if (m_levels.contains(key) && !isExpandable(key))
+            dropLevel(key, index);
+    }
+    emitRowsChanged(index.parent(), index.row(), index.row());
+}
+
+void LHDirectoryTreeOutlineDataSource::insertItemsAtIndexesInParent(
+    const platform::IndexSet &indexes, const LHFileURLImageBrowserItemPtr &parent)
+{
+    if (!m_attached || indexes.isEmpty())
+        return;
+    const Item *key = levelKey(parent);
+    if (!m_levels.contains(key))
+        return;
+    const QModelIndex parentIndex = indexOfLevel(key);
+    if (key && !parentIndex.isValid())
+        return;
+    const LHFileURLImageBrowserItemArray children = childrenFromTree(key);
+    // Ascending: each run's positions already count the runs before it.
+    for (const platform::IndexRange &range : indexes.ranges()) {
+        LHFileURLImageBrowserItemArray run;
+        for (qint64 at = range.location; at < range.end() && at < children.size(); ++at) {
+            if (!m_parentOf.contains(children.at(at).get()))
+                run.append(children.at(at));
+        }
+        const qsizetype shown = rowsOf(key)->items.size();
+        insertShownRows(key, parentIndex, int(std::min<qint64>(range.location, shown)), run);
+    }
+}
+
+// Keeping the rows
+
+void LHDirectoryTreeOutlineDataSource::reloadLevels(const Item *start)
+{
+    // Parents before their children, so that a level that went away takes its levels with it.
+    QList<const Item *> pending {start};
+    for (qsizetype next = 0; next < pending.size(); ++next) {
+        const Item *parent = pending.at(next);
+        if (!m_levels.contains(parent))
+            continue;
+        QModelIndex parentIndex;
+        if (parent) {
+            parentIndex = indexOfLevel(parent);
+            if (!parentIndex.isValid())
+                continue;
+            m_expandable.remove(parent);
+            if (!isExpandable(parent)) {
+                dropLevel(parent, parentIndex);
+                continue;
+            }
+        }
+        resyncLevel(parent, parentIndex);
+        for (const LHFileURLImageBrowserItemPtr &child : rowsOf(parent)->items) {
+            m_expandable.remove(child.get());
+            if (m_levels.contains(child.get()))
+                pending.append(child.get());
+        }
+    }
+}
+
+void LHDirectoryTreeOutlineDataSource::resyncLevel(const Item *parent,
+                                                   const QModelIndex &parentIndex)
+{
+    const LHFileURLImageBrowserItemArray fresh = childrenFromTree(parent);
+    QSet<const Item *> freshItems;
+    freshItems.reserve(fresh.size());
+    for (const LHFileURLImageBrowserItemPtr &item : fresh)
+        freshItems.insert(item.get());
+
+    // The rows that went, in runs from the end.
+    {
+        const LHFileURLImageBrowserItemArray shown = rowsOf(parent)->items;
+        for (qsizetype last = shown.size() - 1; last >= 0;) {
+            if (freshItems.contains(shown.at(last).get())) {
+                --last;
+                continue;
+            }
+            qsizetype first = last;
+            while (first > 0 && !freshItems.contains(shown.at(first - 1).get()))
+                --first;
+            removeShownRows(parent, parentIndex, int(first), int(last));
+            last = first - 1;
+        }
+    }
+
+    const LHFileURLImageBrowserItemArray kept = rowsOf(parent)->items;
+    QSet<const Item *> keptItems;
+    keptItems.reserve(kept.size());
+    for (const LHFileURLImageBrowserItemPtr &item : kept)
+        keptItems.insert(item.get());
+    bool sameOrder = true;
+    qsizetype next = 0;
+    for (const LHFileURLImageBrowserItemPtr &item : fresh) {
+        if (!keptItems.contains(item.get()))
+            continue;
+        if (kept.at(next).get() != item.get()) {
+            sameOrder = false;
+            break;
+        }
+        ++next;
+    }
+
+    if (!sameOrder) {
+        // Reordered (a sort): the level is shown anew.
+        if (!kept.isEmpty())
+            removeShownRows(parent, parentIndex, 0, int(kept.size() - 1));
+        insertShownRows(parent, parentIndex, 0, fresh);
+    } else {
+        int at = 0;
+        for (qsizetype from = 0; from < fresh.size();) {
+            if (keptItems.contains(fresh.at(from).get())) {
+                ++at;
+                ++from;
+                continue;
+            }
+            qsizetype to = from;
+            while (to < fresh.size() && !keptItems.contains(fresh.at(to).get()))
+                ++to;
+            insertShownRows(parent, parentIndex, at, fresh.mid(from, to - from));
+            at += int(to - from);
+            from = to;
+        }
+    }
+    // A reload redraws what it keeps.
+    const int count = int(rowsOf(parent)->items.size());
+    if (count > 0)
+        emitRowsChanged(parentIndex, 0, count - 1);
+}
+
+void LHDirectoryTreeOutlineDataSource::dropLevel(const Item *parent, const QModelIndex &parentIndex)
+{
+    const int count = int(rowsOf(parent)->items.size());
+    if (count > 0)
+        removeShownRows(parent, parentIndex, 0, count - 1);
+    m_levels.remove(parent);
+    emitRowsChanged(parentIndex.parent(), parentIndex.row(), parentIndex.row());
+}
+
+void LHDirectoryTreeOutlineDataSource::removeShownRows(const Item *parent,
+                                                       const QModelIndex &parentIndex, int first,
+                                                       int last)
+{
+    beginRemoveRows(parentIndex, first, last);
+    LHFileURLImageBrowserItemArray removed;
+    {
+        Rows &rows = m_levels[parent];
+        removed = rows.items.mid(first, last - first + 1);
+        rows.items.remove(first, last - first + 1);
+        rows.rowOfIsValid = false;
+    }
+    for (const LHFileURLImageBrowserItemPtr &item : std::as_const(removed))
+        forgetItem(item.get());
+    endRemoveRows();
+}
+
+void LHDirectoryTreeOutlineDataSource::insertShownRows(const Item *parent,
+                                                       const QModelIndex &parentIndex, int at,
+                                                       const LHFileURLImageBrowserItemArray &items)
+{
+    if (items.isEmpty())
+        return;
+    beginInsertRows(parentIndex, at, at + int(items.size()) - 1);
+    {
+        Rows &rows = m_levels[parent];
+        rows.items = rows.items.mid(0, at) + items + rows.items.mid(at);
+        rows.rowOfIsValid = false;
+    }
+    for (const LHFileURLImageBrowserItemPtr &item : items)
+        m_parentOf.insert(item.get(), parent);
+    endInsertRows();
+}
+
+void LHDirectoryTreeOutlineDataSource::forgetLevel(const Item *parent)
+{
+    const auto level = m_levels.find(parent);
+    if (level == m_levels.end())
+        return;
+    const LHFileURLImageBrowserItemArray items = level->items;
+    m_levels.erase(level);
+    for (const LHFileURLImageBrowserItemPtr &item : items)
+        forgetItem(item.get());
+}
+
+void LHDirectoryTreeOutlineDataSource::forgetItem(const Item *item)
+{
+    m_parentOf.remove(item);
+    m_expandable.remove(item);
+    forgetLevel(item);
+}
+
+void LHDirectoryTreeOutlineDataSource::clearAll()
+{
+    m_levels.clear();
+    m_parentOf.clear();
+    m_expandable.clear();
+}
+
+void LHDirectoryTreeOutlineDataSource::fillTopLevel()
+{
+    Rows top;
+    top.items = childrenFromTree(nullptr);
+    for (const LHFileURLImageBrowserItemPtr &item : std::as_const(top.items))
+        m_parentOf.insert(item.get(), nullptr);
+    m_levels.insert(nullptr, std::move(top));
+}
+
+void LHDirectoryTreeOutlineDataSource::emitRowsChanged(const QModelIndex &parentIndex, int first,
+                                                       int last)
+{
+    if (first < 0 || last < first || m_columnIdentifiers.isEmpty())
+        return;
+    Q_EMIT dataChanged(index(first, 0, parentIndex),
+                       index(last, int(m_columnIdentifiers.size()) - 1, parentIndex));
+}
