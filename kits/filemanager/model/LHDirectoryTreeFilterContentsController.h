@@ -16,6 +16,7 @@
 #include <mutex>
 
 namespace platform {
+class Operation;
 class OperationQueue;
 } // namespace platform
 
@@ -146,6 +147,12 @@ public:
 
 private:
     void setUp();
+    // Cancels the run under way, whether it has started or not.
+    void cancelCurrentRun();
+    // A run's end, back on the main thread; a null packet for a cancelled run.
+    void filterRunDidEnd(
+        quint64 generation,
+        const LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::Ptr &packet);
 
     bool _hasRunningFilterOperation = false;
     bool _didFilterChangeDuringProcessing = false;
@@ -158,4 +165,8 @@ private:
     // Guards the predicate.
     mutable std::recursive_mutex m_predicateLock;
     platform::ObserverToken m_didFinishObserver;
+    // Numbers the runs: only the latest one started may hand back a result or a cancellation,
+    // so a run that a later run or a clear replaced cannot end the later one.
+    quint64 m_runGeneration = 0;
+    std::shared_ptr<platform::Operation> m_currentRun;
 };
