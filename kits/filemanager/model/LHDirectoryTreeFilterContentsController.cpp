@@ -9,6 +9,9 @@
 #include "platform/MainQueue.h"
 #include "platform/OperationQueue.h"
 
+#include <array>
+#include <atomic>
+
 namespace {
 
 // How many items a run filters between two looks at its cancellation.
@@ -25,6 +28,74 @@ bool isCombiningMark(char32_t ucs4)
         return false;
     }
 }
+
+// The folded form of one code point (or surrogate pair) on its own: the canonical
+// decomposition of a string is that of its code points one after another (reordering moves
+// only combining marks, which are dropped), so folding code point by code point equals folding
+// the whole text.
+void appendSlowFold(QStringView codePoint, QString &out)
+{
+    const QString decomposed = codePoint.toString().normalized(QString::NormalizationForm_D);
+    QString kept;
+    const qsizetype size = decomposed.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = decomposed.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && decomposed.at(i + 1).isLowSurrogate()) {
+            const QChar low = decomposed.at(i + 1);
+            if (!isCombiningMark(QChar::surrogateToUcs4(c, low))) {
+                kept.append(c);
+                kept.append(low);
+            }
+            ++i;
+            continue;
+        }
+        if (!isCombiningMark(c.unicode()))
+            kept.append(c);
+    }
+    out.append(kept.toCaseFolded());
+}
+
+// What one UTF-16 unit of the basic plane folds to, learnt on first sight and shared by every
+// thread (a unit's answer never changes, so racing writers store the same value).
+class UnitFoldTable
+{
+public:
+    static constexpr quint32 Unknown = 0;
+    static constexpr quint32 Drop = 0x10000;
+    static constexpr quint32 Complex = 0x20000;
+    static constexpr quint32 Known = 0x40000;
+
+    static UnitFoldTable &shared()
+    {
+        static UnitFoldTable table;
+        return table;
+    }
+
+    // The unit it folds to (below 0x10000), Drop, or Complex (more than one unit).
+    quint32 fold(char16_t unit)
+    {
+        quint32 entry = m_entries[unit].load(std::memory_order_relaxed);
+        if (entry == Unknown) {
+            entry = learn(unit) | Known;
+            m_entries[unit].store(entry, std::memory_order_relaxed);
+        }
+        return entry & ~Known;
+    }
+
+private:
+    static quint32 learn(char16_t unit)
+    {
+        QString folded;
+        appendSlowFold(QStringView(&unit, 1), folded);
+        if (folded.isEmpty())
+            return Drop;
+        if (folded.size() == 1)
+            return folded.at(0).unicode();
+        return Complex;
+    }
+
+    std::array<std::atomic<quint32>, 0x10000> m_entries {};
+};
 
 // The form in which titles and search texts are compared, ignoring case and diacritics: the
 // canonical decomposition without its combining marks, case-folded. Written into `out`, so that
@@ -48,25 +119,28 @@ void foldForMatching(QStringView text, QString &out)
         }
         return;
     }
-    const QString decomposed = text.toString().normalized(QString::NormalizationForm_D);
-    out.clear();
-    out.reserve(decomposed.size());
-    const qsizetype size = decomposed.size();
+    out.resize(0);
+    out.reserve(text.size());
+    UnitFoldTable &table = UnitFoldTable::shared();
+    const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = decomposed.at(i);
-        if (c.isHighSurrogate() && i + 1 < size && decomposed.at(i + 1).isLowSurrogate()) {
-            const QChar low = decomposed.at(i + 1);
-            if (!isCombiningMark(QChar::surrogateToUcs4(c, low))) {
-                out.append(c);
-                out.append(low);
-            }
-            ++i;
+        const QChar c = text.at(i);
+        if (c.isSurrogate()) {
+            const bool isPair =
+                c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate();
+            appendSlowFold(text.mid(i, isPair ? 2 : 1), out);
+            if (isPair)
+                ++i;
             continue;
         }
-        if (!isCombiningMark(c.unicode()))
-            out.append(c);
+        const quint32 folded = table.fold(c.unicode());
+        if (folded == UnitFoldTable::Drop)
+            continue;
+        if (folded == UnitFoldTable::Complex)
+            appendSlowFold(text.mid(i, 1), out);
+        else
+            out.append(QChar(char16_t(folded)));
     }
-    out = out.toCaseFolded();
 }
 
 QString foldedForMatching(QStringView text)
@@ -93,11 +167,15 @@ LHDirectoryTreeFilterPredicate::LHDirectoryTreeFilterPredicate(const QString &se
 
 bool LHDirectoryTreeFilterPredicate::evaluateWithObject(const LHFileURLImageBrowserItem &item) const
 {
-    // One buffer per thread: a run folds each title once, and without an allocation of its own
-    // for the common case.
+    // The title is the name in the item's key, or empty while the file has not answered for it;
+    // an empty title contains only an empty text. So the name is tried first, without a copy,
+    // and only a match asks for the title itself. One buffer per thread: a run folds each title
+    // once, and without an allocation of its own for the common case.
     thread_local QString folded;
-    foldForMatching(item.fileTitle(), folded);
-    return folded.contains(m_foldedSearchString);
+    foldForMatching(LHArrangeFilesComparator::titleOfKey(item.urlKeyString()), folded);
+    if (!folded.contains(m_foldedSearchString))
+        return false;
+    return m_foldedSearchString.isEmpty() || !item.fileTitle().isEmpty();
 }
 
 bool LHDirectoryTreeFilterPredicate::isEqual(const LHDirectoryTreeFilterPredicate &other) const
@@ -233,7 +311,7 @@ void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
     if (predicate && items && !items->isEmpty()) {
         // The run owns its copy; it never touches the controller, which it holds only weakly
         // and reaches again only on the main thread.
-        const LHFileURLImageBrowserItemArray snapshot = items->toList();
+        const LHFileURLImageBrowserItemArray snapshot = snapshotOfRootList(items);
         const std::weak_ptr<LHDirectoryTreeFilterContentsController> weak = weak_from_this();
         _hasRunningFilterOperation = true;
         m_currentRun = _filterQueue->addCancellableOperation(
@@ -263,11 +341,31 @@ void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
         return;
     }
 
+    forgetSnapshotOfRootList();
     _filteredContents = std::make_shared<LHFileItemOrderedSet>();
     _hasRunningFilterOperation = false;
     _didFilterChangeDuringProcessing = false;
     if (const auto listener = delegate())
         listener->directoryTreeFilterContentsObjectDidFilter(this);
+}
+
+LHFileURLImageBrowserItemArray LHDirectoryTreeFilterContentsController::snapshotOfRootList(
+    const std::shared_ptr<LHFileItemOrderedSet> &items)
+{
+    // The same set, unchanged since the last copy: a keystroke's run reuses that copy rather
+    // than take every item again on the main thread.
+    if (m_snapshotSource.lock() != items || m_snapshotMutationCount != items->mutationCount()) {
+        m_snapshot = items->toList();
+        m_snapshotSource = items;
+        m_snapshotMutationCount = items->mutationCount();
+    }
+    return m_snapshot;
+}
+
+void LHDirectoryTreeFilterContentsController::forgetSnapshotOfRootList()
+{
+    m_snapshot.clear();
+    m_snapshotSource.reset();
 }
 
 void LHDirectoryTreeFilterContentsController::filterRunDidEnd(
@@ -307,6 +405,8 @@ void LHDirectoryTreeFilterContentsController::removeItems(
     std::lock_guard lock(m_predicateLock);
     if (!_predicate)
         return;
+    // The list has changed, so the copy is stale; it would only keep the removed items alive.
+    forgetSnapshotOfRootList();
     if (!items.isEmpty())
         _filteredContents->removeItems(items);
     if (_hasRunningFilterOperation)

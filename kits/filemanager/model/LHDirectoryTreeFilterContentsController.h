@@ -149,6 +149,9 @@ private:
     void setUp();
     // Cancels the run under way, whether it has started or not.
     void cancelCurrentRun();
+    LHFileURLImageBrowserItemArray
+    snapshotOfRootList(const std::shared_ptr<LHFileItemOrderedSet> &items);
+    void forgetSnapshotOfRootList();
     // A run's end, back on the main thread; a null packet for a cancelled run.
     void filterRunDidEnd(
         quint64 generation,
@@ -169,4 +172,8 @@ private:
     // so a run that a later run or a clear replaced cannot end the later one.
     quint64 m_runGeneration = 0;
     std::shared_ptr<platform::Operation> m_currentRun;
+    // The last copy of the root list that a run was given, and what it was copied from.
+    LHFileURLImageBrowserItemArray m_snapshot;
+    std::weak_ptr<LHFileItemOrderedSet> m_snapshotSource;
+    quint64 m_snapshotMutationCount = 0;
 };

@@ -167,6 +167,8 @@ private Q_SLOTS:
     void runUnderWayWhenAResyncStartsHandsBackNothing();
     void clearingDuringARunDiscardsItsResult();
     void removingAListedItemTakesItOutAtOnce();
+    void laterKeystrokesSeeItemsAddedMeanwhile_data();
+    void laterKeystrokesSeeItemsAddedMeanwhile();
     void mainThreadCanWaitOnTheFilterQueue();
     void treeCanEndWhileARunIsUnderWay();
 
@@ -374,8 +376,10 @@ void TestLHDirectoryTreeFilter::runUnderWayWhenAResyncStartsHandsBackNothing()
     QVERIFY(report);
     f.tree->setSearchFilterString(QStringLiteral("report"));
     QCOMPARE(f.runs, 1);
+    // The run has filtered; its result waits for the main thread.
+    f.controller()->filterQueue().waitUntilAllOperationsAreFinished();
 
-    // A resync begins while the run is under way, and takes the item away.
+    // A resync begins before the result is taken, and takes the item away.
     f.tree->setIsDoingHardScan(true);
     f.controller()->itemsWereAddedToTree();
     QVERIFY(!f.controller()->hasRunningFilterOperation());
@@ -428,6 +432,39 @@ void TestLHDirectoryTreeFilter::removingAListedItemTakesItOutAtOnce()
              QStringList {QStringLiteral("Résumé draft.odt")});
     QVERIFY(drainMainQueue());
     QCOMPARE(f.runs, 1);
+}
+
+void TestLHDirectoryTreeFilter::laterKeystrokesSeeItemsAddedMeanwhile_data()
+{
+    QTest::addColumn<bool>("replaceTheList");
+    QTest::newRow("added to the list") << false;
+    QTest::newRow("list replaced") << true;
+}
+
+void TestLHDirectoryTreeFilter::laterKeystrokesSeeItemsAddedMeanwhile()
+{
+    QFETCH(bool, replaceTheList);
+    Fixture f(m_dir->path());
+    QVERIFY(f.load());
+    f.tree->setSearchFilterString(QStringLiteral("r"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.resultsReady(), Timeout);
+
+    const ItemPtr added = listedItems({QStringLiteral("Résumé 2.txt")}).constFirst();
+    if (replaceTheList) {
+        LHFileURLImageBrowserItemArray items = f.tree->allItemsInRootUnfiltered()->toList();
+        items.prepend(added);
+        f.tree->setItemsInCurrentDirectory(std::make_shared<LHFileItemOrderedSet>(items));
+    } else {
+        QVERIFY(f.tree->allItemsInRootUnfiltered()->append(added));
+    }
+    f.tree->setSearchFilterString(QStringLiteral("re"));
+    f.tree->setSearchFilterString(QStringLiteral("res"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.resultsReady(), Timeout);
+    QStringList shown = titles(f.controller()->filteredResults());
+    shown.sort();
+    QCOMPARE(shown,
+             QStringList({QStringLiteral("Résumé 2.txt"), QStringLiteral("Résumé draft.odt"),
+                          QStringLiteral("resume.txt")}));
 }
 
 void TestLHDirectoryTreeFilter::mainThreadCanWaitOnTheFilterQueue()
