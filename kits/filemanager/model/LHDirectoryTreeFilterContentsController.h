@@ -24,7 +24,9 @@ class LHDirectoryTree;
 class LHDirectoryTreeFilterContentsController;
 
 // "fileTitle contains[cd] $value": an item passes when its title contains the search text,
-// ignoring case and diacritics. Immutable; a new search text makes a new predicate.
+// ignoring case and diacritics; both are compared folded (decomposed, combining marks dropped,
+// case-folded), each title once per evaluation and never stored. Immutable; a new search text
+// makes a new predicate.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHDirectoryTreeFilterPredicate
 {
 public:
