@@ -63,8 +63,8 @@ bool containsEqual(const LHFileURLImageBrowserItemArray &items,
 constexpr qsizetype ParallelSortThreshold = 20000;
 constexpr int MaxSortThreads = 4;
 
-// `items` in the comparator's order. The keys are taken once per item, each run's keys by the
-// thread that sorts the run; the order is total, so the result does not depend on the runs.
+// `items` in the comparator's order. The keys are taken once per item; the order is total, so
+// the result does not depend on the runs.
 LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &comparator,
                                            const LHFileURLImageBrowserItemArray &items)
 {
@@ -80,9 +80,19 @@ LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &compa
     const auto less = [&comparator](const Key &a, const Key &b) {
         return comparator.compareKeys(a, b) < 0;
     };
-    const auto sortRun = [&](int run) {
-        for (qsizetype i = bounds[size_t(run)]; i < bounds[size_t(run) + 1]; ++i)
+    // Dates and sizes come from the shared file facts, one lock for every thread: those keys are
+    // taken here, and the threads only sort.
+    const bool keysShareALock = comparator.key() != LHArrangeFilesComparator::Key::Name &&
+        comparator.key() != LHArrangeFilesComparator::Key::Kind;
+    const auto takeKeys = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
             keys[size_t(i)] = comparator.sortKeyForItem(*items.at(i));
+    };
+    if (keysShareALock)
+        takeKeys(0, count);
+    const auto sortRun = [&](int run) {
+        if (!keysShareALock)
+            takeKeys(bounds[size_t(run)], bounds[size_t(run) + 1]);
         std::sort(keys.begin() + bounds[size_t(run)], keys.begin() + bounds[size_t(run) + 1], less);
     };
     std::vector<std::thread> helpers;

@@ -4,10 +4,12 @@
 #include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
 #include "model/LHUserDefaults.h"
 
+#include "platform/FileFacts.h"
 #include "platform/MainQueue.h"
 #include "platform/OperationQueue.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -136,6 +138,11 @@ struct Fixture
     {
         for (const platform::ObserverToken &token : std::as_const(tokens))
             platform::NotificationCenter::defaultCenter().removeObserver(token);
+        // A watcher is stopped once it runs, as a pane that stays a moment on a folder does.
+        QElapsedTimer timer;
+        timer.start();
+        while (tree->dirWatcher() && !watching() && timer.elapsed() < Timeout)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         tree->invalidateFolderWatch();
     }
 
@@ -185,6 +192,7 @@ private Q_SLOTS:
     void emptyFolderGivesOneFinalBatch();
     void largeFolderArrivesInThreeBatches();
     void changeDuringTheLoadRestartsTheResync();
+    void twoScansInOneTurnListEachItemOnce();
     void folderThatBecameEmptyLosesEveryItem();
     void hiddenFilesPolicyDecidesWhatAResyncKeeps();
     void outsideCreatesAndRemovesReachTheListAndTheViews();
@@ -201,6 +209,9 @@ private Q_SLOTS:
     void selectionFollowsItsItemsUnderASortingPolicy();
     void selectionIndexPathsStayUnderTheManualOrder();
     void selectionIgnoresPositionsOutOfRange();
+    void selectionIsFoundAfterItsDateChanged();
+    void keepFoldersOnTopRescansTheNameOrderOnly_data();
+    void keepFoldersOnTopRescansTheNameOrderOnly();
     void changesDuringARenameAreHeldAndReplayedInOrder();
     void childrenBatchesDuringARenameAreHeldForTheirItem();
     void aliasBranchExpansion_data();
@@ -319,6 +330,17 @@ void TestLHDirectoryTree::changeDuringTheLoadRestartsTheResync()
     QVERIFY(f.tree->allItemsInRootUnfiltered()->containsURL(QUrl::fromLocalFile(late)));
 }
 
+void TestLHDirectoryTree::twoScansInOneTurnListEachItemOnce()
+{
+    QVERIFY(makeFiles(m_dir->path(), 300));
+    Fixture f(m_dir->path(), 1);
+    f.tree->startScanning();
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded(), Timeout);
+    QCOMPARE(f.countOf(LHDirectoryTreeWillBeginUpdatingNotification), 2);
+    QCOMPARE(f.tree->allItemsInRootUnfiltered()->count(), 300);
+    QVERIFY(f.tree->isSortClean());
+}
+
 void TestLHDirectoryTree::folderThatBecameEmptyLosesEveryItem()
 {
     for (const char *name : {"a", "b", "c"})
@@ -421,6 +443,9 @@ void TestLHDirectoryTree::nothingScansAfterInvalidation()
 {
     QVERIFY(makeFile(m_dir->filePath(QStringLiteral("a"))));
     Fixture f(m_dir->path());
+    // The pane's resume after a rename, aimed at the tree, is called off with it.
+    bool resumed = false;
+    platform::afterDelay(f.tree->performTarget(), 0.05, [&resumed] { resumed = true; });
     f.tree->invalidateFolderWatch();
     QVERIFY(f.tree->hasDirectoryTreeBeenInvalidated());
     QVERIFY(!f.tree->dirWatcher());
@@ -435,6 +460,12 @@ void TestLHDirectoryTree::nothingScansAfterInvalidation()
     QVERIFY(f.posted.isEmpty());
     QCOMPARE(f.delegate.willBeginUpdate, 0);
     QVERIFY(f.rootTitles().isEmpty());
+
+    QObject later;
+    bool laterFired = false;
+    platform::afterDelay(&later, 0.2, [&laterFired] { laterFired = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(laterFired, Timeout);
+    QVERIFY(!resumed);
 }
 
 void TestLHDirectoryTree::notedItemsAreRevealedOnceAfterTheFirstResync()
@@ -694,6 +725,59 @@ void TestLHDirectoryTree::selectionIgnoresPositionsOutOfRange()
         {platform::IndexPath(0, 1), platform::IndexPath(0, 2), platform::IndexPath(0, -1)});
     QCOMPARE(f.tree->selectedItems().size(), 1);
     QCOMPARE(f.tree->selectedItems().first(), f.tree->allItemsInRootUnfiltered()->at(1));
+}
+
+void TestLHDirectoryTree::selectionIsFoundAfterItsDateChanged()
+{
+    // Three files a day apart, sorted by date modified.
+    const QStringList names {QStringLiteral("old"), QStringLiteral("mid"), QStringLiteral("new")};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = m_dir->filePath(names.at(i));
+        QVERIFY(makeFile(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(i - 10),
+                                 QFileDevice::FileModificationTime));
+    }
+    Fixture f(m_dir->path(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded() && f.tree->isSortClean(), Timeout);
+    f.tree->pauseWatch();
+    QCOMPARE(f.rootTitles(), names);
+    f.tree->setSelectedIndexPaths({platform::IndexPath(0, 0)});
+
+    // The selected file is touched: read afresh, its date no longer matches its place.
+    const QString oldPath = m_dir->filePath(QStringLiteral("old"));
+    QFile file(oldPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+    file.close();
+    platform::FileFacts::shared().invalidate(oldPath);
+    f.tree->_updateSelectionIndexPathsAfterProcessingWithAddedItems({}, {}, true);
+    QCOMPARE(f.tree->selectedIndexPaths(), platform::IndexPathSet {platform::IndexPath(0, 0)});
+    QCOMPARE(f.tree->selectedItems().size(), 1);
+}
+
+void TestLHDirectoryTree::keepFoldersOnTopRescansTheNameOrderOnly_data()
+{
+    QTest::addColumn<qint64>("policy");
+    QTest::addColumn<bool>("rescans");
+    QTest::newRow("name ascending") << qint64(1) << true;
+    QTest::newRow("name descending") << qint64(21) << false;
+    QTest::newRow("date modified") << qint64(2) << false;
+    QTest::newRow("manual order") << qint64(0) << false;
+}
+
+void TestLHDirectoryTree::keepFoldersOnTopRescansTheNameOrderOnly()
+{
+    QFETCH(qint64, policy);
+    QFETCH(bool, rescans);
+    Fixture f(m_dir->path(), policy);
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded(), Timeout);
+    const qsizetype scans = f.countOf(LHDirectoryTreeWillBeginUpdatingNotification);
+    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(
+        LHFileURLBrowserItemKeepFoldersOnTopWhenSortingByNameFlagDidChangeNotification));
+    QCOMPARE(f.countOf(LHDirectoryTreeWillBeginUpdatingNotification), scans + (rescans ? 1 : 0));
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded(), Timeout);
 }
 
 void TestLHDirectoryTree::changesDuringARenameAreHeldAndReplayedInOrder()
