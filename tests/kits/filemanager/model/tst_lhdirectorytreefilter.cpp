@@ -115,7 +115,20 @@ struct Fixture
         for (const platform::ObserverToken &token : std::as_const(tokens))
             platform::NotificationCenter::defaultCenter().removeObserver(token);
         if (tree)
-            tree->invalidateFolderWatch();
+            end();
+    }
+
+    // A pane stays a moment on its folder: its tree ends once its watcher runs.
+    bool waitForWatcher()
+    {
+        return QTest::qWaitFor(
+            [this] { return !tree->dirWatcher() || tree->dirWatcher()->isStreamRunning(); },
+            Timeout);
+    }
+    void end()
+    {
+        waitForWatcher();
+        tree->invalidateFolderWatch();
     }
 
     LHDirectoryTreeFilterContentsController::Ptr controller() const
@@ -486,6 +499,7 @@ void TestLHDirectoryTreeFilter::treeCanEndWhileARunIsUnderWay()
     std::weak_ptr<LHDirectoryTreeFilterContentsController> controller;
     {
         Fixture f(m_dir->path());
+        QVERIFY(f.waitForWatcher());
         f.tree->setItemsInCurrentDirectory(std::make_shared<LHFileItemOrderedSet>(largeList()));
         f.tree->setSearchFilterString(QStringLiteral("report"));
         QVERIFY(f.controller()->hasRunningFilterOperation());
