@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     });
     if (found != expected)
         return 1;
-    std::printf("typed quickly (one run discarded, one kept): %.1fms\n", quick);
+    std::printf("typed quickly (the first run stopped early, one kept): %.1fms\n", quick);
     std::printf("typed slowly (three runs kept): %.1fms\n", slow);
     std::printf("matches: %lld of %d\n", (long long)expected, Count);
     bench::report("filter", std::max(quick, slow), baseline, "ms");

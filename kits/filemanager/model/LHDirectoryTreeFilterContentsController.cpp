@@ -280,6 +280,7 @@ void LHDirectoryTreeFilterContentsController::cancelCurrentRun()
     if (m_currentRun)
         m_currentRun->cancel();
     m_currentRun.reset();
+    m_currentRunAbandoned.reset();
 }
 
 void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
@@ -299,6 +300,10 @@ void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
     }
     if (_hasRunningFilterOperation) {
         _didFilterChangeDuringProcessing = true;
+        // Its result would be discarded: the run stops early and reports as cancelled, which
+        // starts the next run. (It still reports, unlike an operation cancelled before it ran.)
+        if (m_currentRunAbandoned)
+            m_currentRunAbandoned->store(true, std::memory_order_relaxed);
         return;
     }
 
@@ -313,14 +318,18 @@ void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
         // and reaches again only on the main thread.
         const LHFileURLImageBrowserItemArray snapshot = snapshotOfRootList(items);
         const std::weak_ptr<LHDirectoryTreeFilterContentsController> weak = weak_from_this();
+        const auto abandoned = std::make_shared<std::atomic<bool>>(false);
         _hasRunningFilterOperation = true;
+        m_currentRunAbandoned = abandoned;
         m_currentRun = _filterQueue->addCancellableOperation(
-            [weak, snapshot, predicate, generation](const platform::Operation &operation) {
+            [weak, snapshot, predicate, generation,
+             abandoned](const platform::Operation &operation) {
                 LHFileURLImageBrowserItemArray matches;
                 bool cancelled = false;
                 const qsizetype count = snapshot.size();
                 for (qsizetype i = 0; i < count; ++i) {
-                    if (i % CancellationCheckInterval == 0 && operation.isCancelled()) {
+                    if (i % CancellationCheckInterval == 0 &&
+                        (operation.isCancelled() || abandoned->load(std::memory_order_relaxed))) {
                         cancelled = true;
                         break;
                     }
@@ -328,7 +337,8 @@ void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
                         matches.append(snapshot.at(i));
                 }
                 LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::Ptr packet;
-                if (!cancelled && !operation.isCancelled()) {
+                if (!cancelled && !operation.isCancelled() &&
+                    !abandoned->load(std::memory_order_relaxed)) {
                     packet = LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::
                         packetWithFilteredOrderedSet(
                             std::make_shared<LHFileItemOrderedSet>(matches), predicate);
@@ -376,6 +386,7 @@ void LHDirectoryTreeFilterContentsController::filterRunDidEnd(
     if (generation != m_runGeneration)
         return;
     m_currentRun.reset();
+    m_currentRunAbandoned.reset();
     if (packet)
         tellDelegateContentsFinishedFilteringWithPacket(packet);
     else

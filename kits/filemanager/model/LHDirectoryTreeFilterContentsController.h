@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -174,6 +175,8 @@ private:
     // so a run that a later run or a clear replaced cannot end the later one.
     quint64 m_runGeneration = 0;
     std::shared_ptr<platform::Operation> m_currentRun;
+    // Set when the run's result is already known to be discarded.
+    std::shared_ptr<std::atomic<bool>> m_currentRunAbandoned;
     // The last copy of the root list that a run was given, and what it was copied from.
     LHFileURLImageBrowserItemArray m_snapshot;
     std::weak_ptr<LHFileItemOrderedSet> m_snapshotSource;
