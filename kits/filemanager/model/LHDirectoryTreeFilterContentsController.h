@@ -12,10 +12,12 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 namespace platform {
+class Operation;
 class OperationQueue;
 } // namespace platform
 
@@ -23,7 +25,9 @@ class LHDirectoryTree;
 class LHDirectoryTreeFilterContentsController;
 
 // "fileTitle contains[cd] $value": an item passes when its title contains the search text,
-// ignoring case and diacritics. Immutable; a new search text makes a new predicate.
+// ignoring case and diacritics; both are compared folded (decomposed, combining marks dropped,
+// case-folded), each title once per evaluation and never stored. Immutable; a new search text
+// makes a new predicate.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHDirectoryTreeFilterPredicate
 {
 public:
@@ -146,6 +150,15 @@ public:
 
 private:
     void setUp();
+    // Cancels the run under way, whether it has started or not.
+    void cancelCurrentRun();
+    LHFileURLImageBrowserItemArray
+    snapshotOfRootList(const std::shared_ptr<LHFileItemOrderedSet> &items);
+    void forgetSnapshotOfRootList();
+    // A run's end, back on the main thread; a null packet for a cancelled run.
+    void filterRunDidEnd(
+        quint64 generation,
+        const LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::Ptr &packet);
 
     bool _hasRunningFilterOperation = false;
     bool _didFilterChangeDuringProcessing = false;
@@ -158,4 +171,14 @@ private:
     // Guards the predicate.
     mutable std::recursive_mutex m_predicateLock;
     platform::ObserverToken m_didFinishObserver;
+    // Numbers the runs: only the latest one started may hand back a result or a cancellation,
+    // so a run that a later run or a clear replaced cannot end the later one.
+    quint64 m_runGeneration = 0;
+    std::shared_ptr<platform::Operation> m_currentRun;
+    // Set when the run's result is already known to be discarded.
+    std::shared_ptr<std::atomic<bool>> m_currentRunAbandoned;
+    // The last copy of the root list that a run was given, and what it was copied from.
+    LHFileURLImageBrowserItemArray m_snapshot;
+    std::weak_ptr<LHFileItemOrderedSet> m_snapshotSource;
+    quint64 m_snapshotMutationCount = 0;
 };
