@@ -447,7 +447,7 @@ struct CopyEngine
     {
         const qint64 size = qint64(st.stx_size);
         if (size == 0)
-            return copyByReading(in, out, sourcePath, destinationPath, 0);
+            return copyByReading(in, out, sourcePath, destinationPath);
         const quint64 pair =
             (quint64(st.stx_dev_major) << 48) ^ (quint64(st.stx_dev_minor) << 32) ^ targetDevice;
         Method method = methods.value(pair, Unknown);
@@ -487,7 +487,7 @@ struct CopyEngine
                     continue;
                 }
             } else {
-                return copyByReading(in, out, sourcePath, destinationPath, done);
+                return copyByReading(in, out, sourcePath, destinationPath);
             }
             if (n < 0) {
                 if (errno == EINTR)
@@ -516,7 +516,7 @@ struct CopyEngine
     // Plain reads and writes: for files whose size says nothing (kernel files report 0) and
     // for file systems that offer no in-kernel copy.
     Error copyByReading(int in, int out, const QByteArray &sourcePath,
-                        const QByteArray &destinationPath, qint64 done)
+                        const QByteArray &destinationPath)
     {
         if (buffer.empty())
             buffer.resize(FallbackBufferSize);
@@ -540,7 +540,6 @@ struct CopyEngine
                 }
                 written += w;
             }
-            done += n;
             addBytes(n);
         }
     }
