@@ -1,4 +1,5 @@
 #include "DirectoryTreeTestViews.h"
+#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryTree.h"
 #include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
@@ -26,40 +27,17 @@
 
 namespace {
 
+using fixtures::drainMainQueue;
+using fixtures::folderURL;
+using fixtures::makeFile;
+using fixtures::makeFiles;
+using fixtures::outside;
+
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 
 constexpr int Timeout = 30000;
 constexpr int LargeFolderCount = 25000;
-
-// A change made by another program: plain system calls on a thread of its own.
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
-
-bool makeFiles(const QString &folder, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (!makeFile(folder + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0'))))
-            return false;
-    }
-    return true;
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path + u'/');
-}
 
 QStringList titles(const std::shared_ptr<LHFileItemOrderedSet> &set)
 {
@@ -67,16 +45,6 @@ QStringList titles(const std::shared_ptr<LHFileItemOrderedSet> &set)
     for (LHFileURLImageBrowserItem *item : set->rawItems())
         names << LHArrangeFilesComparator::titleOfKey(item->urlKeyString()).toString();
     return names;
-}
-
-// Runs everything the main queue holds now, in order.
-bool drainMainQueue()
-{
-    bool done = false;
-    platform::mainQueue().async([&done] { done = true; });
-    for (int i = 0; i < 10000 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done;
 }
 
 LHDirectoryWatcherChangePtr change(quint32 flags, const QUrl &url)

@@ -1,4 +1,5 @@
 #include "DirectoryTreeTestViews.h"
+#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryTree.h"
 #include "model/LHDirectoryTreeFilterContentsController.h"
@@ -18,6 +19,10 @@
 
 namespace {
 
+using fixtures::drainMainQueue;
+using fixtures::folderURL;
+using fixtures::makeFile;
+
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 
@@ -28,17 +33,6 @@ constexpr int LargeListCount = 50000;
 const QStringList FolderNames = {QStringLiteral("annual report.pdf"), QStringLiteral("notes.md"),
                                  QStringLiteral("resume.txt"), QStringLiteral("Résumé draft.odt"),
                                  QStringLiteral("photo.jpg")};
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path + u'/');
-}
 
 QStringList titles(const std::shared_ptr<LHFileItemOrderedSet> &set)
 {
@@ -68,16 +62,6 @@ LHFileURLImageBrowserItemArray largeList()
                      .arg(i, 6, 10, QLatin1Char('0'))
                      .arg(i % 10 == 0 ? QStringLiteral("Réport") : QStringLiteral("plain"));
     return listedItems(names);
-}
-
-// Runs everything the main queue holds now, in order.
-bool drainMainQueue()
-{
-    bool done = false;
-    platform::mainQueue().async([&done] { done = true; });
-    for (int i = 0; i < 10000 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done;
 }
 
 bool isFilterUpdate(const platform::Notification &notification)

@@ -1,4 +1,5 @@
 #include "DirectoryTreeTestViews.h"
+#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryTree.h"
 #include "model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
@@ -23,6 +24,10 @@
 
 namespace {
 
+using fixtures::folderURL;
+using fixtures::makeFile;
+using fixtures::outside;
+
 using Tree = LHDirectoryTree;
 using Item = LHFileURLImageBrowserItem;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
@@ -32,26 +37,6 @@ using Tracker = LHFileURLImageBrowserItemAliasDirectoryTracker;
 constexpr int Timeout = 30000;
 // A background release happens 10 s after the hand-off; wait well past it.
 constexpr int ReleaseTimeout = 60000;
-
-// A change made by another program: plain system calls on a thread of its own.
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path + u'/');
-}
 
 LHDirectoryWatcherChangePtr change(quint32 flags, const QUrl &url)
 {

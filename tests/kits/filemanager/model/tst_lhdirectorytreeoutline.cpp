@@ -3,6 +3,7 @@
 // the disclosure rule, the "Name" column, and the calls handed on to the data event source.
 
 #include "DirectoryTreeTestViews.h"
+#include "support/FolderFixtures.h"
 
 #include "model/CopyFileInBackgroundProgress.h"
 #include "model/LHDirectoryTree.h"
@@ -28,39 +29,15 @@
 
 namespace {
 
+using fixtures::folderURL;
+using fixtures::makeFile;
+using fixtures::outside;
+
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using Model = LHDirectoryTreeOutlineDataSource;
 
 constexpr int Timeout = 30000;
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
-
-// A change made by another program: plain system calls on a thread of its own.
-bool outsideMakeFile(const QString &path)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = makeFile(path); });
-    thread.join();
-    return ok;
-}
-
-bool outsideRemove(const QString &path)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = ::unlink(QFile::encodeName(path).constData()) == 0; });
-    thread.join();
-    return ok;
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path + u'/');
-}
 
 // A list outline view as the later list view is: a QTreeView over the tree's model, to which
 // every row call of the tree is forwarded, and which announces the rows it expands.
@@ -426,9 +403,11 @@ void TestLHDirectoryTreeOutline::rowsFollowLoadsAndRootLevelChanges()
     const QPersistentModelIndex aIndex = f.model->indexForItem(a);
     QCOMPARE(f.model->rowCount(aIndex), 2);
 
-    QVERIFY(outsideMakeFile(m_dir->path() + QStringLiteral("/e.txt")));
+    const QString added = m_dir->path() + QStringLiteral("/e.txt");
+    QVERIFY(outside([&] { return makeFile(added); }));
     QTRY_COMPARE_WITH_TIMEOUT(f.model->rowCount(), 6, Timeout);
-    QVERIFY(outsideRemove(m_dir->path() + QStringLiteral("/b.txt")));
+    const QString removed = m_dir->path() + QStringLiteral("/b.txt");
+    QVERIFY(outside([&] { return ::unlink(QFile::encodeName(removed).constData()) == 0; }));
     QTRY_COMPARE_WITH_TIMEOUT(f.model->rowCount(), 5, Timeout);
     QCOMPARE(f.rowTitles(), Fixture::titlesOf(f.tree->allItemsInRoot()));
     QVERIFY(aIndex.isValid());

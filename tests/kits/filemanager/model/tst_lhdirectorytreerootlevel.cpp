@@ -3,6 +3,7 @@
 // copies that begin, are cancelled or undone, and renames in manual and sorted order.
 #include "model/LHDirectoryStateRestoreInMemoryCache.h"
 #include "model/LHDirectoryTree.h"
+#include "support/FolderFixtures.h"
 
 #include "platform/MainQueue.h"
 
@@ -22,38 +23,20 @@
 
 namespace {
 
+using fixtures::folderURL;
+using fixtures::makeFile;
+using fixtures::waitFor;
+
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using Items = LHFileURLImageBrowserItemArray;
 
 constexpr int Timeout = 30000;
 
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(path + u'/');
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && ::close(fd) == 0;
-}
-
 bool setModificationTime(const QString &path, qint64 seconds)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(Timeout);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 QStringList titles(const std::shared_ptr<LHFileItemOrderedSet> &set)

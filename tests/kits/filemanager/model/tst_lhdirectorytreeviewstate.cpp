@@ -5,6 +5,7 @@
 #include "model/LHDirectoryStateRestoreInMemoryCache.h"
 #include "model/LHDirectoryTree.h"
 #include "model/LHUserDefaults.h"
+#include "support/FolderFixtures.h"
 
 #include "platform/ExtendedAttributes.h"
 
@@ -24,6 +25,9 @@
 
 namespace {
 
+using fixtures::makeFile;
+using fixtures::waitFor;
+
 using Tree = LHDirectoryTree;
 using Database = LHDirectoryStateRestoreDatabase;
 using Widths = LHDirectoryTreeListViewColumnWidths;
@@ -33,23 +37,6 @@ constexpr int Timeout = 30000;
 QUrl folderURL(const QString &path)
 {
     return QUrl::fromLocalFile(QDir::cleanPath(path) + u'/');
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && ::close(fd) == 0;
-}
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(Timeout);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 // The state file that the folder's attribute names; empty when there is none yet.

@@ -1,4 +1,5 @@
 #include "RecordingChildrenDelegate.h"
+#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryWatcher.h"
 #include "model/LHFileURLImageBrowserItem.h"
@@ -26,6 +27,9 @@
 
 namespace {
 
+using fixtures::makeFile;
+using fixtures::outside;
+
 using Item = LHFileURLImageBrowserItem;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using Tracker = LHFileURLImageBrowserItemAliasDirectoryTracker;
@@ -33,21 +37,6 @@ using Center = LHSimulatedFSEventDirectoryChangeNotificationCenter;
 using Token = LHSFSEventChangeNotificationToken;
 
 constexpr int Timeout = 10000;
-
-// A change made by another program: plain system calls on a thread of its own.
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
 
 bool renamePath(const QString &from, const QString &to)
 {

@@ -1,4 +1,5 @@
 #include "RecordingChildrenDelegate.h"
+#include "support/FolderFixtures.h"
 
 #include "model/LHFileURLImageBrowserItem.h"
 
@@ -18,20 +19,12 @@
 
 namespace {
 
+using fixtures::drainMainQueue;
+
 using Item = LHFileURLImageBrowserItem;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 
 constexpr int LargeFolderCount = 25000;
-
-// Runs everything the main queue holds now, in order.
-bool drainMainQueue()
-{
-    bool done = false;
-    platform::mainQueue().async([&done] { done = true; });
-    for (int i = 0; i < 10000 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done;
-}
 
 QStringList titles(const LHFileItemOrderedSet &set)
 {
