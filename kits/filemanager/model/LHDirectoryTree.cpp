@@ -4,6 +4,7 @@
 // never takes a strong reference there, so the tree always ends on the main thread.
 
 #include "LHDirectoryTree.h"
+#include "LHDirectoryTree_p.h"
 
 #include "FileManagerExtras.h"
 #include "LHArrangeFilesComparator.h"
@@ -37,14 +38,7 @@ LHDirectoryTreeDelegate::~LHDirectoryTreeDelegate() = default;
 
 namespace {
 
-// The local path of a URL without a folder's trailing slash.
-QString pathWithoutTrailingSlash(const QUrl &url)
-{
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
+using directorytree::pathWithoutTrailingSlash;
 
 bool rootPathExists(const QUrl &url)
 {

@@ -3,6 +3,7 @@
 // rather than waiting for the watcher; the views learn of each edit through the root item.
 
 #include "LHDirectoryTree.h"
+#include "LHDirectoryTree_p.h"
 
 #include "LHArrangeFilesComparator.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
@@ -11,13 +12,7 @@
 
 namespace {
 
-QString pathWithoutTrailingSlash(const QUrl &url)
-{
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
+using directorytree::pathWithoutTrailingSlash;
 
 QString parentPathOf(const QUrl &url)
 {

@@ -3,6 +3,7 @@
 // rename, and the tree's answers as its file items' children-loading delegate.
 
 #include "LHDirectoryTree.h"
+#include "LHDirectoryTree_p.h"
 
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 #include "LHUserDefaults.h"
@@ -25,13 +26,7 @@ bool isArrangeFilesPolicy(qint64 policy)
     return (policy >= 0 && policy <= 7) || (policy >= 21 && policy <= 27);
 }
 
-QString pathWithoutTrailingSlash(const QUrl &url)
-{
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
+using directorytree::pathWithoutTrailingSlash;
 
 QString parentPath(const QString &path)
 {
