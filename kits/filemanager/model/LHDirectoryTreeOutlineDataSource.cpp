@@ -306,18 +306,29 @@ QMimeData *LHDirectoryTreeOutlineDataSource::mimeData(const QModelIndexList &ind
     return data.release();
 }
 
+bool LHDirectoryTreeOutlineDataSource::dropTarget(const QMimeData *data, Qt::DropAction action,
+                                                  const QModelIndex &parent,
+                                                  LHFileURLImageBrowserItemPtr &item,
+                                                  LHDraggingInfo &info) const
+{
+    if (!data || !m_attached || !m_tree)
+        return false;
+    item = itemForIndex(parent);
+    if (parent.isValid() && !item)
+        return false;
+    info.setDraggingPasteboard(data);
+    info.setPossibleActions(action);
+    return true;
+}
+
 bool LHDirectoryTreeOutlineDataSource::canDropMimeData(const QMimeData *data, Qt::DropAction action,
                                                        int row, int,
                                                        const QModelIndex &parent) const
 {
-    if (!data || !m_attached || !m_tree)
-        return false;
-    const LHFileURLImageBrowserItemPtr item = itemForIndex(parent);
-    if (parent.isValid() && !item)
-        return false;
+    LHFileURLImageBrowserItemPtr item;
     LHDraggingInfo info;
-    info.setDraggingPasteboard(data);
-    info.setPossibleActions(action);
+    if (!dropTarget(data, action, parent, item, info))
+        return false;
     return m_tree->outlineViewValidateDropProposedItemProposedChildIndex(
                m_tree->outlineView(), info, item, row) != platform::DragOperationNone;
 }
@@ -325,14 +336,10 @@ bool LHDirectoryTreeOutlineDataSource::canDropMimeData(const QMimeData *data, Qt
 bool LHDirectoryTreeOutlineDataSource::dropMimeData(const QMimeData *data, Qt::DropAction action,
                                                     int row, int, const QModelIndex &parent)
 {
-    if (!data || !m_attached || !m_tree)
-        return false;
-    const LHFileURLImageBrowserItemPtr item = itemForIndex(parent);
-    if (parent.isValid() && !item)
-        return false;
+    LHFileURLImageBrowserItemPtr item;
     LHDraggingInfo info;
-    info.setDraggingPasteboard(data);
-    info.setPossibleActions(action);
+    if (!dropTarget(data, action, parent, item, info))
+        return false;
     return m_tree->outlineViewAcceptDropItemChildIndex(m_tree->outlineView(), info, item, row);
 }
 

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 class LHDirectoryTree;
+class LHDraggingInfo;
 
 // Posted on the default centre by the list outline view when it expands a row; the object is
 // the view as an LHFileManagerListOutlineView pointer.
@@ -121,6 +122,10 @@ private:
     void clearAll();
     void fillTopLevel();
     void emitRowsChanged(const QModelIndex &parentIndex, int first, int last);
+    // The drop's target item (null for the top level) and what the tree is told of the drag;
+    // false where the drop has no place here.
+    bool dropTarget(const QMimeData *data, Qt::DropAction action, const QModelIndex &parent,
+                    LHFileURLImageBrowserItemPtr &item, LHDraggingInfo &info) const;
 
     LHDirectoryTree *m_tree = nullptr;
     QStringList m_columnIdentifiers;
