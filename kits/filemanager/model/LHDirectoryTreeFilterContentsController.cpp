@@ -439,16 +439,22 @@ void LHDirectoryTreeFilterContentsController::itemWasReplacedWithItem(
     itemsWereAddedToTree();
 }
 
+bool LHDirectoryTreeFilterContentsController::restartIfFilterChangedDuringProcessing()
+{
+    if (!_didFilterChangeDuringProcessing)
+        return false;
+    _didFilterChangeDuringProcessing = false;
+    _hasRunningFilterOperation = false;
+    doFilterIfWeCan();
+    return true;
+}
+
 void LHDirectoryTreeFilterContentsController::tellDelegateContentsFinishedFilteringWithPacket(
     const LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::Ptr &packet)
 {
     std::lock_guard lock(m_predicateLock);
-    if (_didFilterChangeDuringProcessing) {
-        _didFilterChangeDuringProcessing = false;
-        _hasRunningFilterOperation = false;
-        doFilterIfWeCan();
+    if (restartIfFilterChangedDuringProcessing())
         return;
-    }
     const LHDirectoryTreeFilterPredicate::Ptr used =
         packet ? packet->predicateUseToFilter() : nullptr;
     if (!used || !_predicate || !used->isEqual(*_predicate))
@@ -463,12 +469,8 @@ void LHDirectoryTreeFilterContentsController::tellDelegateContentsFinishedFilter
 void LHDirectoryTreeFilterContentsController::doMarkHasRunningFilterOperationToNoOnCancel()
 {
     std::lock_guard lock(m_predicateLock);
-    if (_didFilterChangeDuringProcessing) {
-        _didFilterChangeDuringProcessing = false;
-        _hasRunningFilterOperation = false;
-        doFilterIfWeCan();
+    if (restartIfFilterChangedDuringProcessing())
         return;
-    }
     _hasRunningFilterOperation = false;
 }
 

@@ -150,6 +150,9 @@ public:
 
 private:
     void setUp();
+    // With the predicate lock held: a run that ends after the filter changed is stale, so the
+    // next one starts in its place. True when it did.
+    bool restartIfFilterChangedDuringProcessing();
     // Cancels the run under way, whether it has started or not.
     void cancelCurrentRun();
     LHFileURLImageBrowserItemArray
