@@ -24,12 +24,24 @@ struct DirectoryTreeCallLog
     void clear() { calls.clear(); }
 };
 
+// How one test view writes into the shared log, when it was given one: each call under the
+// view's own prefix.
+struct DirectoryTreeCallRecorder
+{
+    DirectoryTreeCallLog *log = nullptr;
+    QString prefix;
+    void operator()(const QString &call) const
+    {
+        if (log)
+            log->record(prefix + call);
+    }
+};
+
 class TestDisplayViewController : public LHBaseDirectoryDisplayViewController
 {
 public:
     explicit TestDisplayViewController(const QString &name, DirectoryTreeCallLog *log = nullptr)
-        : m_name(name)
-        , m_log(log)
+        : record {log, name + QLatin1Char('.')}
     { }
 
     bool attemptToSelectItems(const LHFileURLImageBrowserItemArray &items) override
@@ -67,20 +79,14 @@ public:
     QList<MetadataEvent> metadataEvents;
 
 private:
-    void record(const QString &call)
-    {
-        if (m_log)
-            m_log->record(m_name + QLatin1Char('.') + call);
-    }
-    QString m_name;
-    DirectoryTreeCallLog *m_log = nullptr;
+    DirectoryTreeCallRecorder record;
 };
 
 class TestOutlineView : public QObject, public LHFileManagerListOutlineView
 {
 public:
     explicit TestOutlineView(DirectoryTreeCallLog *log = nullptr)
-        : m_log(log)
+        : record {log, QStringLiteral("outline.")}
     { }
 
     void reloadData() override { record(QStringLiteral("reloadData")); }
@@ -151,19 +157,14 @@ public:
     QList<QPair<platform::IndexSet, LHFileURLImageBrowserItemPtr>> insertions;
 
 private:
-    void record(const QString &call)
-    {
-        if (m_log)
-            m_log->record(QStringLiteral("outline.") + call);
-    }
-    DirectoryTreeCallLog *m_log = nullptr;
+    DirectoryTreeCallRecorder record;
 };
 
 class TestFileSystemBrowser : public QObject, public LHFileSystemBrowser
 {
 public:
     explicit TestFileSystemBrowser(DirectoryTreeCallLog *log = nullptr)
-        : m_log(log)
+        : record {log, QStringLiteral("browser.")}
     { }
 
     qint64
@@ -203,19 +204,14 @@ public:
     QList<bool> forcedReloads;
 
 private:
-    void record(const QString &call)
-    {
-        if (m_log)
-            m_log->record(QStringLiteral("browser.") + call);
-    }
-    DirectoryTreeCallLog *m_log = nullptr;
+    DirectoryTreeCallRecorder record;
 };
 
 class TestDirectoryTreeDelegate : public QObject, public LHDirectoryTreeDelegate
 {
 public:
     explicit TestDirectoryTreeDelegate(DirectoryTreeCallLog *log = nullptr)
-        : m_log(log)
+        : record {log, QStringLiteral("delegate.")}
     { }
 
     void directoryTreeWillBeginUpdate(LHDirectoryTree *) override
@@ -252,10 +248,5 @@ public:
     std::function<void(LHDirectoryTree *, bool)> onDidUpdate;
 
 private:
-    void record(const QString &call)
-    {
-        if (m_log)
-            m_log->record(QStringLiteral("delegate.") + call);
-    }
-    DirectoryTreeCallLog *m_log = nullptr;
+    DirectoryTreeCallRecorder record;
 };

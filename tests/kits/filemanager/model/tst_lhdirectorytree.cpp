@@ -27,11 +27,7 @@
 
 namespace {
 
-using fixtures::drainMainQueue;
-using fixtures::folderURL;
-using fixtures::makeFile;
-using fixtures::makeFiles;
-using fixtures::outside;
+using namespace fixtures;
 
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;

@@ -19,9 +19,7 @@
 
 namespace {
 
-using fixtures::drainMainQueue;
-using fixtures::folderURL;
-using fixtures::makeFile;
+using namespace fixtures;
 
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;

@@ -24,9 +24,7 @@
 
 namespace {
 
-using fixtures::folderURL;
-using fixtures::makeFile;
-using fixtures::outside;
+using namespace fixtures;
 
 using Tree = LHDirectoryTree;
 using Item = LHFileURLImageBrowserItem;

@@ -23,9 +23,7 @@
 
 namespace {
 
-using fixtures::folderURL;
-using fixtures::makeFile;
-using fixtures::waitFor;
+using namespace fixtures;
 
 using Tree = LHDirectoryTree;
 using ItemPtr = LHFileURLImageBrowserItemPtr;

@@ -27,8 +27,7 @@
 
 namespace {
 
-using fixtures::makeFile;
-using fixtures::outside;
+using namespace fixtures;
 
 using Item = LHFileURLImageBrowserItem;
 using ItemPtr = LHFileURLImageBrowserItemPtr;

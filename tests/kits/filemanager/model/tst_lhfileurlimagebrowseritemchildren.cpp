@@ -19,7 +19,7 @@
 
 namespace {
 
-using fixtures::drainMainQueue;
+using namespace fixtures;
 
 using Item = LHFileURLImageBrowserItem;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
