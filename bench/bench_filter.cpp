@@ -34,18 +34,6 @@ QString titleOf(int i)
         .arg(QLatin1String(extensions[i % 8]));
 }
 
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,10 +65,11 @@ int main(int argc, char **argv)
         timer.start();
         for (const QString &letters : Letters) {
             tree->setSearchFilterString(letters);
-            if (!quickly && !waitFor([&] { return controller->hasFilteredContents(); }))
+            if (!quickly &&
+                !bench::waitFor([&] { return controller->hasFilteredContents(); }, 60000))
                 return -1.0;
         }
-        if (!waitFor([&] { return controller->hasFilteredContents(); }))
+        if (!bench::waitFor([&] { return controller->hasFilteredContents(); }, 60000))
             return -1.0;
         const double elapsed = timer.nsecsElapsed() / 1e6;
         if (controller->filteredResults()->count() != expected) {

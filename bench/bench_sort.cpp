@@ -51,18 +51,6 @@ bool makeFolder(const QString &folder)
     return true;
 }
 
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 300000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,7 +64,8 @@ int main(int argc, char **argv)
     }
     const auto tree = LHDirectoryTree::initWithRootURL(QUrl::fromLocalFile(dir.path() + u'/'));
     tree->startScanning();
-    if (!waitFor([&] { return !tree->isDoingHardScan() && !tree->isProcessing(); }) ||
+    if (!bench::waitFor([&] { return !tree->isDoingHardScan() && !tree->isProcessing(); }, 300000,
+                        10) ||
         tree->allItemsInRootUnfiltered()->count() != Count) {
         std::fprintf(stderr, "the folder did not load\n");
         return 1;
@@ -90,7 +79,8 @@ int main(int argc, char **argv)
     for (const qint64 policy : {1, 2, 5, 6}) {
         // The policy change itself rescans and sorts once; that run warms the file facts.
         tree->setArrangeFilesPolicy(policy);
-        if (!waitFor([&] { return !tree->isDoingHardScan() && tree->isSortClean(); }))
+        if (!bench::waitFor([&] { return !tree->isDoingHardScan() && tree->isSortClean(); }, 300000,
+                            10))
             return 1;
         const auto comparator = tree->comparatorForCurentArrangeFilesPolicy();
 
