@@ -250,3 +250,20 @@ public:
 private:
     DirectoryTreeCallRecorder record;
 };
+
+// A tree's owner, its list and column views and their controllers, all recording into one log.
+struct DirectoryTreeTestViewSet
+{
+    DirectoryTreeTestViewSet()
+    {
+        outline.controller = &listController;
+        browser.controller = &columnController;
+    }
+
+    DirectoryTreeCallLog log;
+    TestDirectoryTreeDelegate delegate {&log};
+    TestOutlineView outline {&log};
+    TestFileSystemBrowser browser {&log};
+    TestDisplayViewController listController {QStringLiteral("list"), &log};
+    TestDisplayViewController columnController {QStringLiteral("column"), &log};
+};

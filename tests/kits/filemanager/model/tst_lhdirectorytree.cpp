@@ -66,20 +66,13 @@ struct Posted
 };
 
 // A tree on a folder, its owner and its views, all recording into one log.
-struct Fixture
+struct Fixture : DirectoryTreeTestViewSet
 {
     explicit Fixture(const QString &folder, qint64 policy = 0, qint64 hiddenPolicy = 0,
                      const LHFileURLImageBrowserItemArray &noted = {})
-        : delegate(&log)
-        , outline(&log)
-        , browser(&log)
-        , listController(QStringLiteral("list"), &log)
-        , columnController(QStringLiteral("column"), &log)
     {
         tree = Tree::initWithRootURL(folderURL(folder), hiddenPolicy, noted);
         tree->setDelegate(&delegate);
-        outline.controller = &listController;
-        browser.controller = &columnController;
         tree->setOutlineView(&outline);
         tree->setBrowser(&browser);
         platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
@@ -129,12 +122,6 @@ struct Fixture
     bool watching() const { return tree->dirWatcher() && tree->dirWatcher()->isStreamRunning(); }
     QStringList rootTitles() const { return titles(tree->allItemsInRootUnfiltered()); }
 
-    DirectoryTreeCallLog log;
-    TestDirectoryTreeDelegate delegate;
-    TestOutlineView outline;
-    TestFileSystemBrowser browser;
-    TestDisplayViewController listController;
-    TestDisplayViewController columnController;
     Tree::Ptr tree;
     QList<Posted> posted;
     QList<platform::ObserverToken> tokens;

@@ -101,20 +101,13 @@ QStringList sortedChildNames(const ItemPtr &item)
 
 // A tree on "root" of a temporary folder, with the list and column views and their controllers
 // recording into one log. The tree's own watcher is paused: the tests hand it changes themselves.
-struct Fixture
+struct Fixture : DirectoryTreeTestViewSet
 {
     explicit Fixture(bool withBrowser = true, bool withOutline = true)
-        : delegate(&log)
-        , outline(&log)
-        , browser(&log)
-        , listController(QStringLiteral("list"), &log)
-        , columnController(QStringLiteral("column"), &log)
     {
         QDir().mkpath(path(QStringLiteral("root")));
         tree = Tree::initWithRootURL(folderURL(path(QStringLiteral("root"))));
         tree->setDelegate(&delegate);
-        outline.controller = &listController;
-        browser.controller = &columnController;
         if (withOutline)
             tree->setOutlineView(&outline);
         if (withBrowser)
@@ -170,12 +163,6 @@ struct Fixture
     }
 
     QTemporaryDir dir;
-    DirectoryTreeCallLog log;
-    TestDirectoryTreeDelegate delegate;
-    TestOutlineView outline;
-    TestFileSystemBrowser browser;
-    TestDisplayViewController listController;
-    TestDisplayViewController columnController;
     Tree::Ptr tree;
 };
 
