@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -24,6 +26,18 @@ inline bool outside(const std::function<bool()> &change)
     std::thread thread([&] { ok = change(); });
     thread.join();
     return ok;
+}
+
+// Makes `home` the home and cache folders of the process, so that what the code under test saves
+// there stays in the test's own folder.
+inline bool useAsHome(const QTemporaryDir &home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
+    QStandardPaths::setTestModeEnabled(true);
+    return true;
 }
 
 // An empty file; fails where something already stands at the path.

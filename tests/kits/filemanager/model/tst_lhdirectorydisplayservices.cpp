@@ -5,6 +5,8 @@
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 
+#include "support/FolderFixtures.h"
+
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,10 +33,7 @@ private:
 
 void TestLHDirectoryDisplayServices::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home));
 }
 
 void TestLHDirectoryDisplayServices::statusDisplayString_data()

@@ -1,5 +1,4 @@
 #include "DirectoryTreeTestViews.h"
-#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryTree.h"
 #include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
@@ -8,6 +7,8 @@
 #include "platform/FileFacts.h"
 #include "platform/MainQueue.h"
 #include "platform/OperationQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -180,10 +181,7 @@ private:
 
 void TestLHDirectoryTree::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(useAsHome(m_home));
 }
 
 void TestLHDirectoryTree::init()

@@ -1,11 +1,12 @@
 #include "DirectoryTreeTestViews.h"
-#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryTree.h"
 #include "model/LHDirectoryTreeFilterContentsController.h"
 
 #include "platform/MainQueue.h"
 #include "platform/OperationQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,10 +175,7 @@ private:
 
 void TestLHDirectoryTreeFilter::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(useAsHome(m_home));
 }
 
 void TestLHDirectoryTreeFilter::init()

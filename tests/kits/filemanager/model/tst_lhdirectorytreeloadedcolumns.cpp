@@ -1,5 +1,4 @@
 #include "DirectoryTreeTestViews.h"
-#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryTree.h"
 #include "model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
@@ -9,6 +8,8 @@
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 
 #include "platform/MainQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,6 @@
 // the disclosure rule, the "Name" column, and the calls handed on to the data event source.
 
 #include "DirectoryTreeTestViews.h"
-#include "support/FolderFixtures.h"
 
 #include "model/CopyFileInBackgroundProgress.h"
 #include "model/LHDirectoryTree.h"
@@ -11,6 +10,8 @@
 #include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "platform/MainQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -373,10 +374,7 @@ private:
 
 void TestLHDirectoryTreeOutline::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(useAsHome(m_home));
 }
 
 void TestLHDirectoryTreeOutline::init()

@@ -3,9 +3,10 @@
 // copies that begin, are cancelled or undone, and renames in manual and sorted order.
 #include "model/LHDirectoryStateRestoreInMemoryCache.h"
 #include "model/LHDirectoryTree.h"
-#include "support/FolderFixtures.h"
 
 #include "platform/MainQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -132,10 +133,7 @@ private:
 
 void TestLHDirectoryTreeRootLevel::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(useAsHome(m_home));
     Tree::setDefaultArrangeFilesPolicy(0);
 }
 

@@ -5,9 +5,10 @@
 #include "model/LHDirectoryStateRestoreInMemoryCache.h"
 #include "model/LHDirectoryTree.h"
 #include "model/LHUserDefaults.h"
-#include "support/FolderFixtures.h"
 
 #include "platform/ExtendedAttributes.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,6 +27,7 @@
 namespace {
 
 using fixtures::makeFile;
+using fixtures::useAsHome;
 using fixtures::waitFor;
 
 using Tree = LHDirectoryTree;
@@ -117,10 +119,7 @@ private:
 
 void TestLHDirectoryTreeViewState::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(useAsHome(m_home));
     Database::initialize();
     QTemporaryDir probe;
     if (!platform::ExtendedAttributes::setValue(probe.path(), QStringLiteral("probe"), "1"))

@@ -1,5 +1,4 @@
 #include "RecordingChildrenDelegate.h"
-#include "support/FolderFixtures.h"
 
 #include "model/LHDirectoryWatcher.h"
 #include "model/LHFileURLImageBrowserItem.h"
@@ -9,6 +8,8 @@
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OperationQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
 #include "RecordingChildrenDelegate.h"
-#include "support/FolderFixtures.h"
 
 #include "model/LHFileURLImageBrowserItem.h"
 
 #include "platform/MainQueue.h"
 #include "platform/OperationQueue.h"
+
+#include "support/FolderFixtures.h"
 
 #include <QDir>
 #include <QFile>
