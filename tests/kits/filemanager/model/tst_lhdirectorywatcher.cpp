@@ -12,6 +12,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Volumes.h"
 
+#include "support/FolderFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -28,30 +30,17 @@
 
 namespace {
 
+using namespace fixtures;
+
 using Center = LHSimulatedFSEventDirectoryChangeNotificationCenter;
 using Token = LHSFSEventChangeNotificationToken;
 using Group = LHDirectoryWatcherRenameChangesGroup;
 
 constexpr int Timeout = 10000;
 
-// A change made by another program: plain system calls on a thread of its own.
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
 }
 
 bool renamePath(const QString &from, const QString &to)

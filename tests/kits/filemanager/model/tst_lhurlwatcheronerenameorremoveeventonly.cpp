@@ -8,6 +8,8 @@
 #include "platform/Trash.h"
 #include "platform/Volumes.h"
 
+#include "support/FolderFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -24,28 +26,16 @@
 
 namespace {
 
+using fixtures::makeFile;
+using fixtures::outside;
+
 using Watcher = LHURLWatcherOneRenameOrRemoveEventOnly;
 
 constexpr int Timeout = 10000;
 
-// A change made by another program: plain system calls on a thread of its own.
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
 }
 
 bool renamePath(const QString &from, const QString &to)
