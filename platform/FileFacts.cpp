@@ -20,11 +20,11 @@ namespace platform {
 
 namespace {
 
-// The facts cache holds at most this many entries (about 150 bytes each beside the path, which
-// it mostly shares with the file items: some 40 to 75 MB when full). Each shard keeps two
-// generations of at most half its share; when the newer one fills up the older one is dropped,
-// so entries used since the last turnover survive it and a working set of up to half the limit
-// (a folder of 100,000 files and the folders open beside it) never has to be read again.
+// The facts cache holds at most this many entries: about 140 bytes each beside the path, which
+// it often shares with the file items, so some 35 MB when full, 90 MB with paths of its own. Each
+// shard keeps two generations of at most half its share; when the newer one fills up the older one
+// is dropped, so entries used since the last turnover survive it and a working set of up to half
+// the limit (a folder of 100,000 files and the folders open beside it) never has to be read again.
 constexpr qsizetype MaxCachedFacts = 250000;
 // Shards with a lock each, so that the threads of a sort do not queue on one lock.
 constexpr qsizetype FactsShards = 16;
