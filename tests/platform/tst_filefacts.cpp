@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -38,6 +42,7 @@ private Q_SLOTS:
 
     void factsAreCachedUntilInvalidated();
     void aFolderOfAHundredThousandFilesStaysCached();
+    void lookupsFromSeveralThreadsWhileInvalidating();
     void ownOperationsInvalidateWhatTheyChange();
     void hiddenByNameAndByTheFolderList();
     void tagsHiddenExtensionAndDateAdded();
@@ -57,6 +62,10 @@ private:
 void TestFileFacts::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The default zone, named: with TZ unset glibc reads the zone afresh on every local time
+    // conversion, under a lock ThreadSanitizer does not see, and reports the threads below.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 void TestFileFacts::init()
@@ -121,6 +130,39 @@ void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()
     for (int i = 100000; i < 400000; ++i)
         cache.facts(other.arg(i));
     QCOMPARE(cache.facts(probe).size, 10u);
+}
+
+void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
+{
+    constexpr int Files = 64;
+    QStringList files;
+    for (int i = 0; i < Files; ++i) {
+        files << path(QStringLiteral("file %1").arg(i));
+        writeFile(files.last(), QByteArray(i, 'x'));
+    }
+    FileFacts &cache = FileFacts::shared();
+    QCOMPARE(cache.facts(files.last()).size, quint64(Files - 1));
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < Files; ++i) {
+                    if (cache.sortFacts(files.at(i)).size != quint64(i) ||
+                        cache.facts(files.at(i)).size != quint64(i))
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        for (const QString &file : std::as_const(files))
+            cache.invalidate(file);
+    }
+    cache.invalidateAll();
+    for (std::thread &reader : readers)
+        reader.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestFileFacts::ownOperationsInvalidateWhatTheyChange()
