@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,8 +20,15 @@ namespace platform {
 
 namespace {
 
-// The cache forgets everything past this many entries rather than grow without bound.
-constexpr qsizetype MaxCachedFacts = 100000;
+// The facts cache holds at most this many entries: about 140 bytes each beside the path, which
+// it often shares with the file items, so some 35 MB when full, 90 MB with paths of its own. Each
+// shard keeps two generations of at most half its share; when the newer one fills up the older one
+// is dropped, so entries used since the last turnover survive it and a working set of up to half
+// the limit (a folder of 100,000 files and the folders open beside it) never has to be read again.
+constexpr qsizetype MaxCachedFacts = 250000;
+// Shards with a lock each, so that the threads of a sort do not queue on one lock.
+constexpr qsizetype FactsShards = 16;
+constexpr qsizetype MaxFactsPerGeneration = MaxCachedFacts / FactsShards / 2;
 constexpr qsizetype MaxCachedHiddenLists = 1000;
 
 constexpr unsigned FactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
@@ -31,19 +39,34 @@ qint64 nanoseconds(const struct statx_timestamp &ts)
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-QDateTime dateTime(const struct statx_timestamp &ts)
+qint64 milliseconds(const struct statx_timestamp &ts)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-FileFacts::Facts factsOf(const QString &path, int flags)
+QDateTime dateTime(const struct statx_timestamp &ts)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds(ts));
+}
+
+// A cache entry: the facts, and the dates a sort compares as numbers, taken from the same call
+// (QDateTime's conversion back to a number consults the time zone, far too slow per item).
+struct CachedFacts
 {
     FileFacts::Facts facts;
+    qint64 accessTimeMs = 0;
+    qint64 birthTimeMs = 0;
+};
+
+CachedFacts factsOf(const QString &path, int flags)
+{
+    CachedFacts cached;
+    FileFacts::Facts &facts = cached.facts;
     struct statx st
     { };
     if (statx(AT_FDCWD, QFile::encodeName(path).constData(), flags | AT_NO_AUTOMOUNT, FactsMask,
               &st) != 0)
-        return facts;
+        return cached;
     switch (st.stx_mode & S_IFMT) {
     case S_IFREG:
         facts.type = FileFacts::Type::Regular;
@@ -67,10 +90,71 @@ FileFacts::Facts factsOf(const QString &path, int flags)
     facts.modificationTime = dateTime(st.stx_mtime);
     facts.accessTime = dateTime(st.stx_atime);
     facts.statusChangeTime = dateTime(st.stx_ctime);
-    if (st.stx_mask & STATX_BTIME)
+    cached.accessTimeMs = milliseconds(st.stx_atime);
+    if (st.stx_mask & STATX_BTIME) {
         facts.birthTime = dateTime(st.stx_btime);
-    return facts;
+        cached.birthTimeMs = milliseconds(st.stx_btime);
+    }
+    return cached;
 }
+
+FileFacts::SortFacts sortFactsOf(const CachedFacts &cached)
+{
+    FileFacts::SortFacts sort;
+    sort.type = cached.facts.type;
+    sort.size = cached.facts.size;
+    sort.modificationTimeNs = cached.facts.modificationTimeNs;
+    sort.accessTimeMs = cached.accessTimeMs;
+    sort.birthTimeMs = cached.birthTimeMs;
+    sort.hasBirthTime = cached.facts.birthTime.isValid();
+    return sort;
+}
+
+using FactsTable = QHash<QString, CachedFacts>;
+
+// A key for looking up `path` that borrows its characters instead of copying them; for lookups
+// only, never stored.
+QString borrowedKey(QStringView path)
+{
+    return QString::fromRawData(path.data(), path.size());
+}
+
+struct FactsShard
+{
+    std::mutex mutex;
+    FactsTable current;
+    FactsTable previous;
+
+    // The entry of `path`, brought into the newer generation; null when neither holds it.
+    const CachedFacts *findLocked(const QString &path)
+    {
+        if (const auto it = current.constFind(path); it != current.constEnd())
+            return &it.value();
+        const auto old = previous.find(path);
+        if (old == previous.end())
+            return nullptr;
+        const QString key = old.key();
+        CachedFacts facts = std::move(old.value());
+        previous.erase(old);
+        return &insertLocked(key, std::move(facts));
+    }
+
+    const CachedFacts &insertLocked(const QString &path, CachedFacts facts)
+    {
+        if (current.size() >= MaxFactsPerGeneration) {
+            previous = std::move(current);
+            current = FactsTable();
+            current.reserve(previous.size());
+        }
+        return current.insert(path, std::move(facts)).value();
+    }
+
+    void removeLocked(const QString &path)
+    {
+        current.remove(path);
+        previous.remove(path);
+    }
+};
 
 QString lastComponent(const QString &path)
 {
@@ -208,8 +292,14 @@ struct MountEntry
 
 struct FileFacts::Private
 {
-    std::mutex mutex;
-    QHash<QString, Facts> facts;
+    std::array<FactsShard, FactsShards> shards;
+    FactsShard &shardOf(QStringView path)
+    {
+        // Other bits than the tables use, so that each shard's table spreads its entries.
+        return shards[size_t(qHash(path, 0x5eed) % FactsShards)];
+    }
+
+    std::mutex mutex; // for the hidden lists
     QHash<QString, HiddenList> hiddenLists;
 
     std::mutex mountMutex;
@@ -271,42 +361,62 @@ FileFacts &FileFacts::shared()
 
 FileFacts::Facts FileFacts::read(const QString &path)
 {
-    return factsOf(path, AT_SYMLINK_NOFOLLOW);
+    return factsOf(path, AT_SYMLINK_NOFOLLOW).facts;
 }
 
 FileFacts::Facts FileFacts::readTarget(const QString &path)
 {
-    return factsOf(path, 0);
+    return factsOf(path, 0).facts;
 }
 
 FileFacts::Facts FileFacts::facts(const QString &path)
 {
+    FactsShard &shard = d->shardOf(path);
     {
-        std::lock_guard lock(d->mutex);
-        const auto it = d->facts.constFind(path);
-        if (it != d->facts.constEnd())
-            return it.value();
+        std::lock_guard lock(shard.mutex);
+        if (const CachedFacts *cached = shard.findLocked(path))
+            return cached->facts;
     }
-    const Facts fresh = read(path);
-    std::lock_guard lock(d->mutex);
-    if (d->facts.size() >= MaxCachedFacts)
-        d->facts.clear();
-    d->facts.insert(path, fresh);
-    return fresh;
+    CachedFacts fresh = factsOf(path, AT_SYMLINK_NOFOLLOW);
+    std::lock_guard lock(shard.mutex);
+    return shard.insertLocked(path, std::move(fresh)).facts;
+}
+
+FileFacts::SortFacts FileFacts::sortFacts(QStringView path)
+{
+    FactsShard &shard = d->shardOf(path);
+    {
+        std::lock_guard lock(shard.mutex);
+        if (const CachedFacts *cached = shard.findLocked(borrowedKey(path)))
+            return sortFactsOf(*cached);
+    }
+    const QString key = path.toString();
+    CachedFacts fresh = factsOf(key, AT_SYMLINK_NOFOLLOW);
+    std::lock_guard lock(shard.mutex);
+    return sortFactsOf(shard.insertLocked(key, std::move(fresh)));
 }
 
 void FileFacts::invalidate(const QString &path)
 {
-    std::lock_guard lock(d->mutex);
-    d->facts.remove(path);
-    if (lastComponent(path) == QLatin1String(HiddenListFileName))
+    {
+        FactsShard &shard = d->shardOf(path);
+        std::lock_guard lock(shard.mutex);
+        shard.removeLocked(path);
+    }
+    if (lastComponent(path) == QLatin1String(HiddenListFileName)) {
+        std::lock_guard lock(d->mutex);
         d->hiddenLists.remove(parentPath(path));
+    }
 }
 
 void FileFacts::invalidateAll()
 {
+    for (FactsShard &shard : d->shards) {
+        std::lock_guard lock(shard.mutex);
+        shard.current.clear();
+        shard.previous.clear();
+    }
     std::lock_guard lock(d->mutex);
-    d->facts.clear();
     d->hiddenLists.clear();
 }
 

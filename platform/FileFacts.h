@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <mutex>
@@ -52,6 +53,20 @@ public:
         bool isRegular() const { return type == Type::Regular; }
     };
 
+    // The part of the facts that ordering by date or size reads, as plain numbers.
+    struct SortFacts
+    {
+        Type type = Type::Missing;
+        quint64 size = 0;
+        qint64 modificationTimeNs = 0;
+        qint64 accessTimeMs = 0;
+        qint64 birthTimeMs = 0;
+        bool hasBirthTime = false;
+
+        bool exists() const { return type != Type::Missing; }
+        bool isDirectory() const { return type == Type::Directory; }
+    };
+
     struct Volume
     {
         QString mountPoint;
@@ -75,8 +90,12 @@ public:
     FileFacts(const FileFacts &) = delete;
     FileFacts &operator=(const FileFacts &) = delete;
 
-    // Cached facts of `path`; read once, then kept until invalidated. Thread-safe.
+    // Cached facts of `path`; read once, then kept until invalidated, or until the cache, at its
+    // limit, lets go of the entries not used lately. Thread-safe.
     Facts facts(const QString &path);
+    // The same cache entry, read without allocating or copying the dates: what a sort takes once
+    // per item, from several threads at a time.
+    SortFacts sortFacts(QStringView path);
     void invalidate(const QString &path);
     void invalidateAll();
 

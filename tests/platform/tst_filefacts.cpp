@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -37,6 +41,8 @@ private Q_SLOTS:
     void init();
 
     void factsAreCachedUntilInvalidated();
+    void aFolderOfAHundredThousandFilesStaysCached();
+    void lookupsFromSeveralThreadsWhileInvalidating();
     void ownOperationsInvalidateWhatTheyChange();
     void hiddenByNameAndByTheFolderList();
     void tagsHiddenExtensionAndDateAdded();
@@ -56,6 +62,10 @@ private:
 void TestFileFacts::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The default zone, named: with TZ unset glibc reads the zone afresh on every local time
+    // conversion, under a lock ThreadSanitizer does not see, and reports the threads below.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 void TestFileFacts::init()
@@ -80,11 +90,79 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
     QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), qint64(1600000000123));
     QCOMPARE(facts.accessTime.toSecsSinceEpoch(), qint64(1500000000));
 
+    FileFacts::SortFacts sort = cache.sortFacts(file);
+    QVERIFY(sort.exists());
+    QCOMPARE(sort.size, 5u);
+    QCOMPARE(sort.modificationTimeNs, facts.modificationTimeNs);
+    QCOMPARE(sort.accessTimeMs, qint64(1500000000) * 1000);
+    QCOMPARE(sort.hasBirthTime, facts.birthTime.isValid());
+    if (sort.hasBirthTime)
+        QCOMPARE(sort.birthTimeMs, facts.birthTime.toMSecsSinceEpoch());
+
     writeFile(file, "1234567890");
     QCOMPARE(cache.facts(file).size, 5u); // cached on purpose
+    QCOMPARE(cache.sortFacts(file).size, 5u);
     cache.invalidate(file);
+    QCOMPARE(cache.sortFacts(file).size, 10u);
     QCOMPARE(cache.facts(file).size, 10u);
+    QVERIFY(!cache.sortFacts(path(QStringLiteral("missing"))).exists());
     QCOMPARE(FileFacts::read(path(QStringLiteral("missing"))).type, FileFacts::Type::Missing);
+}
+
+// A folder of 100,000 files is read once, not again on every pass over it; and the cache still
+// lets go of entries nobody asks for.
+void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()
+{
+    FileFacts &cache = FileFacts::shared();
+    const QString probe = path(QStringLiteral("probe.txt"));
+    writeFile(probe, "12345");
+    QCOMPARE(cache.facts(probe).size, 5u);
+    writeFile(probe, "1234567890"); // not invalidated: a fresh read would show it
+
+    // Paths that do not exist are cached as missing, so no files are needed to fill the cache.
+    const QString other = path(QStringLiteral("other %1"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 100000; ++i)
+            QVERIFY(!cache.facts(other.arg(i)).exists());
+        QCOMPARE(cache.sortFacts(probe).size, 5u);
+    }
+
+    for (int i = 100000; i < 400000; ++i)
+        cache.facts(other.arg(i));
+    QCOMPARE(cache.facts(probe).size, 10u);
+}
+
+void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
+{
+    constexpr int Files = 64;
+    QStringList files;
+    for (int i = 0; i < Files; ++i) {
+        files << path(QStringLiteral("file %1").arg(i));
+        writeFile(files.last(), QByteArray(i, 'x'));
+    }
+    FileFacts &cache = FileFacts::shared();
+    QCOMPARE(cache.facts(files.last()).size, quint64(Files - 1));
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < Files; ++i) {
+                    if (cache.sortFacts(files.at(i)).size != quint64(i) ||
+                        cache.facts(files.at(i)).size != quint64(i))
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        for (const QString &file : std::as_const(files))
+            cache.invalidate(file);
+    }
+    cache.invalidateAll();
+    for (std::thread &reader : readers)
+        reader.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestFileFacts::ownOperationsInvalidateWhatTheyChange()

@@ -159,7 +159,7 @@ LHArrangeFilesComparator::sortKeyForItem(const LHFileURLImageBrowserItem &item) 
     }
     if (!key.isLocal)
         return key;
-    const FileFacts::Facts facts = FileFacts::shared().facts(item.factsPath());
+    const FileFacts::SortFacts facts = FileFacts::shared().sortFacts(item.factsPathView());
     if (!facts.exists())
         return key;
     switch (m_key) {
@@ -168,12 +168,12 @@ LHArrangeFilesComparator::sortKeyForItem(const LHFileURLImageBrowserItem &item) 
         key.value = facts.modificationTimeNs;
         break;
     case Key::DateCreated:
-        key.hasValue = facts.birthTime.isValid();
-        key.value = key.hasValue ? facts.birthTime.toMSecsSinceEpoch() : 0;
+        key.hasValue = facts.hasBirthTime;
+        key.value = key.hasValue ? facts.birthTimeMs : 0;
         break;
     case Key::DateLastOpened:
-        key.hasValue = facts.accessTime.isValid();
-        key.value = key.hasValue ? facts.accessTime.toMSecsSinceEpoch() : 0;
+        key.hasValue = true;
+        key.value = facts.accessTimeMs;
         break;
     case Key::Size:
         key.hasValue = true;

@@ -75,20 +75,14 @@ LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &compa
     const auto less = [&comparator](const Key &a, const Key &b) {
         return comparator.compareKeys(a, b) < 0;
     };
-    // Dates and sizes come from the shared file facts, one lock for every thread: those keys are
-    // taken here, and the threads only sort.
-    const bool keysShareALock = comparator.key() != LHArrangeFilesComparator::Key::Name &&
-        comparator.key() != LHArrangeFilesComparator::Key::Kind;
-    const auto takeKeys = [&](qsizetype from, qsizetype to) {
+    // Each thread takes the keys of its own run: the file facts behind dates and sizes are
+    // sharded, so the threads seldom meet on a lock.
+    const auto sortRun = [&](int run) {
+        const qsizetype from = bounds[size_t(run)];
+        const qsizetype to = bounds[size_t(run) + 1];
         for (qsizetype i = from; i < to; ++i)
             keys[size_t(i)] = comparator.sortKeyForItem(*items.at(i));
-    };
-    if (keysShareALock)
-        takeKeys(0, count);
-    const auto sortRun = [&](int run) {
-        if (!keysShareALock)
-            takeKeys(bounds[size_t(run)], bounds[size_t(run) + 1]);
-        std::sort(keys.begin() + bounds[size_t(run)], keys.begin() + bounds[size_t(run) + 1], less);
+        std::sort(keys.begin() + from, keys.begin() + to, less);
     };
     std::vector<std::thread> helpers;
     for (int run = 1; run < threads; ++run)

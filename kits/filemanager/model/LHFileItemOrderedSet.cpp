@@ -50,6 +50,22 @@ LHFileItemOrderedSet::LHFileItemOrderedSet(const QList<ItemPtr> &items)
         append(item);
 }
 
+LHFileItemOrderedSet::LHFileItemOrderedSet(QList<ItemPtr> &&items)
+{
+    reserveSlots(items.size());
+    m_items.reserve(size_t(items.size()));
+    for (ItemPtr &item : items) {
+        if (!item || contains(*item))
+            continue;
+        const qsizetype position = count();
+        m_items.push_back(item.get());
+        insertSlot(std::move(item), quint32(position));
+    }
+    m_validPositions = count();
+    m_mutationCount = quint64(count());
+    items.clear();
+}
+
 LHFileItemOrderedSet::LHFileItemOrderedSet(const LHFileItemOrderedSet &other) = default;
 LHFileItemOrderedSet &LHFileItemOrderedSet::operator=(const LHFileItemOrderedSet &other) = default;
 
@@ -200,14 +216,15 @@ void LHFileItemOrderedSet::rehash(qsizetype capacity)
     }
 }
 
-void LHFileItemOrderedSet::insertSlot(const ItemPtr &item, quint32 position)
+void LHFileItemOrderedSet::insertSlot(ItemPtr item, quint32 position)
 {
     reserveSlots(count() + 1);
     const size_t mask = m_slots.size() - 1;
-    size_t i = item->hash() & mask;
+    const quint64 hash = item->hash();
+    size_t i = hash & mask;
     while (m_slots[i].item)
         i = (i + 1) & mask;
-    m_slots[i] = Slot {item, position, tagOf(item->hash())};
+    m_slots[i] = Slot {std::move(item), position, tagOf(hash)};
 }
 
 void LHFileItemOrderedSet::eraseSlot(qsizetype slot)

@@ -25,6 +25,8 @@ public:
 
     LHFileItemOrderedSet();
     explicit LHFileItemOrderedSet(const QList<ItemPtr> &items);
+    // The same, taking over the list's references instead of adding to them.
+    explicit LHFileItemOrderedSet(QList<ItemPtr> &&items);
     LHFileItemOrderedSet(const LHFileItemOrderedSet &other);
     LHFileItemOrderedSet &operator=(const LHFileItemOrderedSet &other);
     LHFileItemOrderedSet(LHFileItemOrderedSet &&other) noexcept;
@@ -83,7 +85,7 @@ private:
     struct Key;
     qsizetype findSlot(const Key &key) const;
     qsizetype findSlotOfItem(const LHFileURLImageBrowserItem *item) const;
-    void insertSlot(const ItemPtr &item, quint32 position);
+    void insertSlot(ItemPtr item, quint32 position);
     void eraseSlot(qsizetype slot);
     void reserveSlots(qsizetype count);
     void rehash(qsizetype capacity);

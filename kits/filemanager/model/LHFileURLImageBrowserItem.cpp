@@ -281,6 +281,16 @@ QString LHFileURLImageBrowserItem::factsPath() const
     return isLocalFileURL() ? withoutTrailingSlash(m_key) : QString();
 }
 
+QStringView LHFileURLImageBrowserItem::factsPathView() const
+{
+    if (!isLocalFileURL())
+        return {};
+    QStringView path = m_key;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 QString LHFileURLImageBrowserItem::description() const
 {
     return QStringLiteral("<LHFileURLImageBrowserItem: 0x%1> Image Title: %2\nFile URL: %3")

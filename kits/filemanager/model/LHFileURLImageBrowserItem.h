@@ -161,6 +161,8 @@ public:
     // The path the item's file facts are read at: the local path without a folder's trailing
     // slash; empty when the URL is not a local file.
     QString factsPath() const;
+    // The same as a view into the item's key, for lookups that should not allocate.
+    QStringView factsPathView() const;
     QString description() const;
     static QString objectKeyPathForFileURL() { return QStringLiteral("fileURL"); }
 

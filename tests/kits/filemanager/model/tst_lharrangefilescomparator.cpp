@@ -106,6 +106,8 @@ private Q_SLOTS:
     void sameOrderWhateverTheInputOrder();
     void hashIsTheSameInEveryRun();
     void placementFindsTheSortedPlaces();
+    void aRewrittenItemSortsByItsNewFactsOnceInvalidated_data();
+    void aRewrittenItemSortsByItsNewFactsOnceInvalidated();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -464,6 +466,52 @@ void TestLHArrangeFilesComparator::placementFindsTheSortedPlaces()
     comparator->placeItems(set, arrivals);
     QCOMPARE(titles(set.toList()), titles(sorted));
     QCOMPARE(comparator->indexOfItemInSortedSet(set, *sorted.at(120)), 120);
+}
+
+void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidated_data()
+{
+    QTest::addColumn<qint64>("policy");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("date modified, file") << qint64(2) << false;
+    QTest::newRow("date modified, folder") << qint64(2) << true;
+    QTest::newRow("size, file") << qint64(6) << false;
+    QTest::newRow("date modified descending, file") << qint64(22) << false;
+}
+
+void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidated()
+{
+    QFETCH(qint64, policy);
+    QFETCH(bool, folder);
+    const QString changing = path(QStringLiteral("changing"));
+    const QString steady = path(QStringLiteral("steady"));
+    if (folder)
+        QVERIFY(QDir().mkdir(changing));
+    else
+        QVERIFY(QFile(changing).open(QIODevice::WriteOnly));
+    QFile steadyFile(steady);
+    QVERIFY(steadyFile.open(QIODevice::WriteOnly));
+    QCOMPARE(steadyFile.write(QByteArray(10, 'x')), 10);
+    steadyFile.close();
+    QVERIFY(setTimes(changing, 0, 0));
+    QVERIFY(setTimes(steady, 0, 1000));
+
+    const auto comparator = Comparator::forPolicy(policy, false);
+    QVERIFY(comparator);
+    const int before = comparator->isAscending() ? -1 : 1;
+    const ItemPtr changingItem = itemNamed(QStringLiteral("changing"));
+    const ItemPtr steadyItem = itemNamed(QStringLiteral("steady"));
+    QCOMPARE(comparator->compare(*changingItem, *steadyItem), before);
+
+    if (!folder) {
+        QFile file(changing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(100, 'x')), 100);
+    }
+    QVERIFY(setTimes(changing, 0, 2000));
+    // Keys come from the cached facts until the item is told its file changed.
+    QCOMPARE(comparator->compare(*changingItem, *steadyItem), before);
+    changingItem->invalidateCachedFacts();
+    QCOMPARE(comparator->compare(*changingItem, *steadyItem), -before);
 }
 
 QTEST_GUILESS_MAIN(TestLHArrangeFilesComparator)

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void membersAreFoundByURL();
     void folderFormsAreTwoMembers();
     void appendItemsReportsThePositionsTaken();
+    void aListTakenOverSkipsRepeatsAndNulls();
     void insertAndRemoveKeepPositions();
     void mergeSortedItemsPlacesEachItem();
     void replaceKeepsThePlace();
@@ -90,6 +91,18 @@ void TestLHFileItemOrderedSet::appendItemsReportsThePositionsTaken()
     const platform::IndexSet positions = set.appendItems(batch);
     QCOMPARE(positions, platform::IndexSet({2, 3}));
     QCOMPARE(pathsOf(set), QStringList({"/f/0", "/f/x", "/f/1", "/f/2"}));
+}
+
+void TestLHFileItemOrderedSet::aListTakenOverSkipsRepeatsAndNulls()
+{
+    const ItemPtr a = item(QStringLiteral("/f/a"));
+    const ItemPtr b = item(QStringLiteral("/f/b"));
+    QList<ItemPtr> list {a, nullptr, item(QStringLiteral("/f/a")), b, a};
+    const long references = a.use_count();
+    const LHFileItemOrderedSet set(std::move(list));
+    verifyIndex(set, {a, b});
+    // The references of the repeats went with the list.
+    QCOMPARE(a.use_count(), references - 1);
 }
 
 void TestLHFileItemOrderedSet::insertAndRemoveKeepPositions()
