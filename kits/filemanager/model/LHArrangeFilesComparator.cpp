@@ -159,7 +159,7 @@ LHArrangeFilesComparator::sortKeyForItem(const LHFileURLImageBrowserItem &item) 
     }
     if (!key.isLocal)
         return key;
-    const FileFacts::SortFacts facts = FileFacts::shared().sortFacts(item.factsPathView());
+    const FileFacts::SortFacts facts = item.sortFacts();
     if (!facts.exists())
         return key;
     switch (m_key) {

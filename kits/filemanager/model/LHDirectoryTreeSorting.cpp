@@ -58,13 +58,14 @@ bool containsEqual(const LHFileURLImageBrowserItemArray &items,
 constexpr qsizetype ParallelSortThreshold = 20000;
 constexpr int MaxSortThreads = 4;
 
-// `items` in the comparator's order. The keys are taken once per item; the order is total, so
-// the result does not depend on the runs.
-LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &comparator,
-                                           const LHFileURLImageBrowserItemArray &items)
+// The members of `items` in the comparator's order. The keys are taken once per item; the order
+// is total, so the result does not depend on the runs.
+std::vector<LHFileURLImageBrowserItem *> sortedItems(const LHArrangeFilesComparator &comparator,
+                                                     const LHFileItemOrderedSet &items)
 {
     using Key = LHArrangeFilesComparator::SortKey;
-    const qsizetype count = items.size();
+    const std::vector<LHFileURLImageBrowserItem *> &raw = items.rawItems();
+    const qsizetype count = items.count();
     const int threads = count < ParallelSortThreshold
         ? 1
         : std::clamp(int(std::thread::hardware_concurrency()), 1, MaxSortThreads);
@@ -81,7 +82,7 @@ LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &compa
         const qsizetype from = bounds[size_t(run)];
         const qsizetype to = bounds[size_t(run) + 1];
         for (qsizetype i = from; i < to; ++i)
-            keys[size_t(i)] = comparator.sortKeyForItem(*items.at(i));
+            keys[size_t(i)] = comparator.sortKeyForItem(*raw[size_t(i)]);
         std::sort(keys.begin() + from, keys.begin() + to, less);
     };
     std::vector<std::thread> helpers;
@@ -90,26 +91,31 @@ LHFileURLImageBrowserItemArray sortedItems(const LHArrangeFilesComparator &compa
     sortRun(0);
     for (std::thread &helper : helpers)
         helper.join();
+    // The merges of one round touch disjoint ranges, so they run side by side.
     for (int width = 1; width < threads; width *= 2) {
-        for (int run = 0; run + width < threads; run += 2 * width) {
+        const auto merge = [&](int run) {
             std::inplace_merge(
                 keys.begin() + bounds[size_t(run)], keys.begin() + bounds[size_t(run + width)],
                 keys.begin() + bounds[size_t(std::min(run + 2 * width, threads))], less);
-        }
+        };
+        helpers.clear();
+        for (int run = 2 * width; run + width < threads; run += 2 * width)
+            helpers.emplace_back(merge, run);
+        merge(0);
+        for (std::thread &helper : helpers)
+            helper.join();
     }
-    LHFileURLImageBrowserItemArray sorted;
-    sorted.reserve(count);
+    std::vector<LHFileURLImageBrowserItem *> sorted;
+    sorted.reserve(size_t(count));
     for (const Key &key : keys)
-        sorted.append(
-            std::const_pointer_cast<LHFileURLImageBrowserItem>(key.item->shared_from_this()));
+        sorted.push_back(const_cast<LHFileURLImageBrowserItem *>(key.item));
     return sorted;
 }
 
-// A sorted copy of `items` as an ordered set.
-std::shared_ptr<LHFileItemOrderedSet> sortedCopy(const LHArrangeFilesComparator &comparator,
-                                                 const LHFileURLImageBrowserItemArray &items)
+// Sorts `items`, a set of the worker's own, in place.
+void sortInPlace(const LHArrangeFilesComparator &comparator, LHFileItemOrderedSet &items)
 {
-    return std::make_shared<LHFileItemOrderedSet>(sortedItems(comparator, items));
+    items.reorder(sortedItems(comparator, items));
 }
 
 } // namespace
@@ -204,34 +210,36 @@ void LHDirectoryTree::doSortInBackgroundWithCompletion(
     struct Column
     {
         LHFileURLImageBrowserItemPtr item;
-        LHFileURLImageBrowserItemArray children;
+        // The worker's own copy of the children, sorted in place.
+        std::shared_ptr<LHFileItemOrderedSet> sorted;
         std::shared_ptr<LHFileItemOrderedSet> live;
         quint64 mark = 0;
-        std::shared_ptr<LHFileItemOrderedSet> sorted;
     };
     auto columns = std::make_shared<QList<Column>>();
     for (const auto &[item, children] : _prepareVisibleDescendantsWithLoadedChildrenForSorting()) {
         const auto live = item->childrenCache();
-        columns->append({item, children->toList(), live, live ? live->mutationCount() : 0, {}});
+        columns->append({item, children, live, live ? live->mutationCount() : 0});
     }
     const std::shared_ptr<LHFileItemOrderedSet> live = _itemsInCurrentDirectory;
     const quint64 mark = live->mutationCount();
-    const LHFileURLImageBrowserItemArray snapshot = live->toList();
+    // A copy of the set, index and all: the sort only reorders it, so no item is hashed again.
+    // The live set changes only on the main thread; the worker touches nothing but its copies.
+    const auto sorted = std::make_shared<LHFileItemOrderedSet>(*live);
 
     const std::weak_ptr<LHDirectoryTree> weak = weak_from_this();
     // Filled right after the operation is added, before any result can reach the main thread.
     auto cell = std::make_shared<std::shared_ptr<platform::Operation>>();
     *cell = _fileTreeScanQueue->addCancellableOperation(
-        [weak, comparator, policy, columns, snapshot, live, mark, completion,
+        [weak, comparator, policy, columns, sorted, live, mark, completion,
          cell](const platform::Operation &operation) {
             for (Column &column : *columns) {
                 if (operation.isCancelled())
                     return;
-                column.sorted = sortedCopy(*comparator, column.children);
+                sortInPlace(*comparator, *column.sorted);
             }
             if (operation.isCancelled())
                 return;
-            const auto sorted = sortedCopy(*comparator, snapshot);
+            sortInPlace(*comparator, *sorted);
             if (operation.isCancelled())
                 return;
             platform::mainQueue().async(

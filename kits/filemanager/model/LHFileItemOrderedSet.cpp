@@ -347,6 +347,20 @@ void LHFileItemOrderedSet::mergeSortedItems(const QList<ItemPtr> &items,
     touched(at.front());
 }
 
+void LHFileItemOrderedSet::reorder(std::vector<LHFileURLImageBrowserItem *> &&order)
+{
+    // Anything but a permutation would leave the order and the index disagreeing.
+    Q_ASSERT(order.size() == m_items.size());
+#ifdef QT_DEBUG
+    for (const LHFileURLImageBrowserItem *item : order)
+        Q_ASSERT(item && findSlotOfItem(item) != NotFound);
+#endif
+    if (order.size() != m_items.size())
+        return;
+    m_items = std::move(order);
+    touched(0);
+}
+
 LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::removeAt(qsizetype index)
 {
     if (index < 0 || index >= count())

@@ -62,6 +62,10 @@ public:
     // goes in the set as it is now (non-decreasing). Items already present are skipped.
     void mergeSortedItems(const QList<ItemPtr> &items, const QList<qsizetype> &positions);
 
+    // Puts the same members in a new order: `order` holds each member exactly once. The hash
+    // index stays as it is (same items, same slots); positions are recounted when next asked for.
+    void reorder(std::vector<LHFileURLImageBrowserItem *> &&order);
+
     ItemPtr removeAt(qsizetype index);
     // Removes the member equal to `item`; answers it, or null when there was none.
     ItemPtr remove(const LHFileURLImageBrowserItem &item);

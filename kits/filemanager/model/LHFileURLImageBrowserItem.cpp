@@ -341,9 +341,39 @@ void LHFileURLImageBrowserItem::forgetFacts(quint32 bits) const
 
 void LHFileURLImageBrowserItem::invalidateCachedFacts()
 {
-    forgetFacts(~quint32(0));
+    // The file facts first: a sort reading meanwhile then keeps nothing older than this call.
     if (isLocalFileURL())
         FileFacts::shared().invalidate(factsPath());
+    forgetFacts(~quint32(0));
+}
+
+FileFacts::SortFacts LHFileURLImageBrowserItem::sortFacts() const
+{
+    FileFacts::SortFacts facts;
+    const quint32 known = m_facts.load(std::memory_order_acquire);
+    if (known & SortFactsKnown) {
+        facts.type = FileFacts::Type((known & SortFactsTypeMask) >> SortFactsTypeShift);
+        facts.size = quint64(m_sortSize.load(std::memory_order_relaxed));
+        facts.modificationTimeNs = m_sortModificationTimeNs.load(std::memory_order_relaxed);
+        facts.accessTimeMs = m_sortAccessTimeMs.load(std::memory_order_relaxed);
+        facts.birthTimeMs = m_sortBirthTimeMs.load(std::memory_order_relaxed);
+        facts.hasBirthTime = known & SortFactsHasBirthTime;
+        return facts;
+    }
+    if (!isLocalFileURL())
+        return facts;
+    facts = FileFacts::shared().sortFacts(factsPathView());
+    // The numbers first: a reader that sees the known bit (acquire) sees them too.
+    m_sortSize.store(qint64(facts.size), std::memory_order_relaxed);
+    m_sortModificationTimeNs.store(facts.modificationTimeNs, std::memory_order_relaxed);
+    m_sortAccessTimeMs.store(facts.accessTimeMs, std::memory_order_relaxed);
+    m_sortBirthTimeMs.store(facts.birthTimeMs, std::memory_order_relaxed);
+    m_facts.fetch_and(~quint32(SortFactsTypeMask | SortFactsHasBirthTime),
+                      std::memory_order_acq_rel);
+    m_facts.fetch_or(SortFactsKnown | (quint32(facts.type) << SortFactsTypeShift) |
+                         (facts.hasBirthTime ? quint32(SortFactsHasBirthTime) : 0),
+                     std::memory_order_acq_rel);
+    return facts;
 }
 
 QString LHFileURLImageBrowserItem::fileTitle() const

@@ -14,6 +14,8 @@
 
 #include "imagebrowser/LHImageBrowserItem.h"
 
+#include "platform/FileFacts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -190,6 +192,9 @@ public:
     bool isSelectable() const;
     // Drops every fact the item keeps and the file facts of its path, so they are read again.
     void invalidateCachedFacts();
+    // The dates and size that date and size orders compare, read once and then kept until
+    // invalidateCachedFacts(): a re-sort takes them without a lookup. Any thread.
+    platform::FileFacts::SortFacts sortFacts() const;
 
     // Icon grid protocol.
     QString imageRepresentationStyle() const override;
@@ -318,6 +323,10 @@ private:
         LeafValue = 0x40,
         DragIconKnown = 0x80,
         DragIconValue = 0x100,
+        SortFactsKnown = 0x200,
+        SortFactsHasBirthTime = 0x400,
+        SortFactsTypeShift = 11, // the file type, three bits from here
+        SortFactsTypeMask = 0x7 << SortFactsTypeShift,
     };
 
     struct Extras;
@@ -349,6 +358,11 @@ private:
     quint64 m_hash = 0;
     mutable std::atomic<quint32> m_facts {0};
     std::atomic<qint32> m_arrangeFilesPolicy {0};
+    // The numbers of sortFacts(), valid while SortFactsKnown is set.
+    mutable std::atomic<qint64> m_sortModificationTimeNs {0};
+    mutable std::atomic<qint64> m_sortSize {0};
+    mutable std::atomic<qint64> m_sortAccessTimeMs {0};
+    mutable std::atomic<qint64> m_sortBirthTimeMs {0};
     qint8 m_includeHiddenFilesPolicy = 0;
     quint8 m_flags = 0;
     quint8 m_mainFlags = 0;

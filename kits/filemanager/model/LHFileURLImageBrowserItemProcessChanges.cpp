@@ -6,8 +6,6 @@
 
 #include "UrlExtras.h"
 
-#include "platform/FileFacts.h"
-
 #include <QSet>
 
 namespace {
@@ -16,11 +14,10 @@ using Group = LHDirectoryWatcherRenameChangesGroup;
 using GroupPtr = std::shared_ptr<Group>;
 
 // Metadata that cannot change the order (name and kind orders) only needs a redraw; otherwise
-// the dates and sizes read for sorting are read again.
-void dropCachedResourceValues(const LHFileURLImageBrowserItem &item)
+// the dates and sizes read for sorting (kept by the item and by the file facts) are read again.
+void dropCachedResourceValues(LHFileURLImageBrowserItem &item)
 {
-    if (item.isLocalFileURL())
-        platform::FileFacts::shared().invalidate(item.factsPath());
+    item.invalidateCachedFacts();
 }
 
 QUrl otherSlashForm(const QUrl &url)

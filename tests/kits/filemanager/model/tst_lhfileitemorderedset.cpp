@@ -50,6 +50,7 @@ private Q_SLOTS:
     void mergeSortedItemsPlacesEachItem();
     void replaceKeepsThePlace();
     void copiesAreIndependent();
+    void reorderedCopyFindsMembersAtTheirNewPlaces();
     void randomOperationsAgainstAPlainList();
 };
 
@@ -173,6 +174,36 @@ void TestLHFileItemOrderedSet::copiesAreIndependent()
     QCOMPARE(pathsOf(original), QStringList({"/f/a", "/f/b"}));
     QCOMPARE(pathsOf(copy), QStringList({"/f/b", "/f/c"}));
     QVERIFY(copy.mutationCount() != original.mutationCount());
+}
+
+void TestLHFileItemOrderedSet::reorderedCopyFindsMembersAtTheirNewPlaces()
+{
+    QList<ItemPtr> items;
+    for (int i = 0; i < 300; ++i)
+        items.append(item(QStringLiteral("/f/%1").arg(i)));
+    LHFileItemOrderedSet original(items);
+    // Positions already counted in the original must not carry over into the copy's new order.
+    verifyIndex(original, items);
+    LHFileItemOrderedSet copy = original;
+    const quint64 mark = copy.mutationCount();
+    QList<ItemPtr> shuffled = items;
+    std::shuffle(shuffled.begin(), shuffled.end(), QRandomGenerator(7));
+    std::vector<LHFileURLImageBrowserItem *> order;
+    for (const ItemPtr &member : std::as_const(shuffled))
+        order.push_back(member.get());
+    copy.reorder(std::move(order));
+    QVERIFY(copy.mutationCount() != mark);
+    verifyIndex(copy, shuffled);
+    verifyIndex(original, items);
+
+    // The reordered set keeps working as any other.
+    QVERIFY(copy.remove(*shuffled.at(10)));
+    shuffled.removeAt(10);
+    const ItemPtr added = item(QStringLiteral("/f/new"));
+    QVERIFY(copy.insert(5, added));
+    shuffled.insert(5, added);
+    QVERIFY(!copy.append(item(QStringLiteral("/f/3"))));
+    verifyIndex(copy, shuffled);
 }
 
 void TestLHFileItemOrderedSet::randomOperationsAgainstAPlainList()
