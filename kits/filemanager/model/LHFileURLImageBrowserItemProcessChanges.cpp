@@ -13,8 +13,9 @@ namespace {
 using Group = LHDirectoryWatcherRenameChangesGroup;
 using GroupPtr = std::shared_ptr<Group>;
 
-// Metadata that cannot change the order (name and kind orders) only needs a redraw; otherwise
-// the dates and sizes read for sorting (kept by the item and by the file facts) are read again.
+// The dates and sizes read for sorting (kept by the item and by the file facts) are read again
+// after a metadata change under every order: one that cannot move the item (name and kind) only
+// redraws it now, but a later date or size order must see the new values.
 void dropCachedResourceValues(LHFileURLImageBrowserItem &item)
 {
     item.invalidateCachedFacts();
@@ -135,11 +136,10 @@ bool LHFileURLImageBrowserItem::processChanges(
                 noted = true;
             }
             if (!(flags & LHFSEventFlagItemInodeMetaMod)) {
-                if (resortRequired) {
-                    if (const auto child = memberInEitherForm(collection, url)) {
-                        dropCachedResourceValues(*child);
+                if (const auto child = memberInEitherForm(collection, url)) {
+                    dropCachedResourceValues(*child);
+                    if (resortRequired)
                         toReplace.append(child);
-                    }
                 }
                 break;
             }
@@ -157,10 +157,9 @@ bool LHFileURLImageBrowserItem::processChanges(
             } else {
                 if (!noted)
                     updatedURLs.append(url);
-                if (resortRequired) {
-                    dropCachedResourceValues(*child);
+                dropCachedResourceValues(*child);
+                if (resortRequired)
                     toReplace.append(child);
-                }
             }
             break;
         }
@@ -338,10 +337,9 @@ bool LHFileURLImageBrowserItem::_processUnbalancedRenameChangeGroup(
             continue;
         }
         updatedURLs.append(url);
-        if (resortRequired && isSorted) {
-            dropCachedResourceValues(*child);
+        dropCachedResourceValues(*child);
+        if (resortRequired && isSorted)
             toReplace.append(child);
-        }
     }
 
     const auto comparator = comparatorForCurentArrangeFilesPolicy();

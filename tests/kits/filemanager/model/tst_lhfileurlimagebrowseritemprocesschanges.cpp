@@ -53,6 +53,7 @@ private Q_SLOTS:
     void attributeChanges_data();
     void attributeChanges();
     void fileRewrittenInPlaceMovesInSizeOrder();
+    void fileRewrittenUnderNameOrderSortsByItsNewSizeLater();
     void ownerChanges();
     void renameInManualOrderKeepsThePlace();
     void renameInNameOrderMoves();
@@ -296,6 +297,23 @@ void TestLHFileURLImageBrowserItemProcessChanges::fileRewrittenInPlaceMovesInSiz
     QCOMPARE(result.updated, QList<QUrl> {url("a")});
     QVERIFY(result.changed);
     QCOMPARE(childNames(folder), QStringList({"b", "c", "a"}));
+}
+
+void TestLHFileURLImageBrowserItemProcessChanges::
+    fileRewrittenUnderNameOrderSortsByItsNewSizeLater()
+{
+    touch("a", 1);
+    touch("c", 3);
+    const ItemPtr folder = folderWith({"a", "c"}, 1);
+    const auto bySize = LHFileURLImageBrowserItem::comparatorForArrangeFilesPolicy(6);
+    const auto a = folder->children()->at(0);
+    const auto c = folder->children()->at(1);
+    QVERIFY(bySize->compare(*a, *c) < 0);
+    touch("a", 10);
+    process(folder, {change(LHFSEventFlagItemModified | LHFSEventFlagItemIsFile, "a")});
+    // The name order does not move it, but a size order chosen afterwards sees the new size.
+    QCOMPARE(childNames(folder), QStringList({"a", "c"}));
+    QVERIFY(bySize->compare(*a, *c) > 0);
 }
 
 void TestLHFileURLImageBrowserItemProcessChanges::ownerChanges()
