@@ -1,5 +1,6 @@
 #include "Jpeg2000Reader.h"
 
+#include "ThumbnailFile.h"
 #include "ThumbnailLimits.h"
 
 #include <QCoreApplication>
@@ -216,29 +217,9 @@ bool Jpeg2000Reader::canRead(const QByteArray &header)
 
 QImage Jpeg2000Reader::read(const QString &path, int maxEdge, Error *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error,
-                 Error(QString::fromLatin1(CocoaErrorDomain), FileReadNoPermissionError,
-                       file.errorString(), {{QString::fromLatin1(FilePathErrorKey), path}}));
-        return {};
-    }
-    if (file.size() > thumbnails::MaxFileSize) {
-        setError(error,
-                 Error(QString::fromLatin1(CocoaErrorDomain), FileReadUnknownError,
-                       QCoreApplication::translate("Thumbnails", "The file is too large."),
-                       {{QString::fromLatin1(FilePathErrorKey), path}}));
-        return {};
-    }
-    Error failure;
-    QImage image = read(&file, maxEdge, &failure);
-    if (image.isNull()) {
-        QVariantMap info = failure.userInfo();
-        info.insert(QString::fromLatin1(FilePathErrorKey), path);
-        setError(error,
-                 Error(failure.domain(), failure.code(), failure.localizedDescription(), info));
-    }
-    return image;
+    return thumbnails::decodeFile(
+        path, thumbnails::MaxFileSize, error,
+        [maxEdge](QFile &file, Error *failure) { return read(&file, maxEdge, failure); });
 }
 
 QImage Jpeg2000Reader::read(QIODevice *device, int maxEdge, Error *error)

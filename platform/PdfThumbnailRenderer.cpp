@@ -1,5 +1,6 @@
 #include "PdfThumbnailRenderer.h"
 
+#include "ThumbnailFile.h"
 #include "ThumbnailLimits.h"
 
 #include <QCoreApplication>
@@ -11,29 +12,19 @@
 
 namespace platform {
 
-namespace {
-
-Error renderError(const QString &path, qint64 code, const QString &description)
-{
-    return Error(QString::fromLatin1(CocoaErrorDomain), code, description,
-                 {{QString::fromLatin1(FilePathErrorKey), path}});
-}
-
-} // namespace
+using thumbnails::fileError;
 
 QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *error)
 {
     if (maxEdge <= 0) {
         setError(error,
-                 renderError(path, FileReadUnknownError,
-                             QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
+                 fileError(path, FileReadUnknownError,
+                           QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
         return {};
     }
     const QFileInfo info(path);
     if (info.size() > thumbnails::MaxFileSize) {
-        setError(error,
-                 renderError(path, FileReadUnknownError,
-                             QCoreApplication::translate("Thumbnails", "The file is too large.")));
+        setError(error, thumbnails::fileTooLargeError(path));
         return {};
     }
     // The document is opened from its local file only; the renderer fetches nothing from the
@@ -43,17 +34,17 @@ QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *err
     if (status != QPdfDocument::Error::None || document.pageCount() < 1) {
         const qint64 code = status == QPdfDocument::Error::FileNotFound ? FileNoSuchFileError
                                                                         : FileReadCorruptFileError;
-        setError(error,
-                 renderError(
-                     path, code,
-                     QCoreApplication::translate("Thumbnails", "The document cannot be opened.")));
+        setError(
+            error,
+            fileError(path, code,
+                      QCoreApplication::translate("Thumbnails", "The document cannot be opened.")));
         return {};
     }
     const QSizeF points = document.pagePointSize(0);
     if (points.isEmpty() || !std::isfinite(points.width()) || !std::isfinite(points.height())) {
         setError(error,
-                 renderError(path, FileReadCorruptFileError,
-                             QCoreApplication::translate("Thumbnails", "The page has no size.")));
+                 fileError(path, FileReadCorruptFileError,
+                           QCoreApplication::translate("Thumbnails", "The page has no size.")));
         return {};
     }
     const qreal scale = maxEdge / std::max(points.width(), points.height());
@@ -61,10 +52,9 @@ QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *err
                      std::clamp(int(std::lround(points.height() * scale)), 1, maxEdge));
     const QImage page = document.render(0, size);
     if (page.isNull()) {
-        setError(
-            error,
-            renderError(path, FileReadCorruptFileError,
-                        QCoreApplication::translate("Thumbnails", "The page cannot be drawn.")));
+        setError(error,
+                 fileError(path, FileReadCorruptFileError,
+                           QCoreApplication::translate("Thumbnails", "The page cannot be drawn.")));
         return {};
     }
     // Pages are drawn without paper; a thumbnail shows them on white as a viewer does.

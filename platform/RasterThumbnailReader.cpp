@@ -1,5 +1,6 @@
 #include "RasterThumbnailReader.h"
 
+#include "ThumbnailFile.h"
 #include "ThumbnailLimits.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,7 @@ namespace platform {
 
 namespace {
 
-Error readError(const QString &path, qint64 code, const QString &description)
-{
-    return Error(QString::fromLatin1(CocoaErrorDomain), code, description,
-                 {{QString::fromLatin1(FilePathErrorKey), path}});
-}
+using thumbnails::fileError;
 
 // libjpeg makes up the missing rest of a file that was cut short and calls that a warning, so
 // Qt hands back a picture with a grey bottom. A complete file has an end-of-image marker after
@@ -100,21 +97,13 @@ QImage RasterThumbnailReader::read(const QString &path, int maxEdge, Error *erro
     applyAllocationLimit();
     if (maxEdge <= 0) {
         setError(error,
-                 readError(path, FileReadUnknownError,
+                 fileError(path, FileReadUnknownError,
                            QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
         return {};
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, readError(path, FileReadNoPermissionError, file.errorString()));
+    if (!thumbnails::openForThumbnail(file, thumbnails::MaxFileSize, error))
         return {};
-    }
-    if (file.size() > thumbnails::MaxFileSize) {
-        setError(error,
-                 readError(path, FileReadUnknownError,
-                           QCoreApplication::translate("Thumbnails", "The file is too large.")));
-        return {};
-    }
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -122,7 +111,7 @@ QImage RasterThumbnailReader::read(const QString &path, int maxEdge, Error *erro
         if (!thumbnails::pixelCountAllowed(size.width(), size.height())) {
             setError(
                 error,
-                readError(path, FileReadUnknownError,
+                fileError(path, FileReadUnknownError,
                           QCoreApplication::translate("Thumbnails", "The image is too large.")));
             return {};
         }
@@ -134,12 +123,12 @@ QImage RasterThumbnailReader::read(const QString &path, int maxEdge, Error *erro
     const QByteArray format = reader.format();
     QImage image = reader.read();
     if (image.isNull()) {
-        setError(error, readError(path, FileReadCorruptFileError, reader.errorString()));
+        setError(error, fileError(path, FileReadCorruptFileError, reader.errorString()));
         return {};
     }
     if (format == "jpeg" && !jpegIsComplete(file)) {
         setError(error,
-                 readError(path, FileReadCorruptFileError,
+                 fileError(path, FileReadCorruptFileError,
                            QCoreApplication::translate("Thumbnails", "The image is incomplete.")));
         return {};
     }
@@ -150,16 +139,8 @@ QImage RasterThumbnailReader::readLargest(const QString &path, int maxEdge, Erro
 {
     applyAllocationLimit();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, readError(path, FileReadNoPermissionError, file.errorString()));
+    if (!thumbnails::openForThumbnail(file, thumbnails::MaxFileSize, error))
         return {};
-    }
-    if (file.size() > thumbnails::MaxFileSize) {
-        setError(error,
-                 readError(path, FileReadUnknownError,
-                           QCoreApplication::translate("Thumbnails", "The file is too large.")));
-        return {};
-    }
     // Some formats (ICNS among them) tell an image's size only by reading it.
     QImageReader reader(&file);
     QImage image;
@@ -176,7 +157,7 @@ QImage RasterThumbnailReader::readLargest(const QString &path, int maxEdge, Erro
             image = candidate;
     }
     if (image.isNull()) {
-        setError(error, readError(path, FileReadCorruptFileError, reader.errorString()));
+        setError(error, fileError(path, FileReadCorruptFileError, reader.errorString()));
         return {};
     }
     return fitted(std::move(image), maxEdge);

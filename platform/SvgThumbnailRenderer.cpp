@@ -1,5 +1,6 @@
 #include "SvgThumbnailRenderer.h"
 
+#include "ThumbnailFile.h"
 #include "ThumbnailLimits.h"
 
 #include <QCoreApplication>
@@ -11,53 +12,36 @@
 
 namespace platform {
 
-namespace {
-
-Error renderError(const QString &path, qint64 code, const QString &description)
-{
-    return Error(QString::fromLatin1(CocoaErrorDomain), code, description,
-                 {{QString::fromLatin1(FilePathErrorKey), path}});
-}
-
-} // namespace
+using thumbnails::fileError;
 
 QImage SvgThumbnailRenderer::render(const QString &path, int maxEdge, Error *error)
 {
     if (maxEdge <= 0) {
         setError(error,
-                 renderError(path, FileReadUnknownError,
-                             QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
+                 fileError(path, FileReadUnknownError,
+                           QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
         return {};
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, renderError(path, FileReadNoPermissionError, file.errorString()));
+    if (!thumbnails::openForThumbnail(file, thumbnails::MaxSvgFileSize, error))
         return {};
-    }
-    if (file.size() > thumbnails::MaxSvgFileSize) {
-        setError(error,
-                 renderError(path, FileReadUnknownError,
-                             QCoreApplication::translate("Thumbnails", "The file is too large.")));
-        return {};
-    }
     // The document is handed over as bytes, so nothing in it is resolved against a location.
     const QByteArray contents = file.readAll();
     QSvgRenderer renderer;
     if (!renderer.load(contents) || !renderer.isValid()) {
         setError(
             error,
-            renderError(path, FileReadCorruptFileError,
-                        QCoreApplication::translate("Thumbnails", "The drawing cannot be read.")));
+            fileError(path, FileReadCorruptFileError,
+                      QCoreApplication::translate("Thumbnails", "The drawing cannot be read.")));
         return {};
     }
     QSizeF natural = renderer.defaultSize();
     if (natural.isEmpty())
         natural = renderer.viewBoxF().size();
     if (natural.isEmpty() || !std::isfinite(natural.width()) || !std::isfinite(natural.height())) {
-        setError(
-            error,
-            renderError(path, FileReadCorruptFileError,
-                        QCoreApplication::translate("Thumbnails", "The drawing has no size.")));
+        setError(error,
+                 fileError(path, FileReadCorruptFileError,
+                           QCoreApplication::translate("Thumbnails", "The drawing has no size.")));
         return {};
     }
     const qreal scale = maxEdge / std::max(natural.width(), natural.height());
@@ -66,8 +50,8 @@ QImage SvgThumbnailRenderer::render(const QString &path, int maxEdge, Error *err
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         setError(error,
-                 renderError(path, FileReadUnknownError,
-                             QCoreApplication::translate("Thumbnails", "Out of memory.")));
+                 fileError(path, FileReadUnknownError,
+                           QCoreApplication::translate("Thumbnails", "Out of memory.")));
         return {};
     }
     image.fill(Qt::transparent);

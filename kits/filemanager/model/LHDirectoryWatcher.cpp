@@ -175,18 +175,9 @@ void LHDirectoryWatcherVolumeUnmountDetector::setFileURL(const QUrl &fileURL)
 void LHDirectoryWatcherVolumeUnmountDetector::didUnmountVolumeNotificationFSEventsWorkaround(
     const platform::Notification &notification)
 {
-    const QUrl volumeURL =
-        notification.userInfo.value(QString::fromLatin1(platform::WorkspaceVolumeURLKey)).toUrl();
-    if (volumeURL.isEmpty())
-        return;
-    if (platform::isMainThread()) {
-        _doHandleUnmountNotificationWithURLForRemovedVolume(volumeURL);
-        return;
-    }
-    platform::mainQueue().async([weak = weak_from_this(), volumeURL] {
-        if (const auto self = weak.lock())
-            self->_doHandleUnmountNotificationWithURLForRemovedVolume(volumeURL);
-    });
+    lhfmk_handleVolumeUnmountOnMainThread(notification, weak_from_this(),
+                                          &LHDirectoryWatcherVolumeUnmountDetector::
+                                              _doHandleUnmountNotificationWithURLForRemovedVolume);
 }
 
 void LHDirectoryWatcherVolumeUnmountDetector::_doHandleUnmountNotificationWithURLForRemovedVolume(

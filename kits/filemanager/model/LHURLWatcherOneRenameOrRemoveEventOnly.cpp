@@ -236,18 +236,9 @@ void LHURLWatcherOneRenameOrRemoveEventOnly::_doInvalidateAndCallBlockWithNewURL
 void LHURLWatcherOneRenameOrRemoveEventOnly::didUnmountVolumeNotification(
     const platform::Notification &notification)
 {
-    const QUrl volumeURL =
-        notification.userInfo.value(QString::fromLatin1(platform::WorkspaceVolumeURLKey)).toUrl();
-    if (volumeURL.isEmpty())
-        return;
-    if (platform::isMainThread()) {
-        _doHandleUnmountNotificationWithURLForRemovedVolume(volumeURL);
-        return;
-    }
-    platform::mainQueue().async([weak = weak_from_this(), volumeURL] {
-        if (const auto self = weak.lock())
-            self->_doHandleUnmountNotificationWithURLForRemovedVolume(volumeURL);
-    });
+    lhfmk_handleVolumeUnmountOnMainThread(notification, weak_from_this(),
+                                          &LHURLWatcherOneRenameOrRemoveEventOnly::
+                                              _doHandleUnmountNotificationWithURLForRemovedVolume);
 }
 
 void LHURLWatcherOneRenameOrRemoveEventOnly::_doHandleUnmountNotificationWithURLForRemovedVolume(

@@ -5,7 +5,13 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Volumes.h"
+
+#include <QUrl>
+
+#include <memory>
 
 // Main thread (the volume service is created there on first use). The callback runs on the
 // thread that posts the notice.
@@ -18,3 +24,26 @@ lhfmk_removeVolumeUnmountObserver(const platform::ObserverToken &token);
 // volume service. Set it before any watcher exists.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void
 lhfmk_setVolumeNoticeCenterForTesting(platform::NotificationCenter *center);
+
+// Hands the volume a notice names to `handler` on the main thread: at once when the notice is
+// posted there, otherwise on a later turn while `target` still lives. A notice without a volume
+// is ignored.
+template<typename T>
+void lhfmk_handleVolumeUnmountOnMainThread(const platform::Notification &notification,
+                                           const std::weak_ptr<T> &target,
+                                           void (T::*handler)(const QUrl &volumeURL))
+{
+    const QUrl volumeURL =
+        notification.userInfo.value(QString::fromLatin1(platform::WorkspaceVolumeURLKey)).toUrl();
+    if (volumeURL.isEmpty())
+        return;
+    if (platform::isMainThread()) {
+        if (const auto self = target.lock())
+            (self.get()->*handler)(volumeURL);
+        return;
+    }
+    platform::mainQueue().async([target, handler, volumeURL] {
+        if (const auto self = target.lock())
+            (self.get()->*handler)(volumeURL);
+    });
+}
