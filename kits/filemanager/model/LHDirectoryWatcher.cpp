@@ -37,20 +37,6 @@ constexpr qint64 IncludeAllHiddenFilesPolicy = 2;
 // A stopped watcher gives up a batch it is still turning into records after this many events.
 constexpr int EventsBetweenStopChecks = 256;
 
-// The folder that holds `url`, in trailing-slash form; empty for a URL without one.
-QUrl urlByDeletingLastPathComponent(const QUrl &url)
-{
-    QString path = url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (path.size() <= 1 || slash < 0)
-        return {};
-    QUrl parent = url;
-    parent.setPath(path.left(slash + 1));
-    return parent;
-}
-
 // A URL's path as the system gives it: without a trailing slash, except for the root.
 QString pathWithoutTrailingSlash(const QUrl &url)
 {
@@ -267,7 +253,7 @@ void LHDirectoryWatcherContentModifiedDateCacheTable::setUrlHardScanModifiedDate
 
 bool LHDirectoryWatcherIsRootLevelURL(const QUrl &url, const QUrl &watchedURL)
 {
-    const QUrl parent = urlByDeletingLastPathComponent(url);
+    const QUrl parent = URLByDeletingLastPathComponent(url);
     return (!parent.isEmpty() && parent == watchedURL) || url == watchedURL ||
         pathWithoutTrailingSlash(watchedURL) == pathWithoutTrailingSlash(url) ||
         (!parent.isEmpty() &&
@@ -313,7 +299,7 @@ LHDirectoryWatcherStreamChanges LHDirectoryWatcherChangesForStreamEvents(
         }
         auto change = LHDirectoryWatcherChange::changeWithFSEventFlags(event.flags, url, false);
         if (change->changeType() == LHDirectoryWatcherChangeTypeFileRenamed) {
-            const QUrl folder = urlByDeletingLastPathComponent(change->URL());
+            const QUrl folder = URLByDeletingLastPathComponent(change->URL());
             if (!folder.isEmpty()) {
                 auto found = descendantRenames.find(folder);
                 if (found == descendantRenames.end()) {
@@ -762,7 +748,7 @@ void LHDirectoryWatcher::simulatedEventDirectoryChangeNotification(
         const QUrl url = change->URL();
         if (!isRootLevelURL(url))
             descendants.append(change);
-        else if (urlByDeletingLastPathComponent(url) == _urlBeingWatched)
+        else if (URLByDeletingLastPathComponent(url) == _urlBeingWatched)
             rootLevel.append(change);
     }
     if (!descendants.isEmpty())
@@ -797,7 +783,7 @@ void LHDirectoryWatcher::handleDocumentRename(const QUrl &oldURL, const QUrl &ne
     const auto placeOf = [this](const QUrl &url) {
         if (url.isEmpty())
             return Place::Elsewhere;
-        const QUrl parent = urlByDeletingLastPathComponent(url);
+        const QUrl parent = URLByDeletingLastPathComponent(url);
         if (!parent.isEmpty() &&
             (parent == _urlBeingWatched ||
              URLByDeletingTrailingSlash(parent) == URLByDeletingTrailingSlash(_urlBeingWatched)))

@@ -1,5 +1,7 @@
 #include "LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 
+#include "UrlExtras.h"
+
 #include "platform/MainQueue.h"
 #include "platform/OperationQueue.h"
 
@@ -9,24 +11,6 @@
 const char LHSimulatedFSEventNotification[] = "LHSimulatedFSEventNotification";
 const char LHSimulatedFSEventSimulatedWatcherChangesUserInfoKey[] =
     "LHSimulatedFSEventSimulatedWatcherChangesUserInfoKey";
-
-namespace {
-
-// The folder that holds `url`, in trailing-slash form; empty when the URL has no parent.
-QUrl parentFolder(const QUrl &url)
-{
-    QString path = url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (path.size() <= 1 || slash < 0)
-        return {};
-    QUrl parent = url;
-    parent.setPath(path.left(slash + 1));
-    return parent;
-}
-
-} // namespace
 
 LHSFSEventChangeNotificationTokenSenderUniqueKey::
     ~LHSFSEventChangeNotificationTokenSenderUniqueKey() = default;
@@ -51,7 +35,7 @@ LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
     QList<std::pair<Ptr, QList<QUrl>>> mapped;
     QHash<QUrl, qsizetype> indexByFolder;
     for (const QUrl &url : urls) {
-        const QUrl folder = parentFolder(url);
+        const QUrl folder = URLByDeletingLastPathComponent(url);
         if (folder.isEmpty())
             continue;
         const auto it = indexByFolder.constFind(folder);

@@ -361,6 +361,19 @@ QUrl URLByDeletingTrailingSlash(const QUrl &url)
     return QUrl::fromEncoded(url.toEncoded().chopped(1));
 }
 
+QUrl URLByDeletingLastPathComponent(const QUrl &url)
+{
+    QString path = url.path();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (path.size() <= 1 || slash < 0)
+        return {};
+    QUrl parent = url;
+    parent.setPath(path.left(slash + 1));
+    return parent;
+}
+
 bool stringCheckIsOtherURLDescendant(const QUrl &url, const QUrl &other)
 {
     if (other == url)

@@ -79,6 +79,8 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT QString validPathExtension(const QUrl &url);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool hasTrailingSlash(const QUrl &url);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl URLByAppendingTrailingSlash(const QUrl &url);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl URLByDeletingTrailingSlash(const QUrl &url);
+// The folder that holds `url`, in trailing-slash form; empty when the URL has no parent.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl URLByDeletingLastPathComponent(const QUrl &url);
 // Whether `other`'s string begins with the receiver's (and they differ). Only a receiver in
 // trailing-slash form makes it a true descendant test.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool stringCheckIsOtherURLDescendant(const QUrl &url,
