@@ -1,22 +1,9 @@
-// Reads arbitrary bytes as JPEG 2000 (JP2 or a bare codestream) at a thumbnail size taken from
-// the last byte. Nothing may crash, leak or read outside its buffers; what decodes fits the size
-// asked for.
+// Reads arbitrary bytes as JPEG 2000 (JP2 or a bare codestream).
+#include "FuzzImageReader.h"
+
 #include "platform/Jpeg2000Reader.h"
-
-#include <QBuffer>
-
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const int edge = size > 0 ? 1 + data[size - 1] * 4 : 64;
-    const QImage image = platform::Jpeg2000Reader::read(&buffer, edge);
-    if (!image.isNull() && (image.width() > edge || image.height() > edge))
-        std::abort();
-    return 0;
+    return fuzzImageReader<platform::Jpeg2000Reader>(data, size);
 }

@@ -1,21 +1,9 @@
-// Reads arbitrary bytes as a Photoshop document at a thumbnail size taken from the last byte.
-// Nothing may crash, leak or read outside its buffers; what decodes fits the size asked for.
+// Reads arbitrary bytes as a Photoshop document.
+#include "FuzzImageReader.h"
+
 #include "platform/PsdReader.h"
-
-#include <QBuffer>
-
-#include <cstdint>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const int edge = size > 0 ? 1 + data[size - 1] * 4 : 64;
-    const QImage image = platform::PsdReader::read(&buffer, edge);
-    if (!image.isNull() && (image.width() > edge || image.height() > edge))
-        std::abort();
-    return 0;
+    return fuzzImageReader<platform::PsdReader>(data, size);
 }

@@ -1,5 +1,7 @@
 // The view-state record on its own: a new record's values, what a state file's data decodes to,
 // the list widths' text, dirtiness, the manual order and the column widths.
+#include "StateFileData.h"
+
 #include "model/LHColumnBrowserViewWidthRestore.h"
 #include "model/LHDirectoryStateRestore.h"
 #include "model/LHDirectoryStateRestoreCleanUpUtility.h"
@@ -22,19 +24,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
-
-// A state file's data holding exactly `fields` as the record.
-QByteArray stateData(const QVariantMap &fields)
-{
-    QVariantMap record = fields;
-    record.insert(QStringLiteral("$class"), QStringLiteral("LHDirectoryStateRestore"));
-    return PropertyList::toData(
-        QVariantMap {{QStringLiteral("$archiver"), QStringLiteral("QuillboxKeyedArchive")},
-                     {QStringLiteral("$version"), qint64(1)},
-                     {QStringLiteral("$top"),
-                      QVariantMap {{QStringLiteral("FilePathsOrderRestoreHintKey"), record}}}},
-        PropertyList::Format::Binary);
-}
 
 QVariantMap columnEntry(const QString &path, const QVariant &width)
 {

@@ -1,6 +1,8 @@
 // View-state records on disk: folders naming their state files, saves in the background and at
 // quit, records shared by trees on one folder, attributes that try to lead elsewhere, and the
 // clean-up of stale state files.
+#include "StateFileData.h"
+
 #include "model/LHDirectoryStateRestore.h"
 #include "model/LHDirectoryStateRestoreCleanUpUtility.h"
 #include "model/LHDirectoryStateRestoreDatabase.h"
@@ -81,19 +83,6 @@ QString stateFileOf(const QString &folder)
 LHDirectoryStateRestorePtr recordInFile(const QString &path)
 {
     return LHDirectoryStateRestore::stateRestoreFromData(readAll(path), true);
-}
-
-// A state file's data holding exactly `fields` as the record.
-QByteArray stateData(const QVariantMap &fields)
-{
-    QVariantMap record = fields;
-    record.insert(QStringLiteral("$class"), QStringLiteral("LHDirectoryStateRestore"));
-    return PropertyList::toData(
-        QVariantMap {{QStringLiteral("$archiver"), QStringLiteral("QuillboxKeyedArchive")},
-                     {QStringLiteral("$version"), qint64(1)},
-                     {QStringLiteral("$top"),
-                      QVariantMap {{QStringLiteral("FilePathsOrderRestoreHintKey"), record}}}},
-        PropertyList::Format::Binary);
 }
 
 // A record of a folder on a volume that is gone, saved at `saved`.
