@@ -1,6 +1,7 @@
 // The collection view extensions shared by the grid, its drop targeting and section dragging:
 // section rectangles, neighbours in rows and columns, really visible items, insertion lines.
 #include "LHCollectionView.h"
+#include "LHIBVKGeometry.h"
 
 #include "LHCollectionViewItem.h"
 #include "LHImageBrowserKitFoundation.h"
@@ -17,14 +18,9 @@ constexpr qreal ItemDropLineWidth = 3.0;
 constexpr qreal ItemDropLineHeightFraction = 0.85;
 constexpr qreal SectionDropLineHeight = 2.0;
 
-bool isZeroRect(const QRectF &rect)
-{
-    return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0;
-}
-
 QRectF unitedOrFirst(const QRectF &rect, const QRectF &frame)
 {
-    return isZeroRect(rect) ? frame : rect.united(frame);
+    return lhibvk_isZeroRect(rect) ? frame : rect.united(frame);
 }
 
 } // namespace
@@ -47,11 +43,11 @@ LHCollectionView::rectForSectionIncludeHeaderAndFooterViews(qint64 section,
     if (includeHeaderAndFooter) {
         const QRectF header = headerViewFrameForSection(section);
         const QRectF footer = footerViewFrameForSection(section);
-        if (!isZeroRect(header) && !isZeroRect(footer))
+        if (!lhibvk_isZeroRect(header) && !lhibvk_isZeroRect(footer))
             return header.united(footer);
-        if (!isZeroRect(header))
+        if (!lhibvk_isZeroRect(header))
             rect = header;
-        else if (!isZeroRect(footer))
+        else if (!lhibvk_isZeroRect(footer))
             rect = footer;
     }
     // Equal cells in rows: the first item, the last item of the first row and the last item
@@ -81,11 +77,11 @@ QRectF LHCollectionView::rectForSectionForDragImageModeIncludeHeaderAndFooterVie
     if (includeHeaderAndFooter) {
         const QRectF header = headerViewFrameForSection(section);
         const QRectF footer = footerViewFrameForSection(section);
-        if (!isZeroRect(header) && !isZeroRect(footer))
+        if (!lhibvk_isZeroRect(header) && !lhibvk_isZeroRect(footer))
             return header.united(footer);
-        if (!isZeroRect(header))
+        if (!lhibvk_isZeroRect(header))
             rect = header;
-        else if (!isZeroRect(footer))
+        else if (!lhibvk_isZeroRect(footer))
             rect = footer;
     }
     // Only items on screen have an item object; the others are skipped.
@@ -269,7 +265,7 @@ QRectF LHCollectionView::frameForDropLineOnRightSideForItemAtIndexPath(
 QRectF LHCollectionView::frameForSectionDropLineForDestinationSection(qint64 section) const
 {
     const QRectF header = headerViewFrameForSection(section);
-    if (!isZeroRect(header))
+    if (!lhibvk_isZeroRect(header))
         return QRectF(header.x(), header.y(), header.width(), SectionDropLineHeight);
     if (const LHCollectionViewItem *first = itemAtIndexPath({section, 0}))
         return QRectF(0, first->frame().y(), frame().width(), SectionDropLineHeight);

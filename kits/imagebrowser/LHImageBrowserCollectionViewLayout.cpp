@@ -1,4 +1,5 @@
 #include "LHImageBrowserCollectionViewLayout.h"
+#include "LHIBVKGeometry.h"
 
 #include "LHImageBrowserCollectionView.h"
 
@@ -8,12 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// A visible rectangle of all zeros: the grid is not on screen (yet).
-bool isZeroRect(const QRectF &rect)
-{
-    return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0;
-}
 
 QString sizeDescription(const QSizeF &size)
 {
@@ -175,7 +170,7 @@ void LHImageBrowserCollectionViewLayout::reconfigureMaxSizeAndEdgeInsetsIfNecess
     if (!view)
         return;
     const QRectF visible = view->visibleRect();
-    if (isZeroRect(visible))
+    if (lhibvk_isZeroRect(visible))
         return;
     setMaxItemSize(QSizeF(visible.width() - insets.left() - insets.right(), visible.height()));
 }
@@ -236,7 +231,7 @@ void LHImageBrowserCollectionViewLayout::tellLayoutCollectionViewFrameDidChange(
     if (!view || !view->parentWidget())
         return;
     const QRectF visible = view->visibleRect();
-    if (isZeroRect(visible))
+    if (lhibvk_isZeroRect(visible))
         return;
     if (visible.size() != lastVisibleRect().size())
         reconfigureAndInformGrid();

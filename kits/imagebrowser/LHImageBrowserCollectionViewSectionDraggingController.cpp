@@ -1,4 +1,5 @@
 #include "LHImageBrowserCollectionViewSectionDraggingController.h"
+#include "LHIBVKGeometry.h"
 
 #include "LHCollectionViewItem.h"
 #include "LHIBVKView.h"
@@ -15,17 +16,6 @@ using platform::DragOperation;
 using platform::IndexPath;
 
 namespace {
-
-bool pointInRect(const QPointF &point, const QRectF &rect)
-{
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
-        point.y() < rect.bottom();
-}
-
-bool isZeroRect(const QRectF &rect)
-{
-    return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0;
-}
 
 // Gap between an item's icon and its title in a drawn section image.
 constexpr qreal IconToLabelSpacing = 4;
@@ -180,7 +170,7 @@ std::optional<IndexPath> LHImageBrowserCollectionViewSectionDraggingController::
         grid->indexPathsForVisibleSupplementaryElementsOfKind(headerKind));
     for (const IndexPath &headerPath : headers) {
         QWidget *view = grid->supplementaryViewForElementKind(headerKind, headerPath);
-        if (!view || !pointInRect(P, grid->headerViewFrameForSection(headerPath.section)))
+        if (!view || !lhibvk_pointInRect(P, grid->headerViewFrameForSection(headerPath.section)))
             continue;
         const std::optional<IndexPath> path =
             grid->indexPathForSupplementaryElementOfKind(view, headerKind);
@@ -198,7 +188,7 @@ std::optional<IndexPath> LHImageBrowserCollectionViewSectionDraggingController::
     std::optional<qint64> target;
     for (qint64 s = 0; s < grid->numberOfSections(); ++s) {
         const QRectF rect = grid->rectForSectionIncludeHeaderAndFooterViews(s, true);
-        if (!isZeroRect(rect) && pointInRect(P, rect)) {
+        if (!lhibvk_isZeroRect(rect) && lhibvk_pointInRect(P, rect)) {
             target = s;
             break;
         }
@@ -216,7 +206,7 @@ std::optional<IndexPath> LHImageBrowserCollectionViewSectionDraggingController::
     const qreal width = grid->frame().width();
     if (LHCollectionViewItem *first = grid->itemAtIndexPath(IndexPath(t, 0))) {
         const QRectF band(0, first->frame().top(), width, first->frame().height() / 2);
-        if (pointInRect(P, band)) {
+        if (lhibvk_pointInRect(P, band)) {
             grid->setLineFrame(grid->frameForSectionDropLineForDestinationSection(t));
             line->show();
             return IndexPath(dragged < t ? t - 1 : t, 0);
@@ -225,7 +215,7 @@ std::optional<IndexPath> LHImageBrowserCollectionViewSectionDraggingController::
     const IndexPath last(t, grid->numberOfItemsInSection(t) - 1);
     if (const std::optional<QRectF> frame = grid->layoutAttributesForItemAtIndexPath(last)) {
         const QRectF band(0, frame->center().y(), width, frame->height() / 2);
-        if (pointInRect(P, *frame) && pointInRect(P, band)) {
+        if (lhibvk_pointInRect(P, *frame) && lhibvk_pointInRect(P, band)) {
             grid->setLineFrame(grid->frameForSectionDropLineForDestinationSection(t + 1));
             line->show();
             return IndexPath(t + 1, 0);

@@ -1,4 +1,5 @@
 #include "LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe.h"
+#include "LHIBVKGeometry.h"
 
 #include "LHCollectionViewItem.h"
 #include "LHIBVKColors.h"
@@ -23,13 +24,6 @@ using platform::DragOperation;
 using platform::IndexPath;
 
 namespace {
-
-// Points on the right or bottom edge lie outside, as for every rectangle test of the targeting.
-bool pointInRect(const QPointF &point, const QRectF &rect)
-{
-    return point.x() >= rect.left() && point.x() < rect.right() && point.y() >= rect.top() &&
-        point.y() < rect.bottom();
-}
 
 // The image of a dragged item whose cell image could not be made: too small to see.
 const QImage &theEmptyDragImage()
@@ -235,7 +229,7 @@ LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::
     QList<IndexPath> visible = realIndexPathsForVisibleItems();
     QList<qsizetype> outside;
     for (qsizetype i = 0; i < visible.size(); ++i) {
-        if (!pointInRect(P, rectForSection(visible.at(i).section)))
+        if (!lhibvk_pointInRect(P, rectForSection(visible.at(i).section)))
             outside.append(i);
     }
 
@@ -258,15 +252,15 @@ LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::
     qreal gap = -1;
     for (const IndexPath &I : std::as_const(visible)) {
         const QRectF F = frameOf(I);
-        if (pointInRect(P, F))
+        if (lhibvk_pointInRect(P, F))
             return besideItem(I, F);
 
         if (const std::optional<IndexPath> N = nextItemIndexPathFromIndexPath(I)) {
             const QRectF NF = frameOf(*N);
-            if (pointInRect(P, NF))
+            if (lhibvk_pointInRect(P, NF))
                 continue;
             const bool sameRow = NF.top() == F.top();
-            if (sameRow && pointInRect(P, F.united(NF)))
+            if (sameRow && lhibvk_pointInRect(P, F.united(NF)))
                 return before(*N);
             if (sameRow && gap == -1)
                 gap = NF.left() - F.right();
@@ -274,7 +268,7 @@ LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::
 
         if (const std::optional<IndexPath> Q = previousItemIndexPathFromIndexPath(I)) {
             const QRectF QF = frameOf(*Q);
-            if (QF.top() == F.top() && pointInRect(P, QF.united(F)))
+            if (QF.top() == F.top() && lhibvk_pointInRect(P, QF.united(F)))
                 return before(I);
         }
 
@@ -285,7 +279,7 @@ LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::
                 // The band below a row's first item reaches into the margin on its left.
                 if (inset.left() > 0 && band.x() == inset.left())
                     band = QRectF(0, band.y(), band.width() + inset.left(), band.height());
-                if (pointInRect(P, band))
+                if (lhibvk_pointInRect(P, band))
                     return besideItem(I, F);
             }
         }
