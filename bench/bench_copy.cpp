@@ -4,7 +4,7 @@
 // the build, and is deleted at the end.
 #include "BenchUtil.h"
 
-#include "platform/FileOps.h"
+#include "platform/files/FileOps.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // letter's result. The result line is the slower of the two.
 #include "BenchUtil.h"
 
-#include "model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // showing the same names and icons at the same cell size.
 #include "BenchUtil.h"
 
-#include "LHImageBrowserCollectionView.h"
-#include "LHImageBrowserCollectionViewCell.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHImageBrowserCollectionView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewCell.h"
+#include "imagebrowser/LHImageBrowserCollectionViewLayout.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
 
-#include "platform/FileIcons.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

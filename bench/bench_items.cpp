@@ -4,7 +4,7 @@
 // one into a plain sorted vector with the same comparator.
 #include "BenchUtil.h"
 
-#include "model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

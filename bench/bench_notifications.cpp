@@ -2,7 +2,7 @@
 // progress under each destination path), against a plain hash insert and lookup of the same keys.
 #include "BenchUtil.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -5,9 +5,9 @@
 // (measured by a zero-interval timer, which fires once per turn).
 #include "BenchUtil.h"
 
-#include "model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTree.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

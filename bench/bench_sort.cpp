@@ -4,7 +4,7 @@
 // taken beforehand. The files have varied sizes and dates; the list starts shuffled each round.
 #include "BenchUtil.h"
 
-#include "model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

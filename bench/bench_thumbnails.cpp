@@ -9,7 +9,7 @@
 #include "BenchUtil.h"
 
 #include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
-#include "platform/Thumbnailer.h"
+#include "platform/thumbnails/Thumbnailer.h"
 
 #include <QBuffer>
 #include <QDir>

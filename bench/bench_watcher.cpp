@@ -8,11 +8,11 @@
 // watcher's callback keeps up to date (change processing, or a full resync on a root change).
 #include "BenchUtil.h"
 
-#include "model/LHDirectoryWatcher.h"
-#include "model/LHFileItemOrderedSet.h"
-#include "model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHDirectoryWatcher.h"
+#include "filemanager/model/LHFileItemOrderedSet.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>

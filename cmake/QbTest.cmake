@@ -6,6 +6,8 @@ function(qb_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    # Shared fixtures are included as "support/…".
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     qb_set_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT T_TIMEOUT)
@@ -28,7 +30,9 @@ function(qb_add_kit target)
     generate_export_header(${target}_objects BASE_NAME ${K_EXPORT_BASE}
         EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/${_lower}_export.h)
     target_compile_definitions(${target}_objects PRIVATE ${target}_objects_EXPORTS)
-    target_include_directories(${target}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+    # Only the parent folder is exported: a kit's headers are named "<kit>/…", so two headers of
+    # one name in different kits or layers cannot shadow each other.
+    target_include_directories(${target}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..
         ${CMAKE_CURRENT_BINARY_DIR})
     target_link_libraries(${target}_objects PUBLIC ${K_PUBLIC_LIBS} PRIVATE ${K_PRIVATE_LIBS})
     qb_set_warnings(${target}_objects)

@@ -2,9 +2,9 @@
 
 #include "LHImageBrowserKitFoundation.h"
 
-#include "platform/FileIconImages.h"
-#include "platform/MainQueue.h"
-#include "platform/Thumbnailer.h"
+#include "platform/thumbnails/FileIconImages.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/Thumbnailer.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,7 +5,7 @@
 
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/Cache.h"
+#include "platform/runtime/Cache.h"
 
 #include <QImage>
 #include <QString>

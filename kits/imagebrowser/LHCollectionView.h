@@ -11,9 +11,9 @@
 #include "LHDraggingInfo.h"
 #include "LHDraggingSession.h"
 #include "LHIBVKWeakInterface.h"
-#include "platform/DragOperations.h"
-#include "platform/IndexPath.h"
-#include "platform/IndexSet.h"
+#include "platform/desktop/DragOperations.h"
+#include "platform/runtime/IndexPath.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QAbstractItemView>
 #include <QHash>

@@ -6,8 +6,8 @@
 
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/IndexPath.h"
-#include "platform/IndexSet.h"
+#include "platform/runtime/IndexPath.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QList>
 #include <QMarginsF>

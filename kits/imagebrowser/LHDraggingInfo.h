@@ -8,7 +8,7 @@
 #include "LHSpringLoading.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/DragOperations.h"
+#include "platform/desktop/DragOperations.h"
 
 #include <QMimeData>
 #include <QPointF>

@@ -6,7 +6,7 @@
 #include "LHDraggingItem.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/DragOperations.h"
+#include "platform/desktop/DragOperations.h"
 
 #include <QList>
 #include <QObject>

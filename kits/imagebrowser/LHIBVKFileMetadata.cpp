@@ -1,6 +1,6 @@
 #include "LHIBVKFileMetadata.h"
 
-#include "platform/FileFacts.h"
+#include "platform/files/FileFacts.h"
 
 #include <QString>
 

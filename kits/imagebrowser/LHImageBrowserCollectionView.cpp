@@ -6,7 +6,7 @@
 #include "LHImageBrowserCollectionViewScrollView.h"
 #include "LHIndexPathExtensions.h"
 
-#include "platform/FileIcons.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include <QEvent>
 #include <QItemSelection>

@@ -11,7 +11,7 @@
 #include "LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QHash>
 #include <QImage>

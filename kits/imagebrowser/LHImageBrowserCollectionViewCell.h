@@ -8,7 +8,7 @@
 #include "LHIBVKEditableTextField.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QImage>
 #include <QList>

@@ -7,9 +7,9 @@
 #include "LHDraggingInfo.h"
 #include "LHDraggingSession.h"
 #include "LHImageBrowserViewDraggingSourceDragImageInfo.h"
-#include "platform/DragOperations.h"
-#include "platform/IndexPath.h"
-#include "platform/IndexSet.h"
+#include "platform/desktop/DragOperations.h"
+#include "platform/runtime/IndexPath.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QList>
 #include <QString>

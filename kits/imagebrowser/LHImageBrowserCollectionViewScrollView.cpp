@@ -3,7 +3,7 @@
 #include "LHCollectionView.h"
 #include "LHIBVKView.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QEvent>
 #include <QScrollBar>

@@ -8,8 +8,8 @@
 #include "LHDraggingSession.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/DragOperations.h"
-#include "platform/IndexPath.h"
+#include "platform/desktop/DragOperations.h"
+#include "platform/runtime/IndexPath.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "LHImageBrowserKitFoundation.h"
 
-#include "platform/Thumbnailer.h"
+#include "platform/thumbnails/Thumbnailer.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>

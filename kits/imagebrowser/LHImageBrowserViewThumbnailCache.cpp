@@ -4,9 +4,9 @@
 #include "LHCacheKeyForFileURL.h"
 #include "LHImageBrowserKitFoundation.h"
 
-#include "platform/FileIconImages.h"
-#include "platform/MainQueue.h"
-#include "platform/RasterThumbnailReader.h"
+#include "platform/thumbnails/FileIconImages.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/RasterThumbnailReader.h"
 
 namespace {
 

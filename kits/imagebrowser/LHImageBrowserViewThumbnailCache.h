@@ -13,9 +13,9 @@
 #include "LHImageBrowserViewThumbnailCacheDelegate.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/Cache.h"
-#include "platform/CoalescingTrigger.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/Cache.h"
+#include "platform/runtime/CoalescingTrigger.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QImage>
 #include <QList>

@@ -13,9 +13,9 @@
 #include "LHSpringLoading.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/Cache.h"
-#include "platform/DragOperations.h"
-#include "platform/IndexPath.h"
+#include "platform/runtime/Cache.h"
+#include "platform/desktop/DragOperations.h"
+#include "platform/runtime/IndexPath.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "lhimagebrowsercollectionviewkit_export.h"
-#include "platform/IndexPath.h"
-#include "platform/IndexSet.h"
+#include "platform/runtime/IndexPath.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QList>
 #include <QString>

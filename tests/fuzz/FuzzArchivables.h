@@ -2,7 +2,7 @@
 // records), shared by the keyed-archive fuzz target and its seed writer.
 #pragma once
 
-#include "platform/KeyedArchive.h"
+#include "platform/archives/KeyedArchive.h"
 
 namespace fuzz {
 

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a property list. Nothing may crash; whatever reads must write again in
 // both forms, read back from either, and come back unchanged from the binary form.
-#include "platform/PropertyList.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QDateTime>
 #include <QVariantList>

@@ -1,7 +1,7 @@
 // Writes the starting corpus of the fuzz targets: valid property lists in both forms and valid
 // keyed archives. Usage: fuzz_seeds <folder>; makes <folder>/<target>/ with one file per seed.
 #include "FuzzArchivables.h"
-#include "platform/PropertyList.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // as another program would make them, and waiting on the main queue.
 #pragma once
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

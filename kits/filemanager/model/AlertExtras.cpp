@@ -1,6 +1,6 @@
 #include "AlertExtras.h"
 
-#include "platform/Alert.h"
+#include "platform/desktop/Alert.h"
 
 #include <QLabel>
 #include <QScrollArea>

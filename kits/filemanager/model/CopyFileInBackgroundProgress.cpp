@@ -1,7 +1,7 @@
 #include "CopyFileInBackgroundProgress.h"
 
-#include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QHash>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "FileManagerExtras.h"
 
-#include "platform/FileFacts.h"
-#include "platform/FileOps.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileOps.h"
 
 #include <QDebug>
 #include <QFile>

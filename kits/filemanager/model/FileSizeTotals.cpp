@@ -2,7 +2,7 @@
 
 #include "UrlExtras.h"
 
-#include "platform/OperationQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "LHFileItemOrderedSet.h"
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/FileFacts.h"
+#include "platform/files/FileFacts.h"
 
 #include <QChar>
 

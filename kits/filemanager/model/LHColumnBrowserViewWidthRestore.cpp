@@ -2,7 +2,7 @@
 
 #include "LHUserDefaults.h"
 
-#include "platform/KeyedArchive.h"
+#include "platform/archives/KeyedArchive.h"
 
 #include <cmath>
 

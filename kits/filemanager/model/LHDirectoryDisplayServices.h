@@ -1,13 +1,16 @@
 // What a directory tree asks of the views that show it: the display controllers, the list
 // outline, the column browser and the icon grid's controller. The real views implement these
 // later; the tree holds each of them weakly and treats a missing view as showing nothing.
+// These are stand-ins: when the display layer (display/) and the list and column views
+// (listcolumn/) are built, each class here moves to the folder of the layer that builds it and
+// is removed from this header, so that no class exists twice.
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"
 
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/IndexSet.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QList>
 #include <QObject>

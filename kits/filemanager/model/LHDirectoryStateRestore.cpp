@@ -3,9 +3,9 @@
 #include "LHDirectoryStateRestoreDatabase.h"
 #include "LHUserDefaults.h"
 
-#include "platform/Bookmark.h"
-#include "platform/FileFacts.h"
-#include "platform/MainQueue.h"
+#include "platform/files/Bookmark.h"
+#include "platform/files/FileFacts.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QDir>
 #include <QHash>

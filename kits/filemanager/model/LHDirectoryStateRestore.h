@@ -9,8 +9,8 @@
 
 #include "LHColumnBrowserViewWidthRestore.h"
 
-#include "platform/FileIdentity.h"
-#include "platform/KeyedArchive.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/archives/KeyedArchive.h"
 
 #include <QByteArray>
 #include <QDateTime>

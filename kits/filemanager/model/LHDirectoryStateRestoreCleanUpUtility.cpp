@@ -4,11 +4,11 @@
 #include "LHDirectoryStateRestoreDatabase.h"
 #include "UrlExtras.h"
 
-#include "platform/Bookmark.h"
-#include "platform/Error.h"
-#include "platform/FileFacts.h"
-#include "platform/FileOps.h"
-#include "platform/OperationQueue.h"
+#include "platform/files/Bookmark.h"
+#include "platform/runtime/Error.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileOps.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
 #include <QStringList>

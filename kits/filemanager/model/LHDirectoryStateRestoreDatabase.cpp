@@ -3,11 +3,11 @@
 #include "LHDirectoryStateRestoreCleanUpUtility.h"
 #include "UrlExtras.h"
 
-#include "platform/FileFacts.h"
-#include "platform/FileOps.h"
-#include "platform/OperationQueue.h"
-#include "platform/PropertyList.h"
-#include "platform/SelfChangeRegistry.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileOps.h"
+#include "platform/runtime/OperationQueue.h"
+#include "platform/archives/PropertyList.h"
+#include "platform/files/SelfChangeRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,9 +10,9 @@
 #include "LHArrangeFilesComparator.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 
-#include "platform/FileFacts.h"
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/files/FileFacts.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
 #include <QFile>

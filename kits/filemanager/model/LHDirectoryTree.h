@@ -20,10 +20,10 @@
 #include "LHFileItemOrderedSet.h"
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/Cache.h"
-#include "platform/IndexPath.h"
-#include "platform/IndexSet.h"
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/Cache.h"
+#include "platform/runtime/IndexPath.h"
+#include "platform/runtime/IndexSet.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QList>
 #include <QObject>

@@ -13,7 +13,7 @@
 #include "imagebrowser/LHDraggingItem.h"
 #include "imagebrowser/LHDraggingSession.h"
 
-#include "platform/DragOperations.h"
+#include "platform/desktop/DragOperations.h"
 
 #include <QPointF>
 #include <QString>

@@ -6,8 +6,8 @@
 
 #include "LHDirectoryTree.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <array>
 #include <atomic>

@@ -8,7 +8,7 @@
 #include "LHFileItemOrderedSet.h"
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -13,7 +13,7 @@
 
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/IndexSet.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

@@ -8,8 +8,8 @@
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 #include "LHUserDefaults.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <algorithm>
 #include <thread>

@@ -4,11 +4,11 @@
 #include "UrlExtras.h"
 #include "VolumeNotices.h"
 
-#include "platform/FileFacts.h"
-#include "platform/FileSystemEventStream.h"
-#include "platform/MainQueue.h"
-#include "platform/TsanAnnotations.h"
-#include "platform/Volumes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileSystemEventStream.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/TsanAnnotations.h"
+#include "platform/desktop/Volumes.h"
 
 #include <QDir>
 #include <QObject>

@@ -11,7 +11,7 @@
 #include "LHDirectoryWatcherChange.h"
 #include "LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QHash>
 #include <QUrl>

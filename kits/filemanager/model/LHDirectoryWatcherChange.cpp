@@ -2,7 +2,7 @@
 
 #include "UrlExtras.h"
 
-#include "platform/FileFacts.h"
+#include "platform/files/FileFacts.h"
 
 #include <QHash>
 

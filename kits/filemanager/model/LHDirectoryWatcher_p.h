@@ -4,7 +4,7 @@
 
 #include "LHDirectoryWatcher.h"
 
-#include "platform/FileSystemEventStream.h"
+#include "platform/files/FileSystemEventStream.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "LHFMAKLocalizedString.h"
 
-#include "platform/LocalizedString.h"
+#include "platform/runtime/LocalizedString.h"
 
 QString LHFMAK_LocalizedString(const QString &key)
 {

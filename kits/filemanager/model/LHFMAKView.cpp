@@ -1,6 +1,6 @@
 #include "LHFMAKView.h"
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QMutexLocker>
 #include <QPainter>

@@ -7,7 +7,7 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
-#include "platform/IndexSet.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <QList>
 #include <QUrl>

@@ -6,12 +6,12 @@
 #include "StringExtras.h"
 #include "UrlExtras.h"
 
-#include "platform/ExtendedAttributes.h"
-#include "platform/FileFacts.h"
-#include "platform/FileTypes.h"
-#include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
-#include "platform/OperationQueue.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileTypes.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QByteArrayList>
 #include <QHash>

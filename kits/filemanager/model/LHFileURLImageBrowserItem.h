@@ -14,7 +14,7 @@
 
 #include "imagebrowser/LHImageBrowserItem.h"
 
-#include "platform/FileFacts.h"
+#include "platform/files/FileFacts.h"
 
 #include <QList>
 #include <QString>

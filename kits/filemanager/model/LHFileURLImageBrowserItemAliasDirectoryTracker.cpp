@@ -2,8 +2,8 @@
 
 #include "LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QVariant>
 

@@ -10,8 +10,8 @@
 #include "LHDirectoryWatcher.h"
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/Error.h"
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QString>
 #include <QUrl>

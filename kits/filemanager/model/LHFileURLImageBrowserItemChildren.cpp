@@ -8,8 +8,8 @@
 #include "LHFileURLImageBrowserItem_p.h"
 #include "UrlExtras.h"
 
-#include "platform/FileFacts.h"
-#include "platform/MainQueue.h"
+#include "platform/files/FileFacts.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QSet>
 

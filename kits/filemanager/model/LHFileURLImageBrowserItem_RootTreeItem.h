@@ -7,7 +7,7 @@
 
 #include "LHFileURLImageBrowserItem.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QPointer>
 

@@ -5,8 +5,8 @@
 #include "LHFileURLImageBrowserItem.h"
 #include "LHFileURLImageBrowserItemAliasDirectoryTracker.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
 
 struct LHFileURLImageBrowserItem::ChildrenLoad
 {

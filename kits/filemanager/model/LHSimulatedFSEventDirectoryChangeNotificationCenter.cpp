@@ -2,8 +2,8 @@
 
 #include "UrlExtras.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QHash>
 #include <QVariant>

@@ -8,7 +8,7 @@
 
 #include "LHDirectoryWatcherChange.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QList>
 #include <QMetaType>

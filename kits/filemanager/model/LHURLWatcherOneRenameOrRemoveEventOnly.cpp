@@ -3,12 +3,12 @@
 #include "UrlExtras.h"
 #include "VolumeNotices.h"
 
-#include "platform/FileFacts.h"
-#include "platform/FileSystemObjectSource.h"
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
-#include "platform/Trash.h"
-#include "platform/Volumes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileSystemObjectSource.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
+#include "platform/files/Trash.h"
+#include "platform/desktop/Volumes.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
-#include "platform/FileIdentity.h"
-#include "platform/NotificationCenter.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QUrl>
 

@@ -1,11 +1,11 @@
 #include "LHUserDefaults.h"
 
-#include "platform/Bookmark.h"
-#include "platform/KeyedArchive.h"
-#include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
-#include "platform/OperationQueue.h"
-#include "platform/PropertyList.h"
+#include "platform/files/Bookmark.h"
+#include "platform/archives/KeyedArchive.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"
-#include "platform/Error.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QLatin1String>

@@ -1,8 +1,8 @@
 #include "LHValidateButton.h"
 
-#include "platform/ResponderChain.h"
-#include "platform/UserInterfaceValidations.h"
-#include "platform/WindowUpdateNotifier.h"
+#include "platform/desktop/ResponderChain.h"
+#include "platform/desktop/UserInterfaceValidations.h"
+#include "platform/desktop/WindowUpdateNotifier.h"
 
 #include <QEvent>
 #include <QIcon>

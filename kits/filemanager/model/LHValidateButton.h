@@ -6,8 +6,8 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/ValidatedUserInterfaceItem.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/desktop/ValidatedUserInterfaceItem.h"
 
 #include <QImage>
 #include <QPointer>

@@ -4,7 +4,7 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
-#include "platform/Sound.h"
+#include "platform/desktop/Sound.h"
 
 // Played after items went to the trash.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT platform::Sound lhfmk_moveToTrashSound();

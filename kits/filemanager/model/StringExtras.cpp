@@ -1,6 +1,6 @@
 #include "StringExtras.h"
 
-#include "platform/FileTypes.h"
+#include "platform/files/FileTypes.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "FileManagerExtras.h"
 #include "StringExtras.h"
 
-#include "platform/Bookmark.h"
-#include "platform/ExtendedAttributes.h"
-#include "platform/FileFacts.h"
-#include "platform/FileTypes.h"
-#include "platform/SystemUserDefaults.h"
+#include "platform/files/Bookmark.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileTypes.h"
+#include "platform/desktop/SystemUserDefaults.h"
 
 #include <QDir>
 #include <QFile>

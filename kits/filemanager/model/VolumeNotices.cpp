@@ -1,6 +1,6 @@
 #include "VolumeNotices.h"
 
-#include "platform/Volumes.h"
+#include "platform/desktop/Volumes.h"
 
 #include <atomic>
 

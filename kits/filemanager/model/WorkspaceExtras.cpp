@@ -2,9 +2,9 @@
 
 #include "UrlExtras.h"
 
-#include "platform/Clipboard.h"
-#include "platform/FileTypes.h"
-#include "platform/FileViewer.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/files/FileTypes.h"
+#include "platform/desktop/FileViewer.h"
 
 #include <QFile>
 #include <QFileInfo>

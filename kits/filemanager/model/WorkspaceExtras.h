@@ -5,7 +5,7 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
-#include "platform/Applications.h"
+#include "platform/desktop/Applications.h"
 
 #include <QList>
 #include <QUrl>

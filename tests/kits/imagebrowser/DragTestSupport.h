@@ -3,12 +3,12 @@
 #pragma once
 
 #include "GridTestSupport.h"
-#include "LHDraggingInfo.h"
-#include "LHDraggingSession.h"
-#include "LHIBVKView.h"
-#include "LHImageBrowserCollectionViewHeaderView.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHDraggingInfo.h"
+#include "imagebrowser/LHDraggingSession.h"
+#include "imagebrowser/LHIBVKView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewHeaderView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewLayout.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

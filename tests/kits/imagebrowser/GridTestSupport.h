@@ -1,11 +1,11 @@
 // Items, a data source and a delegate for the icon grid tests, recording what the grid asks.
 #pragma once
 
-#include "LHImageBrowserCollectionView.h"
-#include "LHImageBrowserCollectionViewCell.h"
-#include "LHImageBrowserItem.h"
+#include "imagebrowser/LHImageBrowserCollectionView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewCell.h"
+#include "imagebrowser/LHImageBrowserItem.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

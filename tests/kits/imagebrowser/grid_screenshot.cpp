@@ -5,10 +5,10 @@
 // items. Run by take-screenshot under a real X server.
 #include "DragTestSupport.h"
 #include "GridTestSupport.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
 
-#include "platform/ExtendedAttributes.h"
-#include "platform/OperationQueue.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 // A grid cell: where its title and image go, the copy and hidden-file dimming, tags read from
 // the file and never left over from a former file, in-place title editing and drag images.
 #include "GridTestSupport.h"
-#include "LHIBVKColors.h"
-#include "LHIBVKEditableTextField.h"
-#include "LHImageBrowserCollectionViewCell.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHIBVKColors.h"
+#include "imagebrowser/LHIBVKEditableTextField.h"
+#include "imagebrowser/LHImageBrowserCollectionViewCell.h"
+#include "imagebrowser/LHImageBrowserCollectionViewLayout.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
 
-#include "platform/OperationQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QFile>
 #include <QScrollBar>

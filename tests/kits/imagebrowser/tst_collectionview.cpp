@@ -1,12 +1,12 @@
 // The collection view extensions (section rectangles, neighbours, visible items, insertion
 // lines, bounds), index path ordering and grouping, and section header title editing.
 #include "GridTestSupport.h"
-#include "LHCollectionViewItem.h"
-#include "LHIBVKEditableTextField.h"
-#include "LHImageBrowserCollectionViewHeaderView.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
-#include "LHIndexPathExtensions.h"
+#include "imagebrowser/LHCollectionViewItem.h"
+#include "imagebrowser/LHIBVKEditableTextField.h"
+#include "imagebrowser/LHImageBrowserCollectionViewHeaderView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewLayout.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHIndexPathExtensions.h"
 
 #include <QScrollBar>
 #include <QTest>

@@ -2,7 +2,7 @@
 // in the margins and at the end of the section; the insertion line, the drop-target highlight
 // and the focus ring; the operation agreed with the delegate; drops the grid refuses.
 #include "DragTestSupport.h"
-#include "LHIBVKView.h"
+#include "imagebrowser/LHIBVKView.h"
 
 #include <QDrag>
 #include <QStandardPaths>

@@ -2,10 +2,10 @@
 // above), thumbnails applied to the cells on screen and held back during live scrolls, title
 // editing through reloads and keys, clicks and context clicks, zoom and the cache's size.
 #include "GridTestSupport.h"
-#include "LHIBVKEditableTextField.h"
-#include "LHImageBrowserCollectionViewCell.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHIBVKEditableTextField.h"
+#include "imagebrowser/LHImageBrowserCollectionViewCell.h"
+#include "imagebrowser/LHImageBrowserCollectionViewLayout.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
 
 #include <QDateTime>
 #include <QFile>

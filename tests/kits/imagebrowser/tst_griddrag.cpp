@@ -2,7 +2,7 @@
 // another grid window is moved into that folder. The pointer is moved by xdotool.
 #include "DragTestSupport.h"
 
-#include "platform/FileOps.h"
+#include "platform/files/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

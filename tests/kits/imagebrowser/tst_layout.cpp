@@ -1,9 +1,9 @@
 // The grid's zoomable flow layout and its scroll view: maximum and zoomed sizes, side insets,
 // invalidation on width changes only, frozen scrolling and the focus ring.
 #include "GridTestSupport.h"
-#include "LHIBVKView.h"
-#include "LHImageBrowserCollectionViewLayout.h"
-#include "LHImageBrowserCollectionViewScrollView.h"
+#include "imagebrowser/LHIBVKView.h"
+#include "imagebrowser/LHImageBrowserCollectionViewLayout.h"
+#include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "LHImageBrowserItem.h"
+#include "imagebrowser/LHImageBrowserItem.h"
 
 #include <QTest>
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "imagebrowser/LHImageBrowserKitFoundation.h"
 #include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
 
-#include "platform/OperationQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Dragging whole sections of the icon grid by their headers: where a dragged section would go,
 // the line between sections, the drop handed to the delegate, the section's drag image.
 #include "DragTestSupport.h"
-#include "LHImageBrowserCollectionViewSectionDraggingController.h"
+#include "imagebrowser/LHImageBrowserCollectionViewSectionDraggingController.h"
 
 #include <QDrag>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 // The title under a grid cell: two lines at most, the second middle-truncated, the tool tip only
 // when truncated, the colours of each state (compared with golden images), the tag dots.
 #include "GridTestSupport.h"
-#include "LHIBVKColors.h"
-#include "LHImageBrowserCollectionViewCellTitleLabel.h"
+#include "imagebrowser/LHIBVKColors.h"
+#include "imagebrowser/LHImageBrowserCollectionViewCellTitleLabel.h"
 
 #include <QDir>
 #include <QFontMetricsF>

@@ -3,8 +3,8 @@
 // editing flags, the active flag).
 #pragma once
 
-#include "model/LHDirectoryDisplayServices.h"
-#include "model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryDisplayServices.h"
+#include "filemanager/model/LHDirectoryTree.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,9 +1,9 @@
 // A children-loading delegate for tests: records every message and answers as told.
 #pragma once
 
-#include "model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
 
-#include "platform/IndexSet.h"
+#include "platform/runtime/IndexSet.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // the fields (and the damage) they need.
 #pragma once
 
-#include "platform/PropertyList.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QByteArray>
 #include <QVariantMap>

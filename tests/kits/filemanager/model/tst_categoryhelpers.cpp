@@ -1,11 +1,11 @@
-#include "model/AlertExtras.h"
-#include "model/ApplicationExtras.h"
-#include "model/CursorExtras.h"
-#include "model/ImageViewExtras.h"
-#include "model/SoundExtras.h"
-#include "model/ViewExtras.h"
+#include "filemanager/model/AlertExtras.h"
+#include "filemanager/model/ApplicationExtras.h"
+#include "filemanager/model/CursorExtras.h"
+#include "filemanager/model/ImageViewExtras.h"
+#include "filemanager/model/SoundExtras.h"
+#include "filemanager/model/ViewExtras.h"
 
-#include "platform/Alert.h"
+#include "platform/desktop/Alert.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "model/DocumentNotices.h"
+#include "filemanager/model/DocumentNotices.h"
 
-#include "platform/NotificationCenter.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "model/FileManagerExtras.h"
-#include "model/FileSizeTotals.h"
+#include "filemanager/model/FileManagerExtras.h"
+#include "filemanager/model/FileSizeTotals.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "model/LHArrangeFilesComparator.h"
-#include "model/LHFileItemOrderedSet.h"
-#include "model/LHFileURLImageBrowserItem.h"
-#include "model/LHStableHash.h"
+#include "filemanager/model/LHArrangeFilesComparator.h"
+#include "filemanager/model/LHFileItemOrderedSet.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHStableHash.h"
 
-#include "platform/ExtendedAttributes.h"
-#include "platform/FileFacts.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "model/LHColumnBrowserViewWidthRestore.h"
-#include "model/LHUserDefaults.h"
+#include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
+#include "filemanager/model/LHUserDefaults.h"
 
-#include "platform/KeyedArchive.h"
-#include "platform/NotificationCenter.h"
-#include "platform/PropertyList.h"
+#include "platform/archives/KeyedArchive.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "DirectoryTreeTestViews.h"
 
-#include "model/LHDirectoryTree.h"
-#include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 

@@ -2,13 +2,13 @@
 // the list widths' text, dirtiness, the manual order and the column widths.
 #include "StateFileData.h"
 
-#include "model/LHColumnBrowserViewWidthRestore.h"
-#include "model/LHDirectoryStateRestore.h"
-#include "model/LHDirectoryStateRestoreCleanUpUtility.h"
-#include "model/LHDirectoryStateRestoreDatabase.h"
+#include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
+#include "filemanager/model/LHDirectoryStateRestore.h"
+#include "filemanager/model/LHDirectoryStateRestoreCleanUpUtility.h"
+#include "filemanager/model/LHDirectoryStateRestoreDatabase.h"
 
-#include "platform/Bookmark.h"
-#include "platform/PropertyList.h"
+#include "platform/files/Bookmark.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

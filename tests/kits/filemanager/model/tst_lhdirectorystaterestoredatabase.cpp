@@ -3,16 +3,16 @@
 // clean-up of stale state files.
 #include "StateFileData.h"
 
-#include "model/LHDirectoryStateRestore.h"
-#include "model/LHDirectoryStateRestoreCleanUpUtility.h"
-#include "model/LHDirectoryStateRestoreDatabase.h"
-#include "model/LHDirectoryStateRestoreInMemoryCache.h"
+#include "filemanager/model/LHDirectoryStateRestore.h"
+#include "filemanager/model/LHDirectoryStateRestoreCleanUpUtility.h"
+#include "filemanager/model/LHDirectoryStateRestoreDatabase.h"
+#include "filemanager/model/LHDirectoryStateRestoreInMemoryCache.h"
 
-#include "platform/Bookmark.h"
-#include "platform/ExtendedAttributes.h"
-#include "platform/MainQueue.h"
-#include "platform/PropertyList.h"
-#include "platform/SelfChangeRegistry.h"
+#include "platform/files/Bookmark.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/archives/PropertyList.h"
+#include "platform/files/SelfChangeRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "DirectoryTreeTestViews.h"
 
-#include "model/LHDirectoryTree.h"
-#include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
-#include "model/LHUserDefaults.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHFileURLImageBrowserItem_RootTreeItem.h"
+#include "filemanager/model/LHUserDefaults.h"
 
-#include "platform/FileFacts.h"
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/files/FileFacts.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include "support/FolderFixtures.h"
 

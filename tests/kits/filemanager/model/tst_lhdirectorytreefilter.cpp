@@ -1,10 +1,10 @@
 #include "DirectoryTreeTestViews.h"
 
-#include "model/LHDirectoryTree.h"
-#include "model/LHDirectoryTreeFilterContentsController.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTreeFilterContentsController.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include "support/FolderFixtures.h"
 

@@ -1,13 +1,13 @@
 #include "DirectoryTreeTestViews.h"
 
-#include "model/LHDirectoryTree.h"
-#include "model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
-#include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
+#include "filemanager/model/LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "imagebrowser/LHCachedImageThumbnail.h"
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include "support/FolderFixtures.h"
 

@@ -4,12 +4,12 @@
 
 #include "DirectoryTreeTestViews.h"
 
-#include "model/CopyFileInBackgroundProgress.h"
-#include "model/LHDirectoryTree.h"
-#include "model/LHDirectoryTreeOutlineDataSource.h"
-#include "model/LHFileURLImageBrowserItem_RootTreeItem.h"
+#include "filemanager/model/CopyFileInBackgroundProgress.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTreeOutlineDataSource.h"
+#include "filemanager/model/LHFileURLImageBrowserItem_RootTreeItem.h"
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include "support/FolderFixtures.h"
 

@@ -1,10 +1,10 @@
 // A directory tree's root list as the program's own operations edit it: reads with and without
 // the search filter, inserts at the sorted place or at a given index, replacements, removals,
 // copies that begin, are cancelled or undone, and renames in manual and sorted order.
-#include "model/LHDirectoryStateRestoreInMemoryCache.h"
-#include "model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryStateRestoreInMemoryCache.h"
+#include "filemanager/model/LHDirectoryTree.h"
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include "support/FolderFixtures.h"
 

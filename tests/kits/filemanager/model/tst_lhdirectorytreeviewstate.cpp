@@ -1,12 +1,12 @@
 // A directory tree's view state: the folder's record loaded on demand and shared by the trees on
 // the folder, its arrange policy checked on load, the fields the views read and write, saves in
 // the background and at quit, the manual order of the root list, and the class settings.
-#include "model/LHDirectoryStateRestoreDatabase.h"
-#include "model/LHDirectoryStateRestoreInMemoryCache.h"
-#include "model/LHDirectoryTree.h"
-#include "model/LHUserDefaults.h"
+#include "filemanager/model/LHDirectoryStateRestoreDatabase.h"
+#include "filemanager/model/LHDirectoryStateRestoreInMemoryCache.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHUserDefaults.h"
 
-#include "platform/ExtendedAttributes.h"
+#include "platform/files/ExtendedAttributes.h"
 
 #include "support/FolderFixtures.h"
 

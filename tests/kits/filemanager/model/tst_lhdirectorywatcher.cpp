@@ -1,16 +1,16 @@
-#include "platform/TmpfsMount.h"
+#include "support/TmpfsMount.h"
 
-#include "model/DocumentNotices.h"
-#include "model/LHDirectoryWatcher.h"
-#include "model/LHDirectoryWatcher_p.h"
-#include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
-#include "model/VolumeNotices.h"
+#include "filemanager/model/DocumentNotices.h"
+#include "filemanager/model/LHDirectoryWatcher.h"
+#include "filemanager/model/LHDirectoryWatcher_p.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/VolumeNotices.h"
 
-#include "platform/FileOps.h"
-#include "platform/FileSystemEventStream.h"
-#include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Volumes.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/FileSystemEventStream.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/desktop/Volumes.h"
 
 #include "support/FolderFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "model/LHDirectoryWatcherChange.h"
+#include "filemanager/model/LHDirectoryWatcherChange.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "model/LHFileItemOrderedSet.h"
-#include "model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileItemOrderedSet.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,14 +1,14 @@
 #include "RecordingChildrenDelegate.h"
 
-#include "model/CopyFileInBackgroundProgress.h"
-#include "model/LHFileURLImageBrowserItem.h"
-#include "model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
-#include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/CopyFileInBackgroundProgress.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 
 #include "imagebrowser/LHImageBrowserItem.h"
-#include "platform/ExtendedAttributes.h"
-#include "platform/FileFacts.h"
-#include "platform/NotificationCenter.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "RecordingChildrenDelegate.h"
 
-#include "model/LHDirectoryWatcher.h"
-#include "model/LHFileURLImageBrowserItem.h"
-#include "model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
-#include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/LHDirectoryWatcher.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 
-#include "platform/MainQueue.h"
-#include "platform/NotificationCenter.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include "support/FolderFixtures.h"
 

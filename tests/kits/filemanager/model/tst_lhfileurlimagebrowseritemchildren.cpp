@@ -1,9 +1,9 @@
 #include "RecordingChildrenDelegate.h"
 
-#include "model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
 
-#include "platform/MainQueue.h"
-#include "platform/OperationQueue.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include "support/FolderFixtures.h"
 

@@ -1,6 +1,6 @@
-#include "model/LHFileURLImageBrowserItem.h"
+#include "filemanager/model/LHFileURLImageBrowserItem.h"
 
-#include "platform/FileFacts.h"
+#include "platform/files/FileFacts.h"
 
 #include <QDir>
 #include <QFile>

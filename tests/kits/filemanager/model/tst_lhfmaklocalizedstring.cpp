@@ -1,4 +1,4 @@
-#include "model/LHFMAKLocalizedString.h"
+#include "filemanager/model/LHFMAKLocalizedString.h"
 
 #include <QCoreApplication>
 #include <QTest>

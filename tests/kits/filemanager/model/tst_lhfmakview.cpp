@@ -1,4 +1,4 @@
-#include "model/LHFMAKView.h"
+#include "filemanager/model/LHFMAKView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 
-#include "platform/MainQueue.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "platform/TmpfsMount.h"
+#include "support/TmpfsMount.h"
 
-#include "model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
-#include "model/MapTableExtras.h"
-#include "model/VolumeNotices.h"
+#include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
+#include "filemanager/model/MapTableExtras.h"
+#include "filemanager/model/VolumeNotices.h"
 
-#include "platform/MainQueue.h"
-#include "platform/Trash.h"
-#include "platform/Volumes.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/files/Trash.h"
+#include "platform/desktop/Volumes.h"
 
 #include "support/FolderFixtures.h"
 

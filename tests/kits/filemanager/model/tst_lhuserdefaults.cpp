@@ -1,8 +1,8 @@
-#include "model/LHUserDefaults.h"
+#include "filemanager/model/LHUserDefaults.h"
 
-#include "platform/Bookmark.h"
-#include "platform/NotificationCenter.h"
-#include "platform/PropertyList.h"
+#include "platform/files/Bookmark.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/archives/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "model/LHValidateButton.h"
+#include "filemanager/model/LHValidateButton.h"
 
-#include "platform/NotificationCenter.h"
-#include "platform/UserInterfaceValidations.h"
-#include "platform/WindowUpdateNotifier.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/desktop/UserInterfaceValidations.h"
+#include "platform/desktop/WindowUpdateNotifier.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "model/LHWeakObjectBagger.h"
+#include "filemanager/model/LHWeakObjectBagger.h"
 
 #include <QTest>
 

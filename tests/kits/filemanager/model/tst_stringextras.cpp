@@ -1,5 +1,5 @@
-#include "model/StringExtras.h"
-#include "model/UrlExtras.h"
+#include "filemanager/model/StringExtras.h"
+#include "filemanager/model/UrlExtras.h"
 
 #include <QStandardPaths>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "model/ImageExtras.h"
-#include "model/UrlExtras.h"
+#include "filemanager/model/ImageExtras.h"
+#include "filemanager/model/UrlExtras.h"
 
-#include "platform/Bookmark.h"
-#include "platform/ExtendedAttributes.h"
-#include "platform/SystemUserDefaults.h"
+#include "platform/files/Bookmark.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/desktop/SystemUserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The folder watchers hear the desktop's volume service itself (GIO, which ThreadSanitizer cannot
 // follow, so these cases run apart from the watchers' other tests).
-#include "platform/TmpfsMount.h"
+#include "support/TmpfsMount.h"
 
-#include "model/LHDirectoryWatcher.h"
-#include "model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
+#include "filemanager/model/LHDirectoryWatcher.h"
+#include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
-#include "platform/Volumes.h"
+#include "platform/desktop/Volumes.h"
 
 #include <QDir>
 #include <QStandardPaths>

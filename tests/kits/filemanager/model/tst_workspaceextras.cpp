@@ -1,6 +1,6 @@
-#include "model/WorkspaceExtras.h"
+#include "filemanager/model/WorkspaceExtras.h"
 
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 
 #include "support/DesktopFixture.h"
 

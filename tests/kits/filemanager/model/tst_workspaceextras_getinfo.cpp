@@ -1,6 +1,6 @@
-#include "model/WorkspaceExtras.h"
+#include "filemanager/model/WorkspaceExtras.h"
 
-#include "platform/FileViewer.h"
+#include "platform/desktop/FileViewer.h"
 #include "support/DesktopFixture.h"
 
 #include <QDBusConnection>

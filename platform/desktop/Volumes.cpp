@@ -1,0 +1,363 @@
+#include "Volumes.h"
+
+#include "GioSupport.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <gio/gio.h>
+#include <gio/gunixmounts.h>
+
+namespace platform {
+
+namespace {
+
+// File systems whose data lives on another machine.
+bool isNetworkFileSystem(const QString &type)
+{
+    static const QStringList network = {
+        QStringLiteral("nfs"),       QStringLiteral("nfs4"),       QStringLiteral("cifs"),
+        QStringLiteral("smb3"),      QStringLiteral("smbfs"),      QStringLiteral("ncpfs"),
+        QStringLiteral("afs"),       QStringLiteral("9p"),         QStringLiteral("ceph"),
+        QStringLiteral("glusterfs"), QStringLiteral("davfs"),      QStringLiteral("fuse.sshfs"),
+        QStringLiteral("sshfs"),     QStringLiteral("fuse.davfs"), QStringLiteral("fuse.rclone"),
+    };
+    return network.contains(type);
+}
+
+QByteArray readSysfsValue(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(16).trimmed();
+}
+
+struct DeviceFacts
+{
+    bool isBlockDevice = false;
+    bool isDiskImage = false;
+    bool isRemovable = false;
+    bool isNetwork = false;
+};
+
+// What sysfs says about the device mounted at `rootPath`: GIO's own monitor (without a
+// udisks-backed one) knows no drives, so removability comes from the kernel.
+DeviceFacts deviceFactsForMount(const QString &rootPath)
+{
+    DeviceFacts facts;
+    GUnixMountEntry *entry = g_unix_mount_at(QFile::encodeName(rootPath).constData(), nullptr);
+    if (!entry)
+        return facts;
+    const QString fsType = fromGioString(g_unix_mount_get_fs_type(entry));
+    const QString device = fromGioString(g_unix_mount_get_device_path(entry));
+    g_unix_mount_free(entry);
+
+    facts.isNetwork = isNetworkFileSystem(fsType);
+    if (!device.startsWith(QLatin1String("/dev/")))
+        return facts;
+    const QString deviceName = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
+    const QString sysPath =
+        QFileInfo(QStringLiteral("/sys/class/block/") + deviceName).canonicalFilePath();
+    if (deviceName.isEmpty() || sysPath.isEmpty())
+        return facts;
+    facts.isBlockDevice = true;
+    facts.isDiskImage = deviceName.startsWith(QLatin1String("loop"));
+    // A partition's "removable" flag is on its disk, one folder up.
+    const QString diskPath = QFileInfo::exists(sysPath + QStringLiteral("/partition"))
+        ? QFileInfo(sysPath).path()
+        : sysPath;
+    facts.isRemovable = readSysfsValue(diskPath + QStringLiteral("/removable")) == "1" ||
+        sysPath.contains(QLatin1String("/usb")) || deviceName.startsWith(QLatin1String("mmc"));
+    return facts;
+}
+
+QString pathOfMountRoot(GMount *mount)
+{
+    GFile *root = g_mount_get_root(mount);
+    char *path = g_file_get_path(root);
+    const QString result = path ? QDir::cleanPath(QFile::decodeName(path)) : QString();
+    g_free(path);
+    g_object_unref(root);
+    return result;
+}
+
+QString iconNameOf(GIcon *icon)
+{
+    if (!icon)
+        return {};
+    if (G_IS_THEMED_ICON(icon)) {
+        const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        return names && names[0] ? QString::fromUtf8(names[0]) : QString();
+    }
+    char *text = g_icon_to_string(icon);
+    const QString result = fromGioString(text);
+    g_free(text);
+    return result;
+}
+
+std::optional<VolumeInfo> infoForMount(GMount *mount)
+{
+    if (g_mount_is_shadowed(mount))
+        return std::nullopt;
+    VolumeInfo info;
+    info.rootPath = pathOfMountRoot(mount);
+    if (info.rootPath.isEmpty())
+        return std::nullopt;
+    char *name = g_mount_get_name(mount);
+    info.name = fromGioString(name);
+    g_free(name);
+    GIcon *icon = g_mount_get_icon(mount);
+    info.iconName = iconNameOf(icon);
+    if (icon)
+        g_object_unref(icon);
+    info.canUnmount = g_mount_can_unmount(mount);
+    info.canEject = g_mount_can_eject(mount);
+
+    const DeviceFacts facts = deviceFactsForMount(info.rootPath);
+    info.isRemovable = facts.isRemovable;
+    if (GDrive *drive = g_mount_get_drive(mount)) {
+        info.isRemovable =
+            info.isRemovable || g_drive_is_removable(drive) || g_drive_is_media_removable(drive);
+        g_object_unref(drive);
+    }
+    info.isInternal =
+        facts.isBlockDevice && !facts.isDiskImage && !info.isRemovable && !facts.isNetwork;
+    return info;
+}
+
+QVariantMap userInfoFor(const VolumeInfo &info)
+{
+    return {{QString::fromLatin1(WorkspaceVolumeURLKey), info.rootURL()},
+            {QString::fromLatin1(WorkspaceVolumeLocalizedNameKey), info.name}};
+}
+
+} // namespace
+
+QUrl VolumeInfo::rootURL() const
+{
+    if (rootPath.isEmpty())
+        return {};
+    QUrl url = QUrl::fromLocalFile(rootPath);
+    if (!url.path().endsWith(QLatin1Char('/')))
+        url.setPath(url.path() + QLatin1Char('/'));
+    return url;
+}
+
+namespace {
+
+struct PendingOperation
+{
+    Volumes::Completion completion;
+    QString rootPath;
+    bool eject = false;
+};
+
+void finishOperation(GObject *source, GAsyncResult *result, gpointer data)
+{
+    std::unique_ptr<PendingOperation> pending(static_cast<PendingOperation *>(data));
+    GError *gerror = nullptr;
+    const bool ok = pending->eject
+        ? g_mount_eject_with_operation_finish(G_MOUNT(source), result, &gerror)
+        : g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &gerror);
+    Error error;
+    if (!ok)
+        error =
+            errorFromGError(gerror, {{QString::fromLatin1(FilePathErrorKey), pending->rootPath}});
+    if (gerror)
+        g_error_free(gerror);
+    if (pending->completion)
+        pending->completion(error);
+}
+
+} // namespace
+
+struct Volumes::Private
+{
+    Volumes *q = nullptr;
+    GVolumeMonitor *monitor = nullptr;
+    gulong addedHandler = 0;
+    gulong removedHandler = 0;
+    NotificationCenter center;
+
+    void announce(const char *name, GMount *mount)
+    {
+        const std::optional<VolumeInfo> info = infoForMount(mount);
+        if (!info)
+            return;
+        // GIO emits in the main context the monitor was made in, which Qt's GLib event
+        // dispatcher runs on the main thread.
+        Q_ASSERT(isMainThread());
+        center.post(QString::fromLatin1(name), q, userInfoFor(*info));
+    }
+
+    static void mountAdded(GVolumeMonitor *, GMount *mount, gpointer self)
+    {
+        static_cast<Private *>(self)->announce(WorkspaceDidMountNotification, mount);
+    }
+
+    static void mountRemoved(GVolumeMonitor *, GMount *mount, gpointer self)
+    {
+        static_cast<Private *>(self)->announce(WorkspaceDidUnmountNotification, mount);
+    }
+
+    // The listed mount whose root is `rootPath`, with a reference the caller drops.
+    GMount *mountAt(const QString &rootPath) const
+    {
+        const QString wanted = QDir::cleanPath(rootPath);
+        GMount *found = nullptr;
+        GList *mounts = g_volume_monitor_get_mounts(monitor);
+        for (GList *it = mounts; it; it = it->next) {
+            GMount *mount = G_MOUNT(it->data);
+            if (!found && !wanted.isEmpty() && !g_mount_is_shadowed(mount) &&
+                pathOfMountRoot(mount) == wanted)
+                found = G_MOUNT(g_object_ref(mount));
+        }
+        g_list_free_full(mounts, g_object_unref);
+        return found;
+    }
+
+    void start(const QString &rootPath, Completion completion, bool eject)
+    {
+        const QVariantMap userInfo {{QString::fromLatin1(FilePathErrorKey), rootPath}};
+        GMount *mount = mountAt(rootPath);
+        Error refusal;
+        if (!mount) {
+            refusal = Error(QString::fromLatin1(CocoaErrorDomain), FileNoSuchFileError,
+                            QCoreApplication::translate("Volumes", "“%1” is not a mounted volume.")
+                                .arg(rootPath),
+                            userInfo);
+        } else if (!(eject ? g_mount_can_eject(mount) : g_mount_can_unmount(mount)) ||
+                   !hasProgramFor(mount, eject)) {
+            refusal = Error(
+                QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_SUPPORTED,
+                eject
+                    ? QCoreApplication::translate("Volumes", "“%1” can't be ejected.").arg(rootPath)
+                    : QCoreApplication::translate("Volumes", "“%1” can't be unmounted.")
+                          .arg(rootPath),
+                userInfo);
+        }
+        if (!refusal.isNull()) {
+            if (mount)
+                g_object_unref(mount);
+            mainQueue().async([completion = std::move(completion), refusal] {
+                if (completion)
+                    completion(refusal);
+            });
+            return;
+        }
+        auto *pending =
+            new PendingOperation {std::move(completion), QDir::cleanPath(rootPath), eject};
+        if (eject)
+            g_mount_eject_with_operation(mount, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+                                         &finishOperation, pending);
+        else
+            g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+                                           &finishOperation, pending);
+        g_object_unref(mount);
+    }
+
+    // GIO's own mounts run the umount or eject program and abort the whole process when it
+    // cannot be started, so we make sure it can.
+    static bool hasProgramFor(GMount *mount, bool eject)
+    {
+        if (qstrcmp(G_OBJECT_TYPE_NAME(mount), "GUnixMount") != 0)
+            return true;
+        char *program = g_find_program_in_path(eject ? "eject" : "umount");
+        g_free(program);
+        return program != nullptr;
+    }
+};
+
+Volumes::Volumes()
+    : d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->monitor = g_volume_monitor_get();
+    d->addedHandler =
+        g_signal_connect(d->monitor, "mount-added", G_CALLBACK(&Private::mountAdded), d.get());
+    d->removedHandler =
+        g_signal_connect(d->monitor, "mount-removed", G_CALLBACK(&Private::mountRemoved), d.get());
+}
+
+Volumes::~Volumes()
+{
+    g_signal_handler_disconnect(d->monitor, d->addedHandler);
+    g_signal_handler_disconnect(d->monitor, d->removedHandler);
+    g_object_unref(d->monitor);
+}
+
+Volumes &Volumes::shared()
+{
+    Q_ASSERT_X(isMainThread(), "Volumes::shared", "first use must be on the main thread");
+    static Volumes volumes;
+    return volumes;
+}
+
+QList<VolumeInfo> Volumes::mountedVolumes() const
+{
+    QList<VolumeInfo> result;
+    GList *mounts = g_volume_monitor_get_mounts(d->monitor);
+    for (GList *it = mounts; it; it = it->next) {
+        if (std::optional<VolumeInfo> info = infoForMount(G_MOUNT(it->data)))
+            result.append(*info);
+    }
+    g_list_free_full(mounts, g_object_unref);
+    return result;
+}
+
+std::optional<VolumeInfo> Volumes::volumeForPath(const QString &path) const
+{
+    return volumeContainingPath(path, mountedVolumes());
+}
+
+NotificationCenter &Volumes::notificationCenter()
+{
+    return d->center;
+}
+
+void Volumes::unmount(const QString &rootPath, Completion completion)
+{
+    d->start(rootPath, std::move(completion), false);
+}
+
+void Volumes::eject(const QString &rootPath, Completion completion)
+{
+    d->start(rootPath, std::move(completion), true);
+}
+
+bool Volumes::isPathOnVolume(const QString &path, const QString &rootPath)
+{
+    if (path.isEmpty() || rootPath.isEmpty())
+        return false;
+    const QString cleanPath = QDir::cleanPath(path);
+    const QString cleanRoot = QDir::cleanPath(rootPath);
+    if (cleanPath == cleanRoot)
+        return true;
+    if (cleanRoot == QLatin1String("/"))
+        return cleanPath.startsWith(QLatin1Char('/'));
+    return cleanPath.size() > cleanRoot.size() && cleanPath.startsWith(cleanRoot) &&
+        cleanPath.at(cleanRoot.size()) == QLatin1Char('/');
+}
+
+std::optional<VolumeInfo> Volumes::volumeContainingPath(const QString &path,
+                                                        const QList<VolumeInfo> &volumes)
+{
+    std::optional<VolumeInfo> best;
+    qsizetype bestLength = -1;
+    for (const VolumeInfo &volume : volumes) {
+        const qsizetype length = QDir::cleanPath(volume.rootPath).size();
+        if (length > bestLength && isPathOnVolume(path, volume.rootPath)) {
+            best = volume;
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+// Bookmarks of files and folders: small data that finds an item again later by its path and its
+// identity (device and inode), and tells when the item was renamed or replaced since. Linux
+// needs no access grant, so starting and stopping access do nothing.
+#pragma once
+
+#include "platform/runtime/Error.h"
+#include "lhplatform_export.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+namespace platform {
+
+class LHPLATFORM_EXPORT Bookmark
+{
+public:
+    // Bookmark data for the existing item at the file URL `url`; null with `error` set when the
+    // URL is not a file URL or nothing is there.
+    static QByteArray bookmarkDataForURL(const QUrl &url, Error *error = nullptr);
+
+    // The item's URL now (a folder's with a trailing slash). `isStale` tells whether the data
+    // should be made anew: the item was renamed within its folder, or its path holds another item
+    // now (one that replaced it), and that path is answered. When the item is gone (its volume
+    // too) the answer is an empty URL and `error` has code FileNoSuchFileError; damaged data
+    // gives FileReadCorruptFileError.
+    static QUrl URLByResolvingBookmarkData(const QByteArray &data, bool *isStale,
+                                           Error *error = nullptr);
+
+    static bool startAccessingSecurityScopedResource(const QUrl &url);
+    static void stopAccessingSecurityScopedResource(const QUrl &url);
+};
+
+} // namespace platform

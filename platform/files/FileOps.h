@@ -1,0 +1,89 @@
+// Every change this system makes to files goes through here: moves and renames that can never
+// replace an existing item, copies that keep links, mode, times and extended attributes and
+// leave nothing behind when stopped or failing, creation that never overwrites, and removal.
+// Each call notes the paths it touches in the self-change registry and drops them from the
+// shared facts cache. All calls block; run them on a background queue.
+#pragma once
+
+#include "platform/runtime/Error.h"
+#include "lhplatform_export.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace platform {
+
+class LHPLATFORM_EXPORT FileOps
+{
+public:
+    // Whether a failure happened while reading the source or while changing the destination;
+    // it decides between the "no read permission" and "no write permission" codes.
+    enum class Access { Read, Write };
+
+    // Progress and stop of one copy, move or removal; shared by the thread that works and the
+    // thread that may stop it. The progress handler runs on the working thread after each chunk
+    // and each item, with the bytes copied so far.
+    class LHPLATFORM_EXPORT Job
+    {
+    public:
+        using ProgressHandler = std::function<void(qint64 bytesDone)>;
+
+        Job() = default;
+        explicit Job(ProgressHandler progress)
+            : m_progress(std::move(progress))
+        { }
+        Job(const Job &) = delete;
+        Job &operator=(const Job &) = delete;
+
+        // Asks the work to stop at the next chunk or item. Thread-safe.
+        void stop() { m_stopped.store(true, std::memory_order_relaxed); }
+        bool isStopped() const { return m_stopped.load(std::memory_order_relaxed); }
+        qint64 bytesDone() const { return m_bytesDone.load(std::memory_order_relaxed); }
+
+    private:
+        friend struct CopyEngine;
+        friend class FileOps;
+        void addBytes(qint64 bytes);
+
+        ProgressHandler m_progress;
+        std::atomic<bool> m_stopped {false};
+        std::atomic<qint64> m_bytesDone {0};
+    };
+
+    // Copies the item at `source` (a folder with everything in it) to the new path
+    // `destination`. Regular files are cloned where the file system allows it, else copied in
+    // kernel chunks; symbolic links stay links; mode, access and modification times, extended
+    // attributes and (for root) owners are kept. Nothing that exists is ever overwritten. On
+    // failure or stop every path this copy created is removed again, and nothing else.
+    static Error copyItem(const QString &source, const QString &destination, Job *job = nullptr);
+
+    // Moves the item to the new path `destination`, never replacing an existing item. On one
+    // file system it is renamed; across file systems it is copied whole, checked, flushed to
+    // disk, and only then is the source removed.
+    static Error moveItem(const QString &source, const QString &destination, Job *job = nullptr);
+
+    // Renames the item within its file system, never replacing an existing item; never copies.
+    static Error renameItem(const QString &source, const QString &destination);
+
+    static Error createFolder(const QString &path);
+    // Creates a new file holding `contents`; fails when anything exists at `path`.
+    static Error createFileExclusively(const QString &path, const QByteArray &contents = {});
+    // Removes the item and, for a folder, everything in it. Links are removed, not followed.
+    static Error removeItem(const QString &path, Job *job = nullptr);
+    static Error removeEmptyFolder(const QString &path);
+
+    // The error for a failed system call on `path`, with the codes callers test: 4 not found,
+    // 257 no read permission, 513 no write permission, 516 exists, 640 out of space, 642
+    // read-only volume, 3072 stopped, 3328 not supported; the errno travels in the user info.
+    static Error errorForErrno(int err, const QString &path, Access access);
+    static Error stoppedError(const QString &path);
+
+    // Makes moves and renames act as on a file system without RENAME_NOREPLACE, so that the
+    // fallback can be tested.
+    static void setNoReplaceUnsupportedForTesting(bool unsupported);
+};
+
+} // namespace platform

@@ -1,0 +1,378 @@
+#include "support/TmpfsMount.h"
+
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/FileTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestFileFacts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void factsAreCachedUntilInvalidated();
+    void aFolderOfAHundredThousandFilesStaysCached();
+    void lookupsFromSeveralThreadsWhileInvalidating();
+    void ownOperationsInvalidateWhatTheyChange();
+    void hiddenByNameAndByTheFolderList();
+    void tagsHiddenExtensionAndDateAdded();
+    void attributesNeverFollowLinks();
+    void identityNamesTheItemNotThePath();
+    void packagesAreRtfdFolders();
+    void volumes();
+    void typesConformByInheritance_data();
+    void typesConformByInheritance();
+    void declaredExtensions();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestFileFacts::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // The default zone, named: with TZ unset glibc reads the zone afresh on every local time
+    // conversion, under a lock ThreadSanitizer does not see, and reports the threads below.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
+void TestFileFacts::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    FileFacts::shared().invalidateAll();
+}
+
+void TestFileFacts::factsAreCachedUntilInvalidated()
+{
+    const QString file = path(QStringLiteral("file.txt"));
+    writeFile(file, "12345");
+    const timespec times[2] = {{1500000000, 0}, {1600000000, 123456789}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
+
+    FileFacts &cache = FileFacts::shared();
+    FileFacts::Facts facts = cache.facts(file);
+    QVERIFY(facts.isRegular());
+    QCOMPARE(facts.size, 5u);
+    QCOMPARE(facts.modificationTimeNs, qint64(1600000000) * 1000000000 + 123456789);
+    QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), qint64(1600000000123));
+    QCOMPARE(facts.accessTime.toSecsSinceEpoch(), qint64(1500000000));
+
+    FileFacts::SortFacts sort = cache.sortFacts(file);
+    QVERIFY(sort.exists());
+    QCOMPARE(sort.size, 5u);
+    QCOMPARE(sort.modificationTimeNs, facts.modificationTimeNs);
+    QCOMPARE(sort.accessTimeMs, qint64(1500000000) * 1000);
+    QCOMPARE(sort.hasBirthTime, facts.birthTime.isValid());
+    if (sort.hasBirthTime)
+        QCOMPARE(sort.birthTimeMs, facts.birthTime.toMSecsSinceEpoch());
+
+    writeFile(file, "1234567890");
+    QCOMPARE(cache.facts(file).size, 5u); // cached on purpose
+    QCOMPARE(cache.sortFacts(file).size, 5u);
+    cache.invalidate(file);
+    QCOMPARE(cache.sortFacts(file).size, 10u);
+    QCOMPARE(cache.facts(file).size, 10u);
+    QVERIFY(!cache.sortFacts(path(QStringLiteral("missing"))).exists());
+    QCOMPARE(FileFacts::read(path(QStringLiteral("missing"))).type, FileFacts::Type::Missing);
+}
+
+// A folder of 100,000 files is read once, not again on every pass over it; and the cache still
+// lets go of entries nobody asks for.
+void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()
+{
+    FileFacts &cache = FileFacts::shared();
+    const QString probe = path(QStringLiteral("probe.txt"));
+    writeFile(probe, "12345");
+    QCOMPARE(cache.facts(probe).size, 5u);
+    writeFile(probe, "1234567890"); // not invalidated: a fresh read would show it
+
+    // Paths that do not exist are cached as missing, so no files are needed to fill the cache.
+    const QString other = path(QStringLiteral("other %1"));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 100000; ++i)
+            QVERIFY(!cache.facts(other.arg(i)).exists());
+        QCOMPARE(cache.sortFacts(probe).size, 5u);
+    }
+
+    for (int i = 100000; i < 400000; ++i)
+        cache.facts(other.arg(i));
+    QCOMPARE(cache.facts(probe).size, 10u);
+}
+
+void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
+{
+    constexpr int Files = 64;
+    QStringList files;
+    for (int i = 0; i < Files; ++i) {
+        files << path(QStringLiteral("file %1").arg(i));
+        writeFile(files.last(), QByteArray(i, 'x'));
+    }
+    FileFacts &cache = FileFacts::shared();
+    QCOMPARE(cache.facts(files.last()).size, quint64(Files - 1));
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                for (int i = 0; i < Files; ++i) {
+                    if (cache.sortFacts(files.at(i)).size != quint64(i) ||
+                        cache.facts(files.at(i)).size != quint64(i))
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        for (const QString &file : std::as_const(files))
+            cache.invalidate(file);
+    }
+    cache.invalidateAll();
+    for (std::thread &reader : readers)
+        reader.join();
+    QCOMPARE(wrong.load(), 0);
+}
+
+void TestFileFacts::ownOperationsInvalidateWhatTheyChange()
+{
+    FileFacts &cache = FileFacts::shared();
+    const QString folder = path(QStringLiteral("folder"));
+    QVERIFY(!cache.facts(folder).exists());
+    QVERIFY(!FileOps::createFolder(folder));
+    QVERIFY(cache.facts(folder).isDirectory());
+    QVERIFY(!FileOps::renameItem(folder, path(QStringLiteral("renamed"))));
+    QVERIFY(!cache.facts(folder).exists());
+    QVERIFY(cache.facts(path(QStringLiteral("renamed"))).isDirectory());
+}
+
+void TestFileFacts::hiddenByNameAndByTheFolderList()
+{
+    FileFacts &facts = FileFacts::shared();
+    writeFile(path(QStringLiteral(".dotted")), "");
+    writeFile(path(QStringLiteral("listed")), "");
+    writeFile(path(QStringLiteral("plain")), "");
+    QVERIFY(facts.isHidden(path(QStringLiteral(".dotted"))));
+    QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+
+    writeFile(path(QStringLiteral(".hidden")), "listed\nname with spaces \n\nnot-there\n");
+    QVERIFY(facts.isHidden(path(QStringLiteral("listed"))));
+    QVERIFY(facts.isHidden(path(QStringLiteral("name with spaces "))));
+    QVERIFY(!facts.isHidden(path(QStringLiteral("plain"))));
+    QCOMPARE(facts.hiddenNamesInFolder(m_dir->path()).size(), 3);
+
+    // A changed list is read again, even without being told.
+    writeFile(path(QStringLiteral(".hidden")), "plain\n");
+    QVERIFY(facts.isHidden(path(QStringLiteral("plain"))));
+    QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+}
+
+void TestFileFacts::tagsHiddenExtensionAndDateAdded()
+{
+    const QString file = path(QStringLiteral("doc.pdf"));
+    writeFile(file, "x");
+    QVERIFY(FileFacts::tags(file).isEmpty());
+    QVERIFY(
+        ExtendedAttributes::setValue(file, QLatin1String(FileFacts::TagsAttribute), "Red, Work,"));
+    QCOMPARE(FileFacts::tags(file), QStringList({"Red", "Work"}));
+
+    QVERIFY(!FileFacts::hasHiddenExtension(file));
+    QVERIFY(ExtendedAttributes::setValue(file, QLatin1String(FileFacts::HiddenExtensionAttribute),
+                                         "1"));
+    QVERIFY(FileFacts::hasHiddenExtension(file));
+
+    // Without our own record, the birth time stands in (where the file system keeps one).
+    QCOMPARE(FileFacts::dateAdded(file), FileFacts::read(file).birthTime);
+    const QDateTime added =
+        QDateTime::fromString(QStringLiteral("2020-05-06T07:08:09.010Z"), Qt::ISODateWithMs);
+    QVERIFY(ExtendedAttributes::setValue(file, QLatin1String(FileFacts::DateAddedAttribute),
+                                         FileFacts::formatDateAdded(added)));
+    QCOMPARE(FileFacts::dateAdded(file), added);
+}
+
+void TestFileFacts::attributesNeverFollowLinks()
+{
+    const QString file = path(QStringLiteral("target"));
+    writeFile(file, "x");
+    const QString link = path(QStringLiteral("link"));
+    QVERIFY(QFile::link(file, link));
+
+    Error error;
+    QVERIFY(!ExtendedAttributes::value(file, QStringLiteral("absent"), &error));
+    QVERIFY(!error); // missing is no error
+    QVERIFY(ExtendedAttributes::setValue(file, QStringLiteral("a"), "1"));
+    QVERIFY(ExtendedAttributes::setValue(file, QStringLiteral("b"), QByteArray()));
+    QCOMPARE(ExtendedAttributes::value(file, QStringLiteral("b")), QByteArray());
+    QCOMPARE(ExtendedAttributes::names(file), QStringList({"a", "b"}));
+    QCOMPARE(ExtendedAttributes::fullName(QStringLiteral("a")), QByteArray("user.a"));
+
+    // Through the link: the link itself has no attributes and takes none.
+    QVERIFY(!ExtendedAttributes::value(link, QStringLiteral("a")));
+    QVERIFY(!ExtendedAttributes::setValue(link, QStringLiteral("c"), "2", &error));
+    QVERIFY(error);
+    QVERIFY(!ExtendedAttributes::value(file, QStringLiteral("c")));
+    QVERIFY(ExtendedAttributes::remove(file, QStringLiteral("a")));
+    QVERIFY(!ExtendedAttributes::remove(file, QStringLiteral("a")));
+}
+
+void TestFileFacts::identityNamesTheItemNotThePath()
+{
+    const QString file = path(QStringLiteral("a"));
+    writeFile(file, "x");
+    const FileIdentity identity = FileIdentity::ofItem(file);
+    QVERIFY(identity.isValid());
+    QVERIFY(QFile::link(file, path(QStringLiteral("link"))));
+    QVERIFY(FileIdentity::ofItem(path(QStringLiteral("link"))) != identity);
+    QCOMPARE(FileIdentity::ofTarget(path(QStringLiteral("link"))), identity);
+    QVERIFY(QFile::rename(file, path(QStringLiteral("b"))));
+    QCOMPARE(FileIdentity::ofItem(path(QStringLiteral("b"))), identity);
+    Error error;
+    QVERIFY(!FileIdentity::ofItem(file, &error).isValid());
+    QCOMPARE(error.code(), qint64(FileNoSuchFileError));
+}
+
+void TestFileFacts::packagesAreRtfdFolders()
+{
+    QVERIFY(QDir().mkdir(path(QStringLiteral("Letter.rtfd"))));
+    writeFile(path(QStringLiteral("flat.rtfd")), "");
+    QVERIFY(QFile::link(path(QStringLiteral("Letter.rtfd")), path(QStringLiteral("alias.rtfd"))));
+    QVERIFY(FileFacts::isPackage(path(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(!FileFacts::isPackage(path(QStringLiteral("flat.rtfd"))));
+    QVERIFY(!FileFacts::isPackage(path(QStringLiteral("alias.rtfd"))));
+    QCOMPARE(FileTypes::typeNameForFile(path(QStringLiteral("Letter.rtfd"))),
+             QStringLiteral("application/x-rtfd"));
+}
+
+void TestFileFacts::volumes()
+{
+    const FileFacts::Volume home = FileFacts::shared().volume(m_dir->path());
+    QVERIFY(home.isValid());
+    QVERIFY(!home.isNetwork);
+    QVERIFY(FileFacts::shared().volume(QStringLiteral("/")).isStartupVolume);
+
+    TmpfsMount tmpfs;
+    if (!tmpfs.isMounted())
+        QSKIP("needs root to mount a second file system");
+    writeFile(tmpfs.path() + QLatin1String("/f"), "");
+    const FileFacts::Volume other = FileFacts::shared().volume(tmpfs.path() + QLatin1String("/f"));
+    QCOMPARE(other.mountPoint, QDir(tmpfs.path()).canonicalPath());
+    QCOMPARE(other.fileSystemType, QStringLiteral("tmpfs"));
+    QVERIFY(!other.isInternal); // no block device behind it
+    QVERIFY(!other.isStartupVolume);
+    tmpfs.unmount();
+    // The mount table is read again after a change.
+    QCOMPARE(FileFacts::shared().volume(tmpfs.path()).mountPoint, home.mountPoint);
+}
+
+void TestFileFacts::typesConformByInheritance_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<bool>("conforms");
+    QTest::newRow("docx is a zip") << "docx"
+                                   << "zip" << true;
+    QTest::newRow("docx is docx") << "docx"
+                                  << "docx" << true;
+    QTest::newRow("jar is a zip") << "jar"
+                                  << "zip" << true;
+    QTest::newRow("jar is an archive") << "jar"
+                                       << "archive" << true;
+    QTest::newRow("tgz is gzip") << "tgz"
+                                 << "gzip" << true;
+    QTest::newRow("bz2 is bzip2") << "bz2"
+                                  << "bzip2" << true;
+    QTest::newRow("dmg is a disk image") << "dmg"
+                                         << "disk image" << true;
+    QTest::newRow("txt is not an archive") << "txt"
+                                           << "archive" << false;
+    QTest::newRow("c source is text") << "c"
+                                      << "text" << true;
+    QTest::newRow("md is markdown") << "md"
+                                    << "markdown" << true;
+    QTest::newRow("md is text") << "md"
+                                << "text" << true;
+    QTest::newRow("jpg is jpeg") << "jpg"
+                                 << "jpeg" << true;
+    QTest::newRow("jpg is an image") << "jpg"
+                                     << "image" << true;
+    QTest::newRow("png is not jpeg") << "png"
+                                     << "jpeg" << false;
+    QTest::newRow("jp2 is jpeg-2000") << "jp2"
+                                      << "jpeg-2000" << true;
+    QTest::newRow("psd") << "psd"
+                         << "psd" << true;
+    QTest::newRow("svg") << "svg"
+                         << "svg" << true;
+    QTest::newRow("mov") << "mov"
+                         << "quicktime" << true;
+    QTest::newRow("avi") << "avi"
+                         << "avi" << true;
+    QTest::newRow("aifc is aiff") << "aifc"
+                                  << "aiff" << true;
+    QTest::newRow("caf") << "caf"
+                         << "caf" << true;
+    QTest::newRow("m4a") << "m4a"
+                         << "m4a" << true;
+    QTest::newRow("rtfd") << "rtfd"
+                          << "rtfd" << true;
+    QTest::newRow("rtf") << "rtf"
+                         << "rtf" << true;
+    QTest::newRow("desktop entry is an application") << "desktop"
+                                                     << "application" << true;
+    QTest::newRow("MIME name as type") << "docx"
+                                       << "application/zip" << true;
+}
+
+void TestFileFacts::typesConformByInheritance()
+{
+    QFETCH(QString, extension);
+    QFETCH(QString, typeName);
+    QFETCH(bool, conforms);
+    const QString mime = FileTypes::typeNameForExtension(extension);
+    QVERIFY2(!mime.isEmpty(), qPrintable(extension));
+    QCOMPARE(FileTypes::conformsTo(mime, typeName), conforms);
+}
+
+void TestFileFacts::declaredExtensions()
+{
+    QVERIFY(FileTypes::isDeclaredExtension(QStringLiteral("pdf")));
+    QVERIFY(FileTypes::isDeclaredExtension(QStringLiteral("PDF")));
+    QVERIFY(FileTypes::isDeclaredExtension(QStringLiteral("rtfd")));
+    QVERIFY(!FileTypes::isDeclaredExtension(QStringLiteral("final")));
+    QVERIFY(!FileTypes::isDeclaredExtension(QString()));
+    QVERIFY(FileTypes::tableTypeNames().contains(QStringLiteral("disk image")));
+}
+
+QTEST_GUILESS_MAIN(TestFileFacts)
+#include "tst_filefacts.moc"

@@ -1,0 +1,557 @@
+#include "support/TmpfsMount.h"
+
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/SelfChangeRegistry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A description of a whole tree (types, link targets, contents), to compare before and after.
+QString snapshot(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        char target[4096];
+        const ssize_t n = readlink(QFile::encodeName(path).constData(), target, sizeof target);
+        return QStringLiteral("link(%1)")
+            .arg(QFile::decodeName(QByteArray(target, qMax<ssize_t>(n, 0))));
+    }
+    if (!info.exists())
+        return QStringLiteral("missing");
+    if (!info.isDir())
+        return QStringLiteral("file(%1)")
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1).toHex()));
+    QStringList parts;
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString &name : QDir(path).entryList(filter, QDir::Name))
+        parts << name + QLatin1Char('=') + snapshot(path + QLatin1Char('/') + name);
+    return QStringLiteral("dir{%1}").arg(parts.join(QLatin1Char(',')));
+}
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 4096) & 0xff);
+    return bytes;
+}
+
+void makeItem(const QString &kind, const QString &path, const QByteArray &content)
+{
+    if (kind == QLatin1String("file")) {
+        writeFile(path, content);
+    } else {
+        QVERIFY(QDir().mkpath(path));
+        if (kind == QLatin1String("folder"))
+            writeFile(path + QLatin1String("/inner.txt"), content);
+    }
+}
+
+struct statx statOf(const QString &path)
+{
+    struct statx st
+    { };
+    statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS,
+          &st);
+    return st;
+}
+
+bool makeSocket(const QString &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (fd < 0 || size_t(native.size()) >= sizeof address.sun_path)
+        return false;
+    memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+class TestFileOps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void neverReplaces_data();
+    void neverReplaces();
+    void movesAndRenamesWithinOneFileSystem();
+    void refusesToCopyOrMoveAFolderIntoItself();
+    void stoppedCopyLeavesNothing_data();
+    void stoppedCopyLeavesNothing();
+    void failureRemovesExactlyWhatWasCreated();
+    void itemsOthersCreateDuringACopySurviveItsFailure();
+    void runningOutOfSpaceRemovesTheCopy();
+    void copyKeepsLinksModeTimesAndAttributes_data();
+    void copyKeepsLinksModeTimesAndAttributes();
+    void crossDeviceMoveCopiesThenRemoves();
+    void reportsProgressInBytes();
+    void createAndRemove();
+    void errorsCarryTheirCodes_data();
+    void errorsCarryTheirCodes();
+    void notesTouchedPathsAsOwnChanges();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TmpfsMount> m_tmpfs;
+};
+
+void TestFileOps::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_tmpfs = std::make_unique<TmpfsMount>();
+}
+
+void TestFileOps::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    FileOps::setNoReplaceUnsupportedForTesting(false);
+}
+
+void TestFileOps::cleanup()
+{
+    FileOps::setNoReplaceUnsupportedForTesting(false);
+    if (m_tmpfs->isMounted())
+        m_tmpfs->clear();
+}
+
+void TestFileOps::neverReplaces_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("sourceKind");
+    QTest::addColumn<QString>("targetKind");
+    QTest::addColumn<qint64>("expectedCode");
+
+    const QStringList kinds[] = {{"file", "file"},
+                                 {"folder", "folder"},
+                                 {"folder", "empty folder"},
+                                 {"file", "folder"},
+                                 {"folder", "file"}};
+    for (const QString operation : {"copy", "move", "rename"}) {
+        for (const QString where :
+             {"same file system", "other file system", "no RENAME_NOREPLACE"}) {
+            if (operation == QLatin1String("copy") && where.startsWith(QLatin1String("no ")))
+                continue;
+            for (const QStringList &pair : kinds) {
+                qint64 code = FileWriteFileExistsError;
+                if (operation == QLatin1String("rename") &&
+                    where.startsWith(QLatin1String("other")))
+                    code = -1; // a rename never crosses file systems; it just fails
+                if (operation == QLatin1String("rename") &&
+                    where.startsWith(QLatin1String("no ")) && pair[0] == QLatin1String("folder"))
+                    code = FeatureUnsupportedError;
+                QTest::addRow("%s %s onto %s, %s", qPrintable(operation), qPrintable(pair[0]),
+                              qPrintable(pair[1]), qPrintable(where))
+                    << operation << where << pair[0] << pair[1] << code;
+            }
+        }
+    }
+}
+
+void TestFileOps::neverReplaces()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, where);
+    QFETCH(QString, sourceKind);
+    QFETCH(QString, targetKind);
+    QFETCH(qint64, expectedCode);
+
+    QString targetDir = m_dir->path();
+    if (where.startsWith(QLatin1String("other"))) {
+        if (!m_tmpfs->isMounted())
+            QSKIP("needs root to mount a second file system");
+        targetDir = m_tmpfs->path();
+    }
+    if (where.startsWith(QLatin1String("no ")))
+        FileOps::setNoReplaceUnsupportedForTesting(true);
+
+    const QString source = path(QStringLiteral("source"));
+    const QString target = targetDir + QLatin1String("/target");
+    makeItem(sourceKind, source, "the source's bytes");
+    makeItem(targetKind, target, "the only copy of something precious");
+    const QString sourceBefore = snapshot(source);
+    const QString targetBefore = snapshot(target);
+
+    Error error;
+    if (operation == QLatin1String("copy"))
+        error = FileOps::copyItem(source, target);
+    else if (operation == QLatin1String("move"))
+        error = FileOps::moveItem(source, target);
+    else
+        error = FileOps::renameItem(source, target);
+
+    QVERIFY(error);
+    if (expectedCode >= 0)
+        QCOMPARE(error.code(), expectedCode);
+    QVERIFY(!error.localizedDescription().isEmpty());
+    QCOMPARE(snapshot(target), targetBefore);
+    QCOMPARE(snapshot(source), sourceBefore);
+    // Nothing was left beside the target either.
+    QCOMPARE(
+        QDir(targetDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        targetDir == m_dir->path() ? 2 : 1);
+}
+
+void TestFileOps::movesAndRenamesWithinOneFileSystem()
+{
+    const QString source = path(QStringLiteral("a.txt"));
+    writeFile(source, "moved bytes");
+    const quint64 inode = statOf(source).stx_ino;
+    QVERIFY(QDir().mkdir(path(QStringLiteral("sub"))));
+
+    QVERIFY(!FileOps::renameItem(source, path(QStringLiteral("b.txt"))));
+    QVERIFY(!FileOps::moveItem(path(QStringLiteral("b.txt")), path(QStringLiteral("sub/b.txt"))));
+    QCOMPARE(statOf(path(QStringLiteral("sub/b.txt"))).stx_ino, inode);
+    QVERIFY(!QFileInfo::exists(source));
+    // Moving into another folder records when it arrived there; a rename does not.
+    QVERIFY(ExtendedAttributes::value(path(QStringLiteral("sub/b.txt")),
+                                      QLatin1String(FileFacts::DateAddedAttribute)));
+
+    // Without RENAME_NOREPLACE a file still moves (through a hard link), and a folder still
+    // moves (by copying) — neither replaces.
+    FileOps::setNoReplaceUnsupportedForTesting(true);
+    QVERIFY(!FileOps::moveItem(path(QStringLiteral("sub/b.txt")), path(QStringLiteral("c.txt"))));
+    QCOMPARE(readFile(path(QStringLiteral("c.txt"))), QByteArray("moved bytes"));
+    QVERIFY(!FileOps::moveItem(path(QStringLiteral("sub")), path(QStringLiteral("sub2"))));
+    QVERIFY(QFileInfo(path(QStringLiteral("sub2"))).isDir());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+}
+
+void TestFileOps::refusesToCopyOrMoveAFolderIntoItself()
+{
+    const QString folder = path(QStringLiteral("folder"));
+    makeItem(QStringLiteral("folder"), folder, "inside");
+    const QString before = snapshot(folder);
+    QVERIFY(FileOps::copyItem(folder, folder + QLatin1String("/copy")));
+    QVERIFY(FileOps::moveItem(folder, folder + QLatin1String("/moved")));
+    QVERIFY(FileOps::renameItem(folder, folder + QLatin1String("/renamed")));
+    QCOMPARE(snapshot(folder), before);
+}
+
+void TestFileOps::stoppedCopyLeavesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("crossDevice");
+    QTest::newRow("large file") << QStringLiteral("large file") << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << false;
+    QTest::newRow("folder moved across file systems") << QStringLiteral("folder") << true;
+    QTest::newRow("large file moved across file systems") << QStringLiteral("large file") << true;
+}
+
+void TestFileOps::stoppedCopyLeavesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, crossDevice);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QString source = path(QStringLiteral("source"));
+    if (kind == QLatin1String("large file")) {
+        writeFile(source, pattern(24 << 20));
+    } else {
+        QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
+        for (int i = 0; i < 20; ++i)
+            writeFile(source + QStringLiteral("/sub/f%1").arg(i), pattern(1000 + i));
+    }
+    const QString before = snapshot(source);
+    const QString targetDir = crossDevice ? m_tmpfs->path() : m_dir->path();
+    const QString target = targetDir + QLatin1String("/target");
+
+    int calls = 0;
+    FileOps::Job *jobPointer = nullptr;
+    FileOps::Job job([&](qint64) {
+        if (++calls == 3)
+            jobPointer->stop();
+    });
+    jobPointer = &job;
+    const Error error = crossDevice ? FileOps::moveItem(source, target, &job)
+                                    : FileOps::copyItem(source, target, &job);
+    QCOMPARE(error.code(), qint64(UserCancelledError));
+    QCOMPARE(calls, 3);
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(snapshot(source), before);
+}
+
+void TestFileOps::failureRemovesExactlyWhatWasCreated()
+{
+    // A socket cannot be copied: the copy fails part-way through the tree.
+    const QString source = path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/a/b")));
+    for (int i = 0; i < 10; ++i)
+        writeFile(source + QStringLiteral("/a/f%1").arg(i), "data");
+    QVERIFY(makeSocket(source + QLatin1String("/a/b/socket")));
+    const QString targetDir = path(QStringLiteral("target dir"));
+    QVERIFY(QDir().mkpath(targetDir));
+    writeFile(targetDir + QLatin1String("/already here.txt"), "keep");
+    const QString before = snapshot(targetDir);
+
+    const Error error = FileOps::copyItem(source, targetDir + QLatin1String("/copy"));
+    QCOMPARE(error.code(), qint64(FileReadUnknownError));
+    QVERIFY(error.localizedDescription().contains(QLatin1String("socket")));
+    QCOMPARE(snapshot(targetDir), before);
+}
+
+void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()
+{
+    const QString source = path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/a")));
+    for (int i = 0; i < 10; ++i)
+        writeFile(source + QStringLiteral("/a/f%1").arg(i), "ours");
+
+    // After the first file, someone else creates the names the copy has still to make: the copy
+    // meets an existing item, fails, and takes back only what it made itself.
+    const QString target = path(QStringLiteral("copy"));
+    int foreign = 0;
+    FileOps::Job job([&](qint64) {
+        if (foreign)
+            return;
+        for (int i = 0; i < 10; ++i) {
+            const QString name = target + QStringLiteral("/a/f%1").arg(i);
+            if (!QFileInfo::exists(name)) {
+                writeFile(name, "not ours");
+                ++foreign;
+            }
+        }
+    });
+    QCOMPARE(FileOps::copyItem(source, target, &job).code(), qint64(FileWriteFileExistsError));
+    QCOMPARE(foreign, 9);
+    const QStringList left = QDir(target + QLatin1String("/a")).entryList(QDir::Files);
+    QCOMPARE(left.size(), 9);
+    for (const QString &name : left)
+        QCOMPARE(readFile(target + QLatin1String("/a/") + name), QByteArray("not ours"));
+}
+
+void TestFileOps::runningOutOfSpaceRemovesTheCopy()
+{
+    TmpfsMount small("size=4m");
+    if (!small.isMounted())
+        QSKIP("needs root to mount a small file system");
+    writeFile(small.path() + QLatin1String("/keep.txt"), "was there before");
+    const QString source = path(QStringLiteral("big"));
+    QVERIFY(QDir().mkpath(source));
+    for (int i = 0; i < 6; ++i)
+        writeFile(source + QStringLiteral("/part%1").arg(i), pattern(1 << 20));
+
+    const Error error = FileOps::copyItem(source, small.path() + QLatin1String("/big"));
+    QCOMPARE(error.code(), qint64(FileWriteOutOfSpaceError));
+    QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {QStringLiteral("keep.txt")});
+    QCOMPARE(readFile(small.path() + QLatin1String("/keep.txt")), QByteArray("was there before"));
+}
+
+void TestFileOps::copyKeepsLinksModeTimesAndAttributes_data()
+{
+    QTest::addColumn<bool>("crossDevice");
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false << false;
+    QTest::newRow("copy to another file system") << true << false;
+    QTest::newRow("move to another file system") << true << true;
+}
+
+void TestFileOps::copyKeepsLinksModeTimesAndAttributes()
+{
+    QFETCH(bool, crossDevice);
+    QFETCH(bool, move);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QString source = path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
+    const QString file = source + QLatin1String("/sub/file.txt");
+    writeFile(file, pattern(300000));
+    QVERIFY(chmod(QFile::encodeName(file).constData(), 0640) == 0);
+    QVERIFY(ExtendedAttributes::setValue(file, QStringLiteral("xdg.tags"), "Red,Work"));
+    QVERIFY(ExtendedAttributes::setValue(source, QStringLiteral("folder.state"), "abc"));
+    QVERIFY(QFile::link(QStringLiteral("sub/file.txt"), source + QLatin1String("/relative link")));
+    QVERIFY(QFile::link(QStringLiteral("/nowhere/at/all"), source + QLatin1String("/dangling")));
+    QVERIFY(chmod(QFile::encodeName(source + QLatin1String("/sub")).constData(), 0750) == 0);
+    const timespec fileTimes[2] = {{1000000000, 111111111}, {1234567890, 123456789}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), fileTimes, 0) == 0);
+    const timespec folderTimes[2] = {{1000000000, 0}, {1300000000, 987654321}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(source + QLatin1String("/sub")).constData(),
+                      folderTimes, 0) == 0);
+    const timespec linkTimes[2] = {{1000000000, 0}, {1100000000, 5}};
+    QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(source + QLatin1String("/dangling")).constData(),
+                      linkTimes, AT_SYMLINK_NOFOLLOW) == 0);
+    const QString before = snapshot(source);
+
+    const QString target =
+        (crossDevice ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/target");
+    const Error error =
+        move ? FileOps::moveItem(source, target) : FileOps::copyItem(source, target);
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+    QCOMPARE(snapshot(target), before);
+    QCOMPARE(QFileInfo::exists(source), !move);
+
+    const QString copied = target + QLatin1String("/sub/file.txt");
+    QCOMPARE(statOf(copied).stx_mode & 07777, 0640u);
+    QCOMPARE(statOf(copied).stx_mtime.tv_sec, 1234567890);
+    QCOMPARE(statOf(copied).stx_mtime.tv_nsec, 123456789u);
+    QCOMPARE(statOf(target + QLatin1String("/sub")).stx_mode & 07777, 0750u);
+    QCOMPARE(statOf(target + QLatin1String("/sub")).stx_mtime.tv_sec, 1300000000);
+    QCOMPARE(statOf(target + QLatin1String("/sub")).stx_mtime.tv_nsec, 987654321u);
+    QVERIFY(S_ISLNK(statOf(target + QLatin1String("/dangling")).stx_mode));
+    QCOMPARE(statOf(target + QLatin1String("/dangling")).stx_mtime.tv_sec, 1100000000);
+    QCOMPARE(QFileInfo(target + QLatin1String("/relative link")).symLinkTarget(), copied);
+    QCOMPARE(ExtendedAttributes::value(copied, QStringLiteral("xdg.tags")).value_or("missing"),
+             QByteArray("Red,Work"));
+    QCOMPARE(ExtendedAttributes::value(target, QStringLiteral("folder.state")).value_or("missing"),
+             QByteArray("abc"));
+    // The copy records when it arrived.
+    QVERIFY(FileFacts::dateAdded(target).secsTo(QDateTime::currentDateTimeUtc()) < 60);
+}
+
+void TestFileOps::crossDeviceMoveCopiesThenRemoves()
+{
+    if (!m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+    const QString file = path(QStringLiteral("file.bin"));
+    writeFile(file, pattern(5 << 20));
+    const QString before = snapshot(file);
+    const QString target = m_tmpfs->path() + QLatin1String("/file.bin");
+    QVERIFY(!FileOps::moveItem(file, target));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(snapshot(target), before);
+
+    // Back again, into a folder where the name is taken: nothing moves.
+    writeFile(file, "new file with the old name");
+    QCOMPARE(FileOps::moveItem(target, file).code(), qint64(FileWriteFileExistsError));
+    QCOMPARE(snapshot(target), before);
+    QCOMPARE(readFile(file), QByteArray("new file with the old name"));
+}
+
+void TestFileOps::reportsProgressInBytes()
+{
+    const QString source = path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source));
+    writeFile(source + QLatin1String("/a"), pattern(3 << 20));
+    writeFile(source + QLatin1String("/b"), pattern(1234));
+    QList<qint64> reports;
+    FileOps::Job job([&](qint64 done) { reports.append(done); });
+    QVERIFY(!FileOps::copyItem(source, path(QStringLiteral("copy")), &job));
+    QVERIFY(reports.size() >= 2);
+    QVERIFY(std::is_sorted(reports.cbegin(), reports.cend()));
+    QCOMPARE(reports.last(), qint64((3 << 20) + 1234));
+    QCOMPARE(job.bytesDone(), qint64((3 << 20) + 1234));
+}
+
+void TestFileOps::createAndRemove()
+{
+    const QString folder = path(QStringLiteral("new folder"));
+    QVERIFY(!FileOps::createFolder(folder));
+    QCOMPARE(FileOps::createFolder(folder).code(), qint64(FileWriteFileExistsError));
+
+    const QString file = folder + QLatin1String("/note.txt");
+    QVERIFY(!FileOps::createFileExclusively(file, "first"));
+    QCOMPARE(FileOps::createFileExclusively(file, "second").code(),
+             qint64(FileWriteFileExistsError));
+    QCOMPARE(readFile(file), QByteArray("first"));
+
+    // A link to a folder is removed as a link; what it points to stays.
+    const QString outside = path(QStringLiteral("outside"));
+    makeItem(QStringLiteral("folder"), outside, "stays");
+    QVERIFY(QFile::link(outside, folder + QLatin1String("/link to outside")));
+    QCOMPARE(FileOps::removeEmptyFolder(folder).code(), qint64(FileWriteUnknownError));
+    QVERIFY(!FileOps::removeItem(folder));
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(readFile(outside + QLatin1String("/inner.txt")), QByteArray("stays"));
+
+    QVERIFY(!FileOps::createFolder(folder));
+    QVERIFY(!FileOps::removeEmptyFolder(folder));
+    QCOMPARE(FileOps::removeItem(folder).code(), qint64(FileNoSuchFileError));
+}
+
+void TestFileOps::errorsCarryTheirCodes_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("access");
+    QTest::addColumn<qint64>("code");
+    const int read = int(FileOps::Access::Read);
+    const int write = int(FileOps::Access::Write);
+    QTest::newRow("not found") << ENOENT << read << qint64(FileNoSuchFileError);
+    QTest::newRow("no read permission") << EACCES << read << qint64(FileReadNoPermissionError);
+    QTest::newRow("no write permission") << EACCES << write << qint64(FileWriteNoPermissionError);
+    QTest::newRow("exists") << EEXIST << write << qint64(FileWriteFileExistsError);
+    QTest::newRow("read-only volume") << EROFS << write << qint64(FileWriteVolumeReadOnlyError);
+    QTest::newRow("full") << ENOSPC << write << qint64(FileWriteOutOfSpaceError);
+    QTest::newRow("not supported") << ENOTSUP << write << qint64(FeatureUnsupportedError);
+    QTest::newRow("other") << EIO << write << qint64(FileWriteUnknownError);
+}
+
+void TestFileOps::errorsCarryTheirCodes()
+{
+    QFETCH(int, err);
+    QFETCH(int, access);
+    QFETCH(qint64, code);
+    const QString file = QStringLiteral("/some/folder/<img src=x>name.txt");
+    const Error error = FileOps::errorForErrno(err, file, FileOps::Access(access));
+    QCOMPARE(error.domain(), QLatin1String(CocoaErrorDomain));
+    QCOMPARE(error.code(), code);
+    QCOMPARE(error.userInfo().value(QLatin1String(FilePathErrorKey)).toString(), file);
+    QCOMPARE(error.userInfo().value(QLatin1String(UnderlyingErrorKey)).value<Error>().code(),
+             qint64(err));
+    // The name appears as it is: plain text, never interpreted.
+    QVERIFY(error.localizedDescription().contains(QStringLiteral("“<img src=x>name.txt”")));
+}
+
+void TestFileOps::notesTouchedPathsAsOwnChanges()
+{
+    SelfChangeRegistry::shared().clear();
+    const QString folder = path(QStringLiteral("made"));
+    QVERIFY(!FileOps::createFolder(folder));
+    writeFile(path(QStringLiteral("other")), "not by FileOps");
+    QVERIFY(!FileOps::copyItem(folder, path(QStringLiteral("copied"))));
+    QVERIFY(!FileOps::renameItem(path(QStringLiteral("copied")), path(QStringLiteral("renamed"))));
+
+    auto &registry = SelfChangeRegistry::shared();
+    for (const char *name : {"made", "copied", "renamed"})
+        QVERIFY2(registry.didChangeWithin(path(QLatin1String(name)), 60000), name);
+    QVERIFY(!registry.didChangeWithin(path(QStringLiteral("other")), 60000));
+    QVERIFY(!registry.didChangeWithin(path(QStringLiteral("made")), -1));
+}
+
+QTEST_GUILESS_MAIN(TestFileOps)
+#include "tst_fileops.moc"
