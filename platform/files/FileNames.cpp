@@ -1,0 +1,125 @@
+#include "FileNames.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+constexpr char16_t kFirstEscape = 0xDC80;
+constexpr char16_t kLastEscape = 0xDCFF;
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isEscape(char16_t c) { return c >= kFirstEscape && c <= kLastEscape; }
+
+bool isContinuation(uchar b) { return (b & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at `p` (at most `left` bytes) with its code point, or 0
+// when the bytes there are not one: overlong forms, surrogates and values past U+10FFFF are not.
+int validSequence(const uchar *p, qsizetype left, char32_t *codePoint)
+{
+    const uchar b0 = p[0];
+    int length;
+    char32_t value;
+    char32_t minimum;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        value = b0 & 0x1F;
+        minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        value = b0 & 0x0F;
+        minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        value = b0 & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if (!isContinuation(p[i]))
+            return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *codePoint = value;
+    return length;
+}
+
+} // namespace
+
+QString decodeFileName(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size && p[i] < 0x80)
+        ++i;
+    if (i == size)
+        return QString::fromLatin1(bytes.data(), size);
+
+    QString text;
+    text.reserve(size);
+    text.append(QLatin1StringView(bytes.data(), i));
+    while (i < size) {
+        if (p[i] < 0x80) {
+            text.append(QChar(char16_t(p[i])));
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const int length = validSequence(p + i, size - i, &codePoint);
+        if (length == 0) {
+            text.append(QChar(char16_t(kEscapeBase + p[i])));
+            ++i;
+            continue;
+        }
+        const char32_t one[] = {codePoint};
+        text.append(QString::fromUcs4(one, 1));
+        i += length;
+    }
+    return text;
+}
+
+QByteArray encodeFileName(QStringView name)
+{
+    if (!hasUndecodableBytes(name))
+        return name.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(name.size() * 3);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!isEscape(c))
+            continue;
+        bytes.append(name.mid(runStart, i - runStart).toUtf8());
+        bytes.append(char(c - kEscapeBase));
+        runStart = i + 1;
+    }
+    bytes.append(name.mid(runStart).toUtf8());
+    return bytes;
+}
+
+bool hasUndecodableBytes(QStringView name)
+{
+    for (QChar c : name) {
+        if (isEscape(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
+QString displayFileName(QStringView name)
+{
+    QString shown = name.toString();
+    for (QChar &c : shown) {
+        if (isEscape(c.unicode()))
+            c = QChar(kReplacement);
+    }
+    return shown;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+// File names as the kernel keeps them (bytes) and as the rest of the program speaks of them
+// (text), converted without loss. Names that are not valid UTF-8 (left by old archives or other
+// systems) must still name exactly their own file: each byte that is not part of a valid UTF-8
+// sequence becomes one lone surrogate U+DC80..U+DCFF and turns back into that byte. Such text
+// never comes from valid UTF-8, so distinct names stay distinct both ways.
+//
+// Every name or path that crosses between a system call and a QString goes through these two
+// functions, never through QFile::encodeName/decodeName or QDir/QFileInfo, which replace invalid
+// bytes with U+FFFD and so make several files look like one.
+#pragma once
+
+#include "lhplatform_export.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace platform {
+
+// The text for a name or path the kernel gave as bytes.
+LHPLATFORM_EXPORT QString decodeFileName(QByteArrayView bytes);
+// The bytes for a name or path decodeFileName gave (or any other text).
+LHPLATFORM_EXPORT QByteArray encodeFileName(QStringView name);
+// Whether `name` carries bytes that are not UTF-8. Such a name can name a file within this
+// program but cannot travel as text to another program (a URL on the clipboard, a launch
+// argument): callers refuse with a clear error there rather than hand over another name.
+LHPLATFORM_EXPORT bool hasUndecodableBytes(QStringView name);
+// `name` for showing to the user: each byte that is not UTF-8 shows as U+FFFD.
+LHPLATFORM_EXPORT QString displayFileName(QStringView name);
+
+} // namespace platform
