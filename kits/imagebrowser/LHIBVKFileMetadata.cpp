@@ -1,6 +1,7 @@
 #include "LHIBVKFileMetadata.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 
 #include <QString>
 
@@ -9,9 +10,7 @@ namespace lhibvk {
 FileMetadata readFileMetadata(const QString &path)
 {
     // Folder URLs end with a slash; the facts are those of the folder itself.
-    QString cleanPath = path;
-    while (cleanPath.size() > 1 && cleanPath.endsWith(QLatin1Char('/')))
-        cleanPath.chop(1);
+    const QString cleanPath = platform::pathWithoutTrailingSlashes(path);
     FileMetadata metadata;
     if (cleanPath.isEmpty() || !platform::FileFacts::read(cleanPath).exists())
         return metadata;

@@ -1,5 +1,6 @@
 #include "LHImageBrowserKitFoundation.h"
 
+#include "platform/files/Paths.h"
 #include "platform/thumbnails/Thumbnailer.h"
 
 #include <QFileInfo>
@@ -65,10 +66,7 @@ QString lhibvk_getFileUTIFromFileURL(const QUrl &fileURL)
     const QString path = fileURL.toLocalFile();
     if (path.isEmpty())
         return {};
-    QString name = path;
-    while (name.endsWith(QLatin1Char('/')) && name.size() > 1)
-        name.chop(1);
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name = platform::lastPathComponent(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
     QMimeDatabase db;

@@ -1,6 +1,8 @@
 #include "Volumes.h"
 
 #include "GioSupport.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -51,7 +53,7 @@ struct DeviceFacts
 DeviceFacts deviceFactsForMount(const QString &rootPath)
 {
     DeviceFacts facts;
-    GUnixMountEntry *entry = g_unix_mount_at(QFile::encodeName(rootPath).constData(), nullptr);
+    GUnixMountEntry *entry = g_unix_mount_at(encodeFileName(rootPath).constData(), nullptr);
     if (!entry)
         return facts;
     const QString fsType = fromGioString(g_unix_mount_get_fs_type(entry));
@@ -81,7 +83,7 @@ QString pathOfMountRoot(GMount *mount)
 {
     GFile *root = g_mount_get_root(mount);
     char *path = g_file_get_path(root);
-    const QString result = path ? QDir::cleanPath(QFile::decodeName(path)) : QString();
+    const QString result = path ? QDir::cleanPath(decodeFileName(path)) : QString();
     g_free(path);
     g_object_unref(root);
     return result;
@@ -143,10 +145,7 @@ QUrl VolumeInfo::rootURL() const
 {
     if (rootPath.isEmpty())
         return {};
-    QUrl url = QUrl::fromLocalFile(rootPath);
-    if (!url.path().endsWith(QLatin1Char('/')))
-        url.setPath(url.path() + QLatin1Char('/'));
-    return url;
+    return folderURL(rootPath);
 }
 
 namespace {

@@ -1,10 +1,11 @@
 #include "Bookmark.h"
 
 #include "platform/archives/PropertyList.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QVariantMap>
 
 #include <cerrno>
@@ -36,7 +37,7 @@ struct Identity
 // link to a folder is opened as a folder.
 bool identityAt(const QString &path, Identity *identity, bool *isFolder, int *err)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeFileName(path);
     struct stat st = {};
     if (::lstat(name.constData(), &st) != 0) {
         *err = errno;
@@ -52,15 +53,13 @@ bool identityAt(const QString &path, Identity *identity, bool *isFolder, int *er
 
 QUrl urlForPath(const QString &path, bool isFolder)
 {
-    if (isFolder && !path.endsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(path + QLatin1Char('/'));
-    return QUrl::fromLocalFile(path);
+    return isFolder ? folderURL(path) : QUrl::fromLocalFile(path);
 }
 
 QString displayName(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    const QString name = lastPathComponent(path);
+    return displayFileName(name.isEmpty() ? path : name);
 }
 
 Error noSuchFile(const QString &path)
@@ -74,7 +73,7 @@ Error noSuchFile(const QString &path)
 // A renamed item stays in its folder under another name: look for its inode there.
 QString findInFolder(const QString &folder, const Identity &identity)
 {
-    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray folderName = encodeFileName(folder);
     const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folderName.constData()), ::closedir);
     if (!dir)
         return {};
@@ -82,8 +81,7 @@ QString findInFolder(const QString &folder, const Identity &identity)
         if (quint64(entry->d_ino) != identity.inode || std::strcmp(entry->d_name, ".") == 0 ||
             std::strcmp(entry->d_name, "..") == 0)
             continue;
-        const QString candidate =
-            QDir(folder).filePath(QFile::decodeName(QByteArray(entry->d_name)));
+        const QString candidate = childPath(folder, decodeFileName(entry->d_name));
         Identity found;
         bool isFolder = false;
         int err = 0;
@@ -161,7 +159,7 @@ QUrl Bookmark::URLByResolvingBookmarkData(const QByteArray &data, bool *isStale,
             *isStale = !(current == saved);
         return urlForPath(savedPath, isFolder);
     }
-    const QString renamed = findInFolder(QFileInfo(savedPath).path(), saved);
+    const QString renamed = findInFolder(parentPath(savedPath), saved);
     if (!renamed.isEmpty() && identityAt(renamed, &current, &isFolder, &err)) {
         if (isStale)
             *isStale = true;

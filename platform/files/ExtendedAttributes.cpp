@@ -2,7 +2,7 @@
 
 #include "FileOps.h"
 
-#include <QFile>
+#include "FileNames.h"
 
 #include <cerrno>
 #include <sys/xattr.h>
@@ -23,13 +23,13 @@ bool failWith(Error *error, int err, const QString &path, FileOps::Access access
 
 QByteArray ExtendedAttributes::fullName(const QString &name)
 {
-    return QByteArray(UserPrefix) + name.toUtf8();
+    return QByteArray(UserPrefix) + encodeFileName(name);
 }
 
 std::optional<QByteArray> ExtendedAttributes::value(const QString &path, const QString &name,
                                                     Error *error)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = encodeFileName(path);
     const QByteArray key = fullName(name);
     // The value may grow between asking its size and reading it: ask again then.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -58,22 +58,22 @@ std::optional<QByteArray> ExtendedAttributes::value(const QString &path, const Q
 bool ExtendedAttributes::setValue(const QString &path, const QString &name, const QByteArray &value,
                                   Error *error)
 {
-    if (lsetxattr(QFile::encodeName(path).constData(), fullName(name).constData(),
-                  value.constData(), size_t(value.size()), 0) != 0)
+    if (lsetxattr(encodeFileName(path).constData(), fullName(name).constData(), value.constData(),
+                  size_t(value.size()), 0) != 0)
         return failWith(error, errno, path, FileOps::Access::Write);
     return true;
 }
 
 bool ExtendedAttributes::remove(const QString &path, const QString &name, Error *error)
 {
-    if (lremovexattr(QFile::encodeName(path).constData(), fullName(name).constData()) != 0)
+    if (lremovexattr(encodeFileName(path).constData(), fullName(name).constData()) != 0)
         return failWith(error, errno, path, FileOps::Access::Write);
     return true;
 }
 
 QStringList ExtendedAttributes::names(const QString &path, Error *error)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = encodeFileName(path);
     QByteArray list;
     for (int attempt = 0;; ++attempt) {
         const ssize_t size = llistxattr(file.constData(), nullptr, 0);
@@ -96,7 +96,7 @@ QStringList ExtendedAttributes::names(const QString &path, Error *error)
     const qsizetype prefixLength = qsizetype(sizeof(UserPrefix) - 1);
     for (const QByteArray &entry : list.split('\0')) {
         if (entry.startsWith(UserPrefix) && entry.size() > prefixLength)
-            result.append(QString::fromUtf8(entry.mid(prefixLength)));
+            result.append(decodeFileName(entry.mid(prefixLength)));
     }
     return result;
 }

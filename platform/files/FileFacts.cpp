@@ -1,6 +1,8 @@
 #include "FileFacts.h"
 
 #include "ExtendedAttributes.h"
+#include "FileNames.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +66,7 @@ CachedFacts factsOf(const QString &path, int flags)
     FileFacts::Facts &facts = cached.facts;
     struct statx st
     { };
-    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), flags | AT_NO_AUTOMOUNT, FactsMask,
+    if (statx(AT_FDCWD, encodeFileName(path).constData(), flags | AT_NO_AUTOMOUNT, FactsMask,
               &st) != 0)
         return cached;
     switch (st.stx_mode & S_IFMT) {
@@ -156,39 +158,17 @@ struct FactsShard
     }
 };
 
-QString lastComponent(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
-        --end;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
-    return path.mid(slash + 1, end - slash - 1);
-}
-
-QString parentPath(const QString &path)
-{
-    QString clean = QDir::cleanPath(path);
-    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : clean.left(slash);
-}
-
 // The real path of the folder that holds `path`, then the item's own name: the item itself is
 // never resolved, so a symbolic link stays itself.
 QString canonicalItemPath(const QString &path)
 {
-    const QString clean =
-        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const QString clean = cleanAbsolutePath(path);
     if (clean == QLatin1String("/"))
         return clean;
     char resolved[PATH_MAX];
-    if (!realpath(QFile::encodeName(parentPath(clean)).constData(), resolved))
+    if (!realpath(encodeFileName(parentPath(clean)).constData(), resolved))
         return clean;
-    QString parent = QFile::decodeName(resolved);
-    if (!parent.endsWith(QLatin1Char('/')))
-        parent += QLatin1Char('/');
-    return parent + lastComponent(clean);
+    return childPath(decodeFileName(resolved), lastPathComponent(clean));
 }
 
 QString unescapeMountField(const QByteArray &field)
@@ -207,7 +187,7 @@ QString unescapeMountField(const QByteArray &field)
         }
         out.append(field.at(i));
     }
-    return QFile::decodeName(out);
+    return decodeFileName(out);
 }
 
 bool isNetworkFileSystem(const QString &type)
@@ -232,6 +212,26 @@ bool isNetworkFileSystem(const QString &type)
         QStringLiteral("fuse.s3fs"),
     };
     return network.contains(type);
+}
+
+// The file's bytes, up to `limit`; empty when it cannot be read.
+QByteArray readWholeFile(const QByteArray &path, qsizetype limit = 16 * 1024 * 1024)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    char buffer[16384];
+    while (data.size() < limit) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        data.append(buffer, qsizetype(got));
+    }
+    ::close(fd);
+    return data.left(limit);
 }
 
 QByteArray readSmallFile(const QByteArray &path)
@@ -403,9 +403,9 @@ void FileFacts::invalidate(const QString &path)
         std::lock_guard lock(shard.mutex);
         shard.removeLocked(path);
     }
-    if (lastComponent(path) == QLatin1String(HiddenListFileName)) {
+    if (lastPathComponent(path) == QLatin1String(HiddenListFileName)) {
         std::lock_guard lock(d->mutex);
-        d->hiddenLists.remove(parentPath(path));
+        d->hiddenLists.remove(QDir::cleanPath(parentPath(path)));
     }
 }
 
@@ -422,21 +422,22 @@ void FileFacts::invalidateAll()
 
 bool FileFacts::isHiddenByName(const QString &path)
 {
-    return lastComponent(path).startsWith(QLatin1Char('.'));
+    return lastPathComponent(path).startsWith(QLatin1Char('.'));
 }
 
 bool FileFacts::isHidden(const QString &path)
 {
     if (isHiddenByName(path))
         return true;
-    const QString name = lastComponent(path);
-    return !name.isEmpty() && hiddenNamesInFolder(parentPath(path)).contains(name);
+    const QString name = lastPathComponent(path);
+    const QString folder = parentPath(path);
+    return !name.isEmpty() && !folder.isEmpty() && hiddenNamesInFolder(folder).contains(name);
 }
 
 QSet<QString> FileFacts::hiddenNamesInFolder(const QString &folder)
 {
     const QString listPath =
-        QDir::cleanPath(folder) + QLatin1Char('/') + QLatin1String(HiddenListFileName);
+        childPath(QDir::cleanPath(folder), QString::fromLatin1(HiddenListFileName));
     const Facts listFacts = readTarget(listPath);
     {
         std::lock_guard lock(d->mutex);
@@ -456,14 +457,11 @@ QSet<QString> FileFacts::hiddenNamesInFolder(const QString &folder)
         list.modificationTimeNs = listFacts.modificationTimeNs;
         list.statusChangeNs = listFacts.statusChangeTime.toMSecsSinceEpoch();
         list.size = listFacts.size;
-        QFile file(listPath);
-        if (file.open(QIODevice::ReadOnly)) {
-            for (QByteArray line : file.readAll().split('\n')) {
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (!line.isEmpty())
-                    list.names.insert(QFile::decodeName(line));
-            }
+        for (QByteArray line : readWholeFile(encodeFileName(listPath)).split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.isEmpty())
+                list.names.insert(decodeFileName(line));
         }
     }
     std::lock_guard lock(d->mutex);
@@ -522,7 +520,7 @@ QByteArray FileFacts::formatDateAdded(const QDateTime &date)
 
 bool FileFacts::isPackage(const QString &path)
 {
-    const QString name = lastComponent(path);
+    const QString name = lastPathComponent(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 ||
         name.mid(dot + 1).compare(QLatin1String(PackageExtension), Qt::CaseInsensitive) != 0)

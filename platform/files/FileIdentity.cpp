@@ -2,7 +2,7 @@
 
 #include "FileOps.h"
 
-#include <QFile>
+#include "FileNames.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,7 +17,7 @@ FileIdentity identityOf(const QString &path, int flags, Error *error)
 {
     struct statx st
     { };
-    if (statx(AT_FDCWD, QFile::encodeName(path).constData(), flags, STATX_INO, &st) != 0) {
+    if (statx(AT_FDCWD, encodeFileName(path).constData(), flags, STATX_INO, &st) != 0) {
         setError(error, FileOps::errorForErrno(errno, path, FileOps::Access::Read));
         return {};
     }

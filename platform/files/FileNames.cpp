@@ -1,5 +1,9 @@
 #include "FileNames.h"
 
+#include "Paths.h"
+
+#include <QCoreApplication>
+
 namespace platform {
 
 namespace {
@@ -9,9 +13,22 @@ constexpr char16_t kFirstEscape = 0xDC80;
 constexpr char16_t kLastEscape = 0xDCFF;
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool isEscape(char16_t c) { return c >= kFirstEscape && c <= kLastEscape; }
+bool isEscape(char16_t c)
+{
+    return c >= kFirstEscape && c <= kLastEscape;
+}
 
-bool isContinuation(uchar b) { return (b & 0xC0) == 0x80; }
+// Whether `name[i]` stands for a byte: a low surrogate that is not the second half of a pair
+// (U+1F4C1 is D83D DCC1), which decodeFileName never writes after a high surrogate.
+bool isEscapeAt(QStringView name, qsizetype i)
+{
+    return isEscape(name[i].unicode()) && (i == 0 || !name[i - 1].isHighSurrogate());
+}
+
+bool isContinuation(uchar b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // The length of the valid UTF-8 sequence at `p` (at most `left` bytes) with its code point, or 0
 // when the bytes there are not one: overlong forms, surrogates and values past U+10FFFF are not.
@@ -93,7 +110,7 @@ QByteArray encodeFileName(QStringView name)
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
-        if (!isEscape(c))
+        if (!isEscapeAt(name, i))
             continue;
         bytes.append(name.mid(runStart, i - runStart).toUtf8());
         bytes.append(char(c - kEscapeBase));
@@ -105,8 +122,8 @@ QByteArray encodeFileName(QStringView name)
 
 bool hasUndecodableBytes(QStringView name)
 {
-    for (QChar c : name) {
-        if (isEscape(c.unicode()))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscapeAt(name, i))
             return true;
     }
     return false;
@@ -115,11 +132,32 @@ bool hasUndecodableBytes(QStringView name)
 QString displayFileName(QStringView name)
 {
     QString shown = name.toString();
-    for (QChar &c : shown) {
-        if (isEscape(c.unicode()))
-            c = QChar(kReplacement);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (isEscapeAt(name, i))
+            shown[i] = QChar(kReplacement);
     }
     return shown;
+}
+
+Error errorForFilesThatCannotLeave(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!hasUndecodableBytes(path))
+            continue;
+        return Error(
+            QString::fromLatin1(CocoaErrorDomain), FeatureUnsupportedError,
+            QCoreApplication::translate("FileNames",
+                                        "“%1” can't be handed to another program: its name "
+                                        "or that of a folder above it is not valid "
+                                        "UTF-8. Rename it first.")
+                .arg(displayFileName(lastPathComponent(path))),
+            {{QString::fromLatin1(FilePathErrorKey), path},
+             {QString::fromLatin1(URLErrorKey), url}});
+    }
+    return {};
 }
 
 } // namespace platform

@@ -10,11 +10,14 @@
 #pragma once
 
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 namespace platform {
 
@@ -28,5 +31,8 @@ LHPLATFORM_EXPORT QByteArray encodeFileName(QStringView name);
 LHPLATFORM_EXPORT bool hasUndecodableBytes(QStringView name);
 // `name` for showing to the user: each byte that is not UTF-8 shows as U+FFFD.
 LHPLATFORM_EXPORT QString displayFileName(QStringView name);
+// Null when every local file among `urls` can be named to another program; otherwise the error
+// that names the first one that cannot, by its display name.
+LHPLATFORM_EXPORT Error errorForFilesThatCannotLeave(const QList<QUrl> &urls);
 
 } // namespace platform

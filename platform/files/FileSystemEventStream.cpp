@@ -1,12 +1,11 @@
 #include "FileSystemEventStream.h"
 
-#include "platform/runtime/CoalescingTrigger.h"
+#include "FileNames.h"
 #include "InotifyHub_p.h"
+#include "Paths.h"
 #include "SelfChangeRegistry.h"
+#include "platform/runtime/CoalescingTrigger.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMultiHash>
 #include <QThread>
@@ -75,26 +74,9 @@ bool isSameOrBelow(const QByteArray &path, const QByteArray &folder)
     return path.size() == folder.size() || folder.endsWith('/') || path.at(folder.size()) == '/';
 }
 
-QByteArray childPath(const QByteArray &folder, const QByteArray &name)
-{
-    QByteArray path;
-    path.reserve(folder.size() + name.size() + 1);
-    path.append(folder);
-    if (!folder.endsWith('/'))
-        path.append('/');
-    path.append(name);
-    return path;
-}
-
-QByteArray parentPath(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
 QByteArray cleanNativePath(const QString &path)
 {
-    return QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return encodeFileName(cleanAbsolutePath(path));
 }
 
 // One batch in the making: one event per path, in the order each path was first seen.
@@ -147,7 +129,7 @@ public:
         events.reserve(qsizetype(m_entries.size()));
         SelfChangeRegistry &registry = SelfChangeRegistry::shared();
         for (const Entry &entry : m_entries) {
-            QString path = QFile::decodeName(entry.path);
+            QString path = decodeFileName(entry.path);
             if (ignoreSelf && !entry.forRoot && registry.didChangeWithin(path, SelfChangeWindowMs))
                 continue;
             events.append({std::move(path), entry.flags, entry.id});
@@ -353,7 +335,7 @@ public:
         std::lock_guard lock(mutex);
         QStringList list;
         for (const QByteArray &path : requested) {
-            const QString name = QFile::decodeName(path);
+            const QString name = decodeFileName(path);
             if (!list.contains(name))
                 list.append(name);
         }
@@ -725,7 +707,7 @@ QStringList FileSystemEventStream::watchedFolders() const
 
 QString FileSystemEventStream::rootPath() const
 {
-    return QFile::decodeName(d->root);
+    return decodeFileName(d->root);
 }
 
 double FileSystemEventStream::latency() const

@@ -1,11 +1,9 @@
 #include "FileSystemObjectSource.h"
 
+#include "FileNames.h"
 #include "InotifyHub_p.h"
+#include "Paths.h"
 #include "platform/runtime/OperationQueue.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <atomic>
 #include <mutex>
@@ -207,9 +205,8 @@ private:
 
 FileSystemObjectSource::FileSystemObjectSource(const QString &path, quint32 mask,
                                                std::shared_ptr<SerialQueue> queue, Handler handler)
-    : d(std::make_shared<State>(
-          QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())), mask,
-          std::move(queue), std::move(handler)))
+    : d(std::make_shared<State>(encodeFileName(cleanAbsolutePath(path)), mask, std::move(queue),
+                                std::move(handler)))
 {
     d->start();
 }
@@ -226,7 +223,7 @@ bool FileSystemObjectSource::isValid() const
 
 QString FileSystemObjectSource::path() const
 {
-    return QFile::decodeName(d->path);
+    return decodeFileName(d->path);
 }
 
 void FileSystemObjectSource::cancel()

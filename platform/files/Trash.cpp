@@ -2,6 +2,7 @@
 
 #include "FileFacts.h"
 #include "FileOps.h"
+#include "Paths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,7 +35,7 @@ QString tr(const char *text)
 
 QString lastComponent(const QString &path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return lastPathComponent(path);
 }
 
 QString parentPath(const QString &path)

@@ -1,5 +1,7 @@
 #include "FreedesktopThumbnailCache.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -37,7 +39,7 @@ struct FileFacts
 bool statFile(const QString &path, FileFacts *facts)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     facts->mtime = qint64(st.st_mtim.tv_sec);
     facts->size = qint64(st.st_size);
@@ -150,7 +152,7 @@ QString FreedesktopThumbnailCache::rootPath()
 QByteArray FreedesktopThumbnailCache::uriForPath(const QString &absolutePath)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray native = QFile::encodeName(absolutePath);
+    const QByteArray native = encodeFileName(absolutePath);
     QByteArray uri("file://");
     uri.reserve(uri.size() + native.size() * 3);
     for (const char ch : native) {

@@ -1,5 +1,6 @@
 #include "CopyFileInBackgroundProgress.h"
 
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -42,14 +43,6 @@ Destinations &destinations()
     return *d;
 }
 
-QString withoutTrailingSlash(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
-        --end;
-    return path.left(end);
-}
-
 } // namespace
 
 void CopyFileInBackgroundDestinations::beginCopyingToPath(const QString &path)
@@ -58,7 +51,7 @@ void CopyFileInBackgroundDestinations::beginCopyingToPath(const QString &path)
         return;
     Destinations &d = destinations();
     std::lock_guard lock(d.mutex);
-    Destination &destination = d.byPath[withoutTrailingSlash(path)];
+    Destination &destination = d.byPath[platform::pathWithoutTrailingSlashes(path)];
     if (destination.count++ == 0)
         destination.noticeName = path;
     d.total.fetch_add(1, std::memory_order_release);
@@ -68,7 +61,7 @@ void CopyFileInBackgroundDestinations::endCopyingToPath(const QString &path)
 {
     Destinations &d = destinations();
     std::lock_guard lock(d.mutex);
-    const auto it = d.byPath.find(withoutTrailingSlash(path));
+    const auto it = d.byPath.find(platform::pathWithoutTrailingSlashes(path));
     if (it == d.byPath.end())
         return;
     if (--it->count == 0)
@@ -87,7 +80,7 @@ QString CopyFileInBackgroundDestinations::noticeNameForPath(const QString &path)
     if (d.total.load(std::memory_order_acquire) == 0 || path.isEmpty())
         return {};
     std::lock_guard lock(d.mutex);
-    const auto it = d.byPath.constFind(withoutTrailingSlash(path));
+    const auto it = d.byPath.constFind(platform::pathWithoutTrailingSlashes(path));
     return it == d.byPath.cend() ? QString() : it->noticeName;
 }
 

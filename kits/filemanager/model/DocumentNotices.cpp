@@ -1,5 +1,6 @@
 #include "DocumentNotices.h"
 
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -11,20 +12,6 @@ namespace {
 
 constexpr double DeletedDocumentCheckDelay = 2.0;
 
-bool hasTrailingSlash(const QUrl &url)
-{
-    return url.toString(QUrl::FullyEncoded).endsWith(QLatin1Char('/'));
-}
-
-QUrl withTrailingSlash(const QUrl &url)
-{
-    if (hasTrailingSlash(url))
-        return url;
-    QUrl result = url;
-    result.setPath(url.path(QUrl::FullyEncoded) + QLatin1Char('/'), QUrl::StrictMode);
-    return result;
-}
-
 } // namespace
 
 void lhfmk_postDocumentWasRenamed(const void *document, const QUrl &oldUrl, const QUrl &newUrl)
@@ -33,7 +20,8 @@ void lhfmk_postDocumentWasRenamed(const void *document, const QUrl &oldUrl, cons
     if (!oldUrl.isEmpty())
         userInfo.insert(QString::fromLatin1(LHNSDocumentOldURLUserInfoKey), oldUrl);
     if (!newUrl.isEmpty()) {
-        const QUrl url = hasTrailingSlash(oldUrl) ? withTrailingSlash(newUrl) : newUrl;
+        const QUrl url =
+            platform::hasTrailingSlash(oldUrl) ? platform::asFolderURL(newUrl) : newUrl;
         userInfo.insert(QString::fromLatin1(LHNSDocumentNewURLUserInfoKey), url);
     }
     platform::NotificationCenter::defaultCenter().post(

@@ -1,10 +1,11 @@
 #include "FileManagerExtras.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QSet>
 
 #include <cerrno>
@@ -30,13 +31,7 @@ public:
         , m_visit(std::move(visit))
     { }
 
-    void run()
-    {
-        QString path = m_root.toLocalFile();
-        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        walk(path);
-    }
+    void run() { walk(platform::localPathWithoutTrailingSlashes(m_root)); }
 
 private:
     void logError(int err, const QString &path)
@@ -51,7 +46,7 @@ private:
     // Answers false once the visitor asked to stop.
     bool walk(const QString &folder)
     {
-        const QByteArray native = QFile::encodeName(folder);
+        const QByteArray native = platform::encodeFileName(folder);
         const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
         if (!listing) {
@@ -63,7 +58,6 @@ private:
         QSet<QString> hiddenNames;
         if (m_options & LHDirectoryEnumerationSkipsHiddenFiles)
             hiddenNames = FileFacts::shared().hiddenNamesInFolder(folder);
-        const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
         bool go = true;
         while (go) {
             errno = 0;
@@ -76,11 +70,11 @@ private:
             const char *raw = entry->d_name;
             if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
                 continue;
-            const QString name = QFile::decodeName(raw);
+            const QString name = platform::decodeFileName(raw);
             if ((m_options & LHDirectoryEnumerationSkipsHiddenFiles) &&
                 (raw[0] == '.' || hiddenNames.contains(name)))
                 continue;
-            const QString path = prefix + name;
+            const QString path = platform::childPath(folder, name);
             bool isDirectory = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN) {
                 struct stat st

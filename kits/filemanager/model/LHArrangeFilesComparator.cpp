@@ -4,6 +4,7 @@
 #include "LHFileURLImageBrowserItem.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 
 #include <QChar>
 
@@ -72,12 +73,7 @@ bool LHArrangeFilesComparator::doesPolicyRequireResortWhenMetadataChanges(qint64
 
 QStringView LHArrangeFilesComparator::titleOfKey(QStringView urlKey)
 {
-    qsizetype end = urlKey.size();
-    while (end > 1 && urlKey[end - 1] == u'/')
-        --end;
-    const qsizetype slash = urlKey.first(end).lastIndexOf(u'/');
-    const QStringView title = urlKey.sliced(slash + 1, end - slash - 1);
-    return title == u"/" ? QStringView() : title;
+    return platform::lastPathComponentView(urlKey);
 }
 
 QStringView LHArrangeFilesComparator::extensionOfKey(QStringView urlKey)

@@ -4,13 +4,14 @@
 // never takes a strong reference there, so the tree always ends on the main thread.
 
 #include "LHDirectoryTree.h"
-#include "LHDirectoryTree_p.h"
 
 #include "FileManagerExtras.h"
 #include "LHArrangeFilesComparator.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -38,22 +39,22 @@ LHDirectoryTreeDelegate::~LHDirectoryTreeDelegate() = default;
 
 namespace {
 
-using directorytree::pathWithoutTrailingSlash;
+using platform::localPathWithoutTrailingSlashes;
 
 bool rootPathExists(const QUrl &url)
 {
-    const QString path = pathWithoutTrailingSlash(url);
+    const QString path = localPathWithoutTrailingSlashes(url);
     return !path.isEmpty() && platform::FileFacts::read(path).exists();
 }
 
 // The folder's writability; nothing when it cannot be read.
 std::optional<bool> readWritable(const QUrl &url)
 {
-    const QString path = pathWithoutTrailingSlash(url);
+    const QString path = localPathWithoutTrailingSlashes(url);
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(platform::encodeFileName(path).constData(), &st) != 0)
         return std::nullopt;
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return ::access(platform::encodeFileName(path).constData(), W_OK) == 0;
 }
 
 bool beginsWithPeriod(const LHFileURLImageBrowserItem &item)
@@ -128,9 +129,9 @@ void LHDirectoryTree::setUp(qint64 includeHiddenFilesPolicy,
 void LHDirectoryTree::_refreshFileOperationsBackgrounQueueRecommendation(const QUrl &rootURL)
 {
     // Off the start-up volume: not on the device of "/" nor on that of the home folder.
-    const QString path = pathWithoutTrailingSlash(rootURL);
+    const QString path = localPathWithoutTrailingSlashes(rootURL);
     struct stat root;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &root) != 0)
+    if (path.isEmpty() || ::stat(platform::encodeFileName(path).constData(), &root) != 0)
         return;
     struct stat system;
     if (::stat("/", &system) != 0)
@@ -493,12 +494,12 @@ void LHDirectoryTree::scanDirectoryWithChangesDetectedHints(
 {
     if (changes.isEmpty() || _hasDirectoryTreeBeenInvalidated)
         return;
-    const QString rootPath = pathWithoutTrailingSlash(rootURL());
+    const QString rootPath = localPathWithoutTrailingSlashes(rootURL());
     bool rootChanged = false;
     for (const LHDirectoryWatcherChangePtr &change : changes) {
         if (change->changeType() == LHDirectoryWatcherChangeTypeRootChanged ||
             (change->mustScanSubDirectories() &&
-             pathWithoutTrailingSlash(change->URL()) == rootPath)) {
+             localPathWithoutTrailingSlashes(change->URL()) == rootPath)) {
             rootChanged = true;
             break;
         }
@@ -546,9 +547,9 @@ void LHDirectoryTree::scanDirectoryWithChangesDetectedHints(
             }
             if (!updatedURLs.isEmpty())
                 doInvokeAttributesChangesEventForFileAtURLs(updatedURLs, true, changed);
-            const QString rootFolder = pathWithoutTrailingSlash(rootURL());
+            const QString rootFolder = localPathWithoutTrailingSlashes(rootURL());
             for (const QUrl &url : ownerChangedURLs) {
-                if (pathWithoutTrailingSlash(url) != rootFolder)
+                if (localPathWithoutTrailingSlashes(url) != rootFolder)
                     continue;
                 if (const std::optional<bool> writable = readWritable(rootURL()))
                     setIsRootURLWritable(*writable);

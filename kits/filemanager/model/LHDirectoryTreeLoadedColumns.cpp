@@ -8,6 +8,7 @@
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -51,16 +52,13 @@ void removeEqual(ItemArray &items, const ItemPtr &item)
 // A folder URL in its trailing-slash form, so that "/a/b" and "/a/b/" name one folder.
 QString folderKey(const QUrl &url)
 {
-    QString key = url.adjusted(QUrl::StripTrailingSlash).toString(QUrl::FullyEncoded);
-    if (!key.endsWith(QLatin1Char('/')))
-        key.append(QLatin1Char('/'));
-    return key;
+    return platform::asFolderURL(url).toString(QUrl::FullyEncoded);
 }
 
 // The folder that holds the file at `url`, in trailing-slash form.
 QString parentFolderKey(const QUrl &url)
 {
-    return folderKey(url.adjusted(QUrl::StripTrailingSlash).adjusted(QUrl::RemoveFilename));
+    return platform::parentFolderURL(url).toString(QUrl::FullyEncoded);
 }
 
 // Groups changes per column item, in the order the items first receive one.

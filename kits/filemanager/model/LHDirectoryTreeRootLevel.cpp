@@ -3,25 +3,17 @@
 // rather than waiting for the watcher; the views learn of each edit through the root item.
 
 #include "LHDirectoryTree.h"
-#include "LHDirectoryTree_p.h"
 
 #include "LHArrangeFilesComparator.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
+
+#include "platform/files/Paths.h"
 
 #include <algorithm>
 
 namespace {
 
-using directorytree::pathWithoutTrailingSlash;
-
-QString parentPathOf(const QUrl &url)
-{
-    const QString path = pathWithoutTrailingSlash(url);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
+using platform::localPathWithoutTrailingSlashes;
 
 // The URL as a plain path URL: no query or fragment, the trailing slash kept.
 QUrl filePathURL(const QUrl &url)
@@ -32,13 +24,12 @@ QUrl filePathURL(const QUrl &url)
 // The same folder URL with and without its trailing slash.
 QUrl withTrailingSlash(const QUrl &url)
 {
-    const QString path = pathWithoutTrailingSlash(url);
-    return QUrl::fromLocalFile(path == QLatin1String("/") ? path : path + QLatin1Char('/'));
+    return platform::folderURL(url.toLocalFile());
 }
 
 QUrl withoutTrailingSlash(const QUrl &url)
 {
-    return QUrl::fromLocalFile(pathWithoutTrailingSlash(url));
+    return QUrl::fromLocalFile(localPathWithoutTrailingSlashes(url));
 }
 
 LHDirectoryWatcherChangePtr changeFor(quint32 flags, const QUrl &url)
@@ -267,8 +258,8 @@ void LHDirectoryTree::removeItems(const LHFileURLImageBrowserItemArray &items)
 
 bool LHDirectoryTree::isURLAtRootLevel(const QUrl &url) const
 {
-    const QString parent = parentPathOf(url);
-    return !parent.isEmpty() && parent == pathWithoutTrailingSlash(rootURL());
+    const QString parent = platform::parentPath(url.toLocalFile());
+    return !parent.isEmpty() && parent == localPathWithoutTrailingSlashes(rootURL());
 }
 
 void LHDirectoryTree::didBeginCopyingFileToDestination(const QUrl &url)

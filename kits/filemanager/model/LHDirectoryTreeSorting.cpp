@@ -3,11 +3,11 @@
 // rename, and the tree's answers as its file items' children-loading delegate.
 
 #include "LHDirectoryTree.h"
-#include "LHDirectoryTree_p.h"
 
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 #include "LHUserDefaults.h"
 
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -20,20 +20,12 @@ qint64 LHDirectoryTree::s_cachedDefaultArrangeFilesPolicy = 0;
 
 namespace {
 
+using platform::localPathWithoutTrailingSlashes;
+
 // 0 to 7, and 21 to 27 (the same keys descending).
 bool isArrangeFilesPolicy(qint64 policy)
 {
     return (policy >= 0 && policy <= 7) || (policy >= 21 && policy <= 27);
-}
-
-using directorytree::pathWithoutTrailingSlash;
-
-QString parentPath(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return slash == 0 && path.size() > 1 ? QStringLiteral("/") : QString();
-    return path.left(slash);
 }
 
 bool containsIdentical(const LHFileURLImageBrowserItemArray &items,
@@ -506,10 +498,11 @@ void LHDirectoryTree::imageBrowserItemRepresentingAliasDirectoryProcessChanges(
 {
     if (!item)
         return;
-    const QString target = pathWithoutTrailingSlash(item->originalURLIfAliasDirectoryOrNil());
+    const QString target =
+        localPathWithoutTrailingSlashes(item->originalURLIfAliasDirectoryOrNil());
     for (const LHDirectoryWatcherChangePtr &change : changes) {
         if (change->changeType() == LHDirectoryWatcherChangeTypeRootChanged &&
-            pathWithoutTrailingSlash(change->URL()) == target)
+            localPathWithoutTrailingSlashes(change->URL()) == target)
             return;
     }
     processChangesDetectedInDescendantAliasDirectory(changes, item, descendantLevel);
@@ -520,12 +513,12 @@ bool LHDirectoryTree::shouldImageBrowserItemRepresentingAliasDirectoryAllowBranc
 {
     if (originalURL.isEmpty())
         return false;
-    const QString target = pathWithoutTrailingSlash(originalURL);
-    const QString root = pathWithoutTrailingSlash(rootURL());
-    if (target.isEmpty() || target == root || parentPath(target) == root)
+    const QString target = localPathWithoutTrailingSlashes(originalURL);
+    const QString root = localPathWithoutTrailingSlashes(rootURL());
+    if (target.isEmpty() || target == root || platform::parentPath(target) == root)
         return false;
     for (const LHFileURLImageBrowserItemPtr &column : columnItemsWithLoadedChildren()) {
-        if (pathWithoutTrailingSlash(column->fileURL()) == target)
+        if (localPathWithoutTrailingSlashes(column->fileURL()) == target)
             return false;
     }
     return true;

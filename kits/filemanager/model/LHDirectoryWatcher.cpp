@@ -4,11 +4,12 @@
 #include "UrlExtras.h"
 #include "VolumeNotices.h"
 
+#include "platform/desktop/Volumes.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileSystemEventStream.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/TsanAnnotations.h"
-#include "platform/desktop/Volumes.h"
 
 #include <QDir>
 #include <QObject>
@@ -37,19 +38,11 @@ constexpr qint64 IncludeAllHiddenFilesPolicy = 2;
 // A stopped watcher gives up a batch it is still turning into records after this many events.
 constexpr int EventsBetweenStopChecks = 256;
 
-// A URL's path as the system gives it: without a trailing slash, except for the root.
-QString pathWithoutTrailingSlash(const QUrl &url)
-{
-    QString path = url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
+using platform::localPathWithoutTrailingSlashes;
 
 bool lastComponentBeginsWithPeriod(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.size() > slash + 1 && path.at(slash + 1) == QLatin1Char('.');
+    return platform::lastPathComponent(path).startsWith(QLatin1Char('.'));
 }
 
 // Removes the records that are `unwanted` themselves; a batch holds one record per path, so the
@@ -255,7 +248,7 @@ bool LHDirectoryWatcherIsRootLevelURL(const QUrl &url, const QUrl &watchedURL)
 {
     const QUrl parent = URLByDeletingLastPathComponent(url);
     return (!parent.isEmpty() && parent == watchedURL) || url == watchedURL ||
-        pathWithoutTrailingSlash(watchedURL) == pathWithoutTrailingSlash(url) ||
+        localPathWithoutTrailingSlashes(watchedURL) == localPathWithoutTrailingSlashes(url) ||
         (!parent.isEmpty() &&
          URLByDeletingTrailingSlash(parent) == URLByDeletingTrailingSlash(watchedURL));
 }
@@ -264,7 +257,7 @@ LHDirectoryWatcherStreamChanges LHDirectoryWatcherChangesForStreamEvents(
     const QUrl &watchedURL, qint64 includeHiddenFilesPolicy, const QList<FileSystemEvent> &events,
     LHDirectoryWatcherContentModifiedDateCacheTable *table, const std::atomic<bool> *cancelled)
 {
-    const QString watchedPath = QDir::cleanPath(pathWithoutTrailingSlash(watchedURL));
+    const QString watchedPath = QDir::cleanPath(localPathWithoutTrailingSlashes(watchedURL));
     LHDirectoryWatcherChangeArray rootLevel;
     rootLevel.reserve(events.size());
     LHDirectoryWatcherChangeArray rootRenames;
@@ -394,8 +387,8 @@ protected:
         if (context.onlyPostChangesFromOtherProcesses)
             flags |= FileSystemEventStream::IgnoreSelf;
         FileSystemEventStream stream(
-            pathWithoutTrailingSlash(context.watchedURL), LHDirectoryWatcher::StreamLatency, flags,
-            [&](const QList<FileSystemEvent> &events) { handleBatch(events, table.get()); });
+            localPathWithoutTrailingSlashes(context.watchedURL), LHDirectoryWatcher::StreamLatency,
+            flags, [&](const QList<FileSystemEvent> &events) { handleBatch(events, table.get()); });
         bool started = false;
         {
             std::lock_guard lock(context.mutex);
@@ -600,7 +593,7 @@ void LHDirectoryWatcher::addWatchedFolder(const QUrl &folderURL)
 {
     if (!folderURL.isLocalFile())
         return;
-    const QString path = pathWithoutTrailingSlash(folderURL);
+    const QString path = localPathWithoutTrailingSlashes(folderURL);
     std::lock_guard lock(m_context->mutex);
     m_context->folders.append(path);
     if (m_context->stream)
@@ -611,7 +604,7 @@ void LHDirectoryWatcher::removeWatchedFolder(const QUrl &folderURL)
 {
     if (!folderURL.isLocalFile())
         return;
-    const QString path = pathWithoutTrailingSlash(folderURL);
+    const QString path = localPathWithoutTrailingSlashes(folderURL);
     std::lock_guard lock(m_context->mutex);
     if (!m_context->folders.removeOne(path))
         return;

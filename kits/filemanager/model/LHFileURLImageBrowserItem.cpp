@@ -9,6 +9,8 @@
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileTypes.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/OperationQueue.h"
@@ -126,14 +128,6 @@ private:
     QStringList m_names;
     std::vector<bool> m_isImage;
 };
-
-QString withoutTrailingSlash(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
-        --end;
-    return end == path.size() ? path : path.left(end);
-}
 
 bool isPackageName(QStringView urlKey)
 {
@@ -278,17 +272,14 @@ bool LHFileURLImageBrowserItem::isEqual(const LHFileURLImageBrowserItem &other) 
 
 QString LHFileURLImageBrowserItem::factsPath() const
 {
-    return isLocalFileURL() ? withoutTrailingSlash(m_key) : QString();
+    return isLocalFileURL() ? platform::pathWithoutTrailingSlashes(m_key) : QString();
 }
 
 QStringView LHFileURLImageBrowserItem::factsPathView() const
 {
     if (!isLocalFileURL())
         return {};
-    QStringView path = m_key;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
+    return platform::pathWithoutTrailingSlashesView(m_key);
 }
 
 QString LHFileURLImageBrowserItem::description() const
@@ -378,7 +369,8 @@ FileFacts::SortFacts LHFileURLImageBrowserItem::sortFacts() const
 
 QString LHFileURLImageBrowserItem::fileTitle() const
 {
-    const QString title = LHArrangeFilesComparator::titleOfKey(m_key).toString();
+    // Bytes of the name that are not UTF-8 show as U+FFFD; the key keeps them.
+    const QString title = platform::displayFileName(LHArrangeFilesComparator::titleOfKey(m_key));
     if (hasFact(TitleKnown))
         return title;
     // The name shown is the stored name, once the file answers for it.
@@ -518,7 +510,7 @@ void LHFileURLImageBrowserItem::copyingURLOperationInProgressNotification(
             .toUrl();
     // Paths on Linux are case-sensitive: only the very path counts.
     if (!isLocalFileURL() || !url.isLocalFile() ||
-        withoutTrailingSlash(url.toLocalFile()) != factsPath())
+        platform::localPathWithoutTrailingSlashes(url) != factsPath())
         return;
     const double progress =
         userInfo

@@ -4,15 +4,15 @@
 #include "VolumeNotices.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileSystemObjectSource.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/files/Trash.h"
 #include "platform/desktop/Volumes.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QVariant>
 
@@ -38,7 +38,7 @@ QString localPathOf(const QUrl &url)
 // The entry of `folder` that is the item `identity`, as a URL; empty when there is none.
 QUrl findEntryWithIdentity(const QString &folder, const platform::FileIdentity &identity)
 {
-    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const QByteArray nativeFolder = platform::encodeFileName(folder);
     const int fd = open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
@@ -59,9 +59,8 @@ QUrl findEntryWithIdentity(const QString &folder, const platform::FileIdentity &
             continue;
         if (quint64(st.st_dev) != identity.device() || quint64(st.st_ino) != identity.inode())
             continue;
-        found = QUrl::fromLocalFile(folder + QLatin1Char('/') + QFile::decodeName(entry->d_name));
-        if (S_ISDIR(st.st_mode))
-            found = URLByAppendingTrailingSlash(found);
+        const QString path = platform::childPath(folder, platform::decodeFileName(entry->d_name));
+        found = S_ISDIR(st.st_mode) ? platform::folderURL(path) : QUrl::fromLocalFile(path);
         break;
     }
     closedir(dir);
@@ -72,7 +71,7 @@ QUrl findEntryWithIdentity(const QString &folder, const platform::FileIdentity &
 QStringList placesToLookFor(const QString &oldPath)
 {
     QStringList places;
-    const QString folder = QFileInfo(oldPath).path();
+    const QString folder = platform::parentPath(oldPath);
     places.append(folder);
     places.append(platform::Trash::homeTrashPath() + QStringLiteral("/files"));
     const platform::FileFacts::Volume volume = platform::FileFacts::shared().volume(folder);

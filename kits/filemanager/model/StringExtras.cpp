@@ -1,15 +1,14 @@
 #include "StringExtras.h"
 
 #include "platform/files/FileTypes.h"
+#include "platform/files/Paths.h"
 
 namespace {
 
 // The bounds of the last path component, trailing slashes left out.
 void lastComponentBounds(const QString &string, qsizetype *begin, qsizetype *end)
 {
-    *end = string.size();
-    while (*end > 1 && string.at(*end - 1) == QLatin1Char('/'))
-        --*end;
+    *end = platform::pathWithoutTrailingSlashesView(string).size();
     *begin = string.lastIndexOf(QLatin1Char('/'), *end - 1) + 1;
     if (*begin > *end)
         *begin = *end;

@@ -3,11 +3,13 @@
 #include "FileManagerExtras.h"
 #include "StringExtras.h"
 
+#include "platform/desktop/SystemUserDefaults.h"
 #include "platform/files/Bookmark.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileTypes.h"
-#include "platform/desktop/SystemUserDefaults.h"
+#include "platform/files/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <climits>
+#include <fcntl.h>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -36,11 +39,6 @@ FileFacts::Facts itemFacts(const QUrl &url)
     return path.isEmpty() ? FileFacts::Facts() : FileFacts::read(path);
 }
 
-QUrl folderUrl(const QString &path)
-{
-    return QUrl::fromLocalFile(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
-}
-
 bool conformsTo(const QUrl &url, const char *typeName)
 {
     const QString type = uniformTypeIdentifierFromFileExtension(url);
@@ -50,7 +48,7 @@ bool conformsTo(const QUrl &url, const char *typeName)
 QString realHome()
 {
     const passwd *entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? QFile::decodeName(entry->pw_dir) : QDir::homePath();
+    return entry && entry->pw_dir ? platform::decodeFileName(entry->pw_dir) : QDir::homePath();
 }
 
 // The real home folder plus the last component of the user folder the system names.
@@ -61,7 +59,8 @@ QUrl userFolder(QStandardPaths::StandardLocation location)
         return {};
     if (QDir::cleanPath(reported) == QDir::cleanPath(QDir::homePath()))
         return usersHomeDirectory();
-    return folderUrl(realHome() + QLatin1Char('/') + QDir(reported).dirName());
+    return platform::folderURL(realHome() + QLatin1Char('/') +
+                               platform::lastPathComponent(reported));
 }
 
 } // namespace
@@ -102,10 +101,11 @@ QUrl URLByResolvingAliasFileURL(const QUrl &url)
     if (path.isEmpty())
         return {};
     char resolved[PATH_MAX];
-    if (!realpath(QFile::encodeName(path).constData(), resolved))
+    if (!realpath(platform::encodeFileName(path).constData(), resolved))
         return {};
-    const QString target = QFile::decodeName(resolved);
-    return FileFacts::read(target).isDirectory() ? folderUrl(target) : QUrl::fromLocalFile(target);
+    const QString target = platform::decodeFileName(resolved);
+    return FileFacts::read(target).isDirectory() ? platform::folderURL(target)
+                                                 : QUrl::fromLocalFile(target);
 }
 
 bool isURLResolvedFromAliasFileDirectory(const QUrl &url)
@@ -201,7 +201,15 @@ QSizeF imageFilePixelSizeFromMetadata(const QUrl &url)
     const QString path = pathOf(url);
     if (path.isEmpty())
         return {0, 0};
-    QImageReader reader(path);
+    // Opened by its bytes: QFile would look for the file under another name.
+    const int fd = ::open(platform::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return {0, 0};
+    }
+    QImageReader reader(&file);
     const QSize size = reader.size();
     return size.isValid() ? QSizeF(size) : QSizeF(0, 0);
 }
@@ -344,34 +352,22 @@ QString validPathExtension(const QUrl &url)
 
 bool hasTrailingSlash(const QUrl &url)
 {
-    return url.toEncoded().endsWith('/');
+    return platform::hasTrailingSlash(url);
 }
 
 QUrl URLByAppendingTrailingSlash(const QUrl &url)
 {
-    if (hasTrailingSlash(url))
-        return url;
-    return QUrl::fromEncoded(url.toEncoded() + '/');
+    return platform::asFolderURL(url);
 }
 
 QUrl URLByDeletingTrailingSlash(const QUrl &url)
 {
-    if (!hasTrailingSlash(url))
-        return url;
-    return QUrl::fromEncoded(url.toEncoded().chopped(1));
+    return platform::withoutTrailingSlash(url);
 }
 
 QUrl URLByDeletingLastPathComponent(const QUrl &url)
 {
-    QString path = url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (path.size() <= 1 || slash < 0)
-        return {};
-    QUrl parent = url;
-    parent.setPath(path.left(slash + 1));
-    return parent;
+    return platform::parentFolderURL(url);
 }
 
 bool stringCheckIsOtherURLDescendant(const QUrl &url, const QUrl &other)
@@ -387,7 +383,7 @@ bool stringCheckIsOtherURLDescendant(const QUrl &url, const QUrl &other)
 
 QUrl usersHomeDirectory()
 {
-    return folderUrl(realHome());
+    return platform::folderURL(realHome());
 }
 
 QUrl desktopDirectory()
@@ -422,7 +418,7 @@ QUrl downloadsDirectory()
 
 QUrl applicationsDirectory()
 {
-    return folderUrl(QStringLiteral("/usr/share/applications"));
+    return platform::folderURL(QStringLiteral("/usr/share/applications"));
 }
 
 bool lhfmk_removeExtendedAttribute(const QUrl &url, const QString &name)

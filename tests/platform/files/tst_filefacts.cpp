@@ -1,3 +1,4 @@
+#include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/ExtendedAttributes.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void hiddenByNameAndByTheFolderList();
     void tagsHiddenExtensionAndDateAdded();
     void attributesNeverFollowLinks();
+    void namesNotUTF8NameTheirOwnFile();
     void identityNamesTheItemNotThePath();
     void packagesAreRtfdFolders();
     void volumes();
@@ -244,6 +246,39 @@ void TestFileFacts::attributesNeverFollowLinks()
     QVERIFY(!ExtendedAttributes::value(file, QStringLiteral("c")));
     QVERIFY(ExtendedAttributes::remove(file, QStringLiteral("a")));
     QVERIFY(!ExtendedAttributes::remove(file, QStringLiteral("a")));
+}
+
+void TestFileFacts::namesNotUTF8NameTheirOwnFile()
+{
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    const QList<QByteArray> names = fixtures::lookAlikeNames();
+    QSet<FileIdentity> identities;
+    for (const QByteArray &name : names) {
+        QVERIFY(folder.makeFile(name));
+        const QString file = folder.path(name);
+        QVERIFY2(FileFacts::read(file).isRegular(), name.constData());
+        identities.insert(FileIdentity::ofItem(file));
+        // Each file carries its own name as an attribute, under a name that is not UTF-8 either.
+        QVERIFY(ExtendedAttributes::setValue(file, decodeFileName("n\xe9"), name));
+    }
+    QCOMPARE(identities.size(), names.size());
+    for (const QByteArray &name : names) {
+        const QString file = folder.path(name);
+        QCOMPARE(ExtendedAttributes::value(file, decodeFileName("n\xe9")), name);
+        QCOMPARE(ExtendedAttributes::names(file), QStringList {decodeFileName("n\xe9")});
+        QVERIFY(ExtendedAttributes::remove(file, decodeFileName("n\xe9")));
+        QVERIFY(ExtendedAttributes::names(file).isEmpty());
+    }
+
+    // The folder's hidden list names the Latin-1 file only, not its UTF-8 look-alike.
+    QVERIFY(folder.makeFile(".hidden"));
+    const int fd = ::open(folder.bytes() + "/.hidden", O_WRONLY | O_TRUNC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "caf\xe9.txt\n", 9), ssize_t(9));
+    ::close(fd);
+    QVERIFY(FileFacts::shared().isHidden(folder.path("caf\xe9.txt")));
+    QVERIFY(!FileFacts::shared().isHidden(folder.path("caf\xc3\xa9.txt")));
 }
 
 void TestFileFacts::identityNamesTheItemNotThePath()

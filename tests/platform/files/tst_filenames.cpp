@@ -34,6 +34,9 @@ void tst_FileNames::roundTrip_data()
     QTest::newRow("ascii") << QByteArray("/tmp/report.txt") << false << u"/tmp/report.txt"_qs;
     QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << false << u"café €"_qs;
     QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << false << u"😀"_qs;
+    // U+1F4C1's second half, DCC1, lies in the range that stands for bytes.
+    QTest::newRow("pair ending in the byte range") << QByteArray("\xf0\x9f\x93\x81 x\xc1") << true
+                                                   << u"\U0001F4C1 x"_qs + QChar(char16_t(0xDCC1));
     QTest::newRow("replacement character itself")
         << QByteArray("report\xef\xbf\xbd.txt") << false << u"report\uFFFD.txt"_qs;
     QTest::newRow("latin-1") << QByteArray("caf\xe9.txt") << true << u"caf"_qs + e9 + u".txt"_qs;
@@ -48,8 +51,8 @@ void tst_FileNames::roundTrip_data()
         << QByteArray("x\xe2\x82") << true
         << u"x"_qs + QChar(char16_t(0xDCE2)) + QChar(char16_t(0xDC82));
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << true
-                                   << QString(QChar(char16_t(0xDCF4))) + QChar(char16_t(0xDC90))
-                                          + QChar(char16_t(0xDC80)) + QChar(char16_t(0xDC80));
+                                   << QString(QChar(char16_t(0xDCF4))) + QChar(char16_t(0xDC90)) +
+            QChar(char16_t(0xDC80)) + QChar(char16_t(0xDC80));
 }
 
 void tst_FileNames::roundTrip()
@@ -78,6 +81,7 @@ void tst_FileNames::displayShowsReplacementCharacters()
 {
     QCOMPARE(displayFileName(decodeFileName("caf\xe9.txt")), u"caf\uFFFD.txt"_qs);
     QCOMPARE(displayFileName(u"plain"_qs), u"plain"_qs);
+    QCOMPARE(displayFileName(decodeFileName("\xf0\x9f\x93\x81\xc1")), u"\U0001F4C1\uFFFD"_qs);
 }
 
 void tst_FileNames::everyFileOfAFolderListsOnceAndOpensItself()

@@ -1,3 +1,4 @@
+#include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileOps.h"
@@ -41,7 +42,7 @@ bool outside(const std::function<bool()> &change)
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return encodeFileName(path);
 }
 
 bool makeFile(const QString &path, const QByteArray &contents = {})
@@ -180,6 +181,7 @@ private Q_SLOTS:
 
     void itemChanges_data();
     void itemChanges();
+    void namesNotUTF8KeepTheirBytes();
     void attributesOfWatchedFolders_data();
     void attributesOfWatchedFolders();
     void eventsOfOnePathAreMergedInFirstSeenOrder();
@@ -219,6 +221,8 @@ void TestFileSystemEventStream::cleanup()
 {
     Stream::setWatchLimitForTesting(-1);
     Stream::setPendingPathLimitForTesting(-1);
+    if (m_tmp)
+        fixtures::removeTree(m_tmp->path());
     m_tmp.reset();
 }
 
@@ -319,6 +323,31 @@ void TestFileSystemEventStream::itemChanges()
         QCOMPARE(recorder.flags(dir + QLatin1Char('/') + it.key()), it.value().toUInt());
     QCOMPARE(recorder.paths(), expectedPaths);
     QVERIFY(recorder.onePerPathPerBatch());
+}
+
+void TestFileSystemEventStream::namesNotUTF8KeepTheirBytes()
+{
+    // A watched subfolder whose own name is not UTF-8, beside a file that only looks like it.
+    const QString sub = m_root + u'/' + decodeFileName("sub\xe9");
+    QVERIFY(makeFolder(sub));
+    QVERIFY(makeFolder(m_root + u'/' + decodeFileName("sub\xef\xbf\xbd")));
+    QVERIFY(makeFile(sub + u'/' + decodeFileName("report\xff.txt")));
+
+    Recorder recorder;
+    Stream stream(m_root, 0.05, AllItemFlags, recorder.callback());
+    QVERIFY(stream.start());
+    QVERIFY(stream.addWatchedFolder(sub));
+
+    const QString created = m_root + u'/' + decodeFileName("caf\xe9.txt");
+    const QString from = sub + u'/' + decodeFileName("report\xff.txt");
+    const QString to = sub + u'/' + decodeFileName("report\xfe.txt");
+    QVERIFY(outside([&] { return makeFile(created) && renamePath(from, to); }));
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(created, Stream::ItemCreated | Stream::ItemIsFile),
+                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recorder.has(from, Stream::ItemRenamed) && recorder.has(to, Stream::ItemRenamed), Timeout);
+    QCOMPARE(recorder.paths(), (QSet<QString> {created, from, to}));
 }
 
 void TestFileSystemEventStream::attributesOfWatchedFolders_data()

@@ -1,3 +1,4 @@
+#include "support/ByteNamedFolder.h"
 #include "support/ThumbnailFixtures.h"
 
 #include "platform/thumbnails/FreedesktopThumbnailCache.h"
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void cachedThumbnailIsUsedWithoutDecoding();
     void staleOrForeignEntriesAreIgnored();
     void largerFlavourIsShrunk();
+    void foreignThumbnailOfANameNotUTF8IsFound();
     void changedFileReplacesItsThumbnail();
     void nothingStoredForChangedFilesOrTheCacheItself();
 
@@ -151,6 +153,13 @@ void TestFreedesktopThumbnailCache::uriEscapesAsGLib_data()
                                   << QByteArray("file:///x/a%7Bb%7D%7C%5E%60%5C.png");
     QTest::newRow("allowed kept") << "/x/it's (1)+~,=&@$!:*-_.png"
                                   << QByteArray("file:///x/it's%20(1)+~,=&@$!:*-_.png");
+    // Names that are not UTF-8: their own bytes, never those of U+FFFD.
+    QTest::newRow("latin-1 byte") << platform::decodeFileName("/x/caf\xe9.png")
+                                  << QByteArray("file:///x/caf%E9.png");
+    QTest::newRow("lone 0xff") << platform::decodeFileName("/x/report\xff.png")
+                               << QByteArray("file:///x/report%FF.png");
+    QTest::newRow("folder not UTF-8")
+        << platform::decodeFileName("/x\xfe/a.png") << QByteArray("file:///x%FE/a.png");
 }
 
 void TestFreedesktopThumbnailCache::uriEscapesAsGLib()
@@ -248,6 +257,33 @@ void TestFreedesktopThumbnailCache::staleOrForeignEntriesAreIgnored()
     file.close();
     QVERIFY(FreedesktopThumbnailCache::find(path, 128).isNull());
     QVERIFY(Thumbnailer::thumbnail(path, 128).isNull());
+}
+
+void TestFreedesktopThumbnailCache::foreignThumbnailOfANameNotUTF8IsFound()
+{
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFile("caf\xe9.png"));
+    QVERIFY(folder.makeFile("caf\xef\xbf\xbd.png"));
+    const QString path = folder.path("caf\xe9.png");
+    // Another program's key: the URI of the name's own bytes.
+    const QByteArray uri = "file://" + folder.bytes() + "/caf%E9.png";
+    QVERIFY(!folder.bytes().contains('%') && !folder.bytes().contains(' '));
+    const QString thumbnails = FreedesktopThumbnailCache::rootPath() + QStringLiteral("/normal");
+    QDir().mkpath(thumbnails);
+    QImage tagged = fixtures::twoColourImage(128, 96, Qt::green, Qt::green);
+    tagged.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(uri));
+    tagged.setText(QStringLiteral("Thumb::MTime"),
+                   QString::number(FreedesktopThumbnailCache::modificationTimeOf(path)));
+    QVERIFY(tagged.save(
+        thumbnails + QLatin1Char('/') +
+            QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+            QStringLiteral(".png"),
+        "png"));
+
+    QCOMPARE(FreedesktopThumbnailCache::find(path, 128).size(), QSize(128, 96));
+    // The look-alike whose name shows the same holds no thumbnail.
+    QVERIFY(FreedesktopThumbnailCache::find(folder.path("caf\xef\xbf\xbd.png"), 128).isNull());
 }
 
 void TestFreedesktopThumbnailCache::largerFlavourIsShrunk()

@@ -1,3 +1,5 @@
+#include "support/ByteNamedFolder.h"
+
 #include "filemanager/model/FileManagerExtras.h"
 #include "filemanager/model/FileSizeTotals.h"
 
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void shallowSearchOptions_data();
     void shallowSearchOptions();
     void deepSearchDropsPeriodNames();
+    void namesNotUTF8ListOnceAndOpenTheirOwnFile();
     void recursiveListSkipsHiddenAndEntersPackages();
     void unreadableFoldersAreLoggedAndSkipped();
     void byteTotals();
@@ -192,6 +195,46 @@ void TestFileManagerExtras::deepSearchDropsPeriodNames()
     QCOMPARE(names(found, m_dir->path()),
              QStringList({".config/inside", "Letter.rtfd/", "Letter.rtfd/TXT.rtf", "a.txt", "alias",
                           "listed", "sub/", "sub/b.txt", "sub/deeper/", "sub/deeper/c.txt"}));
+}
+
+void TestFileManagerExtras::namesNotUTF8ListOnceAndOpenTheirOwnFile()
+{
+    // A folder whose own name is not UTF-8 beside one whose name only looks like it.
+    fixtures::ByteNamedFolder top;
+    QVERIFY(top.isValid());
+    QVERIFY(top.makeFolder("old\xe9"));
+    QVERIFY(top.makeFolder("old\xef\xbf\xbd"));
+    const QList<QByteArray> names = fixtures::lookAlikeNames();
+    for (const QByteArray &name : names)
+        QVERIFY(top.makeFile("old\xe9/" + name));
+
+    const QUrl folderURL = QUrl::fromLocalFile(top.path("old\xe9") + u'/');
+    const QList<QUrl> listed =
+        shallowSearchFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefix(folderURL, true,
+                                                                                    true);
+    QSet<QByteArray> found;
+    for (const QUrl &url : listed) {
+        const QByteArray path = platform::encodeFileName(url.toLocalFile());
+        QVERIFY(path.startsWith(top.bytes() + "/old\xe9/"));
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        // Each listed file opens itself: its contents are its own name.
+        const int fd = ::open(path.constData(), O_RDONLY);
+        QVERIFY2(fd >= 0, path.toHex().constData());
+        char buffer[64] = {};
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        QCOMPARE(QByteArray(buffer, qsizetype(got)), "old\xe9/" + name);
+        found.insert(name);
+    }
+    QCOMPARE(listed.size(), names.size());
+    QCOMPARE(found, QSet<QByteArray>(names.cbegin(), names.cend()));
+
+    // A deep search from above enters the folder too.
+    QList<QUrl> deep;
+    batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
+        QUrl::fromLocalFile(top.path() + u'/'), true,
+        [&](const QList<QUrl> &batch, bool, qsizetype, bool *) { deep += batch; });
+    QCOMPARE(QSet<QUrl>(deep.cbegin(), deep.cend()).size(), 2 + names.size());
 }
 
 void TestFileManagerExtras::recursiveListSkipsHiddenAndEntersPackages()

@@ -8,6 +8,7 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
+#include "support/ByteNamedFolder.h"
 #include "support/FolderFixtures.h"
 
 #include <QDir>
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void changeDuringTheLoadRestartsTheResync();
     void twoScansInOneTurnListEachItemOnce();
     void folderThatBecameEmptyLosesEveryItem();
+    void namesNotUTF8ListOnceEachInAFolderNotUTF8();
     void hiddenFilesPolicyDecidesWhatAResyncKeeps();
     void outsideCreatesAndRemovesReachTheListAndTheViews();
     void deletedRootReachesTheDelegateOnce();
@@ -288,6 +290,29 @@ void TestLHDirectoryTree::twoScansInOneTurnListEachItemOnce()
     QCOMPARE(f.countOf(LHDirectoryTreeWillBeginUpdatingNotification), 2);
     QCOMPARE(f.tree->allItemsInRootUnfiltered()->count(), 300);
     QVERIFY(f.tree->isSortClean());
+}
+
+void TestLHDirectoryTree::namesNotUTF8ListOnceEachInAFolderNotUTF8()
+{
+    ByteNamedFolder top;
+    QVERIFY(top.isValid());
+    // The folder opened, and an empty one whose name shows the same.
+    QVERIFY(top.makeFolder("old\xe9"));
+    QVERIFY(top.makeFolder("old\xef\xbf\xbd"));
+    const QList<QByteArray> names = lookAlikeNames();
+    for (const QByteArray &name : names)
+        QVERIFY(top.makeFile("old\xe9/" + name));
+
+    {
+        Fixture f(top.path("old\xe9"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded() && f.rootTitles().size() >= names.size(), Timeout);
+        QCOMPARE(f.tree->allItemsInRootUnfiltered()->count(), names.size());
+        for (const QByteArray &name : names) {
+            QVERIFY2(f.tree->allItemsInRootUnfiltered()->containsURL(
+                         QUrl::fromLocalFile(top.path("old\xe9/" + name))),
+                     name.toHex().constData());
+        }
+    }
 }
 
 void TestLHDirectoryTree::folderThatBecameEmptyLosesEveryItem()

@@ -1,4 +1,5 @@
 #include "RecordingChildrenDelegate.h"
+#include "support/ByteNamedFolder.h"
 
 #include "filemanager/model/CopyFileInBackgroundProgress.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void creationAndIdentity();
     void itemsWithoutALocalPath();
     void titleIsTriedAgainUntilTheFileAnswers();
+    void namesNotUTF8ShowReplacementsButKeepTheirFile();
     void typeFacts_data();
     void typeFacts();
     void hiddenItemsAreDimmed();
@@ -150,6 +152,24 @@ void TestLHFileURLImageBrowserItem::titleIsTriedAgainUntilTheFileAnswers()
     // Kept once known.
     QVERIFY(QFile::remove(path(QStringLiteral("late.txt"))));
     QCOMPARE(item->fileTitle(), QStringLiteral("late.txt"));
+}
+
+void TestLHFileURLImageBrowserItem::namesNotUTF8ShowReplacementsButKeepTheirFile()
+{
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFile("report\xff.txt"));
+    QVERIFY(folder.makeFile("report\xef\xbf\xbd.txt"));
+    const ItemPtr odd = Item::itemWithFileURL(QUrl::fromLocalFile(folder.path("report\xff.txt")));
+    const ItemPtr lookAlike =
+        Item::itemWithFileURL(QUrl::fromLocalFile(folder.path("report\xef\xbf\xbd.txt")));
+    QVERIFY(!odd->isEqual(*lookAlike));
+    // Both show alike, yet each stands for its own file.
+    QCOMPARE(odd->fileTitle(), u"report\uFFFD.txt"_qs);
+    QCOMPARE(lookAlike->fileTitle(), u"report\uFFFD.txt"_qs);
+    QVERIFY(odd->doesFileURLExistAtPath());
+    QCOMPARE(platform::encodeFileName(odd->fileURL().toLocalFile()),
+             folder.bytes() + "/report\xff.txt");
 }
 
 void TestLHFileURLImageBrowserItem::typeFacts_data()

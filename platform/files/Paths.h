@@ -1,0 +1,60 @@
+// The one set of rules for paths and file URLs: trailing slashes, parent and last component, and
+// folder URLs. A folder's URL keeps its trailing slash, so a folder URL with and without it are
+// two different keys; paths handed to the system carry none, except the root "/".
+//
+// Local URLs are taken apart through their local path (never their encoded form), so names with
+// '%', '#', '?' or bytes that are not UTF-8 keep naming their own file.
+#pragma once
+
+#include "lhplatform_export.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+namespace platform {
+
+// `path` without trailing slashes; "/" (and "//", "///") stays "/", an empty path stays empty.
+LHPLATFORM_EXPORT QString pathWithoutTrailingSlashes(QStringView path);
+LHPLATFORM_EXPORT QByteArray pathWithoutTrailingSlashes(QByteArrayView path);
+// The same as a view into `path`, which must outlive it.
+LHPLATFORM_EXPORT QStringView pathWithoutTrailingSlashesView(QStringView path);
+
+// The last component, trailing slashes left out; empty for "/" and for an empty path.
+LHPLATFORM_EXPORT QString lastPathComponent(QStringView path);
+LHPLATFORM_EXPORT QByteArray lastPathComponent(QByteArrayView path);
+// The same as a view into `path`, which must outlive it.
+LHPLATFORM_EXPORT QStringView lastPathComponentView(QStringView path);
+
+// The folder that holds `path`, without a trailing slash ("/" for "/a"); empty where there is
+// none: for "/", for an empty path and for a single relative component.
+LHPLATFORM_EXPORT QString parentPath(QStringView path);
+LHPLATFORM_EXPORT QByteArray parentPath(QByteArrayView path);
+
+// `name` inside `folder`, with exactly one slash between them.
+LHPLATFORM_EXPORT QString childPath(QStringView folder, QStringView name);
+LHPLATFORM_EXPORT QByteArray childPath(QByteArrayView folder, QByteArrayView name);
+
+// `path` made absolute against the working folder, with "." and ".." and doubled slashes
+// resolved as text (links are not followed).
+LHPLATFORM_EXPORT QString cleanAbsolutePath(const QString &path);
+
+// The local path of a file URL without trailing slashes ("/" for the root); empty for a URL that
+// is not local.
+LHPLATFORM_EXPORT QString localPathWithoutTrailingSlashes(const QUrl &url);
+
+// The folder URL of a local path: exactly one trailing slash ("file:///" for the root).
+LHPLATFORM_EXPORT QUrl folderURL(QStringView path);
+
+// Whether the URL's path ends in a slash.
+LHPLATFORM_EXPORT bool hasTrailingSlash(const QUrl &url);
+// `url` with a trailing slash added where it has none.
+LHPLATFORM_EXPORT QUrl asFolderURL(const QUrl &url);
+// `url` with one trailing slash taken off where it has one (the root's path becomes empty).
+LHPLATFORM_EXPORT QUrl withoutTrailingSlash(const QUrl &url);
+// The folder URL that holds `url`, in trailing-slash form; empty where there is none.
+LHPLATFORM_EXPORT QUrl parentFolderURL(const QUrl &url);
+
+} // namespace platform

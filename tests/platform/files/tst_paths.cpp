@@ -1,0 +1,142 @@
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
+
+#include <QTest>
+
+using namespace platform;
+
+class tst_Paths : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void components_data();
+    void components();
+    void childPaths();
+    void urls_data();
+    void urls();
+};
+
+namespace {
+
+const QString Latin1Name = decodeFileName("caf\xe9");
+
+} // namespace
+
+void tst_Paths::components_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("trimmed");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("parent");
+
+    QTest::newRow("empty") << QString() << QString() << QString() << QString();
+    QTest::newRow("root") << u"/"_qs << u"/"_qs << QString() << QString();
+    QTest::newRow("double root") << u"//"_qs << u"/"_qs << QString() << QString();
+    QTest::newRow("top level") << u"/a"_qs << u"/a"_qs << u"a"_qs << u"/"_qs;
+    QTest::newRow("top-level folder") << u"/a/"_qs << u"/a"_qs << u"a"_qs << u"/"_qs;
+    QTest::newRow("nested") << u"/a/b"_qs << u"/a/b"_qs << u"b"_qs << u"/a"_qs;
+    QTest::newRow("many trailing slashes") << u"/a/b///"_qs << u"/a/b"_qs << u"b"_qs << u"/a"_qs;
+    QTest::newRow("doubled separator") << u"/a//b"_qs << u"/a//b"_qs << u"b"_qs << u"/a"_qs;
+    QTest::newRow("relative name") << u"a"_qs << u"a"_qs << u"a"_qs << QString();
+    QTest::newRow("escaping characters")
+        << u"/t/50% #1?x/"_qs << u"/t/50% #1?x"_qs << u"50% #1?x"_qs << u"/t"_qs;
+    QTest::newRow("not UTF-8") << u"/t/"_qs + Latin1Name + u"/f"_qs
+                               << u"/t/"_qs + Latin1Name + u"/f"_qs << u"f"_qs
+                               << u"/t/"_qs + Latin1Name;
+}
+
+void tst_Paths::components()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, trimmed);
+    QFETCH(QString, last);
+    QFETCH(QString, parent);
+
+    QCOMPARE(pathWithoutTrailingSlashes(path), trimmed);
+    QCOMPARE(lastPathComponent(path), last);
+    QCOMPARE(parentPath(path), parent);
+
+    // The bytes the system gives answer alike, byte for byte.
+    const QByteArray bytes = encodeFileName(path);
+    QCOMPARE(pathWithoutTrailingSlashes(bytes), encodeFileName(trimmed));
+    QCOMPARE(lastPathComponent(bytes), encodeFileName(last));
+    QCOMPARE(parentPath(bytes), encodeFileName(parent));
+}
+
+void tst_Paths::childPaths()
+{
+    QCOMPARE(childPath(u"/"_qs, u"a"_qs), u"/a"_qs);
+    QCOMPARE(childPath(u"/t//"_qs, u"a"_qs), u"/t/a"_qs);
+    QCOMPARE(childPath(QByteArrayView("/t"), QByteArrayView("caf\xe9")), QByteArray("/t/caf\xe9"));
+}
+
+void tst_Paths::urls_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<bool>("trailingSlash");
+    QTest::addColumn<QUrl>("asFolder");
+    QTest::addColumn<QUrl>("bare");
+    QTest::addColumn<QUrl>("parent");
+
+    const auto local = [](const QString &path) { return QUrl::fromLocalFile(path); };
+    QTest::newRow("root") << local(u"/"_qs) << true << local(u"/"_qs) << QUrl(u"file:"_qs)
+                          << QUrl();
+    QTest::newRow("file") << local(u"/t/a.txt"_qs) << false << local(u"/t/a.txt/"_qs)
+                          << local(u"/t/a.txt"_qs) << local(u"/t/"_qs);
+    QTest::newRow("folder") << local(u"/t/a/"_qs) << true << local(u"/t/a/"_qs) << local(u"/t/a"_qs)
+                            << local(u"/t/"_qs);
+    QTest::newRow("top level") << local(u"/a"_qs) << false << local(u"/a/"_qs) << local(u"/a"_qs)
+                               << local(u"/"_qs);
+    QTest::newRow("percent, hash and question mark")
+        << local(u"/t/50%41 #1?.txt"_qs) << false << local(u"/t/50%41 #1?.txt/"_qs)
+        << local(u"/t/50%41 #1?.txt"_qs) << local(u"/t/"_qs);
+    QTest::newRow("escaping folder") << local(u"/t/50%/b"_qs) << false << local(u"/t/50%/b/"_qs)
+                                     << local(u"/t/50%/b"_qs) << local(u"/t/50%/"_qs);
+    QTest::newRow("not UTF-8") << local(u"/t/"_qs + Latin1Name + u"/"_qs) << true
+                               << local(u"/t/"_qs + Latin1Name + u"/"_qs)
+                               << local(u"/t/"_qs + Latin1Name) << local(u"/t/"_qs);
+    QTest::newRow("inside a folder not UTF-8")
+        << local(u"/t/"_qs + Latin1Name + u"/x"_qs) << false
+        << local(u"/t/"_qs + Latin1Name + u"/x/"_qs) << local(u"/t/"_qs + Latin1Name + u"/x"_qs)
+        << local(u"/t/"_qs + Latin1Name + u"/"_qs);
+    QTest::newRow("web") << QUrl(u"https://example.org/a/b"_qs) << false
+                         << QUrl(u"https://example.org/a/b/"_qs)
+                         << QUrl(u"https://example.org/a/b"_qs)
+                         << QUrl(u"https://example.org/a/"_qs);
+    QTest::newRow("web, escaped slash")
+        << QUrl(u"https://example.org/a/x%2Fy"_qs) << false
+        << QUrl(u"https://example.org/a/x%2Fy/"_qs) << QUrl(u"https://example.org/a/x%2Fy"_qs)
+        << QUrl(u"https://example.org/a/"_qs);
+    QTest::newRow("web root") << QUrl(u"https://example.org/"_qs) << true
+                              << QUrl(u"https://example.org/"_qs) << QUrl(u"https://example.org"_qs)
+                              << QUrl();
+}
+
+void tst_Paths::urls()
+{
+    QFETCH(QUrl, url);
+    QFETCH(bool, trailingSlash);
+    QFETCH(QUrl, asFolder);
+    QFETCH(QUrl, bare);
+    QFETCH(QUrl, parent);
+
+    QCOMPARE(hasTrailingSlash(url), trailingSlash);
+    QCOMPARE(asFolderURL(url), asFolder);
+    QCOMPARE(withoutTrailingSlash(url), bare);
+    QCOMPARE(parentFolderURL(url), parent);
+    if (url.isLocalFile()) {
+        // The local path, not the encoded form, carries the name.
+        QCOMPARE(asFolderURL(url).toLocalFile(), asFolder.toLocalFile());
+        QCOMPARE(withoutTrailingSlash(url).toLocalFile(), bare.toLocalFile());
+        QCOMPARE(folderURL(url.toLocalFile()), asFolder);
+        QCOMPARE(localPathWithoutTrailingSlashes(url) +
+                     (url.toLocalFile() == u"/"_qs ? u""_qs : u"/"_qs),
+                 asFolder.toLocalFile());
+    } else {
+        QCOMPARE(localPathWithoutTrailingSlashes(url), QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Paths)
+#include "tst_paths.moc"

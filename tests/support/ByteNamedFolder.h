@@ -1,0 +1,76 @@
+// A temporary folder for files whose names are not valid UTF-8: they are made and removed with
+// plain system calls on the names' bytes, which QTemporaryDir cannot do.
+#pragma once
+
+#include "platform/files/FileNames.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fixtures {
+
+// Four names that text decoding with replacement characters folds into fewer: Latin-1 "é" and
+// its UTF-8 form, a lone 0xFF and the UTF-8 bytes of U+FFFD itself.
+inline QList<QByteArray> lookAlikeNames()
+{
+    return {"caf\xe9.txt", "caf\xc3\xa9.txt", "report\xff.txt", "report\xef\xbf\xbd.txt"};
+}
+
+// Removes `path` and all below it, whatever the names' bytes.
+inline bool removeTree(const QString &path)
+{
+    const auto removeEntry = [](const char *entry, const struct stat *, int, FTW *) {
+        return ::remove(entry);
+    };
+    return ::nftw(platform::encodeFileName(path).constData(), removeEntry, 16,
+                  FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+class ByteNamedFolder
+{
+public:
+    ByteNamedFolder() = default;
+    ByteNamedFolder(const ByteNamedFolder &) = delete;
+    ByteNamedFolder &operator=(const ByteNamedFolder &) = delete;
+    ~ByteNamedFolder()
+    {
+        if (m_dir.isValid())
+            removeTree(m_dir.path());
+    }
+
+    bool isValid() const { return m_dir.isValid(); }
+    QByteArray bytes() const { return platform::encodeFileName(m_dir.path()); }
+    // The text of `relative` (bytes below the folder) as the program speaks of it.
+    QString path(const QByteArray &relative = {}) const
+    {
+        return platform::decodeFileName(relative.isEmpty() ? bytes() : bytes() + '/' + relative);
+    }
+
+    // A file holding its own relative path, so that a test can tell which file it opened.
+    bool makeFile(const QByteArray &relative) const
+    {
+        const int fd =
+            ::open((bytes() + '/' + relative).constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0)
+            return false;
+        const bool written =
+            ::write(fd, relative.constData(), size_t(relative.size())) == ssize_t(relative.size());
+        return ::close(fd) == 0 && written;
+    }
+    bool makeFolder(const QByteArray &relative) const
+    {
+        return ::mkdir((bytes() + '/' + relative).constData(), 0755) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace fixtures
