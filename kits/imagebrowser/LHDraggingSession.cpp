@@ -1,6 +1,9 @@
 #include "LHDraggingSession.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QCursor>
+#include <QDebug>
 #include <QDrag>
 #include <QList>
 #include <QMimeData>
@@ -115,6 +118,15 @@ platform::DragOperation LHDraggingSession::start()
 {
     if (m_running || !m_sourceView)
         return platform::DragOperationNone;
+    // Drag data is read by other programs too: a file whose name they cannot be told is not
+    // dragged at all rather than handed over under another name.
+    QList<QUrl> urls;
+    for (const std::shared_ptr<LHDraggingItem> &item : std::as_const(m_items))
+        urls.append(item->item().url);
+    if (const platform::Error refused = platform::errorForFilesThatCannotLeave(urls)) {
+        qWarning().noquote() << refused.localizedDescription();
+        return platform::DragOperationNone;
+    }
     m_running = true;
     makeDragPixmap();
     auto *drag = new QDrag(m_sourceView);

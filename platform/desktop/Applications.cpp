@@ -1,14 +1,16 @@
 #include "Applications.h"
 
 #include "GioSupport.h"
+#include "platform/files/FileNames.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -56,7 +58,8 @@ QString Applications::mimeTypeForFile(const QUrl &fileURL)
     const QString path = fileURL.toLocalFile();
     if (path.isEmpty())
         return {};
-    if (QFileInfo(path).isDir())
+    struct stat st;
+    if (::stat(encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return QStringLiteral("inode/directory");
     return QMimeDatabase().mimeTypeForFile(path).name();
 }
@@ -140,6 +143,11 @@ bool Applications::launch(const ApplicationInfo &application, const QList<QUrl> 
             Error(QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_FOUND,
                   QCoreApplication::translate("Applications", "The application “%1” was not found.")
                       .arg(application.desktopId)));
+        return false;
+    }
+    if (const Error refused = errorForFilesThatCannotLeave(urls)) {
+        g_object_unref(app);
+        setError(error, refused);
         return false;
     }
     // Kept alive until the call returns; GIO copies what it needs.

@@ -1,12 +1,14 @@
 #include "Clipboard.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -29,9 +31,9 @@ bool fileStillExists(const QUrl &url)
 {
     if (!url.isLocalFile())
         return false;
-    const QFileInfo info(url.toLocalFile());
     // A link whose target is gone is still a file that can be pasted.
-    return info.exists() || info.isSymLink();
+    struct stat st;
+    return ::lstat(encodeFileName(url.toLocalFile()).constData(), &st) == 0;
 }
 
 } // namespace
@@ -56,8 +58,12 @@ void Clipboard::clipboardChanged()
         ++m_changeCount;
 }
 
-void Clipboard::writeFileURLs(const QList<QUrl> &urls, FileAction action)
+bool Clipboard::writeFileURLs(const QList<QUrl> &urls, FileAction action, Error *error)
 {
+    if (const Error refused = errorForFilesThatCannotLeave(urls)) {
+        setError(error, refused);
+        return false;
+    }
     auto *data = new QMimeData;
     data->setUrls(urls);
     QByteArray copied =
@@ -71,6 +77,7 @@ void Clipboard::writeFileURLs(const QList<QUrl> &urls, FileAction action)
     QGuiApplication::clipboard()->setMimeData(data);
     m_writing = false;
     ++m_changeCount;
+    return true;
 }
 
 QList<QUrl> Clipboard::fileURLs() const

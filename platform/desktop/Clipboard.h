@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +29,9 @@ public:
     // Grows by one on every change of the clipboard's contents, ours or another program's.
     qint64 changeCount() const { return m_changeCount; }
 
-    void writeFileURLs(const QList<QUrl> &urls, FileAction action = FileAction::Copy);
+    // Writes nothing and fails when a file's name cannot be named to other programs.
+    bool writeFileURLs(const QList<QUrl> &urls, FileAction action = FileAction::Copy,
+                       Error *error = nullptr);
     // The file URLs on the clipboard whose files still exist, in clipboard order.
     QList<QUrl> fileURLs() const;
 

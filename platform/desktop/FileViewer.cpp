@@ -1,6 +1,8 @@
 #include "FileViewer.h"
 
 #include "Applications.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace platform {
@@ -34,8 +35,9 @@ QList<QUrl> foldersToOpen(const QList<QUrl> &urls, Fallback fallback)
         if (!url.isLocalFile())
             continue;
         const QString path = QDir::cleanPath(url.toLocalFile());
+        const QString parent = parentPath(path);
         const QUrl folder =
-            QUrl::fromLocalFile(fallback == Fallback::Folders ? path : QFileInfo(path).path());
+            QUrl::fromLocalFile(fallback == Fallback::Folders || parent.isEmpty() ? path : parent);
         if (!folders.contains(folder))
             folders.append(folder);
     }
@@ -69,6 +71,11 @@ void show(const char *method, const QList<QUrl> &urls, Fallback fallback,
     Q_ASSERT(isMainThread());
     if (urls.isEmpty()) {
         mainQueue().async([completion = std::move(completion)] { complete(completion, {}); });
+        return;
+    }
+    if (const Error refused = errorForFilesThatCannotLeave(urls)) {
+        mainQueue().async(
+            [completion = std::move(completion), refused] { complete(completion, refused); });
         return;
     }
     const QList<QUrl> folders = foldersToOpen(urls, fallback);

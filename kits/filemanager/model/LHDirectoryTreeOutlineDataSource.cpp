@@ -3,7 +3,9 @@
 #include "LHDirectoryTree.h"
 
 #include "imagebrowser/LHDraggingInfo.h"
+#include "platform/files/FileNames.h"
 
+#include <QDebug>
 #include <QMimeData>
 #include <QSet>
 
@@ -301,6 +303,11 @@ QMimeData *LHDirectoryTreeOutlineDataSource::mimeData(const QModelIndexList &ind
     }
     if (isEmpty)
         return nullptr;
+    // Other programs read the drag too: never hand them another file's name.
+    if (const platform::Error refused = platform::errorForFilesThatCannotLeave(urls)) {
+        qWarning().noquote() << refused.localizedDescription();
+        return nullptr;
+    }
     if (!urls.isEmpty())
         data->setUrls(urls);
     return data.release();

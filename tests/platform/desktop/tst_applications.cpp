@@ -1,5 +1,6 @@
 #include "platform/desktop/Applications.h"
 #include "platform/desktop/GioSupport.h"
+#include "support/ByteNamedFolder.h"
 #include "support/DesktopFixture.h"
 
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void launchPassesEachFileAsOneArgument_data();
     void launchPassesEachFileAsOneArgument();
     void launchFailures();
+    void namesNotUTF8AreRefused();
 
 private:
     static QStringList ids(const QList<ApplicationInfo> &apps);
@@ -218,6 +220,24 @@ void TestApplications::launchFailures()
 
     QCOMPARE(error.domain(), QString::fromLatin1(GIOErrorDomain));
     QVERIFY(error.localizedDescription().contains(missing.desktopId));
+}
+
+void TestApplications::namesNotUTF8AreRefused()
+{
+    fixtures::ByteNamedFolder odd;
+    QVERIFY(odd.isValid());
+    QVERIFY(odd.makeFolder("old\xe9"));
+    QVERIFY(odd.makeFile("old\xe9/a.txt"));
+    const QList<QUrl> files {QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.txt"))),
+                             QUrl::fromLocalFile(odd.path("old\xe9/a.txt"))};
+    Error error;
+    QVERIFY(!Applications::launch(
+        Applications::applicationForDesktopId(QStringLiteral("alpha-editor.desktop")), files,
+        &error));
+    QVERIFY2(error.localizedDescription().contains(u"“a.txt”"_qs),
+             qPrintable(error.localizedDescription()));
+    QCOMPARE(error.userInfo().value(QString::fromLatin1(FilePathErrorKey)).toString(),
+             odd.path("old\xe9/a.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestApplications)

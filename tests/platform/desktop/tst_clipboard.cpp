@@ -1,3 +1,5 @@
+#include "support/ByteNamedFolder.h"
+
 #include "platform/desktop/Clipboard.h"
 
 #include <QClipboard>
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void readsWhatOtherProgramsWrite_data();
     void readsWhatOtherProgramsWrite();
     void countsEveryChangeOnce();
+    void namesNotUTF8AreRefusedAndNothingIsWritten();
 
 private:
     QUrl makeFile(const QString &name);
@@ -35,6 +38,29 @@ QUrl TestClipboard::makeFile(const QString &name)
     if (!file.open(QIODevice::WriteOnly))
         return {};
     return QUrl::fromLocalFile(file.fileName());
+}
+
+void TestClipboard::namesNotUTF8AreRefusedAndNothingIsWritten()
+{
+    fixtures::ByteNamedFolder odd;
+    QVERIFY(odd.isValid());
+    QVERIFY(odd.makeFile("caf\xe9.txt"));
+    QVERIFY(odd.makeFile("caf\xef\xbf\xbd.txt"));
+    Clipboard *clipboard = Clipboard::general();
+    const QList<QUrl> before {makeFile(QStringLiteral("before.txt"))};
+    QVERIFY(clipboard->writeFileURLs(before));
+    const qint64 count = clipboard->changeCount();
+
+    Error error;
+    QVERIFY(!clipboard->writeFileURLs(
+        {makeFile(QStringLiteral("fine.txt")), QUrl::fromLocalFile(odd.path("caf\xe9.txt"))},
+        Clipboard::FileAction::Cut, &error));
+    QVERIFY(error);
+    QVERIFY2(error.localizedDescription().contains(u"“caf\uFFFD.txt”"_qs),
+             qPrintable(error.localizedDescription()));
+    // Nothing was handed over, not even the files that could have been: no other name.
+    QCOMPARE(clipboard->fileURLs(), before);
+    QCOMPARE(clipboard->changeCount(), count);
 }
 
 void TestClipboard::initTestCase()
