@@ -1,5 +1,6 @@
 #include "platform/desktop/FileViewer.h"
 #include "platform/runtime/MainQueue.h"
+#include "support/ByteNamedFolder.h"
 #include "support/DesktopFixture.h"
 
 #include <QDBusConnection>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void showsThroughTheFileManagerOrOpensTheFolders_data();
     void showsThroughTheFileManagerOrOpensTheFolders();
     void emptyListDoesNothing();
+    void namesNotUTF8AreRefused();
     void cleanupTestCase();
 
 private:
@@ -180,6 +182,27 @@ void TestFileViewer::emptyListDoesNothing()
     QVERIFY(result->isNull());
     QVERIFY(m_fake.calls.isEmpty());
     QVERIFY(!m_fixture.hasRecorded(QString::fromLatin1(FolderOpener)));
+}
+
+void TestFileViewer::namesNotUTF8AreRefused()
+{
+    const QString service = QString::fromLatin1(FileManagerService);
+    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(service))
+        QVERIFY(m_fakeConnection->registerService(service));
+    m_fake.failing = false;
+    m_fake.calls.clear();
+    fixtures::ByteNamedFolder odd;
+    QVERIFY(odd.isValid());
+    QVERIFY(odd.makeFile("caf\xe9.txt"));
+    std::optional<Error> result;
+    FileViewer::showItems({QUrl::fromLocalFile(m_files.filePath(QStringLiteral("one/a.txt"))),
+                           QUrl::fromLocalFile(odd.path("caf\xe9.txt"))},
+                          [&](const Error &error) { result = error; });
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(!result->isNull());
+    QVERIFY2(result->localizedDescription().contains(u"“caf\uFFFD.txt”"_qs),
+             qPrintable(result->localizedDescription()));
+    QVERIFY(m_fake.calls.isEmpty());
 }
 
 void TestFileViewer::cleanupTestCase()
