@@ -21,17 +21,6 @@ QUrl filePathURL(const QUrl &url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-// The same folder URL with and without its trailing slash.
-QUrl withTrailingSlash(const QUrl &url)
-{
-    return platform::folderURL(url.toLocalFile());
-}
-
-QUrl withoutTrailingSlash(const QUrl &url)
-{
-    return QUrl::fromLocalFile(localPathWithoutTrailingSlashes(url));
-}
-
 LHDirectoryWatcherChangePtr changeFor(quint32 flags, const QUrl &url)
 {
     return LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
@@ -284,7 +273,8 @@ void LHDirectoryTree::copyfileToURLWasCancelled(const QUrl &url, bool wasDirecto
         LHFileURLImageBrowserItemArray items;
         if (wasDirectory) {
             // The placeholder may be listed in either form; whichever is there goes.
-            items = itemsForURLs({withTrailingSlash(url), withoutTrailingSlash(url)});
+            items = itemsForURLs({platform::folderURL(url.toLocalFile()),
+                                  QUrl::fromLocalFile(localPathWithoutTrailingSlashes(url))});
             removeItems(items);
         } else {
             items = itemsForURLs({url});
