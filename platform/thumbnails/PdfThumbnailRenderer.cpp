@@ -4,7 +4,7 @@
 #include "ThumbnailLimits.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 
@@ -22,15 +22,14 @@ QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *err
                            QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
         return {};
     }
-    const QFileInfo info(path);
-    if (info.size() > thumbnails::MaxFileSize) {
-        setError(error, thumbnails::fileTooLargeError(path));
+    QFile file(path);
+    if (!thumbnails::openForThumbnail(file, thumbnails::MaxFileSize, error))
         return {};
-    }
-    // The document is opened from its local file only; the renderer fetches nothing from the
+    // The document is read from its local file only; the renderer fetches nothing from the
     // network.
     QPdfDocument document;
-    const QPdfDocument::Error status = document.load(path);
+    document.load(&file);
+    const QPdfDocument::Error status = document.error();
     if (status != QPdfDocument::Error::None || document.pageCount() < 1) {
         const qint64 code = status == QPdfDocument::Error::FileNotFound ? FileNoSuchFileError
                                                                         : FileReadCorruptFileError;

@@ -3,12 +3,18 @@
 // limit.
 #pragma once
 
+#include "platform/files/FileNames.h"
 #include "platform/runtime/Error.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform::thumbnails {
 
@@ -29,12 +35,20 @@ inline Error fileTooLargeError(const QString &path)
 // `maxSize` bytes.
 inline bool openForThumbnail(QFile &file, qint64 maxSize, Error *error)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, fileError(file.fileName(), FileReadNoPermissionError, file.errorString()));
+    // Opened by the name's own bytes: QFile would open another file for a name that is not
+    // UTF-8.
+    const QString path = file.fileName();
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason =
+            fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        if (fd >= 0)
+            ::close(fd);
+        setError(error, fileError(path, FileReadNoPermissionError, reason));
         return false;
     }
     if (file.size() > maxSize) {
-        setError(error, fileTooLargeError(file.fileName()));
+        setError(error, fileTooLargeError(path));
         return false;
     }
     return true;

@@ -54,14 +54,15 @@ public:
     }
 
     // A file holding its own relative path, so that a test can tell which file it opened.
-    bool makeFile(const QByteArray &relative) const
+    bool makeFile(const QByteArray &relative) const { return writeFile(relative, relative); }
+    bool writeFile(const QByteArray &relative, const QByteArray &contents) const
     {
         const int fd =
             ::open((bytes() + '/' + relative).constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
         if (fd < 0)
             return false;
         const bool written =
-            ::write(fd, relative.constData(), size_t(relative.size())) == ssize_t(relative.size());
+            ::write(fd, contents.constData(), size_t(contents.size())) == ssize_t(contents.size());
         return ::close(fd) == 0 && written;
     }
     bool makeFolder(const QByteArray &relative) const

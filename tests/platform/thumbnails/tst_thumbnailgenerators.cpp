@@ -1,3 +1,4 @@
+#include "support/ByteNamedFolder.h"
 #include "support/ThumbnailFixtures.h"
 
 #include "platform/thumbnails/Jpeg2000Reader.h"
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void initTestCase();
     void eachFormat_data();
     void eachFormat();
+    void namesNotUTF8ShowTheirOwnFile_data();
+    void namesNotUTF8ShowTheirOwnFile();
     void damagedFiles_data();
     void damagedFiles();
     void unsupportedPhotoshopKinds_data();
@@ -174,6 +177,42 @@ void TestThumbnailGenerators::eachFormat()
     const QRgb b = image.pixel(int(second.x() * size.width()), int(second.y() * size.height()));
     QVERIFY2(near(a, firstColour), qPrintable(describe(a)));
     QVERIFY2(near(b, secondColour), qPrintable(describe(b)));
+}
+
+void TestThumbnailGenerators::namesNotUTF8ShowTheirOwnFile_data()
+{
+    using namespace fixtures;
+    QTest::addColumn<QByteArray>("extension");
+    QTest::addColumn<QByteArray>("own");
+    QTest::addColumn<QByteArray>("lookAlike");
+    const QImage picture = twoColourImage(400, 200);
+    const QImage green = twoColourImage(400, 200, Qt::green, Qt::green);
+    QTest::newRow("png") << QByteArray("png") << encode(picture, "png") << encode(green, "png");
+    QTest::newRow("pdf") << QByteArray("pdf") << pdfOf(picture) << pdfOf(green);
+    QTest::newRow("jp2") << QByteArray("jp2") << jpeg2000Of(picture, true)
+                         << jpeg2000Of(green, true);
+    QTest::newRow("psd") << QByteArray("psd") << psdOf(picture, PsdMode::Rgb)
+                         << psdOf(green, PsdMode::Rgb);
+}
+
+void TestThumbnailGenerators::namesNotUTF8ShowTheirOwnFile()
+{
+    QFETCH(QByteArray, extension);
+    QFETCH(QByteArray, own);
+    QFETCH(QByteArray, lookAlike);
+    // The second name is the first as text decoding with U+FFFD would make it.
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.writeFile("photo\xff." + extension, own));
+    QVERIFY(folder.writeFile("photo\xef\xbf\xbd." + extension, lookAlike));
+    const QString path = folder.path("photo\xff." + extension);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+
+    Error error;
+    const QImage image = Thumbnailer::generate(path, type, Edge, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error.localizedDescription()));
+    const QRgb left = image.pixel(image.width() / 5, image.height() / 2);
+    QVERIFY2(near(left, Qt::red), qPrintable(describe(left)));
 }
 
 void TestThumbnailGenerators::damagedFiles_data()
