@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -137,6 +141,18 @@ QString displayFileName(QStringView name)
             shown[i] = QChar(kReplacement);
     }
     return shown;
+}
+
+bool openForReading(QFile &file, const QString &path)
+{
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    errno = EIO;
+    return false;
 }
 
 Error errorForFilesThatCannotLeave(const QList<QUrl> &urls)

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -31,6 +32,10 @@ LHPLATFORM_EXPORT QByteArray encodeFileName(QStringView name);
 LHPLATFORM_EXPORT bool hasUndecodableBytes(QStringView name);
 // `name` for showing to the user: each byte that is not UTF-8 shows as U+FFFD.
 LHPLATFORM_EXPORT QString displayFileName(QStringView name);
+// Opens `file` (not yet open) for reading the file at `path` by the name's own bytes, where
+// QFile's own open would look for another name. A FIFO does not block the open. False, with
+// errno set, when the file cannot be opened.
+LHPLATFORM_EXPORT bool openForReading(QFile &file, const QString &path);
 // Null when every local file among `urls` can be named to another program; otherwise the error
 // that names the first one that cannot, by its display name.
 LHPLATFORM_EXPORT Error errorForFilesThatCannotLeave(const QList<QUrl> &urls);

@@ -13,8 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform::thumbnails {
 
@@ -35,16 +33,11 @@ inline Error fileTooLargeError(const QString &path)
 // `maxSize` bytes.
 inline bool openForThumbnail(QFile &file, qint64 maxSize, Error *error)
 {
-    // Opened by the name's own bytes: QFile would open another file for a name that is not
-    // UTF-8.
     const QString path = file.fileName();
-    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const QString reason =
-            fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
-        if (fd >= 0)
-            ::close(fd);
-        setError(error, fileError(path, FileReadNoPermissionError, reason));
+    if (!openForReading(file, path)) {
+        setError(error,
+                 fileError(path, FileReadNoPermissionError,
+                           QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     if (file.size() > maxSize) {

@@ -1,5 +1,7 @@
 #include "ImageExtras.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,7 +24,10 @@ qreal screenScale()
 
 QImage readScaled(const QString &path, const QSize &pixels)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!platform::openForReading(file, path))
+        return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid() || size.isEmpty())

@@ -18,7 +18,6 @@
 #include <QStandardPaths>
 
 #include <climits>
-#include <fcntl.h>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -201,14 +200,9 @@ QSizeF imageFilePixelSizeFromMetadata(const QUrl &url)
     const QString path = pathOf(url);
     if (path.isEmpty())
         return {0, 0};
-    // Opened by its bytes: QFile would look for the file under another name.
-    const int fd = ::open(platform::encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!platform::openForReading(file, path))
         return {0, 0};
-    }
     QImageReader reader(&file);
     const QSize size = reader.size();
     return size.isValid() ? QSizeF(size) : QSizeF(0, 0);

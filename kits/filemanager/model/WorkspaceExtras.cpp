@@ -3,11 +3,12 @@
 #include "UrlExtras.h"
 
 #include "platform/desktop/Clipboard.h"
-#include "platform/files/FileTypes.h"
 #include "platform/desktop/FileViewer.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileTypes.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -45,12 +46,12 @@ bool isSavedWebLocation(const QUrl &fileURL, const QString &mimeType)
     if (!platform::FileTypes::conformsTo(mimeType, QStringLiteral("application/x-desktop")))
         return false;
     const QString path = fileURL.toLocalFile();
-    // Only a regular file: opening a pipe that merely carries the name would block.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > MaximumDesktopEntrySize)
+    // Only a regular file: a pipe that merely carries the name has nothing to say.
+    const platform::FileFacts::Facts facts = platform::FileFacts::read(path);
+    if (!facts.isRegular() || facts.size > quint64(MaximumDesktopEntrySize))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::openForReading(file, path))
         return false;
     const QList<QByteArray> lines = file.read(MaximumDesktopEntrySize).split('\n');
     bool inMainGroup = false;

@@ -1,10 +1,13 @@
+#include "support/ByteNamedFolder.h"
+
 #include "filemanager/model/ImageExtras.h"
 #include "filemanager/model/UrlExtras.h"
 
+#include "platform/desktop/SystemUserDefaults.h"
 #include "platform/files/Bookmark.h"
 #include "platform/files/ExtendedAttributes.h"
-#include "platform/desktop/SystemUserDefaults.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void typeTests();
     void folderSizes();
     void extendedAttributes();
+    void namesNotUTF8ReadTheirOwnFile();
     void standardFolders();
     void cloudAnswersNo();
     void thumbnails();
@@ -252,6 +256,30 @@ void TestUrlExtras::folderSizes()
 
     QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
     QVERIFY(!isFileSizeInBytesGreaterThanOrEqualToByteSize(url(QStringLiteral("empty")), 0));
+}
+
+void TestUrlExtras::namesNotUTF8ReadTheirOwnFile()
+{
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    const auto png = [](int width, int height) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(width, height, QImage::Format_RGB32).save(&buffer, "png");
+        return data;
+    };
+    QVERIFY(folder.writeFile("pic\xff.png", png(10, 20)));
+    QVERIFY(folder.writeFile("pic\xef\xbf\xbd.png", png(30, 40)));
+    const QUrl picture = QUrl::fromLocalFile(folder.path("pic\xff.png"));
+    QCOMPARE(imageFilePixelSizeFromMetadata(picture), QSizeF(10, 20));
+
+    // An alias named alike leads to the file, not to its look-alike.
+    QCOMPARE(::symlink("pic\xff.png", (folder.bytes() + "/link\xe9").constData()), 0);
+    const QUrl alias = QUrl::fromLocalFile(folder.path("link\xe9"));
+    QVERIFY(isURLFileAlias(alias));
+    QCOMPARE(platform::encodeFileName(URLByResolvingAliasFileURL(alias).toLocalFile()),
+             folder.bytes() + "/pic\xff.png");
 }
 
 void TestUrlExtras::extendedAttributes()
