@@ -1,9 +1,9 @@
 #include "FileIconImages.h"
 
 #include "FileIcons.h"
+#include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -60,7 +60,7 @@ QImage imageOf(const QString &type, const QString &folderPath, int size)
 
 QImage FileIconImages::imageForFile(const QString &path, int size)
 {
-    if (QFileInfo(path).isDir())
+    if (FileFacts::readTarget(path).isDirectory())
         return imageOf(QLatin1String(FolderType), path, size);
     return imageOf(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name(), {},
                    size);

@@ -1,5 +1,6 @@
 #include "FileIcons.h"
 
+#include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ QIcon iconFor(const QMimeType &type)
 
 QIcon FileIcons::iconForFile(const QString &path)
 {
-    if (QFileInfo(path).isDir())
+    if (FileFacts::readTarget(path).isDirectory())
         return themedIcon(QString::fromLatin1(FolderIconName),
                           {QString::fromLatin1(FolderIconName), QStringLiteral("inode-directory")});
     return iconFor(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension));

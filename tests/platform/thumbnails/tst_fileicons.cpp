@@ -1,9 +1,14 @@
+#include "support/ByteNamedFolder.h"
+
+#include "platform/files/FileNames.h"
 #include "platform/thumbnails/FileIcons.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -72,6 +77,8 @@ void TestFileIcons::iconForFile_data()
     QTest::newRow("unknown type") << "data.qbunknownext" << false << "application-x-generic";
     // The name decides, without reading the file.
     QTest::newRow("PNG bytes named as text") << "fake.txt" << false << "text-x-generic";
+    // Beside a file whose name only looks like it.
+    QTest::newRow("folder not UTF-8") << decodeFileName("Old\xe9.txt") << true << "folder";
 }
 
 void TestFileIcons::iconForFile()
@@ -80,13 +87,18 @@ void TestFileIcons::iconForFile()
     QFETCH(bool, isFolder);
     QFETCH(QString, expectedIcon);
     QIcon::setThemeName(QString());
-    const QString path = m_dir.filePath(name);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray native = encodeFileName(name);
+    const QString path = folder.path(native);
     if (isFolder) {
-        QVERIFY(QDir().mkpath(path));
+        QVERIFY(folder.makeFolder(native));
+        QVERIFY(folder.writeFile("Old\xef\xbf\xbd.txt", "x"));
     } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(name.startsWith(QLatin1String("fake")) ? QByteArray("\x89PNG\r\n\x1a\n") : "x");
+        QVERIFY(folder.writeFile(native,
+                                 name.startsWith(QLatin1String("fake"))
+                                     ? QByteArray("\x89PNG\r\n\x1a\n")
+                                     : QByteArray("x")));
     }
     const QIcon icon = FileIcons::iconForFile(path);
     QVERIFY(!icon.isNull());
@@ -94,7 +106,7 @@ void TestFileIcons::iconForFile()
     QVERIFY(!icon.pixmap(32, 32).isNull());
 
     const QString link = path + QStringLiteral(".link");
-    QVERIFY(QFile::link(path, link));
+    QCOMPARE(::symlink(native.constData(), encodeFileName(link).constData()), 0);
     if (isFolder)
         QCOMPARE(FileIcons::iconForFile(link).name(), QStringLiteral("folder"));
 }
