@@ -11,49 +11,6 @@ namespace platform {
 
 namespace {
 
-// One body for path text and path bytes.
-template<typename View>
-View trimmed(View path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == '/')
-        --end;
-    return path.first(end);
-}
-
-template<typename View>
-View lastOf(View path)
-{
-    const View clean = trimmed(path);
-    if (clean.size() == 1 && clean.at(0) == '/')
-        return {};
-    return clean.sliced(clean.lastIndexOf('/') + 1);
-}
-
-template<typename View>
-View parentOf(View path)
-{
-    const View clean = trimmed(path);
-    const qsizetype slash = clean.lastIndexOf('/');
-    if (slash < 0 || clean.size() == 1)
-        return {};
-    // "/a//b": the slashes between the parent and the name belong to neither.
-    return trimmed(clean.first(slash == 0 ? 1 : slash));
-}
-
-template<typename Owned, typename View>
-Owned childOf(View folder, View name)
-{
-    const View base = trimmed(folder);
-    Owned result;
-    result.reserve(base.size() + 1 + name.size());
-    result.append(base);
-    if (!(base.size() == 1 && base.at(0) == '/'))
-        result.append('/');
-    result.append(name);
-    return result;
-}
-
 // A file URL's path is taken decoded, so that '%' and bytes that are not UTF-8 stay themselves;
 // any other URL's path stays encoded, so that an escaped "/" (%2F) is not taken for a separator.
 QString pathOf(const QUrl &url)
@@ -70,54 +27,65 @@ QUrl withPath(const QUrl &url, const QString &path)
 
 } // namespace
 
-QString pathWithoutTrailingSlashes(QStringView path)
+template<typename Text>
+Text pathWithoutTrailingSlashes(const Text &path)
 {
-    return trimmed(path).toString();
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == u'/')
+        --end;
+    return path.first(end);
 }
 
-QByteArray pathWithoutTrailingSlashes(QByteArrayView path)
+template<typename Text>
+Text lastPathComponent(const Text &path)
 {
-    return trimmed(path).toByteArray();
+    const Text clean = pathWithoutTrailingSlashes(path);
+    if (clean.size() == 1 && clean.at(0) == u'/')
+        return {};
+    return clean.sliced(clean.lastIndexOf(u'/') + 1);
 }
+
+template<typename Text>
+Text parentPath(const Text &path)
+{
+    const Text clean = pathWithoutTrailingSlashes(path);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    if (slash < 0 || clean.size() == 1)
+        return {};
+    // "/a//b": the slashes between the parent and the name belong to neither.
+    return pathWithoutTrailingSlashes(clean.first(slash == 0 ? 1 : slash));
+}
+
+template<typename Text>
+Text childPath(const Text &folder, const Text &name)
+{
+    const Text base = pathWithoutTrailingSlashes(folder);
+    Text result;
+    result.reserve(base.size() + 1 + name.size());
+    result.append(base);
+    if (!(base.size() == 1 && base.at(0) == u'/'))
+        result.append(u'/');
+    result.append(name);
+    return result;
+}
+
+template QString pathWithoutTrailingSlashes(const QString &);
+template QByteArray pathWithoutTrailingSlashes(const QByteArray &);
+template QString lastPathComponent(const QString &);
+template QByteArray lastPathComponent(const QByteArray &);
+template QString parentPath(const QString &);
+template QByteArray parentPath(const QByteArray &);
+template QString childPath(const QString &, const QString &);
+template QByteArray childPath(const QByteArray &, const QByteArray &);
 
 QStringView pathWithoutTrailingSlashesView(QStringView path)
 {
-    return trimmed(path);
-}
-
-QString lastPathComponent(QStringView path)
-{
-    return lastOf(path).toString();
-}
-
-QByteArray lastPathComponent(QByteArrayView path)
-{
-    return lastOf(path).toByteArray();
+    return pathWithoutTrailingSlashes(path);
 }
 
 QStringView lastPathComponentView(QStringView path)
 {
-    return lastOf(path);
-}
-
-QString parentPath(QStringView path)
-{
-    return parentOf(path).toString();
-}
-
-QByteArray parentPath(QByteArrayView path)
-{
-    return parentOf(path).toByteArray();
-}
-
-QString childPath(QStringView folder, QStringView name)
-{
-    return childOf<QString>(folder, name);
-}
-
-QByteArray childPath(QByteArrayView folder, QByteArrayView name)
-{
-    return childOf<QByteArray>(folder, name);
+    return lastPathComponent(path);
 }
 
 QString cleanAbsolutePath(const QString &path)
@@ -137,7 +105,7 @@ QString localPathWithoutTrailingSlashes(const QUrl &url)
 
 QUrl folderURL(QStringView path)
 {
-    const QStringView clean = trimmed(path);
+    const QStringView clean = pathWithoutTrailingSlashesView(path);
     if (clean.isEmpty())
         return {};
     if (clean.size() == 1 && clean.at(0) == u'/')

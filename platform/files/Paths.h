@@ -16,26 +16,28 @@
 
 namespace platform {
 
+// Each rule below takes path text (QString) or path bytes (QByteArray) and answers in kind.
+
 // `path` without trailing slashes; "/" (and "//", "///") stays "/", an empty path stays empty.
-LHPLATFORM_EXPORT QString pathWithoutTrailingSlashes(QStringView path);
-LHPLATFORM_EXPORT QByteArray pathWithoutTrailingSlashes(QByteArrayView path);
-// The same as a view into `path`, which must outlive it.
-LHPLATFORM_EXPORT QStringView pathWithoutTrailingSlashesView(QStringView path);
+template<typename Text>
+LHPLATFORM_EXPORT Text pathWithoutTrailingSlashes(const Text &path);
 
 // The last component, trailing slashes left out; empty for "/" and for an empty path.
-LHPLATFORM_EXPORT QString lastPathComponent(QStringView path);
-LHPLATFORM_EXPORT QByteArray lastPathComponent(QByteArrayView path);
-// The same as a view into `path`, which must outlive it.
-LHPLATFORM_EXPORT QStringView lastPathComponentView(QStringView path);
+template<typename Text>
+LHPLATFORM_EXPORT Text lastPathComponent(const Text &path);
 
 // The folder that holds `path`, without a trailing slash ("/" for "/a"); empty where there is
 // none: for "/", for an empty path and for a single relative component.
-LHPLATFORM_EXPORT QString parentPath(QStringView path);
-LHPLATFORM_EXPORT QByteArray parentPath(QByteArrayView path);
+template<typename Text>
+LHPLATFORM_EXPORT Text parentPath(const Text &path);
 
 // `name` inside `folder`, with exactly one slash between them.
-LHPLATFORM_EXPORT QString childPath(QStringView folder, QStringView name);
-LHPLATFORM_EXPORT QByteArray childPath(QByteArrayView folder, QByteArrayView name);
+template<typename Text>
+LHPLATFORM_EXPORT Text childPath(const Text &folder, const Text &name);
+
+// The first two rules as views into `path`, which must outlive them, for the hot paths of sorting.
+LHPLATFORM_EXPORT QStringView pathWithoutTrailingSlashesView(QStringView path);
+LHPLATFORM_EXPORT QStringView lastPathComponentView(QStringView path);
 
 // `path` made absolute against the working folder, with "." and ".." and doubled slashes
 // resolved as text (links are not followed).

@@ -68,7 +68,7 @@ void tst_Paths::childPaths()
 {
     QCOMPARE(childPath(u"/"_qs, u"a"_qs), u"/a"_qs);
     QCOMPARE(childPath(u"/t//"_qs, u"a"_qs), u"/t/a"_qs);
-    QCOMPARE(childPath(QByteArrayView("/t"), QByteArrayView("caf\xe9")), QByteArray("/t/caf\xe9"));
+    QCOMPARE(childPath(QByteArray("/t"), QByteArray("caf\xe9")), QByteArray("/t/caf\xe9"));
 }
 
 void tst_Paths::urls_data()
