@@ -8,8 +8,8 @@
 
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
-#include "platform/files/FileTypes.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FileTypes.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"

@@ -3,14 +3,14 @@
 #include "UrlExtras.h"
 #include "VolumeNotices.h"
 
+#include "platform/desktop/Volumes.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileSystemObjectSource.h"
 #include "platform/files/Paths.h"
+#include "platform/files/Trash.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
-#include "platform/files/Trash.h"
-#include "platform/desktop/Volumes.h"
 
 #include <QDir>
 #include <QStringList>
