@@ -2,6 +2,7 @@
 // as another program would make them, and waiting on the main queue.
 #pragma once
 
+#include "platform/files/FileNames.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,8 @@ inline bool useAsHome(const QTemporaryDir &home)
 // An empty file; fails where something already stands at the path.
 inline bool makeFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int fd =
+        ::open(platform::encodeFileName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     return fd >= 0 && ::close(fd) == 0;
 }
 

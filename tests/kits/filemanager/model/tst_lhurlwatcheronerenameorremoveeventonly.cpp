@@ -1,12 +1,13 @@
+#include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 #include "filemanager/model/MapTableExtras.h"
 #include "filemanager/model/VolumeNotices.h"
 
-#include "platform/runtime/MainQueue.h"
-#include "platform/files/Trash.h"
 #include "platform/desktop/Volumes.h"
+#include "platform/files/Trash.h"
+#include "platform/runtime/MainQueue.h"
 
 #include "support/FolderFixtures.h"
 
@@ -35,7 +36,7 @@ constexpr int Timeout = 10000;
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return platform::encodeFileName(path);
 }
 
 bool renamePath(const QString &from, const QString &to)
@@ -90,6 +91,8 @@ private Q_SLOTS:
 
     void reportsWhatBecameOfTheItem_data();
     void reportsWhatBecameOfTheItem();
+    void namesNotUTF8AreFollowedToTheirNewName_data();
+    void namesNotUTF8AreFollowedToTheirNewName();
     void unmountReportsNil();
     void unmountNoticesMatchWholePathComponents_data();
     void unmountNoticesMatchWholePathComponents();
@@ -120,6 +123,8 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::init()
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::cleanup()
 {
+    if (m_dir)
+        fixtures::removeTree(m_dir->path());
     m_dir.reset();
 }
 
@@ -176,6 +181,34 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
     QVERIFY(watcher->hasBeenInvalidated());
     watcher->invalidate();
     QVERIFY(watcher->hasBeenInvalidated());
+}
+
+void TestLHURLWatcherOneRenameOrRemoveEventOnly::namesNotUTF8AreFollowedToTheirNewName_data()
+{
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("file") << false;
+    QTest::newRow("folder") << true;
+}
+
+void TestLHURLWatcherOneRenameOrRemoveEventOnly::namesNotUTF8AreFollowedToTheirNewName()
+{
+    QFETCH(bool, isFolder);
+    // Beside the item stands one whose name only looks like it.
+    const QString item = path(platform::decodeFileName("item\xe9"));
+    const QString lookAlike = path(platform::decodeFileName("item\xef\xbf\xbd"));
+    QVERIFY(makeFile(lookAlike));
+    QVERIFY(isFolder ? mkdir(native(item).constData(), 0755) == 0 : makeFile(item));
+    Reports reports;
+    const Watcher::Ptr watcher = Watcher::initWithFileURL(
+        isFolder ? QUrl::fromLocalFile(item + u'/') : QUrl::fromLocalFile(item), reports.block());
+    QVERIFY(!watcher->hasFailedToStartWatching());
+
+    const QString renamed = path(platform::decodeFileName("renamed\xff"));
+    QVERIFY(outside([&] { return renamePath(item, renamed); }));
+    QTRY_COMPARE_WITH_TIMEOUT(reports.urls.size(), qsizetype(1), Timeout);
+    QCOMPARE(reports.urls.first(),
+             isFolder ? QUrl::fromLocalFile(renamed + u'/') : QUrl::fromLocalFile(renamed));
+    watcher->invalidate();
 }
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::unmountReportsNil()
