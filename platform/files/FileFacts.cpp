@@ -1,6 +1,7 @@
 #include "FileFacts.h"
 
 #include "ExtendedAttributes.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -456,14 +457,37 @@ QSet<QString> FileFacts::hiddenNamesInFolder(const QString &folder)
         list.modificationTimeNs = listFacts.modificationTimeNs;
         list.statusChangeNs = listFacts.statusChangeTime.toMSecsSinceEpoch();
         list.size = listFacts.size;
-        QFile file(listPath);
-        if (file.open(QIODevice::ReadOnly)) {
-            for (QByteArray line : file.readAll().split('\n')) {
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (!line.isEmpty())
-                    list.names.insert(QFile::decodeName(line));
+        // Read at most a bounded head, never through a link and never waiting on a pipe: the
+        // list is a small file, and anything else at its name must not stall or exhaust us.
+        constexpr qsizetype MaxHiddenListBytes = 1024 * 1024;
+        QByteArray head;
+        const int fd = ::open(encodeFileName(listPath).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st
+        { };
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            head.resize(MaxHiddenListBytes);
+            qsizetype filled = 0;
+            while (filled < head.size()) {
+                const ssize_t n = ::read(fd, head.data() + filled, size_t(head.size() - filled));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                filled += n;
             }
+            head.truncate(filled);
+            // A line cut at the bound is not a name.
+            if (filled == MaxHiddenListBytes)
+                head.truncate(head.lastIndexOf('\n') + 1);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        for (QByteArray line : head.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.isEmpty())
+                list.names.insert(decodeFileName(line));
         }
     }
     std::lock_guard lock(d->mutex);

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void lookupsFromSeveralThreadsWhileInvalidating();
     void ownOperationsInvalidateWhatTheyChange();
     void hiddenByNameAndByTheFolderList();
+    void hiddenListIsOnlyTheHeadOfAPlainFile_data();
+    void hiddenListIsOnlyTheHeadOfAPlainFile();
     void tagsHiddenExtensionAndDateAdded();
     void attributesNeverFollowLinks();
     void identityNamesTheItemNotThePath();
@@ -196,6 +198,44 @@ void TestFileFacts::hiddenByNameAndByTheFolderList()
     writeFile(path(QStringLiteral(".hidden")), "plain\n");
     QVERIFY(facts.isHidden(path(QStringLiteral("plain"))));
     QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+}
+
+void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("lateNameOffset"); // -1: none
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList early {QStringLiteral("early")};
+    QTest::newRow("sparse list of 1.5 GiB")
+        << QByteArray("early\n") << qint64(3) * 512 * 1024 * 1024 << false << early;
+    QTest::newRow("name cut at the bound") << QByteArray("early\n") + QByteArray(1024 * 1024, 'x') +
+            '\n' << qint64(-1) << false << early;
+    QTest::newRow("link to a list") << QByteArray("early\n") << qint64(-1) << true << QStringList();
+}
+
+void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, lateNameOffset);
+    QFETCH(bool, throughLink);
+    QFETCH(QStringList, expected);
+
+    const QString list = path(QStringLiteral(".hidden"));
+    const QString written = throughLink ? path(QStringLiteral("elsewhere")) : list;
+    writeFile(written, content);
+    if (lateNameOffset >= 0) {
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(lateNameOffset));
+        QCOMPARE(file.write("late\n"), qint64(5));
+    }
+    if (throughLink)
+        QVERIFY(QFile::link(QStringLiteral("elsewhere"), list));
+
+    const QSet<QString> names = FileFacts::shared().hiddenNamesInFolder(m_dir->path());
+    QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()), names);
 }
 
 void TestFileFacts::tagsHiddenExtensionAndDateAdded()
