@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "PropertyListInputCheck.h"
+#include "platform/files/FileNames.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -515,10 +517,25 @@ QVariant PropertyList::fromData(const QByteArray &data, Error *error, Format *fo
 
 QVariant PropertyList::fromFile(const QString &path, Error *error, Format *format)
 {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, fileReadError(path, errno, file.errorString()));
+    // Never through a link, and never waiting on a pipe or a device: only a plain file is read.
+    const int fd = ::open(encodeFileName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        setError(error, fileReadError(path, err, QString::fromLocal8Bit(std::strerror(err))));
+        return {};
+    }
+    struct stat st
+    { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, fileReadError(path, 0, QStringLiteral("it is not a plain file")));
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setError(error, fileReadError(path, 0, file.errorString()));
         return {};
     }
     if (file.size() > MaxDataSize) {

@@ -1,8 +1,9 @@
 #include "filemanager/model/LHUserDefaults.h"
+#include "support/OrdinaryUser.h"
 
+#include "platform/archives/PropertyList.h"
 #include "platform/files/Bookmark.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/archives/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,9 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -116,6 +120,9 @@ private Q_SLOTS:
     void damagedFileIsKeptAside_data();
     void damagedFileIsKeptAside();
     void damagedFilesNeverOverwriteEachOther();
+    void whatCannotBeOpenedIsLeftAloneAndNeverSavedOver_data();
+    void whatCannotBeOpenedIsLeftAloneAndNeverSavedOver();
+    void unreadableFileIsLeftAloneAndNeverSavedOver();
     void staleBookmarkIsRenewed();
 
 private:
@@ -516,6 +523,99 @@ void TestLHUserDefaults::damagedFilesNeverOverwriteEachOther()
     for (const QString &file : aside)
         kept.insert(readAll(QDir(settingsFolder()).filePath(file)));
     QCOMPARE(kept, (QSet<QByteArray> {"damage one", "damage two", "damage three"}));
+}
+
+void TestLHUserDefaults::whatCannotBeOpenedIsLeftAloneAndNeverSavedOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link to a settings file") << QStringLiteral("link");
+}
+
+void TestLHUserDefaults::whatCannotBeOpenedIsLeftAloneAndNeverSavedOver()
+{
+    QFETCH(QString, kind);
+    const QString name =
+        suite() + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    const QString path =
+        LHUserDefaults::urlForDefaultsPropertyListFileWithSuiteName(name).toLocalFile();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("settings.plist"));
+    const QByteArray settings = PropertyList::toData(
+        QVariantMap {{QStringLiteral("k"), QStringLiteral("mine")}}, PropertyList::Format::Binary);
+    QVERIFY(writeAll(target, settings));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(QFile::link(target, path));
+    struct stat before
+    { };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    // A pipe must not hold the start: the store comes up, empty, and says why.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be opened")));
+    LHUserDefaults defaults(name);
+    QVERIFY(!defaults.objectForKey(QStringLiteral("k")).isValid());
+
+    defaults.setBoolForKey(true, QStringLiteral("fresh"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saving")));
+    QVERIFY(!defaults.synchronize());
+    QVERIFY(defaults.defaultDirty());
+
+    struct stat after
+    { };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(readAll(target), settings);
+    QVERIFY(
+        QDir(settingsFolder()).entryList({name + QStringLiteral(".plist.corrupt-*")}).isEmpty());
+}
+
+void TestLHUserDefaults::unreadableFileIsLeftAloneAndNeverSavedOver()
+{
+    const QString childFolder = support::ordinaryUserFolder();
+    const QString relative =
+        QStringLiteral("home/.qttest/share/Penwick-Works-Inc.QuillboxPlus/LHUserDefaults/") +
+        suite() + QStringLiteral(".plist");
+    if (childFolder.isEmpty()) {
+        // Root reads any file: the store runs as an ordinary user, who cannot.
+        if (!support::canRunAsOrdinaryUser())
+            QSKIP("setpriv is needed to run as an ordinary user");
+        QTemporaryDir fixture;
+        QVERIFY(fixture.isValid());
+        const QString path = fixture.filePath(relative);
+        QVERIFY(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
+        const QByteArray settings =
+            PropertyList::toData(QVariantMap {{QStringLiteral("k"), QStringLiteral("mine")}},
+                                 PropertyList::Format::Binary);
+        QVERIFY(writeAll(path, settings));
+        QVERIFY(support::handToOrdinaryUser(fixture.path()));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+
+        QString log;
+        QVERIFY2(support::runAsOrdinaryUser(QTest::currentTestFunction(), fixture.path(), &log),
+                 qPrintable(log));
+        QCOMPARE(readAll(path), settings);
+        const QDir folder(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList(suite() + QStringLiteral(".plist")));
+        return;
+    }
+
+    qputenv("HOME", QFile::encodeName(childFolder + QStringLiteral("/home")));
+    QCOMPARE(LHUserDefaults::urlForDefaultsPropertyListFileWithSuiteName(suite()).toLocalFile(),
+             childFolder + QLatin1Char('/') + relative);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be opened")));
+    LHUserDefaults defaults(suite());
+    QVERIFY(!defaults.objectForKey(QStringLiteral("k")).isValid());
+    defaults.setBoolForKey(true, QStringLiteral("fresh"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saving")));
+    QVERIFY(!defaults.synchronize());
+    QVERIFY(defaults.defaultDirty());
 }
 
 void TestLHUserDefaults::staleBookmarkIsRenewed()
