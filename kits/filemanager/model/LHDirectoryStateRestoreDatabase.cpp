@@ -3,11 +3,12 @@
 #include "LHDirectoryStateRestoreCleanUpUtility.h"
 #include "UrlExtras.h"
 
-#include "platform/files/FileFacts.h"
-#include "platform/files/FileOps.h"
-#include "platform/runtime/OperationQueue.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
 #include "platform/files/SelfChangeRegistry.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -141,6 +143,34 @@ bool writeNow(const QByteArray &data, const QUrl &url)
     return true;
 }
 
+// Something that is not a plain file sits at a state file's name: no save could replace it (a
+// folder) or it could never be read. It goes aside, under a name that is not a state file's, so
+// the name is free for the next save; the clean-up removes it later. A rename, so that even a
+// large folder costs nothing here.
+void moveAsideWhatIsNotAStateFile(const QString &path)
+{
+    const QByteArray source = platform::encodeFileName(path);
+    int err = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString aside = path + QStringLiteral(".not-a-state-file-") +
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        platform::SelfChangeRegistry::shared().noteChange(path);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD,
+                        platform::encodeFileName(aside).constData(), RENAME_NOREPLACE) == 0) {
+            platform::FileFacts::shared().invalidate(path);
+            return;
+        }
+        err = errno;
+        if (err != EEXIST)
+            break;
+    }
+    if (err == ENOENT)
+        return;
+    qWarning("Error: %s is not a state file and could not be moved aside (%s); the view state of "
+             "its folder cannot be saved",
+             qPrintable(platform::displayFileName(path)), std::strerror(err));
+}
+
 } // namespace
 
 QString getNewUniqueFilenameForStateFile()
@@ -226,7 +256,10 @@ LHDirectoryStateRestoreDatabase::stateRestoreForDirectoryURL(const QUrl &directo
 
     const QString path = container + QLatin1Char('/') + name;
     QByteArray data;
-    if (readStateFile(path, &data) != ReadResult::Read)
+    const ReadResult read = readStateFile(path, &data);
+    if (read == ReadResult::NotAFile)
+        moveAsideWhatIsNotAStateFile(path);
+    if (read != ReadResult::Read)
         return LHDirectoryStateRestore::createNewStateRestoreFileForDirectory(directory);
     const LHDirectoryStateRestorePtr record =
         LHDirectoryStateRestore::stateRestoreFromData(data, unarchiveOrderedFilePaths);
@@ -267,7 +300,7 @@ LHDirectoryStateRestoreDatabase::ReadResult
 LHDirectoryStateRestoreDatabase::readStateFile(const QString &path, QByteArray *data)
 {
     // Non-blocking, so that a pipe planted at the name cannot hold the caller.
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(platform::encodeFileName(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)

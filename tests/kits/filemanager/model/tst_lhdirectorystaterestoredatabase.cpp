@@ -8,15 +8,17 @@
 #include "filemanager/model/LHDirectoryStateRestoreDatabase.h"
 #include "filemanager/model/LHDirectoryStateRestoreInMemoryCache.h"
 
+#include "platform/archives/PropertyList.h"
 #include "platform/files/Bookmark.h"
 #include "platform/files/ExtendedAttributes.h"
-#include "platform/runtime/MainQueue.h"
-#include "platform/archives/PropertyList.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/SelfChangeRegistry.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -188,6 +190,9 @@ private Q_SLOTS:
     void treesOnOneFolderShareOneRecord();
     void readOnlyFolderSavesNothing();
     void removesOnlyWhatWasReadAndDidNotDecode();
+    void folderAtTheNameIsMovedAsideAndTheStateSaved_data();
+    void folderAtTheNameIsMovedAsideAndTheStateSaved();
+    void folderAtTheNameThatCannotBeMovedIsReported();
     void copiedFolderGetsNameOfItsOwn();
     void plantedAttributeStaysInside_data();
     void plantedAttributeStaysInside();
@@ -196,6 +201,7 @@ private Q_SLOTS:
     void cleanUpAges_data();
     void cleanUpAges();
     void cleanUpKeepsUnmountedVolumes();
+    void cleanUpRemovesJunkWhateverItsName();
 
 private:
     QString makeFolder(const QString &name);
@@ -532,11 +538,6 @@ void TestLHDirectoryStateRestoreDatabase::removesOnlyWhatWasReadAndDidNotDecode(
     QCOMPARE(LHDirectoryStateRestore::stateRestoreFileInDirectory(large, true)->zoomValue(), 0.1);
     QVERIFY(QFileInfo::exists(largeFile));
 
-    const auto [folderAtName, folderFile] = plantedFolder(QStringLiteral("folder at name"));
-    QVERIFY(QDir().mkpath(folderFile + QStringLiteral("/inside")));
-    LHDirectoryStateRestore::stateRestoreFileInDirectory(folderAtName, false);
-    QVERIFY(QFileInfo::exists(folderFile + QStringLiteral("/inside")));
-
     if (::geteuid() != 0) {
         const auto [locked, lockedFile] = plantedFolder(QStringLiteral("locked"));
         QVERIFY(writeAll(lockedFile, "x"));
@@ -544,6 +545,67 @@ void TestLHDirectoryStateRestoreDatabase::removesOnlyWhatWasReadAndDidNotDecode(
         LHDirectoryStateRestore::stateRestoreFileInDirectory(locked, false);
         QVERIFY(QFileInfo::exists(lockedFile));
     }
+}
+
+void TestLHDirectoryStateRestoreDatabase::folderAtTheNameIsMovedAsideAndTheStateSaved_data()
+{
+    QTest::addColumn<bool>("holdsFiles");
+    QTest::newRow("empty folder") << false;
+    QTest::newRow("folder holding files") << true;
+}
+
+void TestLHDirectoryStateRestoreDatabase::folderAtTheNameIsMovedAsideAndTheStateSaved()
+{
+    QFETCH(bool, holdsFiles);
+    const QString container = containerPath();
+    const QString folder = makeFolder(QStringLiteral("viewed"));
+    const QUrl url = folderUrl(folder);
+    const QString name = getNewUniqueFilenameForStateFile();
+    QVERIFY(ExtendedAttributes::setValue(folder, AttributeName, name.toUtf8()));
+    const QString statePath = container + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(statePath));
+    if (holdsFiles)
+        QVERIFY(writeAll(statePath + QStringLiteral("/inside"), "kept"));
+
+    const LHDirectoryStateRestorePtr record =
+        LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false);
+    QCOMPARE(record->zoomValue(), 0.1);
+    save(record, url, 0.5, false);
+    QCOMPARE(attributeOf(folder), name);
+    const LHDirectoryStateRestorePtr saved = recordInFile(statePath);
+    QVERIFY(saved);
+    QCOMPARE(saved->zoomValue(), 0.5);
+
+    // What sat there is aside, whole, until the clean-up takes it.
+    const QStringList aside = QDir(container).entryList(
+        {name + QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    const QString asidePath = container + QLatin1Char('/') + aside.first();
+    QVERIFY(QFileInfo(asidePath).isDir());
+    if (holdsFiles)
+        QCOMPARE(readAll(asidePath + QStringLiteral("/inside")), QByteArray("kept"));
+    CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc());
+    QVERIFY(!QFileInfo::exists(asidePath));
+    QVERIFY(QFileInfo(statePath).isFile());
+}
+
+void TestLHDirectoryStateRestoreDatabase::folderAtTheNameThatCannotBeMovedIsReported()
+{
+    if (::geteuid() != 0)
+        QSKIP("a mount point at the name, which nothing can move, needs root");
+    const QString folder = makeFolder(QStringLiteral("viewed"));
+    const QUrl url = folderUrl(folder);
+    const QString name = getNewUniqueFilenameForStateFile();
+    QVERIFY(ExtendedAttributes::setValue(folder, AttributeName, name.toUtf8()));
+    const QString statePath = containerPath() + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(statePath));
+    QCOMPARE(::mount("tmpfs", QFile::encodeName(statePath).constData(), "tmpfs", 0, "size=1m"), 0);
+    m_unmountAtCleanup = statePath;
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(name + QStringLiteral(".*could not be moved aside")));
+    QCOMPARE(LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false)->zoomValue(), 0.1);
+    QVERIFY(QFileInfo(statePath).isDir());
 }
 
 void TestLHDirectoryStateRestoreDatabase::copiedFolderGetsNameOfItsOwn()
@@ -778,6 +840,28 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsUnmountedVolumes()
     CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc().addSecs(31 * Day));
     for (const QString &file : stateFiles)
         QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestLHDirectoryStateRestoreDatabase::cleanUpRemovesJunkWhateverItsName()
+{
+    // Names that are not UTF-8, beside the name a replacement character would turn them into.
+    const QByteArray container = encodeFileName(containerPath());
+    auto make = [](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && ::write(fd, "junk", 4) == 4 && ::close(fd) == 0;
+    };
+    QVERIFY(make(container + "/junk\xff"));
+    QVERIFY(make(container + "/junk\xef\xbf\xbd"));
+    QCOMPARE(::mkdir(QByteArray(container + "/folder\xfe").constData(), 0755), 0);
+    QVERIFY(make(container + "/folder\xfe/inside\xff"));
+
+    CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc());
+    for (const QByteArray name : {"junk\xff", "junk\xef\xbf\xbd", "folder\xfe"}) {
+        struct stat st
+        { };
+        QVERIFY2(::lstat(QByteArray(container + '/' + name).constData(), &st) != 0,
+                 name.constData());
+    }
 }
 
 QTEST_MAIN(TestLHDirectoryStateRestoreDatabase)
