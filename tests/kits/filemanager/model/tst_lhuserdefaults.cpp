@@ -599,6 +599,7 @@ void TestLHUserDefaults::unreadableFileIsLeftAloneAndNeverSavedOver()
         QString log;
         QVERIFY2(support::runAsOrdinaryUser(QTest::currentTestFunction(), fixture.path(), &log),
                  qPrintable(log));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
         QCOMPARE(readAll(path), settings);
         const QDir folder(path.left(path.lastIndexOf(QLatin1Char('/'))));
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
