@@ -30,6 +30,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -186,11 +187,17 @@ QVariantMap readSettingsFile(const QUrl &url, bool *readOnly)
         return value.toMap();
     if (error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError))
         return {};
-    if (!error.isNull() &&
-        !error.is(platform::CocoaErrorDomain, platform::PropertyList::ReadCorruptError)) {
+    // Too large to be read whole is no proof of damage either.
+    struct stat st
+    { };
+    const bool tooLarge = ::stat(platform::encodeFileName(path).constData(), &st) == 0 &&
+        st.st_size > platform::PropertyList::MaxDataSize;
+    if (tooLarge ||
+        (!error.isNull() &&
+         !error.is(platform::CocoaErrorDomain, platform::PropertyList::ReadCorruptError))) {
         *readOnly = true;
-        qWarning("LHUserDefaults: the settings file %s cannot be opened (%s); the settings start "
-                 "empty and will not be saved until it can be read",
+        qWarning("LHUserDefaults: the settings file %s cannot be opened or read whole (%s); the "
+                 "settings start empty and will not be saved until it can be read",
                  qPrintable(path), qPrintable(error.localizedDescription()));
         return {};
     }

@@ -120,8 +120,8 @@ private Q_SLOTS:
     void damagedFileIsKeptAside_data();
     void damagedFileIsKeptAside();
     void damagedFilesNeverOverwriteEachOther();
-    void whatCannotBeOpenedIsLeftAloneAndNeverSavedOver_data();
-    void whatCannotBeOpenedIsLeftAloneAndNeverSavedOver();
+    void whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver_data();
+    void whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver();
     void unreadableFileIsLeftAloneAndNeverSavedOver();
     void staleBookmarkIsRenewed();
 
@@ -525,15 +525,16 @@ void TestLHUserDefaults::damagedFilesNeverOverwriteEachOther()
     QCOMPARE(kept, (QSet<QByteArray> {"damage one", "damage two", "damage three"}));
 }
 
-void TestLHUserDefaults::whatCannotBeOpenedIsLeftAloneAndNeverSavedOver_data()
+void TestLHUserDefaults::whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("pipe") << QStringLiteral("pipe");
     QTest::newRow("folder") << QStringLiteral("folder");
     QTest::newRow("link to a settings file") << QStringLiteral("link");
+    QTest::newRow("too large to read whole") << QStringLiteral("large");
 }
 
-void TestLHUserDefaults::whatCannotBeOpenedIsLeftAloneAndNeverSavedOver()
+void TestLHUserDefaults::whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver()
 {
     QFETCH(QString, kind);
     const QString name =
@@ -549,8 +550,10 @@ void TestLHUserDefaults::whatCannotBeOpenedIsLeftAloneAndNeverSavedOver()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(path));
-    else
+    else if (kind == QLatin1String("link"))
         QVERIFY(QFile::link(target, path));
+    else
+        QVERIFY(writeAll(path, settings) && QFile::resize(path, PropertyList::MaxDataSize + 1));
     struct stat before
     { };
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
