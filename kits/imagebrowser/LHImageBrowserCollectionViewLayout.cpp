@@ -28,26 +28,26 @@ LHImageBrowserCollectionViewLayout::LHImageBrowserCollectionViewLayout(QObject *
 
 void LHImageBrowserCollectionViewLayout::awakeFromNib()
 {
-    m_wasAwokenFromNib = true;
+    _wasAwokenFromNib = true;
 }
 
 QSizeF LHImageBrowserCollectionViewLayout::maxItemSize() const
 {
     QMutexLocker locker(&m_lock);
-    return m_maxItemSize;
+    return _maxItemSize;
 }
 
 void LHImageBrowserCollectionViewLayout::setMaxItemSize(const QSizeF &size)
 {
     QMutexLocker locker(&m_lock);
-    if (size == m_maxItemSize)
+    if (size == _maxItemSize)
         return;
     QSizeF squared = size;
     if (squared.height() > squared.width() + squared.width() / 6.0)
         squared.setHeight(squared.width());
     else if (squared.width() > squared.height() + squared.height() / 6.0)
         squared.setWidth(squared.height());
-    m_maxItemSize = squared;
+    _maxItemSize = squared;
 
     const QSizeF item = itemSize();
     double zoom;
@@ -62,9 +62,9 @@ void LHImageBrowserCollectionViewLayout::setMaxItemSize(const QSizeF &size)
         // A maximum no wider than the smallest cell leaves nothing to zoom.
         zoom = 0;
     }
-    if (zoom == m_zoomValue)
+    if (zoom == _zoomValue)
         return;
-    m_zoomValue = zoom;
+    _zoomValue = zoom;
     Q_EMIT zoomValueChanged(zoom);
 }
 
@@ -97,7 +97,7 @@ void LHImageBrowserCollectionViewLayout::setItemSizeChangeZoom(const QSizeF &siz
 double LHImageBrowserCollectionViewLayout::zoomValue() const
 {
     QMutexLocker locker(&m_lock);
-    return m_zoomValue;
+    return _zoomValue;
 }
 
 void LHImageBrowserCollectionViewLayout::setZoomValue(double zoomValue)
@@ -106,8 +106,8 @@ void LHImageBrowserCollectionViewLayout::setZoomValue(double zoomValue)
     LHCollectionView *view = collectionView();
     if (view && view->inLiveResize()) {
         const QSizeF item = itemSize();
-        const QSizeF max = m_maxItemSize;
-        m_zoomValue = zoomValue;
+        const QSizeF max = _maxItemSize;
+        _zoomValue = zoomValue;
         if (item.width() > max.width() || item.height() > max.height()) {
             setItemSizeChangeZoom(sizeFromZoomValue(zoomValue), false);
             setSectionInset(calculatedEdgeInsetsForFrame());
@@ -115,12 +115,12 @@ void LHImageBrowserCollectionViewLayout::setZoomValue(double zoomValue)
         }
         return;
     }
-    if (zoomValue == m_zoomValue)
+    if (zoomValue == _zoomValue)
         return;
-    m_zoomValue = std::clamp(zoomValue, 0.0, 1.0);
-    if (!m_wasAwokenFromNib)
+    _zoomValue = std::clamp(zoomValue, 0.0, 1.0);
+    if (!_wasAwokenFromNib)
         return;
-    setItemSizeChangeZoom(sizeFromZoomValue(m_zoomValue), false);
+    setItemSizeChangeZoom(sizeFromZoomValue(_zoomValue), false);
     setSectionInset(calculatedEdgeInsetsForFrame());
     invalidateLayout();
 }
@@ -180,8 +180,8 @@ bool LHImageBrowserCollectionViewLayout::shouldInvalidateLayoutForBoundsChange(
 {
     const bool flowSays =
         LHCollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(newBounds);
-    const bool widthChanged = newBounds.width() != m_cachedLastBounds.width();
-    m_cachedLastBounds = newBounds;
+    const bool widthChanged = newBounds.width() != _cachedLastBounds.width();
+    _cachedLastBounds = newBounds;
     return flowSays || widthChanged;
 }
 
@@ -241,13 +241,13 @@ void LHImageBrowserCollectionViewLayout::tellLayoutCollectionViewFrameDidChange(
 QRectF LHImageBrowserCollectionViewLayout::lastVisibleRect() const
 {
     QMutexLocker locker(&m_lock);
-    return m_lastVisibleRect;
+    return _lastVisibleRect;
 }
 
 void LHImageBrowserCollectionViewLayout::setLastVisibleRect(const QRectF &rect)
 {
     QMutexLocker locker(&m_lock);
-    m_lastVisibleRect = rect;
+    _lastVisibleRect = rect;
 }
 
 QString LHImageBrowserCollectionViewLayout::description() const
