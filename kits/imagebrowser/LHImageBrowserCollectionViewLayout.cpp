@@ -50,9 +50,9 @@ void LHImageBrowserCollectionViewLayout::setMaxItemSize(const QSizeF &size)
     _maxItemSize = squared;
 
     const QSizeF item = itemSize();
+    const bool shrinkItems = item.width() > squared.width() || item.height() > squared.height();
     double zoom;
-    if (item.width() > squared.width() || item.height() > squared.height()) {
-        LHCollectionViewFlowLayout::setItemSize(squared);
+    if (shrinkItems) {
         zoom = 1;
     } else if (item.width() == squared.width() || item.height() == squared.height()) {
         zoom = 1;
@@ -62,10 +62,14 @@ void LHImageBrowserCollectionViewLayout::setMaxItemSize(const QSizeF &size)
         // A maximum no wider than the smallest cell leaves nothing to zoom.
         zoom = 0;
     }
-    if (zoom == _zoomValue)
-        return;
+    const bool zoomChanged = zoom != _zoomValue;
     _zoomValue = zoom;
-    Q_EMIT zoomValueChanged(zoom);
+    // The views hear of it with the lock released.
+    locker.unlock();
+    if (shrinkItems)
+        LHCollectionViewFlowLayout::setItemSize(squared);
+    if (zoomChanged)
+        Q_EMIT zoomValueChanged(zoom);
 }
 
 void LHImageBrowserCollectionViewLayout::setItemSize(const QSizeF &size)
@@ -102,25 +106,26 @@ double LHImageBrowserCollectionViewLayout::zoomValue() const
 
 void LHImageBrowserCollectionViewLayout::setZoomValue(double zoomValue)
 {
-    QMutexLocker locker(&m_lock);
     LHCollectionView *view = collectionView();
-    if (view && view->inLiveResize()) {
+    const bool inLiveResize = view && view->inLiveResize();
+    QMutexLocker locker(&m_lock);
+    if (inLiveResize) {
         const QSizeF item = itemSize();
         const QSizeF max = _maxItemSize;
         _zoomValue = zoomValue;
-        if (item.width() > max.width() || item.height() > max.height()) {
-            setItemSizeChangeZoom(sizeFromZoomValue(zoomValue), false);
-            setSectionInset(calculatedEdgeInsetsForFrame());
-            invalidateLayout();
-        }
-        return;
+        if (item.width() <= max.width() && item.height() <= max.height())
+            return;
+    } else {
+        if (zoomValue == _zoomValue)
+            return;
+        _zoomValue = std::clamp(zoomValue, 0.0, 1.0);
+        if (!_wasAwokenFromNib)
+            return;
+        zoomValue = _zoomValue;
     }
-    if (zoomValue == _zoomValue)
-        return;
-    _zoomValue = std::clamp(zoomValue, 0.0, 1.0);
-    if (!_wasAwokenFromNib)
-        return;
-    setItemSizeChangeZoom(sizeFromZoomValue(_zoomValue), false);
+    // Resizing the cells tells the views: not under the lock.
+    locker.unlock();
+    setItemSizeChangeZoom(sizeFromZoomValue(zoomValue), false);
     setSectionInset(calculatedEdgeInsetsForFrame());
     invalidateLayout();
 }

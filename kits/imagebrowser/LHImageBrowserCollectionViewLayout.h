@@ -9,8 +9,8 @@
 #include "LHCollectionViewFlowLayout.h"
 
 #include <QMarginsF>
+#include <QMutex>
 #include <QRectF>
-#include <QRecursiveMutex>
 #include <QSizeF>
 #include <QString>
 
@@ -70,5 +70,5 @@ private:
     double _zoomValue = 0;
     QSizeF _maxItemSize;
     QRectF _lastVisibleRect;
-    mutable QRecursiveMutex m_lock;
+    mutable QMutex m_lock;
 };
