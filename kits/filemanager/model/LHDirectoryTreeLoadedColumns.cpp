@@ -770,11 +770,9 @@ void LHDirectoryTree::doUnloadAnyObjectInBackground(const ItemArray &items)
     // A copy of our own (not one sharing the caller's list), so the queue holds the last
     // reference once the caller lets go.
     auto holder = std::make_shared<ItemArray>(items.cbegin(), items.cend());
-    QTimer::singleShot(std::chrono::milliseconds(qint64(BackgroundReleaseDelay * 1000)),
-                       application, [holder]() mutable {
-                           backgroundReleaseQueue().async(
-                               [array = std::move(holder)]() mutable { array.reset(); });
-                       });
+    QTimer::singleShot(BackgroundReleaseDelay, application, [holder]() mutable {
+        backgroundReleaseQueue().async([array = std::move(holder)]() mutable { array.reset(); });
+    });
 }
 
 // Small services of the tree
