@@ -28,7 +28,7 @@ private:
     static QStringList ids(const QList<ApplicationInfo> &apps);
 
     DesktopFixture m_fixture;
-    QTemporaryDir m_files;
+    fixtures::TestFolder m_files;
 };
 
 QStringList TestApplications::ids(const QList<ApplicationInfo> &apps)
@@ -131,8 +131,8 @@ void TestApplications::applicationsForType()
 
 void TestApplications::applicationsForFile()
 {
-    const QString notes = m_files.filePath(QStringLiteral("notes.txt"));
-    DesktopFixture::writeFile(notes, "hello\n");
+    const QString notes = m_files.path(QStringLiteral("notes.txt"));
+    QVERIFY(fixtures::writeFile(notes, "hello\n"));
     const QUrl notesURL = QUrl::fromLocalFile(notes);
     QCOMPARE(Applications::mimeTypeForFile(notesURL), QStringLiteral("text/plain"));
     QCOMPARE(ids(Applications::applicationsForFile(notesURL)),
@@ -179,8 +179,8 @@ void TestApplications::launchPassesEachFileAsOneArgument()
     QStringList paths;
     QList<QUrl> urls;
     for (const QString &name : names) {
-        paths.append(m_files.filePath(name));
-        DesktopFixture::writeFile(paths.last(), "x");
+        paths.append(m_files.path(name));
+        QVERIFY(fixtures::writeFile(paths.last(), "x"));
         urls.append(QUrl::fromLocalFile(paths.last()));
     }
     m_fixture.forgetRecording(desktopId);
@@ -206,7 +206,7 @@ void TestApplications::launchPassesEachFileAsOneArgument()
 
 void TestApplications::launchFailures()
 {
-    const QList<QUrl> files {QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.txt")))};
+    const QList<QUrl> files {m_files.url(QStringLiteral("x.txt"))};
     Error error;
     QVERIFY(!Applications::launch(ApplicationInfo(), files, &error));
     QCOMPARE(error.domain(), QString::fromLatin1(GIOErrorDomain));

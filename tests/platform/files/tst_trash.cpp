@@ -1,3 +1,4 @@
+#include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/Trash.h"
@@ -19,18 +20,8 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 QString infoFileOf(const QString &trashed)
 {
@@ -85,7 +76,7 @@ void TestTrash::trashWritesInfoWithEncodedPathAndDate()
     const QString folder = m_home + QStringLiteral("/Dossier 100%");
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/résumé #1.txt");
-    writeFile(file, "contents");
+    QVERIFY(writeFile(file, "contents"));
 
     Error error;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -115,7 +106,7 @@ void TestTrash::clashingNamesGetUniqueNames()
 {
     QStringList trashed;
     for (int i = 0; i < 3; ++i) {
-        writeFile(m_home + QLatin1String("/report.pdf"), QByteArray::number(i));
+        QVERIFY(writeFile(m_home + QLatin1String("/report.pdf"), QByteArray::number(i)));
         trashed << Trash::trashItem(m_home + QLatin1String("/report.pdf"));
     }
     QVERIFY(QDir().mkpath(m_home + QLatin1String("/notes")));
@@ -138,12 +129,12 @@ void TestTrash::putBackRestoresTheExactPathAndNeverReplaces()
     const QString folder = m_home + QLatin1String("/deep/er");
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QLatin1String("/a:b.txt");
-    writeFile(file, "original");
+    QVERIFY(writeFile(file, "original"));
     const QString trashed = Trash::trashItem(file);
     QVERIFY(!trashed.isEmpty());
 
     // Something new took the name: putting back must not replace it.
-    writeFile(file, "newer");
+    QVERIFY(writeFile(file, "newer"));
     Error error;
     QVERIFY(Trash::putBack(trashed, &error).isEmpty());
     QCOMPARE(error.code(), qint64(FileWriteFileExistsError));
@@ -192,7 +183,7 @@ void TestTrash::otherFileSystemUsesItsOwnTrash()
     }
     QVERIFY(QDir().mkpath(top + QLatin1String("/docs")));
     const QString file = top + QLatin1String("/docs/plan.txt");
-    writeFile(file, "on the stick");
+    QVERIFY(writeFile(file, "on the stick"));
 
     Error error;
     const QString trashed = Trash::trashItem(file, &error);
@@ -209,10 +200,10 @@ void TestTrash::otherFileSystemUsesItsOwnTrash()
 void TestTrash::noUsableTrashGives3328()
 {
     // The home trash cannot be made: its folder would lie below a plain file.
-    writeFile(m_home + QLatin1String("/not a folder"), "x");
+    QVERIFY(writeFile(m_home + QLatin1String("/not a folder"), "x"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home + QLatin1String("/not a folder/data")));
     const QString file = m_home + QLatin1String("/keep.txt");
-    writeFile(file, "stays");
+    QVERIFY(writeFile(file, "stays"));
     Error error;
     QVERIFY(Trash::trashItem(file, &error).isEmpty());
     QCOMPARE(error.code(), qint64(FeatureUnsupportedError));
@@ -228,7 +219,7 @@ void TestTrash::readOnlyFileSystemGives3328()
     TmpfsMount volume;
     if (!volume.isMounted())
         QSKIP("needs root to mount a second file system");
-    writeFile(volume.path() + QLatin1String("/file.txt"), "read only");
+    QVERIFY(writeFile(volume.path() + QLatin1String("/file.txt"), "read only"));
     QVERIFY(mount(nullptr, QFile::encodeName(volume.path()).constData(), nullptr,
                   MS_REMOUNT | MS_RDONLY, nullptr) == 0);
     Error error;

@@ -1,3 +1,4 @@
+#include "support/TestFolder.h"
 #include "support/ThumbnailFixtures.h"
 
 #include "platform/thumbnails/FreedesktopThumbnailCache.h"
@@ -81,7 +82,7 @@ private Q_SLOTS:
 private:
     QString write(const QString &name, const QByteArray &data);
     QTemporaryDir m_home;
-    QTemporaryDir m_files;
+    fixtures::TestFolder m_files;
 };
 
 void TestFreedesktopThumbnailCache::initTestCase()
@@ -102,11 +103,7 @@ void TestFreedesktopThumbnailCache::init()
 
 QString TestFreedesktopThumbnailCache::write(const QString &name, const QByteArray &data)
 {
-    const QString path = m_files.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        return {};
-    return path;
+    return m_files.file(name, data) ? m_files.path(name) : QString();
 }
 
 void TestFreedesktopThumbnailCache::flavours_data()

@@ -1,3 +1,5 @@
+#include "support/FolderFixtures.h"
+
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/files/Bookmark.h"
@@ -23,6 +25,9 @@
 using namespace platform;
 
 namespace {
+
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // Counts the writes of a store and, when asked, holds the first one until released.
 struct WriteGate
@@ -61,18 +66,6 @@ void aboutToQuit()
 QVariantMap fileContents(const LHUserDefaults &defaults)
 {
     return PropertyList::fromFile(defaults.saveURL().toLocalFile()).toMap();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // Counts the change notifications one store posts while it lives.
@@ -330,7 +323,7 @@ void TestLHUserDefaults::synchronizeWritesBinaryFile()
     defaults.setIntegerForKey(-7, QStringLiteral("Negative"));
     QVERIFY(defaults.synchronize());
     const QString path = defaults.saveURL().toLocalFile();
-    QVERIFY(readAll(path).startsWith("bplist00"));
+    QVERIFY(readFile(path).startsWith("bplist00"));
     QCOMPARE(fileContents(defaults).value(QStringLiteral("Negative")), QVariant(qint64(-7)));
 
     const QString plistutil = QStandardPaths::findExecutable(QStringLiteral("plistutil"));
@@ -418,7 +411,7 @@ void TestLHUserDefaults::unwritableFolderKeepsStoreDirty()
     // A regular file where the folder should be: no write can succeed, not even as root.
     QTemporaryDir dir;
     const QString notAFolder = dir.filePath(QStringLiteral("plain"));
-    QVERIFY(writeAll(notAFolder, "x"));
+    QVERIFY(writeFile(notAFolder, "x"));
     LHUserDefaults defaults(suite());
     const QUrl goodURL = defaults.saveURL();
     defaults.setSaveURL(QUrl::fromLocalFile(notAFolder + QStringLiteral("/LHUserDefaults.plist")));
@@ -481,7 +474,7 @@ void TestLHUserDefaults::damagedFileIsKeptAside()
         suite() + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
     const QString path =
         LHUserDefaults::urlForDefaultsPropertyListFileWithSuiteName(name).toLocalFile();
-    QVERIFY(writeAll(path, content));
+    QVERIFY(writeFile(path, content));
 
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read .* kept as .*corrupt-")));
@@ -491,13 +484,13 @@ void TestLHUserDefaults::damagedFileIsKeptAside()
     const QStringList aside =
         QDir(settingsFolder()).entryList({name + QStringLiteral(".plist.corrupt-*")});
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readAll(QDir(settingsFolder()).filePath(aside.first())), content);
+    QCOMPARE(readFile(QDir(settingsFolder()).filePath(aside.first())), content);
 
     // Saving writes a new file and leaves the kept one alone.
     defaults.setBoolForKey(true, QStringLiteral("fresh"));
     QVERIFY(defaults.synchronize());
     QCOMPARE(fileContents(defaults).value(QStringLiteral("fresh")), QVariant(true));
-    QCOMPARE(readAll(QDir(settingsFolder()).filePath(aside.first())), content);
+    QCOMPARE(readFile(QDir(settingsFolder()).filePath(aside.first())), content);
 }
 
 void TestLHUserDefaults::damagedFilesNeverOverwriteEachOther()
@@ -507,14 +500,14 @@ void TestLHUserDefaults::damagedFilesNeverOverwriteEachOther()
     QSet<QByteArray> kept;
     for (const QByteArray &content :
          {QByteArray("damage one"), QByteArray("damage two"), QByteArray("damage three")}) {
-        QVERIFY(writeAll(path, content));
+        QVERIFY(writeFile(path, content));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
         LHUserDefaults defaults(suite());
     }
     const QStringList aside =
         QDir(settingsFolder()).entryList({suite() + QStringLiteral(".plist.corrupt-*")});
     for (const QString &file : aside)
-        kept.insert(readAll(QDir(settingsFolder()).filePath(file)));
+        kept.insert(readFile(QDir(settingsFolder()).filePath(file)));
     QCOMPARE(kept, (QSet<QByteArray> {"damage one", "damage two", "damage three"}));
 }
 
@@ -523,7 +516,7 @@ void TestLHUserDefaults::staleBookmarkIsRenewed()
     QTemporaryDir files;
     const QString original = files.filePath(QStringLiteral("a.txt"));
     const QString renamed = files.filePath(QStringLiteral("b.txt"));
-    QVERIFY(writeAll(original, "x"));
+    QVERIFY(writeFile(original, "x"));
     const QByteArray bookmark = Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(original));
     QVERIFY(!bookmark.isEmpty());
 
