@@ -1,6 +1,7 @@
 #include "DirectoryTreeTestViews.h"
 
 #include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTree_p.h"
 #include "filemanager/model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
 #include "filemanager/model/LHFileURLImageBrowserItem_RootTreeItem.h"
 
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <thread>
@@ -34,8 +36,8 @@ using ItemArray = LHFileURLImageBrowserItemArray;
 using Tracker = LHFileURLImageBrowserItemAliasDirectoryTracker;
 
 constexpr int Timeout = 30000;
-// A background release happens 10 s after the hand-off; wait well past it.
-constexpr int ReleaseTimeout = 60000;
+// Background releases come this long after the hand-off here, not the application's ten seconds.
+constexpr std::chrono::milliseconds ReleaseDelay(100);
 
 LHDirectoryWatcherChangePtr change(quint32 flags, const QUrl &url)
 {
@@ -223,6 +225,9 @@ private Q_SLOTS:
 void TestLHDirectoryTreeLoadedColumns::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The application's own delay stays as it is.
+    QVERIFY(directorytree::backgroundReleaseDelay() == std::chrono::seconds(10));
+    directorytree::setBackgroundReleaseDelayForTesting(ReleaseDelay);
 }
 
 void TestLHDirectoryTreeLoadedColumns::init()
@@ -772,7 +777,7 @@ void TestLHDirectoryTreeLoadedColumns::largeArraysAreReleasedLaterOffTheMainThre
     QCOMPARE(g_probesEndedOnMainThread.load() + g_probesEndedElsewhere.load(), 0);
     QVERIFY(!weakAlias.expired());
 
-    QTRY_COMPARE_WITH_TIMEOUT(g_probesEndedElsewhere.load(), 4001, ReleaseTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(g_probesEndedElsewhere.load(), 4001, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(weakAlias.expired(), Timeout);
     QCOMPARE(g_probesEndedOnMainThread.load(), 0);
     QCOMPARE(stopsElsewhere.load(), 0);
