@@ -7,6 +7,8 @@
 
 #include "support/TestFolder.h"
 
+#include "platform/desktop/Applications.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +127,15 @@ public:
         return result;
     }
     void forgetRecording(const QString &desktopId) const { QFile::remove(outputFile(desktopId)); }
+
+    // The desktop ids of applications, in their order, to compare with what a test expects.
+    static QStringList desktopIds(const QList<platform::ApplicationInfo> &apps)
+    {
+        QStringList ids;
+        for (const platform::ApplicationInfo &app : apps)
+            ids.append(app.desktopId);
+        return ids;
+    }
 
     [[nodiscard]] static bool writeExecutable(const QString &filePath, const QByteArray &script)
     {

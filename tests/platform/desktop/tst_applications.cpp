@@ -25,19 +25,9 @@ private Q_SLOTS:
     void launchFailures();
 
 private:
-    static QStringList ids(const QList<ApplicationInfo> &apps);
-
     DesktopFixture m_fixture;
     fixtures::TestFolder m_files;
 };
-
-QStringList TestApplications::ids(const QList<ApplicationInfo> &apps)
-{
-    QStringList result;
-    for (const ApplicationInfo &app : apps)
-        result.append(app.desktopId);
-    return result;
-}
 
 void TestApplications::initTestCase()
 {
@@ -126,7 +116,7 @@ void TestApplications::applicationsForType()
 {
     QFETCH(QString, mimeType);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(Applications::applicationsForType(mimeType)), expected);
+    QCOMPARE(DesktopFixture::desktopIds(Applications::applicationsForType(mimeType)), expected);
 }
 
 void TestApplications::applicationsForFile()
@@ -135,14 +125,14 @@ void TestApplications::applicationsForFile()
     QVERIFY(fixtures::writeFile(notes, "hello\n"));
     const QUrl notesURL = QUrl::fromLocalFile(notes);
     QCOMPARE(Applications::mimeTypeForFile(notesURL), QStringLiteral("text/plain"));
-    QCOMPARE(ids(Applications::applicationsForFile(notesURL)),
+    QCOMPARE(DesktopFixture::desktopIds(Applications::applicationsForFile(notesURL)),
              (QStringList {"beta-viewer.desktop", "alpha-editor.desktop"}));
     QCOMPARE(Applications::defaultApplicationForFile(notesURL).desktopId,
              QStringLiteral("beta-viewer.desktop"));
 
     const QUrl folderURL = QUrl::fromLocalFile(m_files.path() + QLatin1Char('/'));
     QCOMPARE(Applications::mimeTypeForFile(folderURL), QStringLiteral("inode/directory"));
-    QCOMPARE(ids(Applications::applicationsForFile(folderURL)),
+    QCOMPARE(DesktopFixture::desktopIds(Applications::applicationsForFile(folderURL)),
              QStringList {"folder-opener.desktop"});
 }
 

@@ -39,7 +39,6 @@ private Q_SLOTS:
 private:
     QUrl url(const QString &name) const;
     QList<QUrl> urls(const QStringList &names) const;
-    static QStringList ids(const QList<ApplicationInfo> &apps);
 
     DesktopFixture m_fixture;
     fixtures::TestFolder m_files;
@@ -57,14 +56,6 @@ QList<QUrl> TestWorkspaceExtras::urls(const QStringList &names) const
     QList<QUrl> result;
     for (const QString &name : names)
         result.append(url(name));
-    return result;
-}
-
-QStringList TestWorkspaceExtras::ids(const QList<ApplicationInfo> &apps)
-{
-    QStringList result;
-    for (const ApplicationInfo &app : apps)
-        result.append(app.desktopId);
     return result;
 }
 
@@ -188,7 +179,7 @@ void TestWorkspaceExtras::applicationsForFile()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(applicationURLsForFileURL(url(name))), expected);
+    QCOMPARE(DesktopFixture::desktopIds(applicationURLsForFileURL(url(name))), expected);
 }
 
 void TestWorkspaceExtras::commonApplications_data()
@@ -216,7 +207,8 @@ void TestWorkspaceExtras::commonApplications()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(commonApplicationURLsCapableOfOpeningFileURLs(urls(names))), expected);
+    QCOMPARE(DesktopFixture::desktopIds(commonApplicationURLsCapableOfOpeningFileURLs(urls(names))),
+             expected);
 }
 
 void TestWorkspaceExtras::hasCommonApplications_data()
