@@ -37,14 +37,18 @@ inline bool outside(const std::function<bool()> &change)
 
 // Makes `home` the home and cache folders of the process, so that what the code under test saves
 // there stays in the test's own folder.
-inline bool useAsHome(const QTemporaryDir &home)
+inline bool useAsHome(const QString &home)
 {
-    if (!home.isValid())
+    if (home.isEmpty())
         return false;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
     QStandardPaths::setTestModeEnabled(true);
     return true;
+}
+inline bool useAsHome(const QTemporaryDir &home)
+{
+    return home.isValid() && useAsHome(home.path());
 }
 
 // The path as the kernel takes it.

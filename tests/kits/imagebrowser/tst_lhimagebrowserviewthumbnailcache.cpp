@@ -172,8 +172,7 @@ void TestLHImageBrowserViewThumbnailCache::initTestCase()
 {
     QVERIFY(m_home.isValid());
     // The shared thumbnail cache goes below a home of our own ($HOME/.qttest/cache in test mode).
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
 }
 
 void TestLHImageBrowserViewThumbnailCache::init()

@@ -90,8 +90,7 @@ void TestFreedesktopThumbnailCache::initTestCase()
     QVERIFY(m_home.isValid());
     QVERIFY(m_files.isValid());
     // The cache goes below a home of our own: test mode puts it in $HOME/.qttest/cache.
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
     QVERIFY(FreedesktopThumbnailCache::rootPath().startsWith(m_home.path() + QLatin1Char('/')));
 }
 

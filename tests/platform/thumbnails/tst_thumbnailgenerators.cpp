@@ -90,8 +90,7 @@ void TestThumbnailGenerators::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // The cache goes below a home of our own: test mode puts it in $HOME/.qttest/cache.
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_dir.path()));
 }
 
 QString TestThumbnailGenerators::write(const QString &name, const QByteArray &data)

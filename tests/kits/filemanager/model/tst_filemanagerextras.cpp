@@ -83,13 +83,8 @@ void TestFileManagerExtras::makeTree()
 
 void TestFileManagerExtras::batchesOfMoreThanTenThousand()
 {
-    for (int i = 0; i < 25000; ++i) {
-        const int fd =
-            open(QFile::encodeName(m_dir->path(QStringLiteral("f%1").arg(i))).constData(),
-                 O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        close(fd);
-    }
+    for (int i = 0; i < 25000; ++i)
+        QVERIFY(fixtures::makeFile(m_dir->path(QStringLiteral("f%1").arg(i))));
     QList<qsizetype> sizes;
     QList<qsizetype> totals;
     QList<bool> lasts;
@@ -111,13 +106,8 @@ void TestFileManagerExtras::batchesOfMoreThanTenThousand()
 
 void TestFileManagerExtras::stopInTheFirstBatchEndsTheSearch()
 {
-    for (int i = 0; i < 10005; ++i) {
-        const int fd =
-            open(QFile::encodeName(m_dir->path(QStringLiteral("f%1").arg(i))).constData(),
-                 O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        close(fd);
-    }
+    for (int i = 0; i < 10005; ++i)
+        QVERIFY(fixtures::makeFile(m_dir->path(QStringLiteral("f%1").arg(i))));
     int calls = 0;
     batchLoadSearchForFilesInDirectoryWithOptionsIncludeFilesWithPeriodPrefixResultBlock(
         m_dir->folderURL(), 0, true,

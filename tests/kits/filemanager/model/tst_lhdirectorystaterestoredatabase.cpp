@@ -187,9 +187,7 @@ private:
 void TestLHDirectoryStateRestoreDatabase::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
     // The first use starts the once-per-launch clean-up; let it finish before planting files.
     LHDirectoryStateRestoreDatabase::initialize();
     CleanUp::waitUntilFinishedForTesting();

@@ -86,9 +86,8 @@ void TestLHSimulatedFSEvents::cleanup()
 
 void TestLHSimulatedFSEvents::createdItemRecords()
 {
-    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("made"))));
-    QFile file(m_dir->path(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(m_dir->folder(QStringLiteral("made")));
+    QVERIFY(m_dir->file(QStringLiteral("file")));
     Center::sharedCenter().simulateEventForCreatedFileURL(m_dir->url(QStringLiteral("made/")),
                                                           token(), true);
     Center::sharedCenter().simulateEventForCreatedFileURL(m_dir->url(QStringLiteral("file")),
@@ -108,9 +107,8 @@ void TestLHSimulatedFSEvents::createdItemRecords()
 
 void TestLHSimulatedFSEvents::createdArrayRecords()
 {
-    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("folder"))));
-    QFile file(m_dir->path(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(m_dir->folder(QStringLiteral("folder")));
+    QVERIFY(m_dir->file(QStringLiteral("file")));
     Center::sharedCenter().simulateEventForCreatedFileURLsArray(
         {m_dir->url(QStringLiteral("file")), m_dir->url(QStringLiteral("folder"))}, token());
     QTRY_COMPARE(m_deliveries.size(), 1);
@@ -128,8 +126,7 @@ void TestLHSimulatedFSEvents::createdArrayRecords()
 
 void TestLHSimulatedFSEvents::removedRecords()
 {
-    QFile file(m_dir->path(QStringLiteral("still-here")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(m_dir->file(QStringLiteral("still-here")));
     Center::sharedCenter().simulateEventForRemovedFileURLsArray(
         {m_dir->url(QStringLiteral("gone")), m_dir->url(QStringLiteral("still-here"))}, token());
     QTRY_COMPARE(m_deliveries.size(), 1);

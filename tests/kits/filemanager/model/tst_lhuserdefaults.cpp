@@ -125,8 +125,7 @@ private:
 void TestLHUserDefaults::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
 }
 
 void TestLHUserDefaults::locationAndSharedInstance()
