@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
@@ -125,12 +124,12 @@ int main(int argc, char **argv)
     grid->setSelectionIndexPaths({platform::IndexPath(0, 3)});
 
     // Waits until every thumbnail and every file's tags have arrived.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000 &&
-           (!grid->loadingThumbnailURLs().isEmpty() ||
-            LHImageBrowserCollectionViewCell::metadataLoaderQueue().operationCount() > 0))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    fixtures::waitUntil(
+        [&grid] {
+            return grid->loadingThumbnailURLs().isEmpty() &&
+                LHImageBrowserCollectionViewCell::metadataLoaderQueue().operationCount() == 0;
+        },
+        std::chrono::seconds(10));
     QCoreApplication::processEvents();
     grid->viewport()->repaint();
     QCoreApplication::processEvents();

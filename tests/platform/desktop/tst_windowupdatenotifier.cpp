@@ -4,7 +4,6 @@
 #include "platform/desktop/WindowUpdateNotifier.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QLineEdit>

@@ -8,7 +8,6 @@
 
 #include "support/TestFolder.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>

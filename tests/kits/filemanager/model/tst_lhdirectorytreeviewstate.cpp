@@ -10,7 +10,6 @@
 
 #include "support/TestFolder.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

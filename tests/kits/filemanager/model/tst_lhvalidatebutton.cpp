@@ -7,7 +7,6 @@
 #include "platform/desktop/WindowUpdateNotifier.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
