@@ -1,8 +1,10 @@
-// Path helpers that the directory tree's source files share.
+// Path helpers that the directory tree's source files share, and the tree's test hook.
 #pragma once
 
 #include <QString>
 #include <QUrl>
+
+#include <chrono>
 
 namespace directorytree {
 
@@ -14,5 +16,11 @@ inline QString pathWithoutTrailingSlash(const QUrl &url)
         path.chop(1);
     return path;
 }
+
+// How long large arrays the tree lets go of wait before the background queue releases them:
+// LHDirectoryTree::BackgroundReleaseDelay unless a test has set it shorter, so that it need not
+// wait ten seconds to see the release.
+std::chrono::milliseconds backgroundReleaseDelay();
+void setBackgroundReleaseDelayForTesting(std::chrono::milliseconds delay);
 
 } // namespace directorytree

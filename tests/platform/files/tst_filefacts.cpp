@@ -1,3 +1,5 @@
+#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/ExtendedAttributes.h"
@@ -23,12 +25,7 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using fixtures::writeFile;
 
 } // namespace
 
@@ -57,8 +54,7 @@ private Q_SLOTS:
     void declaredExtensions();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestFileFacts::initTestCase()
@@ -72,15 +68,15 @@ void TestFileFacts::initTestCase()
 
 void TestFileFacts::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     FileFacts::shared().invalidateAll();
 }
 
 void TestFileFacts::factsAreCachedUntilInvalidated()
 {
-    const QString file = path(QStringLiteral("file.txt"));
-    writeFile(file, "12345");
+    const QString file = m_dir->path(QStringLiteral("file.txt"));
+    QVERIFY(writeFile(file, "12345"));
     const timespec times[2] = {{1500000000, 0}, {1600000000, 123456789}};
     QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
 
@@ -101,14 +97,15 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
     if (sort.hasBirthTime)
         QCOMPARE(sort.birthTimeMs, facts.birthTime.toMSecsSinceEpoch());
 
-    writeFile(file, "1234567890");
+    QVERIFY(writeFile(file, "1234567890"));
     QCOMPARE(cache.facts(file).size, 5u); // cached on purpose
     QCOMPARE(cache.sortFacts(file).size, 5u);
     cache.invalidate(file);
     QCOMPARE(cache.sortFacts(file).size, 10u);
     QCOMPARE(cache.facts(file).size, 10u);
-    QVERIFY(!cache.sortFacts(path(QStringLiteral("missing"))).exists());
-    QCOMPARE(FileFacts::read(path(QStringLiteral("missing"))).type, FileFacts::Type::Missing);
+    QVERIFY(!cache.sortFacts(m_dir->path(QStringLiteral("missing"))).exists());
+    QCOMPARE(FileFacts::read(m_dir->path(QStringLiteral("missing"))).type,
+             FileFacts::Type::Missing);
 }
 
 // A folder of 100,000 files is read once, not again on every pass over it; and the cache still
@@ -116,13 +113,13 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
 void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()
 {
     FileFacts &cache = FileFacts::shared();
-    const QString probe = path(QStringLiteral("probe.txt"));
-    writeFile(probe, "12345");
+    const QString probe = m_dir->path(QStringLiteral("probe.txt"));
+    QVERIFY(writeFile(probe, "12345"));
     QCOMPARE(cache.facts(probe).size, 5u);
-    writeFile(probe, "1234567890"); // not invalidated: a fresh read would show it
+    QVERIFY(writeFile(probe, "1234567890")); // not invalidated: a fresh read would show it
 
     // Paths that do not exist are cached as missing, so no files are needed to fill the cache.
-    const QString other = path(QStringLiteral("other %1"));
+    const QString other = m_dir->path(QStringLiteral("other %1"));
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < 100000; ++i)
             QVERIFY(!cache.facts(other.arg(i)).exists());
@@ -139,8 +136,8 @@ void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
     constexpr int Files = 64;
     QStringList files;
     for (int i = 0; i < Files; ++i) {
-        files << path(QStringLiteral("file %1").arg(i));
-        writeFile(files.last(), QByteArray(i, 'x'));
+        files << m_dir->path(QStringLiteral("file %1").arg(i));
+        QVERIFY(writeFile(files.last(), QByteArray(i, 'x')));
     }
     FileFacts &cache = FileFacts::shared();
     QCOMPARE(cache.facts(files.last()).size, quint64(Files - 1));
@@ -170,34 +167,35 @@ void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
 void TestFileFacts::ownOperationsInvalidateWhatTheyChange()
 {
     FileFacts &cache = FileFacts::shared();
-    const QString folder = path(QStringLiteral("folder"));
+    const QString folder = m_dir->path(QStringLiteral("folder"));
     QVERIFY(!cache.facts(folder).exists());
     QVERIFY(!FileOps::createFolder(folder));
     QVERIFY(cache.facts(folder).isDirectory());
-    QVERIFY(!FileOps::renameItem(folder, path(QStringLiteral("renamed"))));
+    QVERIFY(!FileOps::renameItem(folder, m_dir->path(QStringLiteral("renamed"))));
     QVERIFY(!cache.facts(folder).exists());
-    QVERIFY(cache.facts(path(QStringLiteral("renamed"))).isDirectory());
+    QVERIFY(cache.facts(m_dir->path(QStringLiteral("renamed"))).isDirectory());
 }
 
 void TestFileFacts::hiddenByNameAndByTheFolderList()
 {
     FileFacts &facts = FileFacts::shared();
-    writeFile(path(QStringLiteral(".dotted")), "");
-    writeFile(path(QStringLiteral("listed")), "");
-    writeFile(path(QStringLiteral("plain")), "");
-    QVERIFY(facts.isHidden(path(QStringLiteral(".dotted"))));
-    QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral(".dotted")), ""));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("listed")), ""));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("plain")), ""));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral(".dotted"))));
+    QVERIFY(!facts.isHidden(m_dir->path(QStringLiteral("listed"))));
 
-    writeFile(path(QStringLiteral(".hidden")), "listed\nname with spaces \n\nnot-there\n");
-    QVERIFY(facts.isHidden(path(QStringLiteral("listed"))));
-    QVERIFY(facts.isHidden(path(QStringLiteral("name with spaces "))));
-    QVERIFY(!facts.isHidden(path(QStringLiteral("plain"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral(".hidden")),
+                      "listed\nname with spaces \n\nnot-there\n"));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral("listed"))));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral("name with spaces "))));
+    QVERIFY(!facts.isHidden(m_dir->path(QStringLiteral("plain"))));
     QCOMPARE(facts.hiddenNamesInFolder(m_dir->path()).size(), 3);
 
     // A changed list is read again, even without being told.
-    writeFile(path(QStringLiteral(".hidden")), "plain\n");
-    QVERIFY(facts.isHidden(path(QStringLiteral("plain"))));
-    QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral(".hidden")), "plain\n"));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral("plain"))));
+    QVERIFY(!facts.isHidden(m_dir->path(QStringLiteral("listed"))));
 }
 
 void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile_data()
@@ -222,9 +220,9 @@ void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile()
     QFETCH(bool, throughLink);
     QFETCH(QStringList, expected);
 
-    const QString list = path(QStringLiteral(".hidden"));
-    const QString written = throughLink ? path(QStringLiteral("elsewhere")) : list;
-    writeFile(written, content);
+    const QString list = m_dir->path(QStringLiteral(".hidden"));
+    const QString written = throughLink ? m_dir->path(QStringLiteral("elsewhere")) : list;
+    QVERIFY(writeFile(written, content));
     if (lateNameOffset >= 0) {
         QFile file(written);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -240,8 +238,8 @@ void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile()
 
 void TestFileFacts::tagsHiddenExtensionAndDateAdded()
 {
-    const QString file = path(QStringLiteral("doc.pdf"));
-    writeFile(file, "x");
+    const QString file = m_dir->path(QStringLiteral("doc.pdf"));
+    QVERIFY(writeFile(file, "x"));
     QVERIFY(FileFacts::tags(file).isEmpty());
     QVERIFY(
         ExtendedAttributes::setValue(file, QLatin1String(FileFacts::TagsAttribute), "Red, Work,"));
@@ -263,9 +261,9 @@ void TestFileFacts::tagsHiddenExtensionAndDateAdded()
 
 void TestFileFacts::attributesNeverFollowLinks()
 {
-    const QString file = path(QStringLiteral("target"));
-    writeFile(file, "x");
-    const QString link = path(QStringLiteral("link"));
+    const QString file = m_dir->path(QStringLiteral("target"));
+    QVERIFY(writeFile(file, "x"));
+    const QString link = m_dir->path(QStringLiteral("link"));
     QVERIFY(QFile::link(file, link));
 
     Error error;
@@ -288,15 +286,15 @@ void TestFileFacts::attributesNeverFollowLinks()
 
 void TestFileFacts::identityNamesTheItemNotThePath()
 {
-    const QString file = path(QStringLiteral("a"));
-    writeFile(file, "x");
+    const QString file = m_dir->path(QStringLiteral("a"));
+    QVERIFY(writeFile(file, "x"));
     const FileIdentity identity = FileIdentity::ofItem(file);
     QVERIFY(identity.isValid());
-    QVERIFY(QFile::link(file, path(QStringLiteral("link"))));
-    QVERIFY(FileIdentity::ofItem(path(QStringLiteral("link"))) != identity);
-    QCOMPARE(FileIdentity::ofTarget(path(QStringLiteral("link"))), identity);
-    QVERIFY(QFile::rename(file, path(QStringLiteral("b"))));
-    QCOMPARE(FileIdentity::ofItem(path(QStringLiteral("b"))), identity);
+    QVERIFY(QFile::link(file, m_dir->path(QStringLiteral("link"))));
+    QVERIFY(FileIdentity::ofItem(m_dir->path(QStringLiteral("link"))) != identity);
+    QCOMPARE(FileIdentity::ofTarget(m_dir->path(QStringLiteral("link"))), identity);
+    QVERIFY(QFile::rename(file, m_dir->path(QStringLiteral("b"))));
+    QCOMPARE(FileIdentity::ofItem(m_dir->path(QStringLiteral("b"))), identity);
     Error error;
     QVERIFY(!FileIdentity::ofItem(file, &error).isValid());
     QCOMPARE(error.code(), qint64(FileNoSuchFileError));
@@ -304,13 +302,14 @@ void TestFileFacts::identityNamesTheItemNotThePath()
 
 void TestFileFacts::packagesAreRtfdFolders()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("Letter.rtfd"))));
-    writeFile(path(QStringLiteral("flat.rtfd")), "");
-    QVERIFY(QFile::link(path(QStringLiteral("Letter.rtfd")), path(QStringLiteral("alias.rtfd"))));
-    QVERIFY(FileFacts::isPackage(path(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(!FileFacts::isPackage(path(QStringLiteral("flat.rtfd"))));
-    QVERIFY(!FileFacts::isPackage(path(QStringLiteral("alias.rtfd"))));
-    QCOMPARE(FileTypes::typeNameForFile(path(QStringLiteral("Letter.rtfd"))),
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("flat.rtfd")), ""));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("Letter.rtfd")),
+                        m_dir->path(QStringLiteral("alias.rtfd"))));
+    QVERIFY(FileFacts::isPackage(m_dir->path(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(!FileFacts::isPackage(m_dir->path(QStringLiteral("flat.rtfd"))));
+    QVERIFY(!FileFacts::isPackage(m_dir->path(QStringLiteral("alias.rtfd"))));
+    QCOMPARE(FileTypes::typeNameForFile(m_dir->path(QStringLiteral("Letter.rtfd"))),
              QStringLiteral("application/x-rtfd"));
 }
 
@@ -324,7 +323,7 @@ void TestFileFacts::volumes()
     TmpfsMount tmpfs;
     if (!tmpfs.isMounted())
         QSKIP("needs root to mount a second file system");
-    writeFile(tmpfs.path() + QLatin1String("/f"), "");
+    QVERIFY(writeFile(tmpfs.path() + QLatin1String("/f"), ""));
     const FileFacts::Volume other = FileFacts::shared().volume(tmpfs.path() + QLatin1String("/f"));
     QCOMPARE(other.mountPoint, QDir(tmpfs.path()).canonicalPath());
     QCOMPARE(other.fileSystemType, QStringLiteral("tmpfs"));

@@ -1,3 +1,5 @@
+#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/ExtendedAttributes.h"
@@ -23,18 +25,8 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // A description of a whole tree (types, link targets, contents), to compare before and after.
 QString snapshot(const QString &path)
@@ -51,7 +43,8 @@ QString snapshot(const QString &path)
     if (!info.isDir())
         return QStringLiteral("file(%1)")
             .arg(QString::fromLatin1(
-                QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1).toHex()));
+                QCryptographicHash::hash(readFile(path, "<unreadable>"), QCryptographicHash::Sha1)
+                    .toHex()));
     QStringList parts;
     const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QString &name : QDir(path).entryList(filter, QDir::Name))
@@ -70,11 +63,11 @@ QByteArray pattern(qint64 size)
 void makeItem(const QString &kind, const QString &path, const QByteArray &content)
 {
     if (kind == QLatin1String("file")) {
-        writeFile(path, content);
+        QVERIFY(writeFile(path, content));
     } else {
         QVERIFY(QDir().mkpath(path));
         if (kind == QLatin1String("folder"))
-            writeFile(path + QLatin1String("/inner.txt"), content);
+            QVERIFY(writeFile(path + QLatin1String("/inner.txt"), content));
     }
 }
 
@@ -131,9 +124,7 @@ private Q_SLOTS:
     void notesTouchedPathsAsOwnChanges();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
     std::unique_ptr<TmpfsMount> m_tmpfs;
 };
 
@@ -145,7 +136,7 @@ void TestFileOps::initTestCase()
 
 void TestFileOps::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     FileOps::setNoReplaceUnsupportedForTesting(false);
 }
@@ -208,7 +199,7 @@ void TestFileOps::neverReplaces()
     if (where.startsWith(QLatin1String("no ")))
         FileOps::setNoReplaceUnsupportedForTesting(true);
 
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     const QString target = targetDir + QLatin1String("/target");
     makeItem(sourceKind, source, "the source's bytes");
     makeItem(targetKind, target, "the only copy of something precious");
@@ -237,32 +228,35 @@ void TestFileOps::neverReplaces()
 
 void TestFileOps::movesAndRenamesWithinOneFileSystem()
 {
-    const QString source = path(QStringLiteral("a.txt"));
-    writeFile(source, "moved bytes");
+    const QString source = m_dir->path(QStringLiteral("a.txt"));
+    QVERIFY(writeFile(source, "moved bytes"));
     const quint64 inode = statOf(source).stx_ino;
-    QVERIFY(QDir().mkdir(path(QStringLiteral("sub"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("sub"))));
 
-    QVERIFY(!FileOps::renameItem(source, path(QStringLiteral("b.txt"))));
-    QVERIFY(!FileOps::moveItem(path(QStringLiteral("b.txt")), path(QStringLiteral("sub/b.txt"))));
-    QCOMPARE(statOf(path(QStringLiteral("sub/b.txt"))).stx_ino, inode);
+    QVERIFY(!FileOps::renameItem(source, m_dir->path(QStringLiteral("b.txt"))));
+    QVERIFY(!FileOps::moveItem(m_dir->path(QStringLiteral("b.txt")),
+                               m_dir->path(QStringLiteral("sub/b.txt"))));
+    QCOMPARE(statOf(m_dir->path(QStringLiteral("sub/b.txt"))).stx_ino, inode);
     QVERIFY(!QFileInfo::exists(source));
     // Moving into another folder records when it arrived there; a rename does not.
-    QVERIFY(ExtendedAttributes::value(path(QStringLiteral("sub/b.txt")),
+    QVERIFY(ExtendedAttributes::value(m_dir->path(QStringLiteral("sub/b.txt")),
                                       QLatin1String(FileFacts::DateAddedAttribute)));
 
     // Without RENAME_NOREPLACE a file still moves (through a hard link), and a folder still
     // moves (by copying) — neither replaces.
     FileOps::setNoReplaceUnsupportedForTesting(true);
-    QVERIFY(!FileOps::moveItem(path(QStringLiteral("sub/b.txt")), path(QStringLiteral("c.txt"))));
-    QCOMPARE(readFile(path(QStringLiteral("c.txt"))), QByteArray("moved bytes"));
-    QVERIFY(!FileOps::moveItem(path(QStringLiteral("sub")), path(QStringLiteral("sub2"))));
-    QVERIFY(QFileInfo(path(QStringLiteral("sub2"))).isDir());
-    QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+    QVERIFY(!FileOps::moveItem(m_dir->path(QStringLiteral("sub/b.txt")),
+                               m_dir->path(QStringLiteral("c.txt"))));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("c.txt"))), QByteArray("moved bytes"));
+    QVERIFY(!FileOps::moveItem(m_dir->path(QStringLiteral("sub")),
+                               m_dir->path(QStringLiteral("sub2"))));
+    QVERIFY(QFileInfo(m_dir->path(QStringLiteral("sub2"))).isDir());
+    QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("sub"))));
 }
 
 void TestFileOps::refusesToCopyOrMoveAFolderIntoItself()
 {
-    const QString folder = path(QStringLiteral("folder"));
+    const QString folder = m_dir->path(QStringLiteral("folder"));
     makeItem(QStringLiteral("folder"), folder, "inside");
     const QString before = snapshot(folder);
     QVERIFY(FileOps::copyItem(folder, folder + QLatin1String("/copy")));
@@ -288,13 +282,13 @@ void TestFileOps::stoppedCopyLeavesNothing()
     if (crossDevice && !m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
 
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     if (kind == QLatin1String("large file")) {
-        writeFile(source, pattern(24 << 20));
+        QVERIFY(writeFile(source, pattern(24 << 20)));
     } else {
         QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
         for (int i = 0; i < 20; ++i)
-            writeFile(source + QStringLiteral("/sub/f%1").arg(i), pattern(1000 + i));
+            QVERIFY(writeFile(source + QStringLiteral("/sub/f%1").arg(i), pattern(1000 + i)));
     }
     const QString before = snapshot(source);
     const QString targetDir = crossDevice ? m_tmpfs->path() : m_dir->path();
@@ -318,14 +312,14 @@ void TestFileOps::stoppedCopyLeavesNothing()
 void TestFileOps::failureRemovesExactlyWhatWasCreated()
 {
     // A socket cannot be copied: the copy fails part-way through the tree.
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/a/b")));
     for (int i = 0; i < 10; ++i)
-        writeFile(source + QStringLiteral("/a/f%1").arg(i), "data");
+        QVERIFY(writeFile(source + QStringLiteral("/a/f%1").arg(i), "data"));
     QVERIFY(makeSocket(source + QLatin1String("/a/b/socket")));
-    const QString targetDir = path(QStringLiteral("target dir"));
+    const QString targetDir = m_dir->path(QStringLiteral("target dir"));
     QVERIFY(QDir().mkpath(targetDir));
-    writeFile(targetDir + QLatin1String("/already here.txt"), "keep");
+    QVERIFY(writeFile(targetDir + QLatin1String("/already here.txt"), "keep"));
     const QString before = snapshot(targetDir);
 
     const Error error = FileOps::copyItem(source, targetDir + QLatin1String("/copy"));
@@ -336,14 +330,14 @@ void TestFileOps::failureRemovesExactlyWhatWasCreated()
 
 void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()
 {
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/a")));
     for (int i = 0; i < 10; ++i)
-        writeFile(source + QStringLiteral("/a/f%1").arg(i), "ours");
+        QVERIFY(writeFile(source + QStringLiteral("/a/f%1").arg(i), "ours"));
 
     // After the first file, someone else creates the names the copy has still to make: the copy
     // meets an existing item, fails, and takes back only what it made itself.
-    const QString target = path(QStringLiteral("copy"));
+    const QString target = m_dir->path(QStringLiteral("copy"));
     int foreign = 0;
     FileOps::Job job([&](qint64) {
         if (foreign)
@@ -351,7 +345,7 @@ void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()
         for (int i = 0; i < 10; ++i) {
             const QString name = target + QStringLiteral("/a/f%1").arg(i);
             if (!QFileInfo::exists(name)) {
-                writeFile(name, "not ours");
+                QVERIFY(writeFile(name, "not ours"));
                 ++foreign;
             }
         }
@@ -369,11 +363,11 @@ void TestFileOps::runningOutOfSpaceRemovesTheCopy()
     TmpfsMount small("size=4m");
     if (!small.isMounted())
         QSKIP("needs root to mount a small file system");
-    writeFile(small.path() + QLatin1String("/keep.txt"), "was there before");
-    const QString source = path(QStringLiteral("big"));
+    QVERIFY(writeFile(small.path() + QLatin1String("/keep.txt"), "was there before"));
+    const QString source = m_dir->path(QStringLiteral("big"));
     QVERIFY(QDir().mkpath(source));
     for (int i = 0; i < 6; ++i)
-        writeFile(source + QStringLiteral("/part%1").arg(i), pattern(1 << 20));
+        QVERIFY(writeFile(source + QStringLiteral("/part%1").arg(i), pattern(1 << 20)));
 
     const Error error = FileOps::copyItem(source, small.path() + QLatin1String("/big"));
     QCOMPARE(error.code(), qint64(FileWriteOutOfSpaceError));
@@ -398,10 +392,10 @@ void TestFileOps::copyKeepsLinksModeTimesAndAttributes()
     if (crossDevice && !m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
 
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
     const QString file = source + QLatin1String("/sub/file.txt");
-    writeFile(file, pattern(300000));
+    QVERIFY(writeFile(file, pattern(300000)));
     QVERIFY(chmod(QFile::encodeName(file).constData(), 0640) == 0);
     QVERIFY(ExtendedAttributes::setValue(file, QStringLiteral("xdg.tags"), "Red,Work"));
     QVERIFY(ExtendedAttributes::setValue(source, QStringLiteral("folder.state"), "abc"));
@@ -448,8 +442,8 @@ void TestFileOps::crossDeviceMoveCopiesThenRemoves()
 {
     if (!m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
-    const QString file = path(QStringLiteral("file.bin"));
-    writeFile(file, pattern(5 << 20));
+    const QString file = m_dir->path(QStringLiteral("file.bin"));
+    QVERIFY(writeFile(file, pattern(5 << 20)));
     const QString before = snapshot(file);
     const QString target = m_tmpfs->path() + QLatin1String("/file.bin");
     QVERIFY(!FileOps::moveItem(file, target));
@@ -457,7 +451,7 @@ void TestFileOps::crossDeviceMoveCopiesThenRemoves()
     QCOMPARE(snapshot(target), before);
 
     // Back again, into a folder where the name is taken: nothing moves.
-    writeFile(file, "new file with the old name");
+    QVERIFY(writeFile(file, "new file with the old name"));
     QCOMPARE(FileOps::moveItem(target, file).code(), qint64(FileWriteFileExistsError));
     QCOMPARE(snapshot(target), before);
     QCOMPARE(readFile(file), QByteArray("new file with the old name"));
@@ -465,13 +459,13 @@ void TestFileOps::crossDeviceMoveCopiesThenRemoves()
 
 void TestFileOps::reportsProgressInBytes()
 {
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source));
-    writeFile(source + QLatin1String("/a"), pattern(3 << 20));
-    writeFile(source + QLatin1String("/b"), pattern(1234));
+    QVERIFY(writeFile(source + QLatin1String("/a"), pattern(3 << 20)));
+    QVERIFY(writeFile(source + QLatin1String("/b"), pattern(1234)));
     QList<qint64> reports;
     FileOps::Job job([&](qint64 done) { reports.append(done); });
-    QVERIFY(!FileOps::copyItem(source, path(QStringLiteral("copy")), &job));
+    QVERIFY(!FileOps::copyItem(source, m_dir->path(QStringLiteral("copy")), &job));
     QVERIFY(reports.size() >= 2);
     QVERIFY(std::is_sorted(reports.cbegin(), reports.cend()));
     QCOMPARE(reports.last(), qint64((3 << 20) + 1234));
@@ -480,7 +474,7 @@ void TestFileOps::reportsProgressInBytes()
 
 void TestFileOps::createAndRemove()
 {
-    const QString folder = path(QStringLiteral("new folder"));
+    const QString folder = m_dir->path(QStringLiteral("new folder"));
     QVERIFY(!FileOps::createFolder(folder));
     QCOMPARE(FileOps::createFolder(folder).code(), qint64(FileWriteFileExistsError));
 
@@ -491,7 +485,7 @@ void TestFileOps::createAndRemove()
     QCOMPARE(readFile(file), QByteArray("first"));
 
     // A link to a folder is removed as a link; what it points to stays.
-    const QString outside = path(QStringLiteral("outside"));
+    const QString outside = m_dir->path(QStringLiteral("outside"));
     makeItem(QStringLiteral("folder"), outside, "stays");
     QVERIFY(QFile::link(outside, folder + QLatin1String("/link to outside")));
     QCOMPARE(FileOps::removeEmptyFolder(folder).code(), qint64(FileWriteUnknownError));
@@ -540,17 +534,18 @@ void TestFileOps::errorsCarryTheirCodes()
 void TestFileOps::notesTouchedPathsAsOwnChanges()
 {
     SelfChangeRegistry::shared().clear();
-    const QString folder = path(QStringLiteral("made"));
+    const QString folder = m_dir->path(QStringLiteral("made"));
     QVERIFY(!FileOps::createFolder(folder));
-    writeFile(path(QStringLiteral("other")), "not by FileOps");
-    QVERIFY(!FileOps::copyItem(folder, path(QStringLiteral("copied"))));
-    QVERIFY(!FileOps::renameItem(path(QStringLiteral("copied")), path(QStringLiteral("renamed"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("other")), "not by FileOps"));
+    QVERIFY(!FileOps::copyItem(folder, m_dir->path(QStringLiteral("copied"))));
+    QVERIFY(!FileOps::renameItem(m_dir->path(QStringLiteral("copied")),
+                                 m_dir->path(QStringLiteral("renamed"))));
 
     auto &registry = SelfChangeRegistry::shared();
     for (const char *name : {"made", "copied", "renamed"})
-        QVERIFY2(registry.didChangeWithin(path(QLatin1String(name)), 60000), name);
-    QVERIFY(!registry.didChangeWithin(path(QStringLiteral("other")), 60000));
-    QVERIFY(!registry.didChangeWithin(path(QStringLiteral("made")), -1));
+        QVERIFY2(registry.didChangeWithin(m_dir->path(QLatin1String(name)), 60000), name);
+    QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("other")), 60000));
+    QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("made")), -1));
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

@@ -1,3 +1,4 @@
+#include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileOps.h"
@@ -28,41 +29,14 @@ using Stream = FileSystemEventStream;
 
 namespace {
 
+using fixtures::makeFile;
+using fixtures::makeFolder;
+using fixtures::native;
+using fixtures::outside;
+using fixtures::renamePath;
+
 // A change made by another program: plain system calls on a thread of its own.
 using Change = std::function<bool(const QString &folder, const QString &elsewhere)>;
-
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool makeFile(const QString &path, const QByteArray &contents = {})
-{
-    const int fd = open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = contents.isEmpty() ||
-        write(fd, contents.constData(), size_t(contents.size())) == contents.size();
-    return close(fd) == 0 && written;
-}
-
-bool makeFolder(const QString &path)
-{
-    return mkdir(native(path).constData(), 0755) == 0;
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
 
 bool appendTo(const QString &path)
 {

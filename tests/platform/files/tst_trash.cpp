@@ -1,3 +1,4 @@
+#include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileNames.h"
@@ -22,18 +23,8 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // File access by the kernel's bytes, for names that are not UTF-8.
 bool writeRaw(const QString &path, const QByteArray &bytes)
@@ -114,7 +105,7 @@ void TestTrash::trashWritesInfoWithEncodedPathAndDate()
     const QString folder = m_home + QStringLiteral("/Dossier 100%");
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/résumé #1.txt");
-    writeFile(file, "contents");
+    QVERIFY(writeFile(file, "contents"));
 
     Error error;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -144,7 +135,7 @@ void TestTrash::clashingNamesGetUniqueNames()
 {
     QStringList trashed;
     for (int i = 0; i < 3; ++i) {
-        writeFile(m_home + QLatin1String("/report.pdf"), QByteArray::number(i));
+        QVERIFY(writeFile(m_home + QLatin1String("/report.pdf"), QByteArray::number(i)));
         trashed << Trash::trashItem(m_home + QLatin1String("/report.pdf"));
     }
     QVERIFY(QDir().mkpath(m_home + QLatin1String("/notes")));
@@ -167,12 +158,12 @@ void TestTrash::putBackRestoresTheExactPathAndNeverReplaces()
     const QString folder = m_home + QLatin1String("/deep/er");
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QLatin1String("/a:b.txt");
-    writeFile(file, "original");
+    QVERIFY(writeFile(file, "original"));
     const QString trashed = Trash::trashItem(file);
     QVERIFY(!trashed.isEmpty());
 
     // Something new took the name: putting back must not replace it.
-    writeFile(file, "newer");
+    QVERIFY(writeFile(file, "newer"));
     Error error;
     QVERIFY(Trash::putBack(trashed, &error).isEmpty());
     QCOMPARE(error.code(), qint64(FileWriteFileExistsError));
@@ -288,10 +279,10 @@ void TestTrash::volumeTrashPutsBackOnlyWithinItsVolume()
     QVERIFY(QDir().mkpath(trash + QLatin1String("/info")));
     QVERIFY(QDir().mkpath(top + QLatin1String("/docs")));
     const QString trashed = trash + QLatin1String("/files/plan.txt");
-    writeFile(trashed, "trashed");
+    QVERIFY(writeFile(trashed, "trashed"));
     recorded.replace('@', encodeFileName(m_root->path()).toPercentEncoding("/"));
-    writeFile(infoFileOf(trashed),
-              "[Trash Info]\nPath=" + recorded + "\nDeletionDate=2024-01-02T03:04:05\n");
+    QVERIFY(writeFile(infoFileOf(trashed),
+                      "[Trash Info]\nPath=" + recorded + "\nDeletionDate=2024-01-02T03:04:05\n"));
 
     Error error;
     const QString restored = Trash::putBack(trashed, &error);
@@ -343,7 +334,7 @@ void TestTrash::otherFileSystemUsesItsOwnTrash()
     }
     QVERIFY(QDir().mkpath(top + QLatin1String("/docs")));
     const QString file = top + QLatin1String("/docs/plan.txt");
-    writeFile(file, "on the stick");
+    QVERIFY(writeFile(file, "on the stick"));
 
     Error error;
     const QString trashed = Trash::trashItem(file, &error);
@@ -360,10 +351,10 @@ void TestTrash::otherFileSystemUsesItsOwnTrash()
 void TestTrash::noUsableTrashGives3328()
 {
     // The home trash cannot be made: its folder would lie below a plain file.
-    writeFile(m_home + QLatin1String("/not a folder"), "x");
+    QVERIFY(writeFile(m_home + QLatin1String("/not a folder"), "x"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home + QLatin1String("/not a folder/data")));
     const QString file = m_home + QLatin1String("/keep.txt");
-    writeFile(file, "stays");
+    QVERIFY(writeFile(file, "stays"));
     Error error;
     QVERIFY(Trash::trashItem(file, &error).isEmpty());
     QCOMPARE(error.code(), qint64(FeatureUnsupportedError));
@@ -379,7 +370,7 @@ void TestTrash::readOnlyFileSystemGives3328()
     TmpfsMount volume;
     if (!volume.isMounted())
         QSKIP("needs root to mount a second file system");
-    writeFile(volume.path() + QLatin1String("/file.txt"), "read only");
+    QVERIFY(writeFile(volume.path() + QLatin1String("/file.txt"), "read only"));
     QVERIFY(mount(nullptr, QFile::encodeName(volume.path()).constData(), nullptr,
                   MS_REMOUNT | MS_RDONLY, nullptr) == 0);
     Error error;

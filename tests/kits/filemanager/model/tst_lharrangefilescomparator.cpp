@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include "filemanager/model/LHArrangeFilesComparator.h"
 #include "filemanager/model/LHFileItemOrderedSet.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -110,11 +112,10 @@ private Q_SLOTS:
     void aRewrittenItemSortsByItsNewFactsOnceInvalidated();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
     ItemPtr itemNamed(const QString &name) const;
     QList<ItemPtr> makeFixture(bool withDateAdded);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHArrangeFilesComparator::initTestCase()
@@ -124,7 +125,7 @@ void TestLHArrangeFilesComparator::initTestCase()
 
 void TestLHArrangeFilesComparator::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
 }
 
@@ -136,9 +137,9 @@ void TestLHArrangeFilesComparator::cleanup()
 
 ItemPtr TestLHArrangeFilesComparator::itemNamed(const QString &name) const
 {
-    const bool isFolder = QFileInfo(path(name)).isDir();
+    const bool isFolder = QFileInfo(m_dir->path(name)).isDir();
     return LHFileURLImageBrowserItem::itemWithFileURL(
-        QUrl::fromLocalFile(path(name) + (isFolder ? QStringLiteral("/") : QString())));
+        QUrl::fromLocalFile(m_dir->path(name) + (isFolder ? QStringLiteral("/") : QString())));
 }
 
 QList<ItemPtr> TestLHArrangeFilesComparator::makeFixture(bool withDateAdded)
@@ -147,21 +148,21 @@ QList<ItemPtr> TestLHArrangeFilesComparator::makeFixture(bool withDateAdded)
     for (const Entry &entry : Entries) {
         const QString name = QLatin1String(entry.name);
         if (entry.isFolder) {
-            if (!QDir().mkdir(path(name)))
+            if (!QDir().mkdir(m_dir->path(name)))
                 return {};
         } else {
-            QFile file(path(name));
+            QFile file(m_dir->path(name));
             if (!file.open(QIODevice::WriteOnly) ||
                 file.write(QByteArray(entry.size, 'x')) != entry.size)
                 return {};
         }
         if (withDateAdded &&
             !platform::ExtendedAttributes::setValue(
-                path(name), QLatin1String(platform::FileFacts::DateAddedAttribute),
+                m_dir->path(name), QLatin1String(platform::FileFacts::DateAddedAttribute),
                 platform::FileFacts::formatDateAdded(
                     QDateTime::fromSecsSinceEpoch(Epoch + entry.added * 3600))))
             return {};
-        if (!setTimes(path(name), entry.opened, entry.modified))
+        if (!setTimes(m_dir->path(name), entry.opened, entry.modified))
             return {};
         items << itemNamed(name);
     }
@@ -348,7 +349,7 @@ void TestLHArrangeFilesComparator::creationDateOrder()
 void TestLHArrangeFilesComparator::namesDifferingInCaseAndExtensionsDifferingInCaseGoToTheTieBreak()
 {
     for (const char *name : {"Read.me", "read.me", "x.txt", "y.TXT"}) {
-        QFile file(path(QLatin1String(name)));
+        QFile file(m_dir->path(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const ItemPtr upper = itemNamed(QStringLiteral("Read.me"));
@@ -367,8 +368,8 @@ void TestLHArrangeFilesComparator::namesDifferingInCaseAndExtensionsDifferingInC
 
 void TestLHArrangeFilesComparator::comparatorKeepsTheSwitchItWasMadeWith()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("zeta"))));
-    QFile file(path(QStringLiteral("alpha")));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("zeta"))));
+    QFile file(m_dir->path(QStringLiteral("alpha")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     const ItemPtr folder = itemNamed(QStringLiteral("zeta"));
     const ItemPtr alpha = itemNamed(QStringLiteral("alpha"));
@@ -482,8 +483,8 @@ void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidat
 {
     QFETCH(qint64, policy);
     QFETCH(bool, folder);
-    const QString changing = path(QStringLiteral("changing"));
-    const QString steady = path(QStringLiteral("steady"));
+    const QString changing = m_dir->path(QStringLiteral("changing"));
+    const QString steady = m_dir->path(QStringLiteral("steady"));
     if (folder)
         QVERIFY(QDir().mkdir(changing));
     else

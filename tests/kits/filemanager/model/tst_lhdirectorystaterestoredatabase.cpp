@@ -1,6 +1,8 @@
 // View-state records on disk: folders naming their state files, saves in the background and at
 // quit, records shared by trees on one folder, attributes that try to lead elsewhere, and the
 // clean-up of stale state files.
+#include "support/TestFolder.h"
+
 #include "StateFileData.h"
 
 #include "filemanager/model/LHDirectoryStateRestore.h"
@@ -38,6 +40,11 @@ using CleanUp = LHDirectoryStateRestoreCleanUpUtility;
 
 namespace {
 
+using fixtures::drainMainQueue;
+using fixtures::readFile;
+using fixtures::setModificationTime;
+using fixtures::writeFile;
+
 const QString AttributeName = QString::fromLatin1(LHDirectoryStateRestoreExtendedAttributeName);
 constexpr qint64 Day = 86400;
 
@@ -64,18 +71,6 @@ QString attributeOf(const QString &path)
     return QString::fromUtf8(ExtendedAttributes::value(path, AttributeName).value_or(QByteArray()));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 // The state file a folder's attribute names.
 QString stateFileOf(const QString &folder)
 {
@@ -84,7 +79,7 @@ QString stateFileOf(const QString &folder)
 
 LHDirectoryStateRestorePtr recordInFile(const QString &path)
 {
-    return LHDirectoryStateRestore::stateRestoreFromData(readAll(path), true);
+    return LHDirectoryStateRestore::stateRestoreFromData(readFile(path), true);
 }
 
 // A record of a folder on a volume that is gone, saved at `saved`.
@@ -122,14 +117,6 @@ void save(const LHDirectoryStateRestorePtr &record, const QUrl &folder, double z
                              1, inBackground);
 }
 
-// Lets the main queue run everything posted to it so far.
-void drainMainQueue()
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    platform::mainQueue().async([done] { *done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
-}
-
 // Holds the first state-file write until released.
 struct WriteGate
 {
@@ -150,13 +137,6 @@ struct WriteGate
     }
 };
 
-bool setModificationTime(const QString &path, const QDateTime &time)
-{
-    const qint64 ms = time.toMSecsSinceEpoch();
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
 struct FileSnapshot
 {
     bool exists = false;
@@ -166,7 +146,7 @@ struct FileSnapshot
     static FileSnapshot of(const QString &path)
     {
         const QFileInfo info(path);
-        return {info.exists(), readAll(path), info.lastModified()};
+        return {info.exists(), readFile(path), info.lastModified()};
     }
     bool operator==(const FileSnapshot &other) const = default;
 };
@@ -207,15 +187,13 @@ private:
     QString makeFolder(const QString &name);
     QString m_unmountAtCleanup;
     QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHDirectoryStateRestoreDatabase::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
     // The first use starts the once-per-launch clean-up; let it finish before planting files.
     LHDirectoryStateRestoreDatabase::initialize();
     CleanUp::waitUntilFinishedForTesting();
@@ -230,7 +208,7 @@ void TestLHDirectoryStateRestoreDatabase::initTestCase()
 
 void TestLHDirectoryStateRestoreDatabase::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     Database::waitUntilAllWritesAreFinishedForTesting();
     QDir container(containerPath());
@@ -260,10 +238,7 @@ void TestLHDirectoryStateRestoreDatabase::cleanup()
 
 QString TestLHDirectoryStateRestoreDatabase::makeFolder(const QString &name)
 {
-    const QString path = m_dir->filePath(name);
-    if (!QDir().mkpath(path))
-        return {};
-    return path;
+    return m_dir->folder(name) ? m_dir->path(name) : QString();
 }
 
 void TestLHDirectoryStateRestoreDatabase::firstReadNamesFolderOnly()
@@ -351,10 +326,10 @@ void TestLHDirectoryStateRestoreDatabase::roundTripThroughStateFile()
 
     // Nothing changed: the next save writes nothing.
     const QDateTime written = QFileInfo(stateFile).lastModified();
-    const QByteArray bytes = readAll(stateFile);
+    const QByteArray bytes = readFile(stateFile);
     record->updateStateOrder(items, url, QRectF(0, 1200, 800, 600), 0.35, QSizeF(180, 170), 0, 2,
                              false);
-    QCOMPARE(readAll(stateFile), bytes);
+    QCOMPARE(readFile(stateFile), bytes);
     QCOMPARE(QFileInfo(stateFile).lastModified(), written);
 }
 
@@ -393,7 +368,7 @@ void TestLHDirectoryStateRestoreDatabase::backgroundSaveLeavesLaterChangesDirty(
     record->markRestorableStateDirty();
     gate->released.release();
     Database::waitUntilAllWritesAreFinishedForTesting();
-    drainMainQueue();
+    QVERIFY(drainMainQueue());
     QCOMPARE(recordInFile(stateFileOf(folder))->zoomValue(), 0.45);
     QVERIFY(!recordInFile(stateFileOf(folder))->hideDateAddedListViewColumn());
     QVERIFY(record->isDirty());
@@ -502,7 +477,7 @@ void TestLHDirectoryStateRestoreDatabase::readOnlyFolderSavesNothing()
     save(record, url, 0.5, false);
     save(record, url, 0.55, true);
     Database::waitUntilAllWritesAreFinishedForTesting();
-    drainMainQueue();
+    QVERIFY(drainMainQueue());
     QVERIFY(record->isDirty());
     QVERIFY(QDir(containerPath())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
@@ -524,7 +499,7 @@ void TestLHDirectoryStateRestoreDatabase::removesOnlyWhatWasReadAndDidNotDecode(
 
     // Read whole and not a record: removed.
     const auto [garbled, garbledFile] = plantedFolder(QStringLiteral("garbled"));
-    QVERIFY(writeAll(garbledFile, "not a state file"));
+    QVERIFY(writeFile(garbledFile, "not a state file"));
     QCOMPARE(LHDirectoryStateRestore::stateRestoreFileInDirectory(garbled, false)->zoomValue(),
              0.1);
     QVERIFY(!QFileInfo::exists(garbledFile));
@@ -540,7 +515,7 @@ void TestLHDirectoryStateRestoreDatabase::removesOnlyWhatWasReadAndDidNotDecode(
 
     if (::geteuid() != 0) {
         const auto [locked, lockedFile] = plantedFolder(QStringLiteral("locked"));
-        QVERIFY(writeAll(lockedFile, "x"));
+        QVERIFY(writeFile(lockedFile, "x"));
         QVERIFY(QFile::setPermissions(lockedFile, QFile::Permissions()));
         LHDirectoryStateRestore::stateRestoreFileInDirectory(locked, false);
         QVERIFY(QFileInfo::exists(lockedFile));
@@ -565,7 +540,7 @@ void TestLHDirectoryStateRestoreDatabase::folderAtTheNameIsMovedAsideAndTheState
     const QString statePath = container + QLatin1Char('/') + name;
     QVERIFY(QDir().mkpath(statePath));
     if (holdsFiles)
-        QVERIFY(writeAll(statePath + QStringLiteral("/inside"), "kept"));
+        QVERIFY(writeFile(statePath + QStringLiteral("/inside"), "kept"));
 
     const LHDirectoryStateRestorePtr record =
         LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false);
@@ -583,7 +558,7 @@ void TestLHDirectoryStateRestoreDatabase::folderAtTheNameIsMovedAsideAndTheState
     const QString asidePath = container + QLatin1Char('/') + aside.first();
     QVERIFY(QFileInfo(asidePath).isDir());
     if (holdsFiles)
-        QCOMPARE(readAll(asidePath + QStringLiteral("/inside")), QByteArray("kept"));
+        QCOMPARE(readFile(asidePath + QStringLiteral("/inside")), QByteArray("kept"));
     CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc());
     QVERIFY(!QFileInfo::exists(asidePath));
     QVERIFY(QFileInfo(statePath).isFile());
@@ -681,7 +656,7 @@ void TestLHDirectoryStateRestoreDatabase::plantedAttributeStaysInside()
         ? stateData({{QStringLiteral("FilePathsInIconViewZoomValueKey"), 0.77},
                      {QStringLiteral("dirBookmarkKey"), Bookmark::bookmarkDataForURL(url)}})
         : QByteArray("garbled");
-    QVERIFY(writeAll(victim, content));
+    QVERIFY(writeFile(victim, content));
     QVERIFY(setModificationTime(victim, QDateTime::currentDateTimeUtc().addDays(-3)));
     const FileSnapshot before = FileSnapshot::of(victim);
     QVERIFY(ExtendedAttributes::setValue(folder, AttributeName, planted.toUtf8()));
@@ -730,14 +705,14 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsNamedFilesOnly()
     QVERIFY(QDir(vanished).removeRecursively());
 
     const QString noBookmark = container + QStringLiteral("/") + getNewUniqueFilenameForStateFile();
-    QVERIFY(writeAll(noBookmark,
-                     stateData({{QStringLiteral("FilePathsInIconViewZoomValueKey"), 0.4}})));
+    QVERIFY(writeFile(noBookmark,
+                      stateData({{QStringLiteral("FilePathsInIconViewZoomValueKey"), 0.4}})));
     const QString garbled = container + QStringLiteral("/.hidden garbage");
-    QVERIFY(writeAll(garbled, "garbage"));
+    QVERIFY(writeFile(garbled, "garbage"));
     const QString folderEntry = container + QStringLiteral("/a folder");
     QVERIFY(QDir().mkpath(folderEntry + QStringLiteral("/inside")));
     const QString outside = makeFolder(QStringLiteral("outside")) + QStringLiteral("/target");
-    QVERIFY(writeAll(outside, readAll(namedFile)));
+    QVERIFY(writeFile(outside, readFile(namedFile)));
     const QString link = container + QLatin1Char('/') + getNewUniqueFilenameForStateFile();
     QVERIFY(QFile::link(outside, link));
 
@@ -745,7 +720,7 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsNamedFilesOnly()
     const QByteArray goneBookmark = Bookmark::bookmarkDataForURL(folderUrl(gone));
     QVERIFY(QDir(gone).removeRecursively());
     const QString unmounted = container + QLatin1Char('/') + getNewUniqueFilenameForStateFile();
-    QVERIFY(writeAll(
+    QVERIFY(writeFile(
         unmounted,
         unmountedVolumeRecord(goneBookmark, QDateTime::currentDateTimeUtc().addSecs(-Day))));
 
@@ -758,7 +733,7 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsNamedFilesOnly()
     QVERIFY(!QFileInfo::exists(garbled));
     QVERIFY(!QFileInfo::exists(folderEntry));
     QVERIFY(!QFileInfo(link).isSymLink());
-    QCOMPARE(readAll(outside), readAll(namedFile));
+    QCOMPARE(readFile(outside), readFile(namedFile));
     QCOMPARE(QDir(container)
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                  .size(),
@@ -792,9 +767,9 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpAges()
     QVERIFY(QDir(gone).removeRecursively());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString record = container + QLatin1Char('/') + getNewUniqueFilenameForStateFile();
-    QVERIFY(writeAll(record, unmountedVolumeRecord(bookmark, now.addSecs(-age))));
+    QVERIFY(writeFile(record, unmountedVolumeRecord(bookmark, now.addSecs(-age))));
     for (int i = 1; i < entries; ++i)
-        QVERIFY(writeAll(container + QStringLiteral("/junk %1").arg(i), QByteArray()));
+        QVERIFY(writeFile(container + QStringLiteral("/junk %1").arg(i), QByteArray()));
 
     CleanUp::cleanUpStateFiles(now);
     QCOMPARE(QFileInfo::exists(record), kept);

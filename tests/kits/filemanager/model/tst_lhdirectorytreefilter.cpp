@@ -108,9 +108,8 @@ struct Fixture
     // A pane stays a moment on its folder: its tree ends once its watcher runs.
     bool waitForWatcher()
     {
-        return QTest::qWaitFor(
-            [this] { return !tree->dirWatcher() || tree->dirWatcher()->isStreamRunning(); },
-            Timeout);
+        return waitUntil(
+            [this] { return !tree->dirWatcher() || tree->dirWatcher()->isStreamRunning(); });
     }
     void end()
     {
@@ -125,8 +124,7 @@ struct Fixture
     bool load()
     {
         tree->startScanning();
-        return QTest::qWaitFor([this] { return !tree->isDoingHardScan() && !tree->isProcessing(); },
-                               Timeout);
+        return waitUntil([this] { return !tree->isDoingHardScan() && !tree->isProcessing(); });
     }
     bool resultsReady() const { return controller()->hasFilteredContents(); }
     ItemPtr itemTitled(const QString &title) const

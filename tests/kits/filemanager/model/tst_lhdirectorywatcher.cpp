@@ -38,16 +38,6 @@ using Group = LHDirectoryWatcherRenameChangesGroup;
 
 constexpr int Timeout = 10000;
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
-
 // What reached the owner, in order.
 struct Entry
 {

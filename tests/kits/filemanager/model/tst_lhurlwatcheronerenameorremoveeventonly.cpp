@@ -9,6 +9,7 @@
 #include "platform/desktop/Volumes.h"
 
 #include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,27 +27,16 @@
 
 namespace {
 
+using fixtures::folderURL;
+using fixtures::native;
+using fixtures::renamePath;
+
 using fixtures::makeFile;
 using fixtures::outside;
 
 using Watcher = LHURLWatcherOneRenameOrRemoveEventOnly;
 
 constexpr int Timeout = 10000;
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(QDir::cleanPath(path) + QLatin1Char('/'));
-}
 
 // What a watcher reported, and on which thread.
 struct Reports
@@ -99,9 +89,7 @@ private Q_SLOTS:
     void mapTableHelpers();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::initTestCase()
@@ -112,10 +100,10 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::initTestCase()
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     // The home trash lies on the same file system as the items, as the user's would.
-    qputenv("XDG_DATA_HOME", native(path(QStringLiteral("data"))));
+    qputenv("XDG_DATA_HOME", native(m_dir->path(QStringLiteral("data"))));
 }
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::cleanup()
@@ -140,9 +128,9 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
 {
     QFETCH(bool, isFolder);
     QFETCH(QString, change);
-    const QString item = path(QStringLiteral("item"));
+    const QString item = m_dir->path(QStringLiteral("item"));
     QVERIFY(isFolder ? QDir().mkdir(item) : makeFile(item));
-    QVERIFY(QDir().mkdir(path(QStringLiteral("other"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("other"))));
     const QUrl itemURL = isFolder ? folderURL(item) : QUrl::fromLocalFile(item);
     Reports reports;
     const Watcher::Ptr watcher = Watcher::initWithFileURL(itemURL, reports.block());
@@ -151,7 +139,7 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
 
     QUrl expected;
     if (change == QLatin1String("rename")) {
-        const QString renamed = path(QStringLiteral("item renamed"));
+        const QString renamed = m_dir->path(QStringLiteral("item renamed"));
         QVERIFY(outside([&] { return renamePath(item, renamed); }));
         expected = isFolder ? folderURL(renamed) : QUrl::fromLocalFile(renamed);
     } else if (change == QLatin1String("trash")) {
@@ -167,7 +155,8 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
                             : unlink(native(item).constData()) == 0;
         }));
     } else {
-        QVERIFY(outside([&] { return renamePath(item, path(QStringLiteral("other/item"))); }));
+        QVERIFY(
+            outside([&] { return renamePath(item, m_dir->path(QStringLiteral("other/item"))); }));
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(reports.urls.size(), qsizetype(1), Timeout);
@@ -267,8 +256,8 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::invalidatedOrReportedWatcherSta
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::watcherThatCannotWatchSaysSo()
 {
     Reports reports;
-    const Watcher::Ptr watcher =
-        Watcher::initWithFileURL(folderURL(path(QStringLiteral("missing"))), reports.block());
+    const Watcher::Ptr watcher = Watcher::initWithFileURL(
+        folderURL(m_dir->path(QStringLiteral("missing"))), reports.block());
     QVERIFY(watcher->hasFailedToStartWatching());
     QVERIFY(watcher->hasBeenInvalidated());
     watcher->_doHandleUnmountNotificationWithURLForRemovedVolume(folderURL(m_dir->path()));
