@@ -51,13 +51,14 @@ int syncFolder(const QByteArray &folder)
     return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
-int writeFileAtomically(const QString &path, QByteArrayView data, const QString &stagingFolder)
+int writeFileAtomically(const QString &path, QByteArrayView data, const AtomicWriteOptions &options)
 {
     const QByteArray target = encodeFileName(QDir::cleanPath(path));
     const QByteArray folder = folderOf(target);
-    QByteArray staging =
-        (stagingFolder.isEmpty() ? folder : encodeFileName(QDir::cleanPath(stagingFolder))) +
-        "/.qb-save-XXXXXX";
+    const QByteArray stagingFolder = options.stagingFolder.isEmpty()
+        ? folder
+        : encodeFileName(QDir::cleanPath(options.stagingFolder));
+    QByteArray staging = stagingFolder + '/' + options.stagingPrefix + "XXXXXX";
     UniqueFd fd(::mkostemp(staging.data(), O_CLOEXEC));
     if (!fd)
         return errno;
@@ -65,7 +66,7 @@ int writeFileAtomically(const QString &path, QByteArrayView data, const QString 
     { };
     const mode_t mode = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
         ? existing.st_mode & 07777
-        : 0666 & ~currentUmask();
+        : options.newFileMode & ~currentUmask();
     int err = 0;
     if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), data) || ::fsync(fd.get()) != 0)
         err = errno;

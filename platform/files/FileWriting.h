@@ -20,14 +20,23 @@ LHPLATFORM_EXPORT bool writeAll(int fd, QByteArrayView data);
 // Returns 0 or the errno of the step that failed.
 LHPLATFORM_EXPORT int syncFolder(const QByteArray &folder);
 
-// Replaces the file at `path` with `data`, whole or not at all: a temporary file in the same
-// folder (or in `stagingFolder`, on the same file system) is written, flushed and renamed over
-// `path`, then the folder is flushed. Whatever is at `path` is replaced, never written through: a
-// link there is replaced by the file and what it pointed to stays untouched. A replaced file's
-// mode is kept; a new file gets 0666 less the umask. Returns 0 or the errno of the step that
-// failed, and then `path` is as it was and no temporary file is left.
+struct AtomicWriteOptions
+{
+    // Where the temporary file is written (on the same file system); empty: beside the target.
+    QString stagingFolder;
+    // The temporary file's name is this and six random characters.
+    QByteArray stagingPrefix = ".qb-save-";
+    // The mode of a new file, less the umask; a replaced file keeps its own.
+    mode_t newFileMode = 0666;
+};
+
+// Replaces the file at `path` with `data`, whole or not at all: a temporary file is written,
+// flushed and renamed over `path`, then the folder is flushed. Whatever is at `path` is
+// replaced, never written through: a link there is replaced by the file and what it pointed to
+// stays untouched. Returns 0 or the errno of the step that failed, and then `path` is as it was
+// and no temporary file is left.
 LHPLATFORM_EXPORT int writeFileAtomically(const QString &path, QByteArrayView data,
-                                          const QString &stagingFolder = {});
+                                          const AtomicWriteOptions &options = {});
 
 // The process's file-creation mask, read without changing it (umask() would, for all threads).
 mode_t currentUmask();
