@@ -34,7 +34,7 @@ QString displayName(const QString &path)
     QString clean = QDir::cleanPath(path);
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? clean : clean.mid(slash + 1);
-    return name.isEmpty() ? clean : name;
+    return displayFileName(name.isEmpty() ? clean : name);
 }
 
 Error makeError(qint64 code, const QString &description, const QString &path, int err)

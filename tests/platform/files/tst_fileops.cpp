@@ -2,6 +2,7 @@
 
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/SelfChangeRegistry.h"
 
@@ -216,6 +217,8 @@ private Q_SLOTS:
     void errorsCarryTheirCodes_data();
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
@@ -733,6 +736,54 @@ void TestFileOps::notesTouchedPathsAsOwnChanges()
         QVERIFY2(registry.didChangeWithin(path(QLatin1String(name)), 60000), name);
     QVERIFY(!registry.didChangeWithin(path(QStringLiteral("other")), 60000));
     QVERIFY(!registry.didChangeWithin(path(QStringLiteral("made")), -1));
+}
+
+void TestFileOps::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("crossDevice");
+    QTest::newRow("copy") << QStringLiteral("copy") << false;
+    QTest::newRow("move") << QStringLiteral("move") << false;
+    QTest::newRow("rename") << QStringLiteral("rename") << false;
+    QTest::newRow("move to another file system") << QStringLiteral("move") << true;
+}
+
+// Names from old archives may hold Latin-1 bytes: they must name exactly their own file, on
+// the way in and in the changes noted on the way out.
+void TestFileOps::namesThatAreNotUtf8()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, crossDevice);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    const QByteArray source = folder + "/caf\xe9";
+    QVERIFY(mkdir(source.constData(), 0755) == 0);
+    const QByteArray inner = source + "/na\xefve.txt";
+    const int fd = open(inner.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "bytes", 5), ssize_t(5));
+    close(fd);
+
+    const QByteArray targetFolder = crossDevice ? QFile::encodeName(m_tmpfs->path()) : folder;
+    const QByteArray target = targetFolder + "/\xe0 copier";
+    SelfChangeRegistry::shared().clear();
+    Error error;
+    if (operation == QLatin1String("copy"))
+        error = FileOps::copyItem(decodeFileName(source), decodeFileName(target));
+    else if (operation == QLatin1String("move"))
+        error = FileOps::moveItem(decodeFileName(source), decodeFileName(target));
+    else
+        error = FileOps::renameItem(decodeFileName(source), decodeFileName(target));
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+
+    struct stat st
+    { };
+    QVERIFY(lstat((target + "/na\xefve.txt").constData(), &st) == 0);
+    QCOMPARE(qint64(st.st_size), qint64(5));
+    QCOMPARE(lstat(source.constData(), &st) == 0, operation == QLatin1String("copy"));
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(decodeFileName(target), 60000));
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)
