@@ -68,8 +68,11 @@ public:
     // Copies the item at `source` (a folder with everything in it) to the new path
     // `destination`. Regular files are cloned where the file system allows it, else copied in
     // kernel chunks; symbolic links stay links; mode, access and modification times, extended
-    // attributes and (for root) owners are kept. Nothing that exists is ever overwritten. On
-    // failure or stop every path this copy created is removed again, and nothing else.
+    // attributes and (for root) owners are kept; folders get their modes once the whole copy is
+    // done. A socket is made anew (no program listens on it) or, where that cannot be, left
+    // out, with a note on the job either way. Nothing that exists is ever overwritten. On
+    // failure or stop every path this copy created is removed again, and nothing else; what
+    // could not be removed is named under LeftBehindErrorKey. Trees of any depth are handled.
     static Error copyItem(const QString &source, const QString &destination, Job *job = nullptr);
 
     // Moves the item to the new path `destination`, never replacing an existing item. On one
