@@ -213,8 +213,8 @@ Error CopyEngine::copyEntry(int sourceDir, const char *sourceName, const QByteAr
         noteCopied(sourceName, sourcePath, st);
         return finishLink(destinationDir, destinationName, destinationPath, st);
     case S_IFSOCK:
-        noteCopied(sourceName, sourcePath, st);
-        return copySocket(destinationDir, destinationName, destinationPath, sourcePath, st);
+        return copySocket(sourceName, sourcePath, destinationDir, destinationName, destinationPath,
+                          st);
     default:
         return makeError(FileReadUnknownError,
                          tr("“%1” can't be copied because it is a special file.")
@@ -440,14 +440,15 @@ Error CopyEngine::copySymlink(int sourceDir, const char *sourceName, const QByte
 // A socket is only a name once its program is gone, and no copy could take the program along: a
 // new socket stands in where the file system allows it, else the item is left out. Either way
 // the rest of the copy goes on.
-Error CopyEngine::copySocket(int destinationDir, const char *destinationName,
-                             const QByteArray &destinationPath, const QByteArray &sourcePath,
-                             const struct statx &st)
+Error CopyEngine::copySocket(const char *sourceName, const QByteArray &sourcePath,
+                             int destinationDir, const char *destinationName,
+                             const QByteArray &destinationPath, const struct statx &st)
 {
     const QString name = displayName(decoded(sourcePath));
     touch(destinationPath);
     if (mknodat(destinationDir, destinationName, S_IFSOCK | (st.stx_mode & 07777), 0) == 0) {
         noteCreated(destinationName, destinationPath, false);
+        noteCopied(sourceName, sourcePath, st);
         addNote(
             tr("“%1” is a socket: the copy is a new one that no program listens on.").arg(name));
         return finishLink(destinationDir, destinationName, destinationPath, st);
@@ -457,7 +458,6 @@ Error CopyEngine::copySocket(int destinationDir, const char *destinationName,
     addNote(tr("“%1” is a socket and was left out.").arg(name));
     if (m_forMove) {
         // Its folders cannot go from the source: they still hold it.
-        m_copied.pop_back();
         for (int at = m_copiedParent; at >= 0; at = m_copied[size_t(at)].parent)
             m_copied[size_t(at)].keepsItems = true;
     }

@@ -87,8 +87,8 @@ private:
     Error copySymlink(int sourceDir, const char *sourceName, const QByteArray &sourcePath,
                       int destinationDir, const char *destinationName,
                       const QByteArray &destinationPath, const struct statx &st);
-    Error copySocket(int destinationDir, const char *destinationName,
-                     const QByteArray &destinationPath, const QByteArray &sourcePath,
+    Error copySocket(const char *sourceName, const QByteArray &sourcePath, int destinationDir,
+                     const char *destinationName, const QByteArray &destinationPath,
                      const struct statx &st);
     Error finishLink(int destinationDir, const char *destinationName,
                      const QByteArray &destinationPath, const struct statx &st);
