@@ -7,6 +7,7 @@
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/FileWriting.h"
 #include "platform/files/SelfChangeRegistry.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -32,7 +33,7 @@ namespace {
 constexpr const char *MainBundleIdentifier = "Penwick-Works-Inc.QuillboxPlus";
 // Temporary files are written beside the container, not in it, so that the clean-up never sees
 // a file that is still being written.
-constexpr const char *StagingFileTemplate = "/.staterestore-XXXXXX";
+constexpr const char *StagingFilePrefix = ".staterestore-";
 
 std::once_flag initializeOnce;
 QString bundleIdentifier;
@@ -77,33 +78,6 @@ bool writeNameIntoDirectory(const QUrl &directory, const QString &name)
     return lhfmk_setExtendedAttributeStringValueForKey(directory, name, attributeName());
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *bytes = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        left -= written;
-    }
-    return true;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Replaces the state file at `url` with `data` whole or not at all. Runs on the write queue.
 bool writeNow(const QByteArray &data, const QUrl &url)
 {
@@ -122,24 +96,16 @@ bool writeNow(const QByteArray &data, const QUrl &url)
     }
     if (hook)
         hook(url);
-    QByteArray staging = QFile::encodeName(QFileInfo(container).path()) + StagingFileTemplate;
-    const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(staging.constData());
-        return false;
-    }
     platform::SelfChangeRegistry::shared().noteChange(path);
     // Replacing is the point here: the rename swaps in the new file atomically, and a link
     // planted at the name is replaced itself, never written through.
-    if (::rename(staging.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(staging.constData());
+    platform::AtomicWriteOptions options;
+    options.stagingFolder = QFileInfo(container).path();
+    options.stagingPrefix = StagingFilePrefix;
+    options.newFileMode = 0600;
+    if (platform::writeFileAtomically(path, data, options) != 0)
         return false;
-    }
     platform::FileFacts::shared().invalidate(path);
-    syncFolder(container);
     return true;
 }
 

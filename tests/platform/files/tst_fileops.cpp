@@ -4,6 +4,7 @@
 
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/SelfChangeRegistry.h"
 
@@ -15,9 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -94,6 +97,86 @@ bool makeSocket(const QString &path)
     return ok;
 }
 
+// An item no copy can take: a device node where we may make one, else a file we may not read.
+bool makeUncopyable(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (geteuid() == 0)
+        return mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    return writeFile(path, "secret") && chmod(native.constData(), 0) == 0;
+}
+
+// Long names, so that a few dozen levels are deeper than PATH_MAX: no path to the bottom can be
+// handed to the kernel whole.
+constexpr int DeepLevels = 24;
+QByteArray deepName(int level)
+{
+    return QByteArray(200, char('a' + level % 26));
+}
+
+// A chain of folders below `root`, each holding a file, built one level at a time.
+bool makeDeepTree(const QString &root)
+{
+    if (mkdir(QFile::encodeName(root).constData(), 0755) != 0)
+        return false;
+    int dir = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; dir >= 0 && level < DeepLevels; ++level) {
+        const int file = openat(dir, "file", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const QByteArray content = "level " + QByteArray::number(level);
+        const bool written =
+            file >= 0 && write(file, content.constData(), size_t(content.size())) > 0;
+        if (file >= 0)
+            close(file);
+        const int next = written && mkdirat(dir, deepName(level).constData(), 0755) == 0
+            ? openat(dir, deepName(level).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0)
+        return false;
+    close(dir);
+    return true;
+}
+
+// snapshot() for trees that paths cannot reach: walks with descriptors only.
+QByteArray describeAt(int parent, const char *name)
+{
+    struct stat st
+    { };
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return "missing";
+    if (S_ISREG(st.st_mode)) {
+        const int fd = openat(parent, name, O_RDONLY | O_CLOEXEC);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return "unreadable";
+        return "file(" + file.readAll() + ")";
+    }
+    if (!S_ISDIR(st.st_mode))
+        return "other";
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!listing)
+        return "unreadable folder";
+    QList<QByteArray> names;
+    while (const dirent *entry = readdir(listing)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names.append(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    QByteArray result = "dir{";
+    for (const QByteArray &child : names)
+        result += child.left(8) + '=' + describeAt(dirfd(listing), child.constData()) + ',';
+    closedir(listing);
+    return result + '}';
+}
+
+QByteArray describe(const QString &path)
+{
+    return describeAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
 } // namespace
 
 class TestFileOps : public QObject
@@ -114,6 +197,10 @@ private Q_SLOTS:
     void failureRemovesExactlyWhatWasCreated();
     void itemsOthersCreateDuringACopySurviveItsFailure();
     void runningOutOfSpaceRemovesTheCopy();
+    void treesDeeperThanPathMax_data();
+    void treesDeeperThanPathMax();
+    void socketsNeverFailACopy_data();
+    void socketsNeverFailACopy();
     void copyKeepsLinksModeTimesAndAttributes_data();
     void copyKeepsLinksModeTimesAndAttributes();
     void crossDeviceMoveCopiesThenRemoves();
@@ -122,6 +209,8 @@ private Q_SLOTS:
     void errorsCarryTheirCodes_data();
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
 
 private:
     std::unique_ptr<fixtures::TestFolder> m_dir;
@@ -143,6 +232,8 @@ void TestFileOps::init()
 
 void TestFileOps::cleanup()
 {
+    // Trees deeper than PATH_MAX are beyond QTemporaryDir's own removal.
+    QVERIFY(!FileOps::removeItem(m_dir->path()));
     FileOps::setNoReplaceUnsupportedForTesting(false);
     if (m_tmpfs->isMounted())
         m_tmpfs->clear();
@@ -311,20 +402,20 @@ void TestFileOps::stoppedCopyLeavesNothing()
 
 void TestFileOps::failureRemovesExactlyWhatWasCreated()
 {
-    // A socket cannot be copied: the copy fails part-way through the tree.
+    // The copy fails part-way through the tree.
     const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/a/b")));
     for (int i = 0; i < 10; ++i)
         QVERIFY(writeFile(source + QStringLiteral("/a/f%1").arg(i), "data"));
-    QVERIFY(makeSocket(source + QLatin1String("/a/b/socket")));
+    QVERIFY(makeUncopyable(source + QLatin1String("/a/b/uncopyable")));
     const QString targetDir = m_dir->path(QStringLiteral("target dir"));
     QVERIFY(QDir().mkpath(targetDir));
     QVERIFY(writeFile(targetDir + QLatin1String("/already here.txt"), "keep"));
     const QString before = snapshot(targetDir);
 
     const Error error = FileOps::copyItem(source, targetDir + QLatin1String("/copy"));
-    QCOMPARE(error.code(), qint64(FileReadUnknownError));
-    QVERIFY(error.localizedDescription().contains(QLatin1String("socket")));
+    QVERIFY(error);
+    QVERIFY(error.localizedDescription().contains(QLatin1String("uncopyable")));
     QCOMPARE(snapshot(targetDir), before);
 }
 
@@ -350,8 +441,13 @@ void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()
             }
         }
     });
-    QCOMPARE(FileOps::copyItem(source, target, &job).code(), qint64(FileWriteFileExistsError));
+    const Error error = FileOps::copyItem(source, target, &job);
+    QCOMPARE(error.code(), qint64(FileWriteFileExistsError));
     QCOMPARE(foreign, 9);
+    // The folders that had to stay are named, so that nobody is surprised by them.
+    const QStringList kept =
+        error.userInfo().value(QLatin1String(FileOps::LeftBehindErrorKey)).toStringList();
+    QCOMPARE(kept, QStringList({target + QLatin1String("/a"), target}));
     const QStringList left = QDir(target + QLatin1String("/a")).entryList(QDir::Files);
     QCOMPARE(left.size(), 9);
     for (const QString &name : left)
@@ -374,6 +470,94 @@ void TestFileOps::runningOutOfSpaceRemovesTheCopy()
     QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {QStringLiteral("keep.txt")});
     QCOMPARE(readFile(small.path() + QLatin1String("/keep.txt")), QByteArray("was there before"));
+}
+
+void TestFileOps::treesDeeperThanPathMax_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("crossDevice");
+    QTest::addColumn<bool>("stopMidway");
+    QTest::newRow("copy") << false << false << false;
+    QTest::newRow("copy to another file system") << false << true << false;
+    QTest::newRow("move to another file system") << true << true << false;
+    QTest::newRow("copy stopped midway") << false << false << true;
+    QTest::newRow("copy to another file system stopped midway") << false << true << true;
+    QTest::newRow("move to another file system stopped midway") << true << true << true;
+}
+
+void TestFileOps::treesDeeperThanPathMax()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, crossDevice);
+    QFETCH(bool, stopMidway);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QString source = m_dir->path(QStringLiteral("deep"));
+    QVERIFY(makeDeepTree(source));
+    const QByteArray before = describe(source);
+    QVERIFY(before.count("file(level") == DeepLevels);
+    const QString target =
+        (crossDevice ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/deep copy");
+
+    int calls = 0;
+    FileOps::Job *jobPointer = nullptr;
+    FileOps::Job job([&](qint64) {
+        if (stopMidway && ++calls == DeepLevels - 2)
+            jobPointer->stop();
+    });
+    jobPointer = &job;
+    const Error error =
+        move ? FileOps::moveItem(source, target, &job) : FileOps::copyItem(source, target, &job);
+    if (stopMidway) {
+        QCOMPARE(error.code(), qint64(UserCancelledError));
+        QCOMPARE(describe(target), QByteArray("missing"));
+        QCOMPARE(describe(source), before);
+    } else {
+        QVERIFY2(!error, qPrintable(error.localizedDescription()));
+        QCOMPARE(describe(target), before);
+        QCOMPARE(describe(source), move ? QByteArray("missing") : before);
+    }
+    // Removal works by descriptors as well: nothing of either tree stays.
+    for (const QString &tree : {source, target}) {
+        if (describe(tree) != "missing")
+            QVERIFY(!FileOps::removeItem(tree));
+        QCOMPARE(describe(tree), QByteArray("missing"));
+    }
+}
+
+void TestFileOps::socketsNeverFailACopy_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move to another file system") << true;
+}
+
+void TestFileOps::socketsNeverFailACopy()
+{
+    QFETCH(bool, move);
+    if (move && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QString source = m_dir->path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
+    QVERIFY(writeFile(source + QLatin1String("/a.txt"), "first"));
+    QVERIFY(makeSocket(source + QLatin1String("/sub/listener")));
+    QVERIFY(writeFile(source + QLatin1String("/sub/z.txt"), "last"));
+    const QString target = (move ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/target");
+
+    FileOps::Job job;
+    const Error error =
+        move ? FileOps::moveItem(source, target, &job) : FileOps::copyItem(source, target, &job);
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+    QCOMPARE(readFile(target + QLatin1String("/a.txt")), QByteArray("first"));
+    QCOMPARE(readFile(target + QLatin1String("/sub/z.txt")), QByteArray("last"));
+    // A socket without its program is only a name: made anew where possible, else left out.
+    const struct statx copied = statOf(target + QLatin1String("/sub/listener"));
+    QVERIFY(copied.stx_mode == 0 || S_ISSOCK(copied.stx_mode));
+    QCOMPARE(job.notes().size(), 1);
+    QVERIFY(job.notes().constFirst().contains(QLatin1String("listener")));
+    QCOMPARE(QFileInfo::exists(source), !move || copied.stx_mode == 0);
 }
 
 void TestFileOps::copyKeepsLinksModeTimesAndAttributes_data()
@@ -546,6 +730,54 @@ void TestFileOps::notesTouchedPathsAsOwnChanges()
         QVERIFY2(registry.didChangeWithin(m_dir->path(QLatin1String(name)), 60000), name);
     QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("other")), 60000));
     QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("made")), -1));
+}
+
+void TestFileOps::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("crossDevice");
+    QTest::newRow("copy") << QStringLiteral("copy") << false;
+    QTest::newRow("move") << QStringLiteral("move") << false;
+    QTest::newRow("rename") << QStringLiteral("rename") << false;
+    QTest::newRow("move to another file system") << QStringLiteral("move") << true;
+}
+
+// Names from old archives may hold Latin-1 bytes: they must name exactly their own file, on
+// the way in and in the changes noted on the way out.
+void TestFileOps::namesThatAreNotUtf8()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, crossDevice);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    const QByteArray source = folder + "/caf\xe9";
+    QVERIFY(mkdir(source.constData(), 0755) == 0);
+    const QByteArray inner = source + "/na\xefve.txt";
+    const int fd = open(inner.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "bytes", 5), ssize_t(5));
+    close(fd);
+
+    const QByteArray targetFolder = crossDevice ? QFile::encodeName(m_tmpfs->path()) : folder;
+    const QByteArray target = targetFolder + "/\xe0 copier";
+    SelfChangeRegistry::shared().clear();
+    Error error;
+    if (operation == QLatin1String("copy"))
+        error = FileOps::copyItem(decodeFileName(source), decodeFileName(target));
+    else if (operation == QLatin1String("move"))
+        error = FileOps::moveItem(decodeFileName(source), decodeFileName(target));
+    else
+        error = FileOps::renameItem(decodeFileName(source), decodeFileName(target));
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+
+    struct stat st
+    { };
+    QVERIFY(lstat((target + "/na\xefve.txt").constData(), &st) == 0);
+    QCOMPARE(qint64(st.st_size), qint64(5));
+    QCOMPARE(lstat(source.constData(), &st) == 0, operation == QLatin1String("copy"));
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(decodeFileName(target), 60000));
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)
