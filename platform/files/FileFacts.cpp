@@ -88,14 +88,37 @@ FileFacts::SortFacts sortFactsOf(const FileFacts::Facts &facts)
     return sort;
 }
 
-using FactsTable = QHash<QString, FileFacts::Facts>;
+// A path with its hash, computed once: choosing the shard, looking in both generations, inserting
+// and growing a table all reuse it, where hashing the path each time cost more than the lookups.
+struct FactsKey
+{
+    QString path;
+    size_t hash = 0;
+
+    bool operator==(const FactsKey &other) const
+    {
+        return hash == other.hash && path == other.path;
+    }
+};
+
+size_t qHash(const FactsKey &key, size_t seed)
+{
+    return key.hash ^ seed;
+}
 
 // A key for looking up `path` that borrows its characters instead of copying them; for lookups
 // only, never stored.
-QString borrowedKey(QStringView path)
+FactsKey borrowedKey(QStringView path)
 {
-    return QString::fromRawData(path.data(), path.size());
+    return {QString::fromRawData(path.data(), path.size()), qHash(path, 0x5eed)};
 }
+
+FactsKey ownedKey(const FactsKey &key)
+{
+    return {QString(key.path.constData(), key.path.size()), key.hash};
+}
+
+using FactsTable = QHash<FactsKey, FileFacts::Facts>;
 
 struct FactsShard
 {
@@ -103,34 +126,35 @@ struct FactsShard
     FactsTable current;
     FactsTable previous;
 
-    // The entry of `path`, brought into the newer generation; null when neither holds it.
-    const FileFacts::Facts *findLocked(const QString &path)
+    // The entry of `key`, brought into the newer generation; null when neither holds it.
+    const FileFacts::Facts *findLocked(const FactsKey &key)
     {
-        if (const auto it = current.constFind(path); it != current.constEnd())
+        if (const auto it = current.constFind(key); it != current.constEnd())
             return &it.value();
-        const auto old = previous.find(path);
+        const auto old = previous.find(key);
         if (old == previous.end())
             return nullptr;
-        const QString key = old.key();
+        const FactsKey stored = old.key();
         FileFacts::Facts facts = std::move(old.value());
         previous.erase(old);
-        return &insertLocked(key, std::move(facts));
+        return &insertLocked(stored, std::move(facts));
     }
 
-    const FileFacts::Facts &insertLocked(const QString &path, FileFacts::Facts facts)
+    // `key` must own its characters.
+    const FileFacts::Facts &insertLocked(const FactsKey &key, FileFacts::Facts facts)
     {
         if (current.size() >= MaxFactsPerGeneration) {
             previous = std::move(current);
             current = FactsTable();
             current.reserve(previous.size());
         }
-        return current.insert(path, std::move(facts)).value();
+        return current.insert(key, std::move(facts)).value();
     }
 
-    void removeLocked(const QString &path)
+    void removeLocked(const FactsKey &key)
     {
-        current.remove(path);
-        previous.remove(path);
+        current.remove(key);
+        previous.remove(key);
     }
 };
 
@@ -316,10 +340,10 @@ QString fileSystemTypeAt(const char *path)
 struct FileFacts::Private
 {
     std::array<FactsShard, FactsShards> shards;
-    FactsShard &shardOf(QStringView path)
+    FactsShard &shardOf(const FactsKey &key)
     {
         // Other bits than the tables use, so that each shard's table spreads its entries.
-        return shards[size_t(qHash(path, 0x5eed) % FactsShards)];
+        return shards[size_t((key.hash >> 48) % FactsShards)];
     }
 
     std::mutex mutex; // for the hidden lists
@@ -393,27 +417,29 @@ FileFacts::Facts FileFacts::readTarget(const QString &path)
 
 FileFacts::Facts FileFacts::facts(const QString &path)
 {
-    FactsShard &shard = d->shardOf(path);
+    const FactsKey key {path, qHash(QStringView(path), 0x5eed)};
+    FactsShard &shard = d->shardOf(key);
     {
         std::lock_guard lock(shard.mutex);
-        if (const FileFacts::Facts *cached = shard.findLocked(path))
+        if (const FileFacts::Facts *cached = shard.findLocked(key))
             return *cached;
     }
     FileFacts::Facts fresh = factsOf(path, AT_SYMLINK_NOFOLLOW);
     std::lock_guard lock(shard.mutex);
-    return shard.insertLocked(path, std::move(fresh));
+    return shard.insertLocked(key, std::move(fresh));
 }
 
 FileFacts::SortFacts FileFacts::sortFacts(QStringView path)
 {
-    FactsShard &shard = d->shardOf(path);
+    const FactsKey borrowed = borrowedKey(path);
+    FactsShard &shard = d->shardOf(borrowed);
     {
         std::lock_guard lock(shard.mutex);
-        if (const FileFacts::Facts *cached = shard.findLocked(borrowedKey(path)))
+        if (const FileFacts::Facts *cached = shard.findLocked(borrowed))
             return sortFactsOf(*cached);
     }
-    const QString key = path.toString();
-    FileFacts::Facts fresh = factsOf(key, AT_SYMLINK_NOFOLLOW);
+    const FactsKey key = ownedKey(borrowed);
+    FileFacts::Facts fresh = factsOf(key.path, AT_SYMLINK_NOFOLLOW);
     std::lock_guard lock(shard.mutex);
     return sortFactsOf(shard.insertLocked(key, std::move(fresh)));
 }
@@ -421,9 +447,10 @@ FileFacts::SortFacts FileFacts::sortFacts(QStringView path)
 void FileFacts::invalidate(const QString &path)
 {
     {
-        FactsShard &shard = d->shardOf(path);
+        const FactsKey key {path, qHash(QStringView(path), 0x5eed)};
+        FactsShard &shard = d->shardOf(key);
         std::lock_guard lock(shard.mutex);
-        shard.removeLocked(path);
+        shard.removeLocked(key);
     }
     if (lastComponent(path) == QLatin1String(HiddenListFileName)) {
         std::lock_guard lock(d->mutex);
