@@ -92,8 +92,9 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
         return recent(note, Created) && !note.creationTaken &&
             (!note.before.isValid() || (now.isValid() && now != note.before));
     };
-    // The item it began with must be gone: a removal of what is still there, or of what a
-    // creation of ours left there, is someone else's.
+    // It must have begun with an item there that is gone now: the removal of what is still there
+    // is someone else's, and so is one after a change of ours that began with nothing there (it
+    // left an item, it removed none) or that changes an item in place.
     const auto canRemove = [&](const Note &note) {
         return recent(note, Removed) && !note.removalTaken && note.before.isValid() &&
             now != note.before;
