@@ -74,7 +74,8 @@ bool writeNameIntoDirectory(const QUrl &directory, const QString &name)
     if (!directory.isLocalFile())
         return false;
     // The attribute is a change to the folder: the folder's watcher must not report it.
-    platform::SelfChangeRegistry::shared().noteChange(QDir::cleanPath(directory.toLocalFile()));
+    platform::SelfChangeRegistry::shared().noteChange(QDir::cleanPath(directory.toLocalFile()),
+                                                      platform::SelfChangeRegistry::Modified);
     return lhfmk_setExtendedAttributeStringValueForKey(directory, name, attributeName());
 }
 

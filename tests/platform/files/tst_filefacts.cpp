@@ -38,6 +38,8 @@ private Q_SLOTS:
     void init();
 
     void factsAreCachedUntilInvalidated();
+    void timesKeepTheirNanoseconds_data();
+    void timesKeepTheirNanoseconds();
     void aFolderOfAHundredThousandFilesStaysCached();
     void lookupsFromSeveralThreadsWhileInvalidating();
     void ownOperationsInvalidateWhatTheyChange();
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void identityNamesTheItemNotThePath();
     void packagesAreRtfdFolders();
     void volumes();
+    void volumeFromTheMountTable_data();
+    void volumeFromTheMountTable();
     void typesConformByInheritance_data();
     void typesConformByInheritance();
     void declaredExtensions();
@@ -85,17 +89,16 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
     QVERIFY(facts.isRegular());
     QCOMPARE(facts.size, 5u);
     QCOMPARE(facts.modificationTimeNs, qint64(1600000000) * 1000000000 + 123456789);
-    QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), qint64(1600000000123));
-    QCOMPARE(facts.accessTime.toSecsSinceEpoch(), qint64(1500000000));
+    QCOMPARE(facts.modificationTime.toNSecsSinceEpoch(), facts.modificationTimeNs);
+    QCOMPARE(facts.modificationTime.toDateTime(), QDateTime::fromMSecsSinceEpoch(1600000000123));
+    QCOMPARE(facts.accessTime.toNSecsSinceEpoch(), qint64(1500000000) * 1000000000);
 
     FileFacts::SortFacts sort = cache.sortFacts(file);
     QVERIFY(sort.exists());
     QCOMPARE(sort.size, 5u);
-    QCOMPARE(sort.modificationTimeNs, facts.modificationTimeNs);
-    QCOMPARE(sort.accessTimeMs, qint64(1500000000) * 1000);
-    QCOMPARE(sort.hasBirthTime, facts.birthTime.isValid());
-    if (sort.hasBirthTime)
-        QCOMPARE(sort.birthTimeMs, facts.birthTime.toMSecsSinceEpoch());
+    QCOMPARE(sort.modificationTime, facts.modificationTime);
+    QCOMPARE(sort.accessTime, facts.accessTime);
+    QCOMPARE(sort.birthTime, facts.birthTime);
 
     QVERIFY(writeFile(file, "1234567890"));
     QCOMPARE(cache.facts(file).size, 5u); // cached on purpose
@@ -110,6 +113,41 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
 
 // A folder of 100,000 files is read once, not again on every pass over it; and the cache still
 // lets go of entries nobody asks for.
+void TestFileFacts::timesKeepTheirNanoseconds_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("nanoseconds");
+    QTest::addColumn<qint64>("milliseconds"); // of the date handed out
+    QTest::newRow("after 1970") << qint64(1600000000) << qint64(123456789) << qint64(1600000000123);
+    QTest::newRow("a nanosecond past a second")
+        << qint64(1600000000) << qint64(1) << qint64(1600000000000);
+    // Before 1970 the kernel counts whole seconds back and nanoseconds forward.
+    QTest::newRow("before 1970") << qint64(-2) << qint64(999999999) << qint64(-1001);
+}
+
+void TestFileFacts::timesKeepTheirNanoseconds()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, nanoseconds);
+    QFETCH(qint64, milliseconds);
+    const QString file = m_dir->path(QStringLiteral("dated"));
+    QVERIFY(writeFile(file, "x"));
+    const timespec times[2] = {{time_t(seconds), long(nanoseconds)},
+                               {time_t(seconds), long(nanoseconds)}};
+    if (utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) != 0)
+        QSKIP("the temporary folder's file system refuses this time");
+    const FileFacts::Facts facts = FileFacts::read(file);
+    if (facts.modificationTime.sinceEpoch() !=
+        std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds))
+        QSKIP("the temporary folder's file system keeps coarser times");
+    QCOMPARE(facts.accessTime, facts.modificationTime);
+    QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), milliseconds);
+    QCOMPARE(facts.modificationTime.toDateTime(), QDateTime::fromMSecsSinceEpoch(milliseconds));
+    const FileFacts::SortFacts sort = FileFacts::shared().sortFacts(file);
+    QCOMPARE(sort.modificationTime, facts.modificationTime);
+    QCOMPARE(sort.accessTime, facts.accessTime);
+}
+
 void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()
 {
     FileFacts &cache = FileFacts::shared();
@@ -251,12 +289,14 @@ void TestFileFacts::tagsHiddenExtensionAndDateAdded()
     QVERIFY(FileFacts::hasHiddenExtension(file));
 
     // Without our own record, the birth time stands in (where the file system keeps one).
-    QCOMPARE(FileFacts::dateAdded(file), FileFacts::read(file).birthTime);
+    QCOMPARE(FileFacts::dateAdded(file), FileFacts::read(file).birthTime.toDateTime());
+    QCOMPARE(FileFacts::timeAdded(file), FileFacts::read(file).birthTime);
     const QDateTime added =
         QDateTime::fromString(QStringLiteral("2020-05-06T07:08:09.010Z"), Qt::ISODateWithMs);
     QVERIFY(ExtendedAttributes::setValue(file, QLatin1String(FileFacts::DateAddedAttribute),
                                          FileFacts::formatDateAdded(added)));
     QCOMPARE(FileFacts::dateAdded(file), added);
+    QCOMPARE(FileFacts::timeAdded(file).toMSecsSinceEpoch(), added.toMSecsSinceEpoch());
 }
 
 void TestFileFacts::attributesNeverFollowLinks()
@@ -332,6 +372,50 @@ void TestFileFacts::volumes()
     tmpfs.unmount();
     // The mount table is read again after a change.
     QCOMPARE(FileFacts::shared().volume(tmpfs.path()).mountPoint, home.mountPoint);
+}
+
+void TestFileFacts::volumeFromTheMountTable_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("mountedAtTheFolder"); // else the root volume is expected
+    // As in a package build's chroot: the kernel lists only what was mounted inside it.
+    QTest::newRow("root is no mount point")
+        << QByteArray("40 39 0:5 / /proc rw,nosuid - proc proc rw\n"
+                      "41 39 0:6 / /dev/pts rw - devpts devpts rw\n")
+        << false;
+    QTest::newRow("no table at all") << QByteArray() << false;
+    QTest::newRow("a mount above the item")
+        << QByteArray("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                      "50 20 0:7 / @FOLDER@ rw - testfs none rw\n")
+        << true;
+}
+
+void TestFileFacts::volumeFromTheMountTable()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(bool, mountedAtTheFolder);
+    const QString folder = QDir(m_dir->path()).canonicalPath();
+    table.replace("@FOLDER@", QFile::encodeName(folder));
+    const QString file = m_dir->path(QStringLiteral("f"));
+    QVERIFY(writeFile(file, ""));
+
+    FileFacts facts;
+    facts.setMountInfoForTesting(table);
+    const FileFacts::Volume volume = facts.volume(file);
+    QVERIFY(volume.isValid());
+    if (mountedAtTheFolder) {
+        QCOMPARE(volume.mountPoint, folder);
+        QCOMPARE(volume.fileSystemType, QStringLiteral("testfs"));
+    } else {
+        QCOMPARE(volume.mountPoint, QStringLiteral("/"));
+        QVERIFY(!volume.fileSystemType.isEmpty());
+        QVERIFY(facts.volume(QStringLiteral("/")).isStartupVolume);
+    }
+    QVERIFY(!facts.volume(m_dir->path(QStringLiteral("missing"))).isValid());
+
+    // Back to the process's own table.
+    facts.setMountInfoForTesting(std::nullopt);
+    QCOMPARE(facts.volume(file).mountPoint, FileFacts::shared().volume(file).mountPoint);
 }
 
 void TestFileFacts::typesConformByInheritance_data()

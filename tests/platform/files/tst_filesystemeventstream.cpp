@@ -170,6 +170,8 @@ private Q_SLOTS:
     void stormPastTheBatchLimitCollapses();
     void ownFileOpsAreLeftOut_data();
     void ownFileOpsAreLeftOut();
+    void anotherProgramsChangeRightAfterOursIsReported_data();
+    void anotherProgramsChangeRightAfterOursIsReported();
     void batchesArriveOnTheStreamThread();
     void stopAndStartAgain();
 
@@ -743,6 +745,41 @@ void TestFileSystemEventStream::ownFileOpsAreLeftOut()
         for (const QString &path : {own, renamed, moved, copy, folder})
             QVERIFY2(recorder.has(path), qPrintable(path));
     }
+}
+
+void TestFileSystemEventStream::anotherProgramsChangeRightAfterOursIsReported_data()
+{
+    QTest::addColumn<bool>("sameBatch"); // both changes in one event, or ours seen first
+    QTest::newRow("in the same batch") << true;
+    QTest::newRow("in the next batch") << false;
+}
+
+void TestFileSystemEventStream::anotherProgramsChangeRightAfterOursIsReported()
+{
+    QFETCH(bool, sameBatch);
+    const QString source = m_root + QStringLiteral("/source.txt");
+    QVERIFY(makeFile(source, "mine"));
+    Recorder recorder;
+    Stream stream(m_root, sameBatch ? 1.0 : 0.05, AllItemFlags | Stream::IgnoreSelf,
+                  recorder.callback());
+    QVERIFY(stream.start());
+
+    const QString copy = m_root + QStringLiteral("/copy.txt");
+    QVERIFY(FileOps::copyItem(source, copy).isNull());
+    if (!sameBatch) {
+        // Our copy's batch has gone by (quietly) once another program's change after it is in.
+        const QString marker = m_root + QStringLiteral("/marker");
+        QVERIFY(outside([&] { return makeFile(marker); }));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has(marker), Timeout);
+        QVERIFY(!recorder.has(copy));
+    }
+    QVERIFY(outside([&] { return unlink(native(copy).constData()) == 0; }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(copy, Stream::ItemRemoved), Timeout);
+
+    // A creation of ours was taken once: another program's creation at the same path is its own.
+    recorder.clear();
+    QVERIFY(outside([&] { return makeFile(copy); }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(copy, Stream::ItemCreated), Timeout);
 }
 
 void TestFileSystemEventStream::batchesArriveOnTheStreamThread()

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void namesCompareCaseInsensitivelyAndByNumber();
     void ordersOfEveryPolicy_data();
     void ordersOfEveryPolicy();
+    void timesApartByLessThanAMillisecondStillOrder_data();
+    void timesApartByLessThanAMillisecondStillOrder();
     void creationDateOrder_data();
     void creationDateOrder();
     void namesDifferingInCaseAndExtensionsDifferingInCaseGoToTheTieBreak();
@@ -316,6 +318,42 @@ void TestLHArrangeFilesComparator::ordersOfEveryPolicy()
     QCOMPARE(titles(items), order);
 }
 
+void TestLHArrangeFilesComparator::timesApartByLessThanAMillisecondStillOrder_data()
+{
+    QTest::addColumn<qint64>("policy");
+    QTest::newRow("2 modified") << qint64(2);
+    QTest::newRow("22 modified") << qint64(22);
+    QTest::newRow("4 last opened") << qint64(4);
+    QTest::newRow("24 last opened") << qint64(24);
+}
+
+void TestLHArrangeFilesComparator::timesApartByLessThanAMillisecondStillOrder()
+{
+    QFETCH(qint64, policy);
+    // Names whose URL hashes disagree with their times somewhere: a tie would show.
+    const QStringList names = {"first", "second", "third", "fourth", "fifth"};
+    QList<ItemPtr> items;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(m_dir->path(names.at(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const struct timespec time = {time_t(Epoch), long(i * 100000)}; // 0.1 ms apart
+        const struct timespec times[2] = {time, time};
+        QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(m_dir->path(names.at(i))).constData(), times,
+                          AT_SYMLINK_NOFOLLOW) == 0);
+        if (platform::FileFacts::read(m_dir->path(names.at(i))).modificationTime.sinceEpoch() !=
+            std::chrono::seconds(Epoch) + std::chrono::nanoseconds(time.tv_nsec))
+            QSKIP("the temporary folder's file system keeps coarser times");
+        items.prepend(itemNamed(names.at(i)));
+    }
+    const auto comparator = LHFileURLImageBrowserItem::comparatorForArrangeFilesPolicy(policy);
+    comparator->sortItems(items);
+    QStringList expected = names;
+    if (!comparator->isAscending())
+        std::reverse(expected.begin(), expected.end());
+    QCOMPARE(titles(items), expected);
+}
+
 void TestLHArrangeFilesComparator::creationDateOrder_data()
 {
     QTest::addColumn<qint64>("policy");
@@ -332,7 +370,7 @@ void TestLHArrangeFilesComparator::creationDateOrder()
     const auto comparator = LHFileURLImageBrowserItem::comparatorForArrangeFilesPolicy(policy);
     comparator->sortItems(items);
     const auto born = [](const ItemPtr &item) {
-        return platform::FileFacts::read(item->factsPath()).birthTime;
+        return platform::FileFacts::read(item->factsPath()).birthTime.toDateTime();
     };
     if (policy == 3)
         QVERIFY(!born(items.last()).isValid()); // the undated item comes last

@@ -6,11 +6,11 @@
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/VolumeNotices.h"
 
+#include "platform/desktop/Volumes.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileSystemEventStream.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/desktop/Volumes.h"
 
 #include "support/FolderFixtures.h"
 
@@ -84,6 +84,7 @@ private Q_SLOTS:
     void droppedEventsAlwaysReachTheOwner();
     // This program's own changes.
     void ownFileOperationsLeaveTheStreamQuiet();
+    void anotherProgramsRemovalRightAfterOurCopyIsReported();
     void simulatedEvents_data();
     void simulatedEvents();
     void documentRenames_data();
@@ -479,6 +480,21 @@ void TestLHDirectoryWatcher::ownFileOperationsLeaveTheStreamQuiet()
             QVERIFY2(!change->URL().path().contains(QLatin1String("/own-")),
                      qPrintable(change->description()));
     }
+}
+
+void TestLHDirectoryWatcher::anotherProgramsRemovalRightAfterOurCopyIsReported()
+{
+    QVERIFY(makeFile(path(QStringLiteral("source"))));
+    m_watcher = makeWatcher();
+    startWatcher(m_watcher);
+    const QString copy = path(QStringLiteral("copy"));
+    QVERIFY(platform::FileOps::copyItem(path(QStringLiteral("source")), copy).isNull());
+    // Well within the time our own changes are remembered.
+    QVERIFY(outside([&] { return unlink(QFile::encodeName(copy).constData()) == 0; }));
+
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(rootLevelChanges(), url(QStringLiteral("copy")),
+                                       LHDirectoryWatcherChangeTypeFileRemoved),
+                             Timeout);
 }
 
 void TestLHDirectoryWatcher::simulatedEvents_data()
