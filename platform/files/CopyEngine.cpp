@@ -1,9 +1,11 @@
 #include "CopyEngine.h"
 
+#include "DirectoryEntries_p.h"
 #include "FileOps_p.h"
 #include "FileWriting.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -44,9 +46,11 @@ bool sameTime(const struct statx_timestamp &a, const struct statx_timestamp &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool isDotOrDotDot(const char *name)
+// Access and modification times, as futimens and utimensat take them.
+std::array<timespec, 2> timesOf(const struct statx &st)
 {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+    return {timespec {st.stx_atime.tv_sec, st.stx_atime.tv_nsec},
+            timespec {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}};
 }
 
 quint64 inodeOf(int fd)
@@ -255,22 +259,14 @@ Error CopyEngine::copyRegularFile(int sourceDir, const char *sourceName,
     Error error = copyData(in.get(), out.get(), st, sourcePath, destinationPath);
     if (!error)
         error = copyAttributes(in.get(), out.get(), destinationPath);
-    if (!error) {
-        bool chowned = false;
-        if (m_isRoot && (st.stx_uid != m_euid || st.stx_gid != m_egid)) {
-            if (fchown(out.get(), st.stx_uid, st.stx_gid) != 0)
-                error = writeError(errno, destinationPath);
-            chowned = true;
-        }
-        if (!error && (chowned || mode != (mode & 0777 & ~m_umask)) && fchmod(out.get(), mode) != 0)
-            error = writeError(errno, destinationPath);
-    }
-    if (!error) {
-        const timespec times[2] = {{st.stx_atime.tv_sec, st.stx_atime.tv_nsec},
-                                   {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}};
-        if (futimens(out.get(), times) != 0)
-            error = writeError(errno, destinationPath);
-    }
+    if (!error)
+        error = copyOwner(out.get(), st, destinationPath);
+    // A change of owner clears the set-ID bits, so the mode goes again after it.
+    if (!error && (ownerDiffers(st) || mode != (mode & 0777 & ~m_umask)) &&
+        fchmod(out.get(), mode) != 0)
+        error = writeError(errno, destinationPath);
+    if (!error)
+        error = copyTimes(out.get(), st, destinationPath);
     if (!error && m_forMove) {
         // The source must still be what was copied, or removing it would lose the change.
         struct statx after
@@ -464,16 +460,36 @@ Error CopyEngine::copySocket(const char *sourceName, const QByteArray &sourcePat
     return {};
 }
 
+// Only root can give an item away; anyone else's copies are their own.
+bool CopyEngine::ownerDiffers(const struct statx &st) const
+{
+    return m_isRoot && (st.stx_uid != m_euid || st.stx_gid != m_egid);
+}
+
+Error CopyEngine::copyOwner(int fd, const struct statx &st, const QByteArray &destinationPath) const
+{
+    if (ownerDiffers(st) && fchown(fd, st.stx_uid, st.stx_gid) != 0)
+        return writeError(errno, destinationPath);
+    return {};
+}
+
+Error CopyEngine::copyTimes(int fd, const struct statx &st, const QByteArray &destinationPath) const
+{
+    const auto times = timesOf(st);
+    if (futimens(fd, times.data()) != 0)
+        return writeError(errno, destinationPath);
+    return {};
+}
+
 // Owner and times of an item that has no descriptor of its own here (links, pipes, sockets).
 Error CopyEngine::finishLink(int destinationDir, const char *destinationName,
                              const QByteArray &destinationPath, const struct statx &st)
 {
-    if (m_isRoot && (st.stx_uid != m_euid || st.stx_gid != m_egid) &&
+    if (ownerDiffers(st) &&
         fchownat(destinationDir, destinationName, st.stx_uid, st.stx_gid, AT_SYMLINK_NOFOLLOW) != 0)
         return writeError(errno, destinationPath);
-    const timespec times[2] = {{st.stx_atime.tv_sec, st.stx_atime.tv_nsec},
-                               {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}};
-    if (utimensat(destinationDir, destinationName, times, AT_SYMLINK_NOFOLLOW) != 0 &&
+    const auto times = timesOf(st);
+    if (utimensat(destinationDir, destinationName, times.data(), AT_SYMLINK_NOFOLLOW) != 0 &&
         errno != EOPNOTSUPP)
         return writeError(errno, destinationPath);
     return {};
@@ -509,37 +525,20 @@ Error CopyEngine::copyDirectory(int sourceDir, const char *sourceName, const QBy
     const int copiedParent = m_copiedParent;
     m_createdParent = int(m_created.size()) - 1;
     m_copiedParent = m_forMove ? int(m_copied.size()) - 1 : -1;
-    Error error;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = readdir(listing.get());
-        if (!entry) {
-            if (errno != 0)
-                error = readError(errno, sourcePath);
-            break;
-        }
-        const char *name = entry->d_name;
-        if (isDotOrDotDot(name))
-            continue;
-        error = copyEntry(inFd, name, childPath(sourcePath, name), out.get(), name,
-                          childPath(destinationPath, name), nullptr, entry->d_type);
-        if (error)
-            break;
-    }
+    Error error = forEachEntry(listing.get(), sourcePath, [&](const dirent &entry) {
+        const char *name = entry.d_name;
+        return copyEntry(inFd, name, childPath(sourcePath, name), out.get(), name,
+                         childPath(destinationPath, name), nullptr, entry.d_type);
+    });
     m_createdParent = createdParent;
     m_copiedParent = copiedParent;
 
     if (!error)
         error = copyAttributes(inFd, out.get(), destinationPath);
-    if (!error && m_isRoot && (st.stx_uid != m_euid || st.stx_gid != m_egid) &&
-        fchown(out.get(), st.stx_uid, st.stx_gid) != 0)
-        error = writeError(errno, destinationPath);
-    if (!error) {
-        const timespec times[2] = {{st.stx_atime.tv_sec, st.stx_atime.tv_nsec},
-                                   {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}};
-        if (futimens(out.get(), times) != 0)
-            error = writeError(errno, destinationPath);
-    }
+    if (!error)
+        error = copyOwner(out.get(), st, destinationPath);
+    if (!error)
+        error = copyTimes(out.get(), st, destinationPath);
     return error;
 }
 

@@ -90,6 +90,9 @@ private:
     Error copySocket(const char *sourceName, const QByteArray &sourcePath, int destinationDir,
                      const char *destinationName, const QByteArray &destinationPath,
                      const struct statx &st);
+    bool ownerDiffers(const struct statx &st) const;
+    Error copyOwner(int fd, const struct statx &st, const QByteArray &destinationPath) const;
+    Error copyTimes(int fd, const struct statx &st, const QByteArray &destinationPath) const;
     Error finishLink(int destinationDir, const char *destinationName,
                      const QByteArray &destinationPath, const struct statx &st);
     Error copyDirectory(int sourceDir, const char *sourceName, const QByteArray &sourcePath,

@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include "CopyEngine.h"
+#include "DirectoryEntries_p.h"
 #include "FileFacts.h"
 #include "FileNames.h"
 #include "FileOps_p.h"
@@ -202,22 +203,9 @@ Error removeTree(int parentDir, const char *name, const QByteArray &path, FileOp
     if (!listing)
         return FileOps::errorForErrno(errno, decoded(path), FileOps::Access::Read);
     dir.release();
-    Error error;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = readdir(listing.get());
-        if (!entry) {
-            if (errno != 0)
-                error = FileOps::errorForErrno(errno, decoded(path), FileOps::Access::Read);
-            break;
-        }
-        const char *child = entry->d_name;
-        if (child[0] == '.' && (child[1] == 0 || (child[1] == '.' && child[2] == 0)))
-            continue;
-        error = removeTree(dirfd(listing.get()), child, childPath(path, child), job);
-        if (error)
-            break;
-    }
+    Error error = forEachEntry(listing.get(), path, [&](const dirent &entry) {
+        return removeTree(dirfd(listing.get()), entry.d_name, childPath(path, entry.d_name), job);
+    });
     listing.reset();
     if (!error && unlinkat(parentDir, name, AT_REMOVEDIR) != 0)
         error = FileOps::errorForErrno(errno, decoded(path), FileOps::Access::Write);

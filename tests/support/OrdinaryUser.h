@@ -2,6 +2,7 @@
 // faults root never meets: root opens, reads and removes whatever it likes. A test function
 // runs in two halves: the first (root or not) prepares a fixture folder and calls
 // runAsOrdinaryUser(); the second, in the child, finds that folder in ordinaryUserFolder().
+// A data-driven function runs again only for its current row.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -47,11 +49,14 @@ inline bool handToOrdinaryUser(const QString &folder)
     return ok;
 }
 
-// Runs `function` of this binary as the ordinary user with `folder` as the child's fixture.
-// Answers whether it passed; `log` gets its output.
-inline bool runAsOrdinaryUser(const char *function, const QString &folder, QString *log)
+// Runs `function` of this binary as the ordinary user with `folder` as the child's fixture and
+// `extra` added to its environment (for what lies outside the fixture). Answers whether it
+// passed; `log` gets its output.
+inline bool runAsOrdinaryUser(const char *function, const QString &folder, QString *log,
+                              const QProcessEnvironment &extra = QProcessEnvironment())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
     environment.insert(QString::fromLatin1(OrdinaryUserFolderVariable), folder);
     // Root's runtime folder is not the child's to use; the fixture (private, the child's) is.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
@@ -60,7 +65,12 @@ inline bool runAsOrdinaryUser(const char *function, const QString &folder, QStri
     child.setWorkingDirectory(folder);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const QString self = QCoreApplication::applicationFilePath();
-    const QString name = QString::fromLatin1(function);
+    QString name = QString::fromLatin1(function);
+    // Every row would otherwise run in the child, each without the fixture its own first half
+    // prepared.
+    if (const char *row = QTest::currentDataTag();
+        row && qstrcmp(function, QTest::currentTestFunction()) == 0)
+        name += QLatin1Char(':') + QString::fromUtf8(row);
     if (::geteuid() == 0) {
         const QString id = QString::number(OrdinaryUserId);
         child.start(QStringLiteral("setpriv"),

@@ -203,6 +203,8 @@ private Q_SLOTS:
     void socketsNeverFailACopy();
     void copyKeepsLinksModeTimesAndAttributes_data();
     void copyKeepsLinksModeTimesAndAttributes();
+    void copyAsRootKeepsOwnersAndSetIdBits_data();
+    void copyAsRootKeepsOwnersAndSetIdBits();
     void crossDeviceMoveCopiesThenRemoves();
     void reportsProgressInBytes();
     void createAndRemove();
@@ -620,6 +622,48 @@ void TestFileOps::copyKeepsLinksModeTimesAndAttributes()
              QByteArray("abc"));
     // The copy records when it arrived.
     QVERIFY(FileFacts::dateAdded(target).secsTo(QDateTime::currentDateTimeUtc()) < 60);
+}
+
+void TestFileOps::copyAsRootKeepsOwnersAndSetIdBits_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move to another file system") << true;
+}
+
+// Root copies for others, so the copy keeps their items theirs. A change of owner clears the
+// set-user-ID bit, so the mode must come after it.
+void TestFileOps::copyAsRootKeepsOwnersAndSetIdBits()
+{
+    QFETCH(bool, move);
+    if (geteuid() != 0)
+        QSKIP("only root can give items to another user");
+    if (move && !m_tmpfs->isMounted())
+        QSKIP("needs a second file system");
+    constexpr uid_t Other = 65534;
+
+    const QString source = m_dir->path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/theirs")));
+    const QString tool = source + QLatin1String("/theirs/tool");
+    QVERIFY(writeFile(tool, "#!/bin/sh\n"));
+    QVERIFY(QFile::link(QStringLiteral("tool"), source + QLatin1String("/theirs/link")));
+    for (const char *item : {"/theirs", "/theirs/tool", "/theirs/link"})
+        QCOMPARE(lchown(QFile::encodeName(source + QLatin1String(item)).constData(), Other, Other),
+                 0);
+    QCOMPARE(chmod(QFile::encodeName(tool).constData(), 04750), 0);
+
+    const QString target = (move ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/target");
+    const Error error =
+        move ? FileOps::moveItem(source, target) : FileOps::copyItem(source, target);
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+
+    QCOMPARE(statOf(target).stx_uid, 0u);
+    for (const char *item : {"/theirs", "/theirs/tool", "/theirs/link"}) {
+        const struct statx copied = statOf(target + QLatin1String(item));
+        QCOMPARE(copied.stx_uid, Other);
+        QCOMPARE(copied.stx_gid, Other);
+    }
+    QCOMPARE(statOf(target + QLatin1String("/theirs/tool")).stx_mode & 07777, 04750u);
 }
 
 void TestFileOps::crossDeviceMoveCopiesThenRemoves()

@@ -1,19 +1,18 @@
 // Copies and moves as an ordinary user, for whom folder modes bite: as root (which the suite
-// runs as) a read-only folder never stops anything. The test runs this same program again
-// under setpriv as the user "nobody" to do the work, and checks what it left behind.
+// runs as) a read-only folder never stops anything. The ordinary user's half does the work;
+// the first half checks what it left behind.
+#include "support/OrdinaryUser.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileOps.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +20,9 @@ using namespace platform;
 
 namespace {
 
-constexpr uid_t NobodyId = 65534;
 constexpr int Folders = 8;
-constexpr const char *HelperArgument = "--as-ordinary-user";
+// Where the ordinary user's half copies or moves to: on another file system for a move.
+constexpr char TargetVariable[] = "QB_FILEOPS_TARGET";
 
 bool makeFile(const QString &path, const QByteArray &bytes)
 {
@@ -56,20 +55,18 @@ bool makeReadOnlyTree(const QString &source)
     return true;
 }
 
-// The ordinary user's half: builds the source, does the work, prints the error code and what
-// the error says was left behind.
-int runAsOrdinaryUser(const QString &scenario, const QString &folder, const QString &target)
+// The ordinary user's half: builds the source, does the work and checks the error, which must
+// name nothing left behind.
+void workAsOrdinaryUser(const QString &scenario, qint64 expectedCode, const QString &folder,
+                        const QString &target)
 {
     const QString source = folder + QLatin1String("/source");
-    bool built = false;
     if (scenario == QLatin1String("move read-only folder")) {
-        built = QDir().mkpath(source) && makeFile(source + QLatin1String("/a"), "a") &&
-            makeFile(source + QLatin1String("/b"), "b") && setMode(source, 0555);
+        QVERIFY(QDir().mkpath(source) && makeFile(source + QLatin1String("/a"), "a") &&
+                makeFile(source + QLatin1String("/b"), "b") && setMode(source, 0555));
     } else {
-        built = makeReadOnlyTree(source);
+        QVERIFY(makeReadOnlyTree(source));
     }
-    if (!built)
-        return 2;
 
     int calls = 0;
     FileOps::Job *jobPointer = nullptr;
@@ -91,11 +88,9 @@ int runAsOrdinaryUser(const QString &scenario, const QString &folder, const QStr
     const Error error = scenario.startsWith(QLatin1String("move"))
         ? FileOps::moveItem(source, target, &job)
         : FileOps::copyItem(source, target, &job);
-    std::printf("%lld\n", static_cast<long long>(error.code()));
-    for (const QString &path :
-         error.userInfo().value(QLatin1String(FileOps::LeftBehindErrorKey)).toStringList())
-        std::printf("%s\n", QFile::encodeName(path).constData());
-    return 0;
+    QCOMPARE(error.code(), expectedCode);
+    QCOMPARE(error.userInfo().value(QLatin1String(FileOps::LeftBehindErrorKey)).toStringList(),
+             QStringList());
 }
 
 struct statx statOf(const QString &path)
@@ -137,11 +132,16 @@ void TestFileOpsAsUser::failuresLeaveNoReadOnlyFolders()
     QFETCH(QString, scenario);
     QFETCH(qint64, expectedCode);
 
+    if (const QString childFolder = support::ordinaryUserFolder(); !childFolder.isEmpty()) {
+        workAsOrdinaryUser(scenario, expectedCode, childFolder,
+                           qEnvironmentVariable(TargetVariable));
+        return;
+    }
+    if (!support::canRunAsOrdinaryUser())
+        QSKIP("setpriv is needed to run as an ordinary user");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const bool asRoot = geteuid() == 0;
-    if (asRoot)
-        QVERIFY(chown(QFile::encodeName(dir.path()).constData(), NobodyId, NobodyId) == 0);
+    QVERIFY(support::handToOrdinaryUser(dir.path()));
     std::unique_ptr<TmpfsMount> otherFileSystem;
     QString target = dir.path() + QLatin1String("/copy");
     if (scenario.startsWith(QLatin1String("move"))) {
@@ -151,26 +151,11 @@ void TestFileOpsAsUser::failuresLeaveNoReadOnlyFolders()
         target = otherFileSystem->path() + QLatin1String("/moved");
     }
 
-    QStringList arguments {QLatin1String(HelperArgument), scenario, dir.path(), target};
-    QString program = QCoreApplication::applicationFilePath();
-    if (asRoot) {
-        arguments.prepend(program);
-        arguments.prepend(QStringLiteral("--clear-groups"));
-        arguments.prepend(QStringLiteral("--regid=%1").arg(NobodyId));
-        arguments.prepend(QStringLiteral("--reuid=%1").arg(NobodyId));
-        program = QStringLiteral("setpriv");
-    }
-    QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(program, arguments);
-    QVERIFY2(helper.waitForFinished(60000), qPrintable(helper.errorString()));
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 0);
-    const QStringList lines = QString::fromLocal8Bit(helper.readAllStandardOutput())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.constFirst().toLongLong(), expectedCode);
-    QCOMPARE(lines.mid(1), QStringList());
+    QProcessEnvironment extra;
+    extra.insert(QLatin1String(TargetVariable), target);
+    QString log;
+    QVERIFY2(support::runAsOrdinaryUser(QTest::currentTestFunction(), dir.path(), &log, extra),
+             qPrintable(log));
 
     if (expectedCode == 0) {
         // Modes arrive, only later.
@@ -185,17 +170,5 @@ void TestFileOpsAsUser::failuresLeaveNoReadOnlyFolders()
     }
 }
 
-int main(int argc, char **argv)
-{
-    if (argc == 5 && qstrcmp(argv[1], HelperArgument) == 0) {
-        QCoreApplication app(argc, argv);
-        return runAsOrdinaryUser(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                                 QString::fromLocal8Bit(argv[4]));
-    }
-    QCoreApplication app(argc, argv);
-    TestFileOpsAsUser test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TestFileOpsAsUser)
 #include "tst_fileopsasuser.moc"
