@@ -1,7 +1,8 @@
 // A record of the changes this process makes, so that the file-system event stream can tell our
 // own changes from those of other programs. Each change is noted before it is made, with the item
 // then at its path; an event is taken for ours only when noted changes account for every kind of
-// change it reports, and each noted creation or removal accounts for one event only.
+// change it reports, and each noted creation or removal accounts for one event only. An operation
+// that fails without changing its path withdraws its note.
 #pragma once
 
 #include "FileIdentity.h"
