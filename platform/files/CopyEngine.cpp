@@ -210,9 +210,11 @@ Error CopyEngine::copyEntry(int sourceDir, const char *sourceName, const QByteAr
         return copySymlink(sourceDir, sourceName, sourcePath, destinationDir, destinationName,
                            destinationPath, st);
     case S_IFIFO:
-        touch(destinationPath);
-        if (mkfifoat(destinationDir, destinationName, st.stx_mode & 07777) != 0)
+        if (const auto note = touch(destinationPath);
+            mkfifoat(destinationDir, destinationName, st.stx_mode & 07777) != 0) {
+            withdraw(note);
             return writeError(errno, destinationPath);
+        }
         noteCreated(destinationName, destinationPath, false);
         noteCopied(sourceName, sourcePath, st);
         return finishLink(destinationDir, destinationName, destinationPath, st);
@@ -250,11 +252,13 @@ Error CopyEngine::copyRegularFile(int sourceDir, const char *sourceName,
                          destinationPath, &st);
     }
     const mode_t mode = st.stx_mode & 07777;
-    touch(destinationPath);
+    const SelfChangeRegistry::Token note = touch(destinationPath);
     UniqueFd out(openat(destinationDir, destinationName,
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
-    if (!out)
+    if (!out) {
+        withdraw(note);
         return writeError(errno, destinationPath);
+    }
     noteCreated(destinationName, destinationPath, false);
     Error error = copyData(in.get(), out.get(), st, sourcePath, destinationPath);
     if (!error)
@@ -425,9 +429,11 @@ Error CopyEngine::copySymlink(int sourceDir, const char *sourceName, const QByte
             return readError(n < 0 ? errno : ENAMETOOLONG, sourcePath);
     }
     target.truncate(n);
-    touch(destinationPath);
-    if (symlinkat(target.constData(), destinationDir, destinationName) != 0)
+    const SelfChangeRegistry::Token note = touch(destinationPath);
+    if (symlinkat(target.constData(), destinationDir, destinationName) != 0) {
+        withdraw(note);
         return writeError(errno, destinationPath);
+    }
     noteCreated(destinationName, destinationPath, false);
     noteCopied(sourceName, sourcePath, st);
     return finishLink(destinationDir, destinationName, destinationPath, st);
@@ -441,7 +447,7 @@ Error CopyEngine::copySocket(const char *sourceName, const QByteArray &sourcePat
                              const QByteArray &destinationPath, const struct statx &st)
 {
     const QString name = displayName(decoded(sourcePath));
-    touch(destinationPath);
+    const SelfChangeRegistry::Token note = touch(destinationPath);
     if (mknodat(destinationDir, destinationName, S_IFSOCK | (st.stx_mode & 07777), 0) == 0) {
         noteCreated(destinationName, destinationPath, false);
         noteCopied(sourceName, sourcePath, st);
@@ -449,6 +455,7 @@ Error CopyEngine::copySocket(const char *sourceName, const QByteArray &sourcePat
             tr("“%1” is a socket: the copy is a new one that no program listens on.").arg(name));
         return finishLink(destinationDir, destinationName, destinationPath, st);
     }
+    withdraw(note);
     if (errno == EEXIST || errno == ENOSPC || errno == EDQUOT)
         return writeError(errno, destinationPath);
     addNote(tr("“%1” is a socket and was left out.").arg(name));
@@ -507,11 +514,13 @@ Error CopyEngine::copyDirectory(int sourceDir, const char *sourceName, const QBy
         return readError(errno, sourcePath);
     in.release();
     const int inFd = dirfd(listing.get());
-    touch(destinationPath);
+    const SelfChangeRegistry::Token note = touch(destinationPath);
     // Private until the whole copy is finished, so that nobody works in a half-copied folder and
     // a failure can always take it back.
-    if (mkdirat(destinationDir, destinationName, 0700) != 0)
+    if (mkdirat(destinationDir, destinationName, 0700) != 0) {
+        withdraw(note);
         return writeError(errno, destinationPath);
+    }
     UniqueFd out(openat(destinationDir, destinationName, DirectoryFlags));
     if (!out) {
         const int err = errno;
@@ -582,10 +591,12 @@ void CopyEngine::takeBack(int dir, int first, QStringList *leftBehind)
 {
     for (int at = first; at >= 0; at = m_created[size_t(at)].nextSibling) {
         const Node &node = m_created[size_t(at)];
-        touch(node.path);
+        const SelfChangeRegistry::Token note = touch(node.path);
         if (!node.isDirectory) {
-            if (unlinkat(dir, node.name.constData(), 0) != 0 && errno != ENOENT)
+            if (unlinkat(dir, node.name.constData(), 0) != 0 && errno != ENOENT) {
+                withdraw(note);
                 leftBehind->append(decoded(node.path));
+            }
             continue;
         }
         UniqueFd fd(openat(dir, node.name.constData(), DirectoryFlags));
@@ -595,8 +606,13 @@ void CopyEngine::takeBack(int dir, int first, QStringList *leftBehind)
             takeBack(fd.get(), node.firstChild, leftBehind);
         }
         fd.reset();
-        if (unlinkat(dir, node.name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        if (unlinkat(dir, node.name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            // It stays, changed at most in place.
+            withdraw(note);
+            SelfChangeRegistry::shared().noteChange(decoded(node.path),
+                                                    SelfChangeRegistry::Modified);
             leftBehind->append(decoded(node.path));
+        }
     }
 }
 
@@ -647,13 +663,19 @@ Error CopyEngine::removeSources(int dir, int first, bool *removedAny)
                 !sameTime(st.stx_mtime, node.mtime))
                 return changedError(node.path);
         }
-        touch(node.path);
+        const SelfChangeRegistry::Token note = touch(node.path);
         if (unlinkat(dir, name, node.isDirectory ? AT_REMOVEDIR : 0) != 0) {
-            if ((errno == ENOTEMPTY || errno == EEXIST) && node.keepsItems)
+            const int err = errno;
+            // It stays, changed at most in place (a folder that lost what was copied).
+            withdraw(note);
+            if (node.isDirectory)
+                SelfChangeRegistry::shared().noteChange(decoded(node.path),
+                                                        SelfChangeRegistry::Modified);
+            if ((err == ENOTEMPTY || err == EEXIST) && node.keepsItems)
                 continue;
-            if (errno == ENOTEMPTY || errno == EEXIST)
+            if (err == ENOTEMPTY || err == EEXIST)
                 return changedError(node.path);
-            return writeError(errno, node.path);
+            return writeError(err, node.path);
         }
         *removedAny = true;
     }

@@ -60,11 +60,19 @@ QString decoded(const QByteArray &path)
     return decodeFileName(path);
 }
 
-void touch(const QByteArray &path)
+SelfChangeRegistry::Token touch(const QByteArray &path)
 {
     const QString name = decoded(path);
-    SelfChangeRegistry::shared().noteChange(name);
+    SelfChangeRegistry::Token note = SelfChangeRegistry::shared().noteChange(name);
     FileFacts::shared().invalidate(name);
+    return note;
+}
+
+void withdraw(const SelfChangeRegistry::Token &note)
+{
+    const int err = errno;
+    SelfChangeRegistry::shared().withdrawChange(note);
+    errno = err;
 }
 
 QByteArray parentOf(const QByteArray &path)
@@ -188,20 +196,27 @@ Error removeTree(int parentDir, const char *name, const QByteArray &path, FileOp
 {
     if (job && job->isStopped())
         return FileOps::stoppedError(decoded(path));
-    touch(path);
+    const SelfChangeRegistry::Token note = touch(path);
     if (unlinkat(parentDir, name, 0) == 0)
         return {};
-    if (errno != EISDIR && errno != EPERM)
-        return FileOps::errorForErrno(errno, decoded(path), FileOps::Access::Write);
+    if (errno != EISDIR && errno != EPERM) {
+        const int err = errno;
+        withdraw(note);
+        return FileOps::errorForErrno(err, decoded(path), FileOps::Access::Write);
+    }
     UniqueFd dir(openat(parentDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir) {
         // EPERM from unlink on something that is no folder is the real answer.
         const int err = errno == ENOTDIR || errno == ELOOP ? EPERM : errno;
+        withdraw(note);
         return FileOps::errorForErrno(err, decoded(path), FileOps::Access::Write);
     }
     UniqueDir listing(fdopendir(dir.get()));
-    if (!listing)
-        return FileOps::errorForErrno(errno, decoded(path), FileOps::Access::Read);
+    if (!listing) {
+        const int err = errno;
+        withdraw(note);
+        return FileOps::errorForErrno(err, decoded(path), FileOps::Access::Read);
+    }
     dir.release();
     Error error = forEachEntry(listing.get(), path, [&](const dirent &entry) {
         return removeTree(dirfd(listing.get()), entry.d_name, childPath(path, entry.d_name), job);
@@ -209,6 +224,11 @@ Error removeTree(int parentDir, const char *name, const QByteArray &path, FileOp
     listing.reset();
     if (!error && unlinkat(parentDir, name, AT_REMOVEDIR) != 0)
         error = FileOps::errorForErrno(errno, decoded(path), FileOps::Access::Write);
+    if (error) {
+        // The folder stays, changed at most in place (what went from it has notes of its own).
+        withdraw(note);
+        SelfChangeRegistry::shared().noteChange(decoded(path), SelfChangeRegistry::Modified);
+    }
     return error;
 }
 
@@ -236,8 +256,14 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
         return makeError(FileWriteUnknownError,
                          tr("“%1” can't be moved into itself.").arg(displayName(source)),
                          destination, EINVAL);
-    touch(from);
-    touch(to);
+    const SelfChangeRegistry::Token fromNote = touch(from);
+    const SelfChangeRegistry::Token toNote = touch(to);
+    // A failed rename changed neither path.
+    const auto renameFailed = [&](int err, const QString &path) {
+        withdraw(fromNote);
+        withdraw(toNote);
+        return errorForErrno(err, path, Access::Write);
+    };
     int result = renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
@@ -255,6 +281,7 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
             if (unlink(from.constData()) != 0) {
                 err = errno;
                 unlink(to.constData());
+                withdraw(fromNote);
                 return errorForErrno(err, source, Access::Write);
             }
             if (parentOf(from) != parentOf(to))
@@ -263,14 +290,16 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
         }
         err = errno;
         if (err != EPERM && err != EOPNOTSUPP && err != EMLINK && err != EXDEV)
-            return errorForErrno(err, destination, Access::Write);
+            return renameFailed(err, destination);
     } else if (err != EXDEV && err != EINVAL) {
-        return errorForErrno(
-            err, err == ENOENT && lstat(from.constData(), &st) == 0 ? destination : source,
-            Access::Write);
+        return renameFailed(
+            err, err == ENOENT && lstat(from.constData(), &st) == 0 ? destination : source);
     }
 
-    // Across file systems (or without any safe rename): copy, check, flush, then remove.
+    // Across file systems (or without any safe rename): copy, check, flush, then remove. The
+    // copy notes each step it takes itself, so that what it leaves untouched keeps no note.
+    withdraw(fromNote);
+    withdraw(toNote);
     CopyEngine engine(job, true);
     Error error = engine.copy(from, to);
     if (error)
@@ -294,8 +323,8 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
         return makeError(FileWriteUnknownError,
                          tr("“%1” can't be moved into itself.").arg(displayName(source)),
                          destination, EINVAL);
-    touch(from);
-    touch(to);
+    const SelfChangeRegistry::Token fromNote = touch(from);
+    const SelfChangeRegistry::Token toNote = touch(to);
     int result = renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
@@ -308,6 +337,7 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
                 return {};
             err = errno;
             unlink(to.constData());
+            withdraw(fromNote);
             return errorForErrno(err, source, Access::Write);
         }
         err = errno;
@@ -315,26 +345,35 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
         // A folder on a file system without RENAME_NOREPLACE: no rename here can be made safe.
         err = EOPNOTSUPP;
     }
+    // Neither path changed (a case-only rename that failed half-way put the item back).
+    withdraw(fromNote);
+    withdraw(toNote);
     return errorForErrno(err, err == EEXIST ? destination : source, Access::Write);
 }
 
 Error FileOps::createFolder(const QString &path)
 {
     const QByteArray target = native(path);
-    touch(target);
-    if (mkdir(target.constData(), 0777) != 0)
-        return errorForErrno(errno, path, Access::Write);
+    const SelfChangeRegistry::Token note = touch(target);
+    if (mkdir(target.constData(), 0777) != 0) {
+        const int err = errno;
+        withdraw(note);
+        return errorForErrno(err, path, Access::Write);
+    }
     return {};
 }
 
 Error FileOps::createFileExclusively(const QString &path, const QByteArray &contents)
 {
     const QByteArray target = native(path);
-    touch(target);
+    const SelfChangeRegistry::Token note = touch(target);
     UniqueFd fd(
         open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd)
-        return errorForErrno(errno, path, Access::Write);
+    if (!fd) {
+        const int err = errno;
+        withdraw(note);
+        return errorForErrno(err, path, Access::Write);
+    }
     if (!writeAll(fd.get(), contents) || fd.close() != 0) {
         const int err = errno;
         unlink(target.constData());
@@ -361,10 +400,11 @@ Error FileOps::removeItem(const QString &path, Job *job)
 Error FileOps::removeEmptyFolder(const QString &path)
 {
     const QByteArray target = native(path);
-    touch(target);
+    const SelfChangeRegistry::Token note = touch(target);
     if (rmdir(target.constData()) == 0)
         return {};
     const int err = errno;
+    withdraw(note);
     if (err == ENOTEMPTY || err == EEXIST)
         return makeError(FileWriteUnknownError,
                          tr("The folder “%1” couldn't be removed because it isn't empty.")

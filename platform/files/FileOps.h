@@ -1,8 +1,9 @@
 // Every change this system makes to files goes through here: moves and renames that can never
 // replace an existing item, copies that keep links, mode, times and extended attributes and
 // leave nothing behind when stopped or failing, creation that never overwrites, and removal.
-// Each call notes the paths it touches in the self-change registry and drops them from the
-// shared facts cache. All calls block; run them on a background queue.
+// Each call notes the paths it touches in the self-change registry (and withdraws the note of a
+// step that failed without changing its path) and drops them from the shared facts cache. All
+// calls block; run them on a background queue.
 #pragma once
 
 #include "lhplatform_export.h"

@@ -2,6 +2,7 @@
 // every change leaves in the self-change registry.
 #pragma once
 
+#include "SelfChangeRegistry.h"
 #include "platform/runtime/Error.h"
 
 #include <QByteArray>
@@ -19,8 +20,12 @@ QByteArray native(const QString &path);
 QString decoded(const QByteArray &path);
 
 // Our own changes are noted before they happen, so that their events always find the note,
-// and the cached facts of the path are dropped.
-void touch(const QByteArray &path);
+// and the cached facts of the path are dropped. A step that then fails without changing the
+// path withdraws its note, so that another program's change there right after is not taken for
+// ours.
+SelfChangeRegistry::Token touch(const QByteArray &path);
+// Keeps errno.
+void withdraw(const SelfChangeRegistry::Token &note);
 
 QByteArray parentOf(const QByteArray &path);
 QByteArray childPath(const QByteArray &dir, const char *name);

@@ -29,32 +29,47 @@ SelfChangeRegistry &SelfChangeRegistry::shared()
     return registry;
 }
 
-void SelfChangeRegistry::noteChange(const QString &path)
+SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path)
 {
     const FileIdentity before = FileIdentity::ofItem(path);
-    addNote(path, before, before.isValid() ? Removed | Created | Modified : Created | Modified);
+    return addNote(path, before,
+                   before.isValid() ? Removed | Created | Modified : Created | Modified);
 }
 
-void SelfChangeRegistry::noteChange(const QString &path, quint32 changes)
+SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path, quint32 changes)
 {
-    addNote(path, FileIdentity::ofItem(path), changes);
+    return addNote(path, FileIdentity::ofItem(path), changes);
 }
 
-void SelfChangeRegistry::addNote(const QString &path, const FileIdentity &before, quint32 changes)
+SelfChangeRegistry::Token SelfChangeRegistry::addNote(const QString &path,
+                                                      const FileIdentity &before, quint32 changes)
 {
     Note note;
     note.timeMs = nowMs();
     note.changes = changes;
     note.before = before;
     std::lock_guard lock(m_mutex);
+    note.serial = ++m_lastSerial;
     m_changes[path].append(note);
     if (note.timeMs - m_lastPrune >= PruneIntervalMs)
         pruneLocked(note.timeMs);
+    return {path, note.serial};
 }
 
-void SelfChangeRegistry::noteChange(const QByteArray &nativePath)
+SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QByteArray &nativePath)
 {
-    noteChange(decodeFileName(nativePath));
+    return noteChange(decodeFileName(nativePath));
+}
+
+void SelfChangeRegistry::withdrawChange(const Token &token)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_changes.find(token.path);
+    if (it == m_changes.end())
+        return;
+    it->removeIf([&](const Note &note) { return note.serial == token.serial; });
+    if (it->isEmpty())
+        m_changes.erase(it);
 }
 
 bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const

@@ -1,7 +1,8 @@
 // A record of the changes this process makes, so that the file-system event stream can tell our
 // own changes from those of other programs. Each change is noted before it is made, with the item
 // then at its path; an event is taken for ours only when noted changes account for every kind of
-// change it reports, and each noted creation or removal accounts for one event only.
+// change it reports, and each noted creation or removal accounts for one event only. An operation
+// that fails without changing its path withdraws its note.
 #pragma once
 
 #include "FileIdentity.h"
@@ -30,6 +31,13 @@ public:
         Modified = 0x8, // contents or attributes
     };
 
+    // Names one note, so that the operation that made it can withdraw it.
+    struct Token
+    {
+        QString path;
+        quint64 serial = 0;
+    };
+
     static SelfChangeRegistry &shared();
 
     SelfChangeRegistry() = default;
@@ -40,11 +48,15 @@ public:
     // event caused by the change always finds the note. What the change can do follows from the
     // item at the path now: where there is none, create one (and write it); where there is one,
     // remove, replace or change it. Thread-safe.
-    void noteChange(const QString &path);
-    void noteChange(const QByteArray &nativePath);
+    Token noteChange(const QString &path);
+    Token noteChange(const QByteArray &nativePath);
     // The same for a change that can do only `changes` (Change bits): a change to an item that
     // stays in place notes Modified, so that another program's removal of it is never ours.
-    void noteChange(const QString &path, quint32 changes);
+    Token noteChange(const QString &path, quint32 changes);
+    // Withdraws the note of an operation that failed without changing its path, so that it takes
+    // no other program's change there for ours. The notes of other operations on the path stay.
+    // Thread-safe.
+    void withdrawChange(const Token &token);
 
     // Whether this process noted `path` within the last `milliseconds`. Thread-safe.
     bool didChangeWithin(const QString &path, qint64 milliseconds) const;
@@ -63,6 +75,7 @@ public:
 private:
     struct Note
     {
+        quint64 serial = 0;
         qint64 timeMs = 0;
         quint32 changes = 0; // what the change can do
         FileIdentity before; // invalid: nothing was at the path
@@ -71,12 +84,13 @@ private:
         bool removalTaken = false;
     };
 
-    void addNote(const QString &path, const FileIdentity &before, quint32 changes);
+    Token addNote(const QString &path, const FileIdentity &before, quint32 changes);
     void pruneLocked(qint64 now);
 
     mutable std::mutex m_mutex;
     QHash<QString, QList<Note>> m_changes;
     qint64 m_lastPrune = 0;
+    quint64 m_lastSerial = 0;
 };
 
 } // namespace platform

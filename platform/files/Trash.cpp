@@ -75,8 +75,9 @@ int moveNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = native(from);
     const QByteArray target = native(to);
-    SelfChangeRegistry::shared().noteChange(from);
-    SelfChangeRegistry::shared().noteChange(to);
+    SelfChangeRegistry &registry = SelfChangeRegistry::shared();
+    const SelfChangeRegistry::Token fromNote = registry.noteChange(from);
+    const SelfChangeRegistry::Token toNote = registry.noteChange(to);
     FileFacts::shared().invalidate(from);
     FileFacts::shared().invalidate(to);
     if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
@@ -87,13 +88,20 @@ int moveNoReplace(const QString &from, const QString &to)
     { };
     // A file system without RENAME_NOREPLACE: a hard link never replaces anything either.
     if (err == EINVAL && lstat(source.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        if (link(source.constData(), target.constData()) != 0)
-            return errno;
-        if (unlink(source.constData()) == 0)
-            return 0;
+        if (link(source.constData(), target.constData()) == 0) {
+            if (unlink(source.constData()) == 0)
+                return 0;
+            err = errno;
+            unlink(target.constData());
+            // The link came and went; the source stayed.
+            registry.withdrawChange(fromNote);
+            return err;
+        }
         err = errno;
-        unlink(target.constData());
     }
+    // A failed move changed neither path.
+    registry.withdrawChange(fromNote);
+    registry.withdrawChange(toNote);
     return err;
 }
 
@@ -446,8 +454,9 @@ QString Trash::putBack(const QString &trashedPath, Error *error)
         return {};
     }
     const QString infoPath = infoPathFor(clean);
-    SelfChangeRegistry::shared().noteChange(infoPath);
-    unlink(native(infoPath).constData());
+    const SelfChangeRegistry::Token note = SelfChangeRegistry::shared().noteChange(infoPath);
+    if (unlink(native(infoPath).constData()) != 0)
+        SelfChangeRegistry::shared().withdrawChange(note);
     return original;
 }
 

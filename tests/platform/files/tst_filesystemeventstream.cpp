@@ -142,7 +142,11 @@ constexpr int Timeout = 10000;
 
 } // namespace
 
+// An operation of ours on the existing item `target` that must fail and leave it as it was.
+using FailingOp = std::function<Error(const QString &target, const QString &other)>;
+
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(FailingOp)
 
 class TestFileSystemEventStream : public QObject
 {
@@ -172,6 +176,8 @@ private Q_SLOTS:
     void ownFileOpsAreLeftOut();
     void anotherProgramsChangeRightAfterOursIsReported_data();
     void anotherProgramsChangeRightAfterOursIsReported();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported_data();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported();
     void batchesArriveOnTheStreamThread();
     void stopAndStartAgain();
 
@@ -780,6 +786,51 @@ void TestFileSystemEventStream::anotherProgramsChangeRightAfterOursIsReported()
     recorder.clear();
     QVERIFY(outside([&] { return makeFile(copy); }));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has(copy, Stream::ItemCreated), Timeout);
+}
+
+void TestFileSystemEventStream::anotherProgramsRemovalAfterOurFailedChangeIsReported_data()
+{
+    // The target is a folder holding one file, "other" a file beside it.
+    QTest::addColumn<FailingOp>("ours");
+    QTest::newRow("rename onto its name")
+        << FailingOp([](const QString &target, const QString &other) {
+               return FileOps::renameItem(other, target);
+           });
+    QTest::newRow("move onto its name")
+        << FailingOp([](const QString &target, const QString &other) {
+               return FileOps::moveItem(other, target);
+           });
+    QTest::newRow("copy onto its name")
+        << FailingOp([](const QString &target, const QString &other) {
+               return FileOps::copyItem(other, target);
+           });
+    QTest::newRow("new folder at its name") << FailingOp(
+        [](const QString &target, const QString &) { return FileOps::createFolder(target); });
+    QTest::newRow("remove it while it holds a file") << FailingOp(
+        [](const QString &target, const QString &) { return FileOps::removeEmptyFolder(target); });
+}
+
+void TestFileSystemEventStream::anotherProgramsRemovalAfterOurFailedChangeIsReported()
+{
+    QFETCH(FailingOp, ours);
+    const QString target = m_root + QStringLiteral("/target");
+    const QString inner = target + QStringLiteral("/inner.txt");
+    const QString other = m_root + QStringLiteral("/other.txt");
+    QVERIFY(makeFolder(target));
+    QVERIFY(makeFile(inner));
+    QVERIFY(makeFile(other));
+    Recorder recorder;
+    Stream stream(m_root, 0.05, AllItemFlags | Stream::IgnoreSelf, recorder.callback());
+    QVERIFY(stream.start());
+
+    QVERIFY(!ours(target, other).isNull());
+    QVERIFY(QFileInfo(inner).isFile());
+    QVERIFY(QFileInfo(other).isFile());
+    // Well within the time our own changes are remembered.
+    QVERIFY(outside([&] {
+        return unlink(native(inner).constData()) == 0 && rmdir(native(target).constData()) == 0;
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(target, Stream::ItemRemoved), Timeout);
 }
 
 void TestFileSystemEventStream::batchesArriveOnTheStreamThread()

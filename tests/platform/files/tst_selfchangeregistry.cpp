@@ -74,7 +74,9 @@ void TestSelfChangeRegistry::init()
 void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_data()
 {
     // Steps on the item "x", in order: "note" (an operation of ours about to change it, of the
-    // kind its current state allows), "note Modified" (one that only changes it in place), plain
+    // kind its current state allows), "note Modified" (one that only changes it in place),
+    // "withdraw first" / "withdraw last" (the operation of the first or latest note failed without
+    // changing it), plain
     // file-system calls ("create", "write", "remove", "rename away", "rename here"),
     // and "Kinds? ours" / "Kinds? theirs" for an event reporting those kinds that must (or must
     // not) be taken for ours.
@@ -104,6 +106,15 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_da
     QTest::newRow("our replacement")
         << QStringList {"create", "note", "rename here", "Renamed? ours"};
     QTest::newRow("nothing noted") << QStringList {"create", "Created? theirs"};
+    QTest::newRow("another's removal after our failed change")
+        << QStringList {"create", "note", "withdraw last", "remove", "Removed? theirs"};
+    QTest::newRow("another's creation after our failed creation")
+        << QStringList {"note", "withdraw last", "create", "Created? theirs"};
+    // Two operations on one item: the failed one withdraws its own note, not the latest.
+    QTest::newRow("our removal after another operation of ours failed") << QStringList {
+        "create", "note Modified", "note", "withdraw first", "remove", "Removed? ours"};
+    QTest::newRow("another's removal after our later operation failed") << QStringList {
+        "create", "note Modified", "note", "withdraw last", "remove", "Removed? theirs"};
 }
 
 void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem()
@@ -111,12 +122,17 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem()
     QFETCH(QStringList, steps);
     const QString x = path("x");
     const QString y = path("y");
+    QList<SelfChangeRegistry::Token> notes;
     for (const QString &step : std::as_const(steps)) {
         bool done = true;
         if (step == QLatin1String("note"))
-            m_registry.noteChange(x);
+            notes.append(m_registry.noteChange(x));
         else if (step == QLatin1String("note Modified"))
-            m_registry.noteChange(x, SelfChangeRegistry::Modified);
+            notes.append(m_registry.noteChange(x, SelfChangeRegistry::Modified));
+        else if (step == QLatin1String("withdraw first"))
+            m_registry.withdrawChange(notes.takeFirst());
+        else if (step == QLatin1String("withdraw last"))
+            m_registry.withdrawChange(notes.takeLast());
         else if (step == QLatin1String("create"))
             done = makeFile(x);
         else if (step == QLatin1String("write"))

@@ -2,6 +2,7 @@
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/files/SelfChangeRegistry.h"
 #include "platform/files/Trash.h"
 
 #include <QDateTime>
@@ -159,8 +160,12 @@ void TestTrash::putBackRestoresTheExactPathAndNeverReplaces()
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QLatin1String("/a:b.txt");
     QVERIFY(writeFile(file, "original"));
+    SelfChangeRegistry &registry = SelfChangeRegistry::shared();
     const QString trashed = Trash::trashItem(file);
     QVERIFY(!trashed.isEmpty());
+    // As the event of the move to the trash would.
+    QVERIFY(registry.takeOwnChanges(file, SelfChangeRegistry::Renamed,
+                                    SelfChangeRegistry::RetentionMs));
 
     // Something new took the name: putting back must not replace it.
     QVERIFY(writeFile(file, "newer"));
@@ -171,7 +176,10 @@ void TestTrash::putBackRestoresTheExactPathAndNeverReplaces()
     QCOMPARE(readFile(trashed), QByteArray("original"));
     QVERIFY(QFileInfo::exists(infoFileOf(trashed)));
 
+    // The refused put-back changed nothing, so another program's removal right after is its own.
     QVERIFY(QFile::remove(file));
+    QVERIFY(!registry.takeOwnChanges(file, SelfChangeRegistry::Removed,
+                                     SelfChangeRegistry::RetentionMs));
     QCOMPARE(Trash::putBack(trashed, &error), file);
     QCOMPARE(readFile(file), QByteArray("original"));
     QVERIFY(!QFileInfo::exists(trashed));

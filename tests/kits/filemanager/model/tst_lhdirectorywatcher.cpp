@@ -85,6 +85,8 @@ private Q_SLOTS:
     // This program's own changes.
     void ownFileOperationsLeaveTheStreamQuiet();
     void anotherProgramsRemovalRightAfterOurCopyIsReported();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported_data();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported();
     void simulatedEvents_data();
     void simulatedEvents();
     void documentRenames_data();
@@ -493,6 +495,33 @@ void TestLHDirectoryWatcher::anotherProgramsRemovalRightAfterOurCopyIsReported()
     QVERIFY(outside([&] { return unlink(QFile::encodeName(copy).constData()) == 0; }));
 
     QTRY_VERIFY_WITH_TIMEOUT(hasRecord(rootLevelChanges(), url(QStringLiteral("copy")),
+                                       LHDirectoryWatcherChangeTypeFileRemoved),
+                             Timeout);
+}
+
+void TestLHDirectoryWatcher::anotherProgramsRemovalAfterOurFailedChangeIsReported_data()
+{
+    QTest::addColumn<bool>("copy"); // else a rename
+    QTest::newRow("rename onto an existing name") << false;
+    QTest::newRow("copy onto an existing name") << true;
+}
+
+void TestLHDirectoryWatcher::anotherProgramsRemovalAfterOurFailedChangeIsReported()
+{
+    QFETCH(bool, copy);
+    const QString source = path(QStringLiteral("source"));
+    const QString existing = path(QStringLiteral("existing"));
+    QVERIFY(makeFile(source));
+    QVERIFY(makeFile(existing));
+    m_watcher = makeWatcher();
+    startWatcher(m_watcher);
+    // Refused: our operations never replace an item.
+    const platform::Error error = copy ? platform::FileOps::copyItem(source, existing)
+                                       : platform::FileOps::renameItem(source, existing);
+    QVERIFY(!error.isNull());
+    QVERIFY(outside([&] { return unlink(QFile::encodeName(existing).constData()) == 0; }));
+
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(rootLevelChanges(), url(QStringLiteral("existing")),
                                        LHDirectoryWatcherChangeTypeFileRemoved),
                              Timeout);
 }
