@@ -36,10 +36,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # Definitions for our libraries (not the tests): no implicit conversions between text and bytes,
-# nor from text to URLs. _REENTRANT comes with GLib and threads; every library defines it so
-# that they can all share one precompiled header.
-set(QB_LIBRARY_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
-    _REENTRANT)
+# nor from text to URLs.
+set(QB_LIBRARY_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
 
 # Sources per unity translation unit: big enough to share the Qt headers' parsing, small enough
 # that a library still compiles on two cores at once.
@@ -57,6 +55,7 @@ function(_qb_library_pch_owner visibility out)
         configure_file(${_source}.in ${_source} COPYONLY)
         add_library(${_owner} OBJECT ${_source})
         target_link_libraries(${_owner} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+        target_compile_options(${_owner} PRIVATE -pthread)
         target_compile_definitions(${_owner} PRIVATE ${QB_LIBRARY_DEFINITIONS})
         set_target_properties(${_owner} PROPERTIES AUTOMOC OFF CXX_VISIBILITY_PRESET ${visibility})
         qb_set_warnings(${_owner})
@@ -71,6 +70,9 @@ endfunction()
 function(qb_library_settings target)
     qb_set_warnings(${target})
     target_compile_definitions(${target} PRIVATE ${QB_LIBRARY_DEFINITIONS})
+    # Every library compiles with threads (-pthread), as the platform library does through GLib,
+    # so that one precompiled header fits them all.
+    target_compile_options(${target} PRIVATE -pthread)
     if(QB_PRECOMPILED_HEADERS)
         get_target_property(_visibility ${target} CXX_VISIBILITY_PRESET)
         _qb_library_pch_owner(${_visibility} _owner)
