@@ -42,6 +42,10 @@ function(qb_test_settings target)
     target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
     if(TARGET qb_test_pch AND NOT target STREQUAL "qb_test_pch")
         target_precompile_headers(${target} REUSE_FROM qb_test_pch)
+        # A test's moc file is mostly empty (tests include their own .moc): loading the
+        # precompiled header there costs more than it saves.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 
