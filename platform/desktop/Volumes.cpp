@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 // File systems whose data lives on another machine.
-bool isNetworkFileSystem(const QString &type)
+bool isNetworkFileSystemType(const QString &type)
 {
     static const QStringList network = {
         QStringLiteral("nfs"),       QStringLiteral("nfs4"),       QStringLiteral("cifs"),
@@ -60,7 +60,7 @@ DeviceFacts deviceFactsForMount(const QString &rootPath)
     const QString device = fromGioString(g_unix_mount_get_device_path(entry));
     g_unix_mount_free(entry);
 
-    facts.isNetwork = isNetworkFileSystem(fsType);
+    facts.isNetwork = isNetworkFileSystemType(fsType);
     if (!device.startsWith(QLatin1String("/dev/")))
         return facts;
     const QString deviceName = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();

@@ -38,7 +38,7 @@ constexpr qint64 IncludeAllHiddenFilesPolicy = 2;
 constexpr int EventsBetweenStopChecks = 256;
 
 // A URL's path as the system gives it: without a trailing slash, except for the root.
-QString pathWithoutTrailingSlash(const QUrl &url)
+QString systemPathOf(const QUrl &url)
 {
     QString path = url.path();
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -255,7 +255,7 @@ bool LHDirectoryWatcherIsRootLevelURL(const QUrl &url, const QUrl &watchedURL)
 {
     const QUrl parent = URLByDeletingLastPathComponent(url);
     return (!parent.isEmpty() && parent == watchedURL) || url == watchedURL ||
-        pathWithoutTrailingSlash(watchedURL) == pathWithoutTrailingSlash(url) ||
+        systemPathOf(watchedURL) == systemPathOf(url) ||
         (!parent.isEmpty() &&
          URLByDeletingTrailingSlash(parent) == URLByDeletingTrailingSlash(watchedURL));
 }
@@ -264,7 +264,7 @@ LHDirectoryWatcherStreamChanges LHDirectoryWatcherChangesForStreamEvents(
     const QUrl &watchedURL, qint64 includeHiddenFilesPolicy, const QList<FileSystemEvent> &events,
     LHDirectoryWatcherContentModifiedDateCacheTable *table, const std::atomic<bool> *cancelled)
 {
-    const QString watchedPath = QDir::cleanPath(pathWithoutTrailingSlash(watchedURL));
+    const QString watchedPath = QDir::cleanPath(systemPathOf(watchedURL));
     LHDirectoryWatcherChangeArray rootLevel;
     rootLevel.reserve(events.size());
     LHDirectoryWatcherChangeArray rootRenames;
@@ -394,7 +394,7 @@ protected:
         if (context.onlyPostChangesFromOtherProcesses)
             flags |= FileSystemEventStream::IgnoreSelf;
         FileSystemEventStream stream(
-            pathWithoutTrailingSlash(context.watchedURL), LHDirectoryWatcher::StreamLatency, flags,
+            systemPathOf(context.watchedURL), LHDirectoryWatcher::StreamLatency, flags,
             [&](const QList<FileSystemEvent> &events) { handleBatch(events, table.get()); });
         bool started = false;
         {
@@ -600,7 +600,7 @@ void LHDirectoryWatcher::addWatchedFolder(const QUrl &folderURL)
 {
     if (!folderURL.isLocalFile())
         return;
-    const QString path = pathWithoutTrailingSlash(folderURL);
+    const QString path = systemPathOf(folderURL);
     std::lock_guard lock(m_context->mutex);
     m_context->folders.append(path);
     if (m_context->stream)
@@ -611,7 +611,7 @@ void LHDirectoryWatcher::removeWatchedFolder(const QUrl &folderURL)
 {
     if (!folderURL.isLocalFile())
         return;
-    const QString path = pathWithoutTrailingSlash(folderURL);
+    const QString path = systemPathOf(folderURL);
     std::lock_guard lock(m_context->mutex);
     if (!m_context->folders.removeOne(path))
         return;
