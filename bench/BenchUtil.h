@@ -1,13 +1,14 @@
 // Shared bits of the benchmark drivers: timing the best of several rounds and the result line.
+// Waiting for the measured work is the tests' own waitUntil(), turning without sleeps.
 #pragma once
 
-#include <QCoreApplication>
+#include "support/Wait.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <optional>
 
 namespace bench {
 
@@ -30,25 +31,6 @@ inline void report(const char *name, double ours, double baseline, const char *u
     std::printf("%s: ours=%.3f%s baseline=%.3f%s ratio=%.3f\n", name, ours, unit, baseline, unit,
                 baseline > 0 ? ours / baseline : 0.0);
     std::fflush(stdout);
-}
-
-// Serves events until the condition holds; false when it still does not after `timeoutMs`.
-// With `sliceMs`, each turn may wait that long for events; without, the loop spins, which sees
-// the end of the awaited work soonest.
-inline bool waitFor(const std::function<bool()> &condition, qint64 timeoutMs,
-                    std::optional<int> sliceMs = std::nullopt)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        if (sliceMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, *sliceMs);
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
 }
 
 } // namespace bench

@@ -66,10 +66,12 @@ int main(int argc, char **argv)
         for (const QString &letters : Letters) {
             tree->setSearchFilterString(letters);
             if (!quickly &&
-                !bench::waitFor([&] { return controller->hasFilteredContents(); }, 60000))
+                !fixtures::waitUntil([&] { return controller->hasFilteredContents(); },
+                                     std::chrono::seconds(60), fixtures::Turn::Spin))
                 return -1.0;
         }
-        if (!bench::waitFor([&] { return controller->hasFilteredContents(); }, 60000))
+        if (!fixtures::waitUntil([&] { return controller->hasFilteredContents(); },
+                                 std::chrono::seconds(60), fixtures::Turn::Spin))
             return -1.0;
         const double elapsed = timer.nsecsElapsed() / 1e6;
         if (controller->filteredResults()->count() != expected) {

@@ -1,12 +1,15 @@
-// Opening a flat folder of 100,000 empty files with a directory tree in the name order (policy
-// 1), warm cache: the time from the start of the scan to the sorted final list, against one
-// thread that reads the folder with readdir and lstat's every entry. Also reported: when the
-// first batch was on show, and the longest the main thread went without turning its event loop
-// (measured by a zero-interval timer, which fires once per turn).
+// Opening a flat folder of 100,000 empty files with a directory tree in each order (name, date
+// modified, date created, kind and size), warm disk cache but fresh file facts: the time from
+// the start of the scan to the sorted final list, against one thread that reads the folder with
+// readdir and lstat's every entry, measured next to it. The last line is the order furthest
+// behind its baseline. Also reported per order: when the first batch was on show, and the
+// longest the main thread went without turning its event loop (measured by a zero-interval
+// timer, which fires once per turn).
 #include "BenchUtil.h"
 
 #include "filemanager/model/LHDirectoryTree.h"
 
+#include "platform/files/FileFacts.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,15 @@ namespace {
 
 constexpr int Count = 100000;
 constexpr int Rounds = 5;
+
+struct Order
+{
+    const char *name;
+    qint64 policy;
+};
+constexpr Order Orders[] = {
+    {"name", 1}, {"date modified", 2}, {"date created", 3}, {"kind", 5}, {"size", 6},
+};
 
 bool makeFolder(const QString &folder)
 {
@@ -70,7 +82,7 @@ struct Run
     qsizetype count = 0;
 };
 
-Run openFolder(const QString &folder)
+Run openFolder(const QString &folder, qint64 policy)
 {
     Run run;
     const auto tree = LHDirectoryTree::initWithRootURL(QUrl::fromLocalFile(folder + u'/'));
@@ -100,8 +112,8 @@ Run openFolder(const QString &folder)
 
     clock.start();
     ticker.start();
-    // Sets the name order and starts the scan, as a folder without saved state opens.
-    tree->setArrangeFilesPolicy(1);
+    // Sets the order and starts the scan, as a folder with a saved order opens.
+    tree->setArrangeFilesPolicy(policy);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     ticker.stop();
@@ -125,34 +137,44 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make the folder\n");
         return 1;
     }
-    // Warm the cache.
+    // Warm the disk cache.
     readdirAndLstat(dir.path());
-    openFolder(dir.path());
+    openFolder(dir.path(), 1);
 
-    qsizetype baselineCount = 0;
-    const double baseline =
-        bench::bestOf(Rounds, [&] { baselineCount = readdirAndLstat(dir.path()); });
-
-    Run best;
-    best.total = 1e300;
-    double bestFirstBatch = 1e300;
-    double worstStall = 0;
-    for (int i = 0; i < Rounds; ++i) {
-        const Run run = openFolder(dir.path());
-        if (run.count != Count || baselineCount != Count) {
-            std::fprintf(stderr, "listed %lld and %lld of %d\n", (long long)run.count,
-                         (long long)baselineCount, Count);
-            return 1;
+    double worstOurs = 0;
+    double worstBaseline = 1;
+    for (const Order &order : Orders) {
+        qsizetype baselineCount = 0;
+        const double baseline =
+            bench::bestOf(Rounds, [&] { baselineCount = readdirAndLstat(dir.path()); });
+        Run best;
+        best.total = 1e300;
+        double bestFirstBatch = 1e300;
+        double worstStall = 0;
+        for (int i = 0; i < Rounds; ++i) {
+            // Every file's facts are read again, as on the first opening of the folder.
+            platform::FileFacts::shared().invalidateAll();
+            const Run run = openFolder(dir.path(), order.policy);
+            if (run.count != Count || baselineCount != Count) {
+                std::fprintf(stderr, "%s: listed %lld and %lld of %d\n", order.name,
+                             (long long)run.count, (long long)baselineCount, Count);
+                return 1;
+            }
+            if (run.total < best.total)
+                best = run;
+            bestFirstBatch = std::min(bestFirstBatch, run.firstBatch);
+            worstStall = std::max(worstStall, run.longestStall);
         }
-        if (run.total < best.total)
-            best = run;
-        bestFirstBatch = std::min(bestFirstBatch, run.firstBatch);
-        worstStall = std::max(worstStall, run.longestStall);
+        std::printf("%s: first batch on show: best %.1fms (target 300ms); longest main-thread "
+                    "stall: %.1fms in the best run, %.1fms in any run (target 50ms)\n",
+                    order.name, bestFirstBatch, best.longestStall, worstStall);
+        std::printf("%s: ours=%.3fms baseline=%.3fms ratio=%.3f\n", order.name, best.total,
+                    baseline, best.total / baseline);
+        if (best.total / baseline > worstOurs / worstBaseline) {
+            worstOurs = best.total;
+            worstBaseline = baseline;
+        }
     }
-    std::printf("first batch on show: best %.1fms (target 300ms)\n", bestFirstBatch);
-    std::printf("longest main-thread stall: %.1fms in the best run, %.1fms in any run "
-                "(target 50ms)\n",
-                best.longestStall, worstStall);
-    bench::report("scan", best.total, baseline, "ms");
+    bench::report("scan", worstOurs, worstBaseline, "ms");
     return 0;
 }

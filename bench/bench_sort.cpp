@@ -64,8 +64,8 @@ int main(int argc, char **argv)
     }
     const auto tree = LHDirectoryTree::initWithRootURL(QUrl::fromLocalFile(dir.path() + u'/'));
     tree->startScanning();
-    if (!bench::waitFor([&] { return !tree->isDoingHardScan() && !tree->isProcessing(); }, 300000,
-                        10) ||
+    if (!fixtures::waitUntil([&] { return !tree->isDoingHardScan() && !tree->isProcessing(); },
+                             std::chrono::seconds(300), fixtures::Turn::Spin) ||
         tree->allItemsInRootUnfiltered()->count() != Count) {
         std::fprintf(stderr, "the folder did not load\n");
         return 1;
@@ -79,8 +79,8 @@ int main(int argc, char **argv)
     for (const qint64 policy : {1, 2, 5, 6}) {
         // The policy change itself rescans and sorts once; that run warms the file facts.
         tree->setArrangeFilesPolicy(policy);
-        if (!bench::waitFor([&] { return !tree->isDoingHardScan() && tree->isSortClean(); }, 300000,
-                            10))
+        if (!fixtures::waitUntil([&] { return !tree->isDoingHardScan() && tree->isSortClean(); },
+                                 std::chrono::seconds(300), fixtures::Turn::Spin))
             return 1;
         const auto comparator = tree->comparatorForCurentArrangeFilesPolicy();
 

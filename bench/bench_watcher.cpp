@@ -6,6 +6,8 @@
 //      exact and the main thread must never stall longer than 50 ms (the longest is reported).
 // The folder model is what a directory tree shows of its root: a folder item whose children the
 // watcher's callback keeps up to date (change processing, or a full resync on a root change).
+#include "support/FolderFixtures.h"
+
 #include "BenchUtil.h"
 
 #include "filemanager/model/LHDirectoryWatcher.h"
@@ -40,6 +42,9 @@
 
 namespace {
 
+using fixtures::folderURL;
+using fixtures::makeFile;
+
 constexpr double StreamLatency = LHDirectoryWatcher::StreamLatency;
 constexpr int LatencyCreates = 200;
 constexpr int StormFiles = 20000;
@@ -58,11 +63,6 @@ QSet<QString> listFolder(const QString &path)
     const QStringList names =
         QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return QSet<QString>(names.cbegin(), names.cend());
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(QDir::cleanPath(path) + QLatin1Char('/'));
 }
 
 // A folder item and the watcher that keeps its children in step, as a directory tree keeps its
@@ -152,12 +152,6 @@ private:
     int m_callbacks = 0;
     int m_rootChanges = 0;
 };
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
 
 // Median time in milliseconds from an outside create to the watcher's callback on the main thread
 // having applied it; negative when a create was never seen.
@@ -250,11 +244,14 @@ StormResult runStorm(const QString &root)
     QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
 
     std::thread storm([&] {
+        bool made = true;
         for (int i = 0; i < StormFiles; ++i)
-            makeFile(root + QStringLiteral("/storm-%1").arg(i));
+            made = makeFile(root + QStringLiteral("/storm-%1").arg(i)) && made;
         for (int i = 0; i < StormFiles; ++i)
             unlink(QFile::encodeName(root + QStringLiteral("/storm-%1").arg(i)).constData());
-        makeFile(root + QLatin1Char('/') + doneName);
+        made = makeFile(root + QLatin1Char('/') + doneName) && made;
+        if (!made)
+            std::fprintf(stderr, "storm: a file could not be made\n");
     });
     sinceTick.start();
     ticker.start();

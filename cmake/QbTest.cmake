@@ -2,13 +2,13 @@
 # One Qt Test executable per class or close group. Tests labelled "xvfb" get a real X server
 # from scripts/test; every other test runs on the offscreen platform. "dbus" tests run under
 # dbus-run-session, "tray" tests also get a window manager and a tray.
+# A kit's object library in LIBS (<kit>_objects) stands for the kit's test library
+# (<kit>_testing): every test then links the kit's code once, as one shared library, instead of
+# all of its objects again.
 function(qb_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
-    # Shared fixtures are included as "support/…".
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    qb_set_warnings(${name})
+    qb_test_settings(${name} ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
@@ -21,8 +21,37 @@ function(qb_add_test name)
         ENVIRONMENT "${_env}")
 endfunction()
 
-# qb_add_kit(<target> <export-macro-base> <sources...>): a kit is an object library (which the
-# tests link directly, internal classes included) and the shared library made from it.
+# qb_test_settings(<target> <libs...>): links a test program (or a test helper) with Qt Test and
+# <libs>, the shared fixtures and the tests' precompiled header.
+function(qb_test_settings target)
+    set(_libs)
+    foreach(_lib IN LISTS ARGN)
+        if(_lib MATCHES "^(.+)_objects$")
+            if(TARGET ${CMAKE_MATCH_1}_testing)
+                set(_lib ${CMAKE_MATCH_1}_testing)
+            endif()
+        endif()
+        list(APPEND _libs ${_lib})
+    endforeach()
+    target_link_libraries(${target} PRIVATE Qt6::Test ${_libs})
+    # Shared fixtures are included as "support/…".
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    qb_set_warnings(${target})
+    # Qt Test defines these per folder; they only serve QFINDTESTDATA, which no test uses, and a
+    # precompiled header is valid only where they are the same.
+    target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+    if(TARGET qb_test_pch AND NOT target STREQUAL "qb_test_pch")
+        target_precompile_headers(${target} REUSE_FROM qb_test_pch)
+        # A test's moc file is mostly empty (tests include their own .moc): loading the
+        # precompiled header there costs more than it saves.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
+# qb_add_kit(<target> <export-macro-base> <sources...>): a kit is an object library compiled
+# once, the shared library made from it and, when tests are built, a test library made from the
+# same objects that the tests link.
 function(qb_add_kit target)
     cmake_parse_arguments(K "" "EXPORT_BASE" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${target}_objects OBJECT ${K_SOURCES})
@@ -35,7 +64,15 @@ function(qb_add_kit target)
     target_include_directories(${target}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..
         ${CMAKE_CURRENT_BINARY_DIR})
     target_link_libraries(${target}_objects PUBLIC ${K_PUBLIC_LIBS} PRIVATE ${K_PRIVATE_LIBS})
-    qb_set_warnings(${target}_objects)
+    if(QB_BUILD_TESTS AND QB_TEST_LIBRARY)
+        # Tests reach the kit's internal classes: with tests, its symbols are visible, and the
+        # test library is the same objects linked once more. Builds without tests keep the kit's
+        # public face to what it exports.
+        set_target_properties(${target}_objects PROPERTIES CXX_VISIBILITY_PRESET default)
+        add_library(${target}_testing SHARED)
+        target_link_libraries(${target}_testing PUBLIC ${target}_objects)
+    endif()
+    qb_library_settings(${target}_objects)
     add_library(${target} SHARED)
     target_link_libraries(${target} PUBLIC ${target}_objects)
 endfunction()

@@ -64,7 +64,7 @@ void LHBaseImageBrowserCollectionViewCell::viewDidLoad()
 {
     if (m_titleLabel) {
         m_titleLabel->setLabelCornerRadius(TitleLabelCornerRadius);
-        m_titleLabel->setAppearance(m_appearance);
+        m_titleLabel->setAppearance(_appearance);
     }
     if (m_imageView)
         setImage(bundlePlaceholderImage());
@@ -85,9 +85,9 @@ void LHBaseImageBrowserCollectionViewCell::setFont(const QFont &font)
 
 void LHBaseImageBrowserCollectionViewCell::setAppearance(const QString &appearanceName)
 {
-    if (!m_appearance.isEmpty() && m_appearance == appearanceName)
+    if (!_appearance.isEmpty() && _appearance == appearanceName)
         return;
-    m_appearance = appearanceName;
+    _appearance = appearanceName;
     if (m_titleLabel) {
         m_titleLabel->setAppearance(appearanceName);
         m_titleLabel->setNeedsAttributedStringDisplay();
@@ -96,8 +96,7 @@ void LHBaseImageBrowserCollectionViewCell::setAppearance(const QString &appearan
 
 QString LHBaseImageBrowserCollectionViewCell::effectiveAppearance() const
 {
-    return m_appearance.isEmpty() ? QString::fromLatin1(LHAppearanceNameVibrantLight)
-                                  : m_appearance;
+    return _appearance.isEmpty() ? QString::fromLatin1(LHAppearanceNameVibrantLight) : _appearance;
 }
 
 void LHBaseImageBrowserCollectionViewCell::viewFrameDidChange()

@@ -80,7 +80,7 @@ public:
     QFont font() const;
     void setFont(const QFont &font);
     // The appearance name the host gave; empty for none.
-    QString appearance() const { return m_appearance; }
+    QString appearance() const { return _appearance; }
     void setAppearance(const QString &appearanceName);
     QString effectiveAppearance() const;
 
@@ -104,5 +104,5 @@ private:
     std::unique_ptr<ContainerView> m_imageViewContainerView;
     std::unique_ptr<ImageView> m_imageView;
     std::unique_ptr<ProgressIndicator> m_activityIndicator;
-    QString m_appearance;
+    QString _appearance;
 };

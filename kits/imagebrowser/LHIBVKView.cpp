@@ -13,16 +13,16 @@ LHIBVKView::LHIBVKView(QWidget *parent)
 QColor LHIBVKView::backgroundColor() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_backgroundColor;
+    return _backgroundColor;
 }
 
 void LHIBVKView::setBackgroundColor(const QColor &color)
 {
     {
         QMutexLocker locker(&m_mutex);
-        if (m_backgroundColor == color)
+        if (_backgroundColor == color)
             return;
-        m_backgroundColor = color;
+        _backgroundColor = color;
     }
     update();
 }

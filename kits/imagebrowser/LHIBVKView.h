@@ -23,7 +23,7 @@ protected:
 
 private:
     mutable QMutex m_mutex;
-    QColor m_backgroundColor;
+    QColor _backgroundColor;
 };
 
 // The thick frame the grid's scroll view shows around the whole grid while it is a drop target.

@@ -305,19 +305,19 @@ void LHImageBrowserCollectionViewCell::prepareForReuse()
 void LHImageBrowserCollectionViewCell::viewWillBeRemovedFromCollectionView()
 {
     // Like a field whose view leaves the window: the edit ends through its action.
-    if (m_isEditingTitle && m_editableTextField)
-        m_editableTextField->endEditing();
+    if (_isEditingTitle && _editableTextField)
+        _editableTextField->endEditing();
 }
 
 void LHImageBrowserCollectionViewCell::releaseEditableTextField()
 {
-    if (!m_editableTextField)
+    if (!_editableTextField)
         return;
     // Released without ending an edit: the field's action must not run any more.
-    m_editableTextField->disconnect(this);
-    m_editableTextField->hide();
-    m_editableTextField->deleteLater();
-    m_editableTextField = nullptr;
+    _editableTextField->disconnect(this);
+    _editableTextField->hide();
+    _editableTextField->deleteLater();
+    _editableTextField = nullptr;
 }
 
 LHCollectionViewEditableItemProviderProtocol *
@@ -354,19 +354,19 @@ bool LHImageBrowserCollectionViewCell::_doStartTitleEditing()
     LHImageBrowserCollectionViewCellTitleLabel *label = titleLabel();
     if (!grid || !label)
         return false;
-    if (!m_editableTextField) {
-        m_editableTextField = new LHIBVKEditableTextField(grid->viewport());
-        m_editableTextField->setFrame(false);
-        m_editableTextField->setTextMargins(0, 0, 0, 0);
-        m_editableTextField->setContentsMargins(0, 0, 0, 0);
-        m_editableTextField->setAlignment(Qt::AlignCenter);
-        m_editableTextField->setAutoFillBackground(true);
-        connect(m_editableTextField, &LHIBVKEditableTextField::action, this,
+    if (!_editableTextField) {
+        _editableTextField = new LHIBVKEditableTextField(grid->viewport());
+        _editableTextField->setFrame(false);
+        _editableTextField->setTextMargins(0, 0, 0, 0);
+        _editableTextField->setContentsMargins(0, 0, 0, 0);
+        _editableTextField->setAlignment(Qt::AlignCenter);
+        _editableTextField->setAutoFillBackground(true);
+        connect(_editableTextField, &LHIBVKEditableTextField::action, this,
                 &LHImageBrowserCollectionViewCell::titleLabelEditAction);
-        connect(m_editableTextField, &LHIBVKEditableTextField::cancelRequested, this,
+        connect(_editableTextField, &LHIBVKEditableTextField::cancelRequested, this,
                 &LHImageBrowserCollectionViewCell::cancelOperation);
     }
-    LHIBVKEditableTextField *field = m_editableTextField;
+    LHIBVKEditableTextField *field = _editableTextField;
     field->setFont(label->font());
     const bool dark = lhibvk_isDarkAppearance(appearance());
     QPalette palette = field->palette();
@@ -388,7 +388,7 @@ bool LHImageBrowserCollectionViewCell::_doStartTitleEditing()
         return false;
     }
     field->beginEditingSession();
-    m_isEditingTitle = true;
+    _isEditingTitle = true;
     label->setHidden(true);
     field->setSelection(0, int(preselectedLength(field->text())));
     return true;
@@ -397,11 +397,11 @@ bool LHImageBrowserCollectionViewCell::_doStartTitleEditing()
 void LHImageBrowserCollectionViewCell::updateEditableTextFieldGeometry()
 {
     LHCollectionView *grid = collectionView();
-    if (!m_editableTextField || !grid || !titleLabel())
+    if (!_editableTextField || !grid || !titleLabel())
         return;
     const QRectF label = titleLabel()->frame();
     const QRectF inCell(0, label.y(), frame().width(), label.height());
-    m_editableTextField->setGeometry(
+    _editableTextField->setGeometry(
         inCell.translated(frame().topLeft())
             .translated(-grid->horizontalScrollBar()->value(), -grid->verticalScrollBar()->value())
             .toAlignedRect());
@@ -409,7 +409,7 @@ void LHImageBrowserCollectionViewCell::updateEditableTextFieldGeometry()
 
 void LHImageBrowserCollectionViewCell::titleLabelEditAction()
 {
-    LHIBVKEditableTextField *field = m_editableTextField;
+    LHIBVKEditableTextField *field = _editableTextField;
     if (!field)
         return;
     LHCollectionViewEditableItemProviderProtocol *provider = editableItemProvider();
@@ -421,7 +421,7 @@ void LHImageBrowserCollectionViewCell::titleLabelEditAction()
         titleLabel()->setText(text);
         relayoutInterface();
     }
-    m_isEditingTitle = false;
+    _isEditingTitle = false;
     field->hide();
     if (titleLabel())
         titleLabel()->setHidden(false);
@@ -436,10 +436,10 @@ void LHImageBrowserCollectionViewCell::titleLabelEditAction()
 void LHImageBrowserCollectionViewCell::cancelOperation()
 {
     auto *grid = qobject_cast<LHImageBrowserCollectionView *>(collectionView());
-    if (!grid || !grid->inEditingSession() || !m_isEditingTitle || !m_editableTextField)
+    if (!grid || !grid->inEditingSession() || !_isEditingTitle || !_editableTextField)
         return;
-    m_editableTextField->setText(titleLabel() ? titleLabel()->text() : QString());
-    m_editableTextField->endEditing();
+    _editableTextField->setText(titleLabel() ? titleLabel()->text() : QString());
+    _editableTextField->endEditing();
 }
 
 QList<LHDraggingImageComponent> LHImageBrowserCollectionViewCell::draggingImageComponents()

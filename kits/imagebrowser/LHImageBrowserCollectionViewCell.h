@@ -60,8 +60,8 @@ public:
     bool _doStartTitleEditing();
     void titleLabelEditAction();
     void cancelOperation();
-    bool isEditingTitle() const { return m_isEditingTitle; }
-    LHIBVKEditableTextField *editableTextField() const { return m_editableTextField; }
+    bool isEditingTitle() const { return _isEditingTitle; }
+    LHIBVKEditableTextField *editableTextField() const { return _editableTextField; }
     // Places the edit field over the title, across the cell's width.
     void updateEditableTextFieldGeometry();
 
@@ -86,8 +86,8 @@ private:
     LHCollectionViewEditableItemProviderProtocol *editableItemProvider() const;
     void releaseEditableTextField();
 
-    QPointer<LHIBVKEditableTextField> m_editableTextField;
-    bool m_isEditingTitle = false;
+    QPointer<LHIBVKEditableTextField> _editableTextField;
+    bool _isEditingTitle = false;
     std::shared_ptr<LHImageBrowserItem> m_boundObjectForProgress;
     QString m_keyPathForProgressBind;
     platform::ObserverToken m_progressObservation;

@@ -15,8 +15,8 @@ constexpr qreal LabelTextMargin = 10.0;
 } // namespace
 
 LHImageBrowserCollectionViewCellTitleLabel::LHImageBrowserCollectionViewCellTitleLabel()
-    : m_font(defaultFont())
-    , m_textRenderer(std::make_unique<LHMultilineMiddleTruncateRenderer>())
+    : _font(defaultFont())
+    , _textRenderer(std::make_unique<LHMultilineMiddleTruncateRenderer>())
 {
     doBuildAttributedString();
 }
@@ -31,49 +31,49 @@ QFont LHImageBrowserCollectionViewCellTitleLabel::defaultFont()
 QString LHImageBrowserCollectionViewCellTitleLabel::text() const
 {
     QMutexLocker locker(&m_textMutex);
-    return m_text;
+    return _text;
 }
 
 void LHImageBrowserCollectionViewCellTitleLabel::setText(const QString &text)
 {
     {
         QMutexLocker locker(&m_textMutex);
-        if (m_text == text)
+        if (_text == text)
             return;
-        m_text = text;
+        _text = text;
     }
     doBuildAttributedString();
 }
 
 void LHImageBrowserCollectionViewCellTitleLabel::setFont(const QFont &font)
 {
-    if (m_font == font)
+    if (_font == font)
         return;
-    m_font = font;
+    _font = font;
     doBuildAttributedString();
 }
 
 void LHImageBrowserCollectionViewCellTitleLabel::setSelectedState(bool selected)
 {
-    if (m_selectedState == selected)
+    if (_selectedState == selected)
         return;
-    m_selectedState = selected;
+    _selectedState = selected;
     doBuildAttributedString();
 }
 
 void LHImageBrowserCollectionViewCellTitleLabel::setFinderTagNames(const QStringList &tagNames)
 {
-    if (m_finderTagNames == tagNames)
+    if (_finderTagNames == tagNames)
         return;
-    m_finderTagNames = tagNames;
+    _finderTagNames = tagNames;
     doBuildAttributedString();
 }
 
 void LHImageBrowserCollectionViewCellTitleLabel::setLabelCornerRadius(qreal radius)
 {
-    if (m_labelCornerRadius == radius)
+    if (_labelCornerRadius == radius)
         return;
-    m_labelCornerRadius = radius;
+    _labelCornerRadius = radius;
     setNeedsDisplay();
 }
 
@@ -84,7 +84,7 @@ bool LHImageBrowserCollectionViewCellTitleLabel::isEffectivelyInDarkMode() const
 
 QColor LHImageBrowserCollectionViewCellTitleLabel::backgroundColor() const
 {
-    if (m_selectedState)
+    if (_selectedState)
         return lhibvk::alternateSelectedControlColor();
     if (isEffectivelyInDarkMode())
         return lhibvk::darkControlBackgroundColor();
@@ -93,7 +93,7 @@ QColor LHImageBrowserCollectionViewCellTitleLabel::backgroundColor() const
 
 QColor LHImageBrowserCollectionViewCellTitleLabel::textColor() const
 {
-    if (m_selectedState)
+    if (_selectedState)
         return QColor(Qt::white);
     if (isEffectivelyInDarkMode())
         return lhibvk::darkLabelColor();
@@ -102,17 +102,17 @@ QColor LHImageBrowserCollectionViewCellTitleLabel::textColor() const
 
 qreal LHImageBrowserCollectionViewCellTitleLabel::heightOfSingleLine() const
 {
-    return m_textRenderer->singleLineHeightForFont(m_font);
+    return _textRenderer->singleLineHeightForFont(_font);
 }
 
 void LHImageBrowserCollectionViewCellTitleLabel::doBuildAttributedString()
 {
     LHAttributedTitle title;
     title.text = text();
-    title.font = m_font;
+    title.font = _font;
     title.foregroundColor = textColor();
-    title.tagNames = m_finderTagNames;
-    m_textRenderer->replaceAttributedText(title);
+    title.tagNames = _finderTagNames;
+    _textRenderer->replaceAttributedText(title);
     setNeedsDisplay();
 }
 
@@ -120,7 +120,7 @@ QSizeF LHImageBrowserCollectionViewCellTitleLabel::sizeThatFits(const QSizeF &si
 {
     const qreal innerWidth =
         size.width() - LabelTextMargin > 0 ? size.width() - LabelTextMargin : size.width();
-    const QSizeF fitting = m_textRenderer->sizeThatFits(QSizeF(innerWidth, size.height()));
+    const QSizeF fitting = _textRenderer->sizeThatFits(QSizeF(innerWidth, size.height()));
     return QSizeF(fitting.width() + LabelTextMargin, fitting.height());
 }
 
@@ -131,16 +131,16 @@ void LHImageBrowserCollectionViewCellTitleLabel::draw(QPainter *painter)
     painter->save();
     painter->setOpacity(painter->opacity() * m_alphaValue);
     const QRectF bounds = m_frame;
-    if (m_labelCornerRadius > 0) {
+    if (_labelCornerRadius > 0) {
         QPainterPath path;
-        path.addRoundedRect(bounds, m_labelCornerRadius, m_labelCornerRadius);
+        path.addRoundedRect(bounds, _labelCornerRadius, _labelCornerRadius);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->fillPath(path, backgroundColor());
     } else {
         painter->fillRect(bounds, backgroundColor());
     }
     painter->setRenderHint(QPainter::TextAntialiasing);
-    m_textRenderer->drawInRect(painter, bounds, &m_toolTip);
+    _textRenderer->drawInRect(painter, bounds, &m_toolTip);
     painter->restore();
 }
 

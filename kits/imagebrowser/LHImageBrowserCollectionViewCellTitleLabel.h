@@ -29,13 +29,13 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    QFont font() const { return m_font; }
+    QFont font() const { return _font; }
     void setFont(const QFont &font);
-    bool selectedState() const { return m_selectedState; }
+    bool selectedState() const { return _selectedState; }
     void setSelectedState(bool selected);
-    QStringList finderTagNames() const { return m_finderTagNames; }
+    QStringList finderTagNames() const { return _finderTagNames; }
     void setFinderTagNames(const QStringList &tagNames);
-    qreal labelCornerRadius() const { return m_labelCornerRadius; }
+    qreal labelCornerRadius() const { return _labelCornerRadius; }
     void setLabelCornerRadius(qreal radius);
     // The label's own appearance name; empty means the light appearance.
     QString appearance() const { return m_appearance; }
@@ -47,7 +47,7 @@ public:
     QColor textColor() const;
     bool isEffectivelyInDarkMode() const;
     qreal heightOfSingleLine() const;
-    LHMultilineMiddleTruncateRenderer *textRenderer() { return m_textRenderer.get(); }
+    LHMultilineMiddleTruncateRenderer *textRenderer() { return _textRenderer.get(); }
 
     QSizeF sizeThatFits(const QSizeF &size);
     // Draws the label at its frame; the painter is in the owner's coordinates.
@@ -75,13 +75,13 @@ private:
     void doBuildAttributedString();
 
     mutable QMutex m_textMutex;
-    QString m_text;
-    QFont m_font;
-    bool m_selectedState = false;
-    QStringList m_finderTagNames;
-    qreal m_labelCornerRadius = 0;
+    QString _text;
+    QFont _font;
+    bool _selectedState = false;
+    QStringList _finderTagNames;
+    qreal _labelCornerRadius = 0;
     QString m_appearance;
-    std::unique_ptr<LHMultilineMiddleTruncateRenderer> m_textRenderer;
+    std::unique_ptr<LHMultilineMiddleTruncateRenderer> _textRenderer;
 
     QRectF m_frame;
     bool m_hidden = false;

@@ -28,9 +28,9 @@ LHImageBrowserCollectionViewHeaderView::LHImageBrowserCollectionViewHeaderView(Q
 
 void LHImageBrowserCollectionViewHeaderView::setTitleLabel(LHIBVKEditableTextField *field)
 {
-    if (m_titleLabel)
-        m_titleLabel->disconnect(this);
-    m_titleLabel = field;
+    if (_titleLabel)
+        _titleLabel->disconnect(this);
+    _titleLabel = field;
     if (!field)
         return;
     connect(field, &LHIBVKEditableTextField::action, this,
@@ -44,35 +44,35 @@ void LHImageBrowserCollectionViewHeaderView::setTitleLabel(LHIBVKEditableTextFie
 
 void LHImageBrowserCollectionViewHeaderView::setTitleEditable(bool editable)
 {
-    if (!m_titleLabel)
+    if (!_titleLabel)
         return;
-    m_titleLabel->setReadOnly(!editable);
-    m_titleLabel->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    _titleLabel->setReadOnly(!editable);
+    _titleLabel->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
     // A title that is not being edited lets clicks through to the header.
-    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
+    _titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
 }
 
 void LHImageBrowserCollectionViewHeaderView::setTitle(const QString &title)
 {
-    m_title = title.isNull() ? QString(QLatin1String("")) : title;
-    if (m_titleLabel)
-        m_titleLabel->setText(m_title);
+    _title = title.isNull() ? QString(QLatin1String("")) : title;
+    if (_titleLabel)
+        _titleLabel->setText(_title);
     doRelayout();
 }
 
 QColor LHImageBrowserCollectionViewHeaderView::backgroundColor() const
 {
     QMutexLocker locker(&m_backgroundMutex);
-    return m_backgroundColor;
+    return _backgroundColor;
 }
 
 void LHImageBrowserCollectionViewHeaderView::setBackgroundColor(const QColor &color)
 {
     {
         QMutexLocker locker(&m_backgroundMutex);
-        if (m_backgroundColor == color)
+        if (_backgroundColor == color)
             return;
-        m_backgroundColor = color;
+        _backgroundColor = color;
     }
     update();
 }
@@ -95,14 +95,14 @@ QString LHImageBrowserCollectionViewHeaderView::supplementaryElementKind() const
 
 void LHImageBrowserCollectionViewHeaderView::doRelayout()
 {
-    if (!m_titleLabel)
+    if (!_titleLabel)
         return;
-    const QFontMetrics metrics(m_titleLabel->font());
-    const QSize fitting(metrics.horizontalAdvance(m_titleLabel->text()) + 8,
-                        m_titleLabel->sizeHint().height());
+    const QFontMetrics metrics(_titleLabel->font());
+    const QSize fitting(metrics.horizontalAdvance(_titleLabel->text()) + 8,
+                        _titleLabel->sizeHint().height());
     const qreal bottomUpY =
         std::floor(height() / 2.0 - fitting.height() / 2.0) + TitleVerticalOffset;
-    m_titleLabel->setGeometry(
+    _titleLabel->setGeometry(
         lhibvk_rectFromBottomUp(QRectF(QPointF(TitleOriginX, bottomUpY), fitting), height())
             .toAlignedRect());
 }
@@ -110,7 +110,7 @@ void LHImageBrowserCollectionViewHeaderView::doRelayout()
 void LHImageBrowserCollectionViewHeaderView::prepareForReuse()
 {
     setTitleEditable(false);
-    m_titlePriorToEdit.clear();
+    _titlePriorToEdit.clear();
 }
 
 void LHImageBrowserCollectionViewHeaderView::resizeEvent(QResizeEvent *event)
@@ -123,19 +123,19 @@ void LHImageBrowserCollectionViewHeaderView::mousePressEvent(QMouseEvent *event)
 {
     auto *provider = dynamic_cast<LHCollectionViewEditableItemProviderProtocol *>(collectionView());
     const QPointF point = event->position();
-    if (m_titleLabel && m_titleLabel->geometry().contains(point.toPoint())) {
+    if (_titleLabel && _titleLabel->geometry().contains(point.toPoint())) {
         if (provider &&
             provider->shouldEditableSupplementaryViewBeginEditing(
                 this, LHCollectionViewEditableItemProviderProtocol::TitleContentType,
-                m_titleLabel->text())) {
+                _titleLabel->text())) {
             setTitleEditable(true);
-            m_titleLabel->setFocus(Qt::MouseFocusReason);
+            _titleLabel->setFocus(Qt::MouseFocusReason);
             const bool focused =
-                m_titleLabel->isVisible() && m_titleLabel->window()->focusWidget() == m_titleLabel;
+                _titleLabel->isVisible() && _titleLabel->window()->focusWidget() == _titleLabel;
             if (focused) {
-                m_hasTitleEditingSession = true;
-                m_titlePriorToEdit = m_titleLabel->text();
-                m_titleLabel->beginEditingSession();
+                _hasTitleEditingSession = true;
+                _titlePriorToEdit = _titleLabel->text();
+                _titleLabel->beginEditingSession();
             } else {
                 setTitleEditable(false);
                 provider
@@ -148,7 +148,7 @@ void LHImageBrowserCollectionViewHeaderView::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (m_hasTitleEditingSession)
+    if (_hasTitleEditingSession)
         event->ignore();
     else
         event->accept();
@@ -157,22 +157,22 @@ void LHImageBrowserCollectionViewHeaderView::mousePressEvent(QMouseEvent *event)
 void LHImageBrowserCollectionViewHeaderView::titleLabelAction()
 {
     auto *provider = dynamic_cast<LHCollectionViewEditableItemProviderProtocol *>(collectionView());
-    const bool accepted = provider && m_titleLabel &&
+    const bool accepted = provider && _titleLabel &&
         provider->editableSupplementaryViewEditableSupplementaryViewTypeCommitEditableContent(
             this, LHCollectionViewEditableItemProviderProtocol::TitleContentType,
-            m_titleLabel->text());
+            _titleLabel->text());
     if (accepted)
         doRelayout();
-    else if (m_titleLabel)
-        m_titleLabel->setText(m_titlePriorToEdit);
+    else if (_titleLabel)
+        _titleLabel->setText(_titlePriorToEdit);
     setTitleEditable(false);
-    m_titlePriorToEdit.clear();
-    m_hasTitleEditingSession = false;
+    _titlePriorToEdit.clear();
+    _hasTitleEditingSession = false;
 }
 
 void LHImageBrowserCollectionViewHeaderView::controlTextDidEndEditing()
 {
-    m_hasTitleEditingSession = false;
+    _hasTitleEditingSession = false;
 }
 
 void LHImageBrowserCollectionViewHeaderView::mouseMoveEvent(QMouseEvent *event)

@@ -37,12 +37,12 @@ public:
 
     static qreal preferredHeight() { return 20.0; }
 
-    LHIBVKEditableTextField *titleLabel() const { return m_titleLabel; }
+    LHIBVKEditableTextField *titleLabel() const { return _titleLabel; }
     // Connects a title field: its action and the end of its editing come to the header.
     void setTitleLabel(LHIBVKEditableTextField *field);
-    QString title() const { return m_title; }
+    QString title() const { return _title; }
     void setTitle(const QString &title);
-    bool hasTitleEditingSession() const { return m_hasTitleEditingSession; }
+    bool hasTitleEditingSession() const { return _hasTitleEditingSession; }
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor &color);
 
@@ -63,10 +63,10 @@ protected:
 private:
     void setTitleEditable(bool editable);
 
-    QPointer<LHIBVKEditableTextField> m_titleLabel;
-    QString m_title;
-    QString m_titlePriorToEdit;
-    bool m_hasTitleEditingSession = false;
+    QPointer<LHIBVKEditableTextField> _titleLabel;
+    QString _title;
+    QString _titlePriorToEdit;
+    bool _hasTitleEditingSession = false;
     mutable QMutex m_backgroundMutex;
-    QColor m_backgroundColor;
+    QColor _backgroundColor;
 };

@@ -28,31 +28,31 @@ LHImageBrowserCollectionViewLayout::LHImageBrowserCollectionViewLayout(QObject *
 
 void LHImageBrowserCollectionViewLayout::awakeFromNib()
 {
-    m_wasAwokenFromNib = true;
+    _wasAwokenFromNib = true;
 }
 
 QSizeF LHImageBrowserCollectionViewLayout::maxItemSize() const
 {
     QMutexLocker locker(&m_lock);
-    return m_maxItemSize;
+    return _maxItemSize;
 }
 
 void LHImageBrowserCollectionViewLayout::setMaxItemSize(const QSizeF &size)
 {
     QMutexLocker locker(&m_lock);
-    if (size == m_maxItemSize)
+    if (size == _maxItemSize)
         return;
     QSizeF squared = size;
     if (squared.height() > squared.width() + squared.width() / 6.0)
         squared.setHeight(squared.width());
     else if (squared.width() > squared.height() + squared.height() / 6.0)
         squared.setWidth(squared.height());
-    m_maxItemSize = squared;
+    _maxItemSize = squared;
 
     const QSizeF item = itemSize();
+    const bool shrinkItems = item.width() > squared.width() || item.height() > squared.height();
     double zoom;
-    if (item.width() > squared.width() || item.height() > squared.height()) {
-        LHCollectionViewFlowLayout::setItemSize(squared);
+    if (shrinkItems) {
         zoom = 1;
     } else if (item.width() == squared.width() || item.height() == squared.height()) {
         zoom = 1;
@@ -62,10 +62,14 @@ void LHImageBrowserCollectionViewLayout::setMaxItemSize(const QSizeF &size)
         // A maximum no wider than the smallest cell leaves nothing to zoom.
         zoom = 0;
     }
-    if (zoom == m_zoomValue)
-        return;
-    m_zoomValue = zoom;
-    Q_EMIT zoomValueChanged(zoom);
+    const bool zoomChanged = zoom != _zoomValue;
+    _zoomValue = zoom;
+    // The views hear of it with the lock released.
+    locker.unlock();
+    if (shrinkItems)
+        LHCollectionViewFlowLayout::setItemSize(squared);
+    if (zoomChanged)
+        Q_EMIT zoomValueChanged(zoom);
 }
 
 void LHImageBrowserCollectionViewLayout::setItemSize(const QSizeF &size)
@@ -97,30 +101,31 @@ void LHImageBrowserCollectionViewLayout::setItemSizeChangeZoom(const QSizeF &siz
 double LHImageBrowserCollectionViewLayout::zoomValue() const
 {
     QMutexLocker locker(&m_lock);
-    return m_zoomValue;
+    return _zoomValue;
 }
 
 void LHImageBrowserCollectionViewLayout::setZoomValue(double zoomValue)
 {
-    QMutexLocker locker(&m_lock);
     LHCollectionView *view = collectionView();
-    if (view && view->inLiveResize()) {
+    const bool inLiveResize = view && view->inLiveResize();
+    QMutexLocker locker(&m_lock);
+    if (inLiveResize) {
         const QSizeF item = itemSize();
-        const QSizeF max = m_maxItemSize;
-        m_zoomValue = zoomValue;
-        if (item.width() > max.width() || item.height() > max.height()) {
-            setItemSizeChangeZoom(sizeFromZoomValue(zoomValue), false);
-            setSectionInset(calculatedEdgeInsetsForFrame());
-            invalidateLayout();
-        }
-        return;
+        const QSizeF max = _maxItemSize;
+        _zoomValue = zoomValue;
+        if (item.width() <= max.width() && item.height() <= max.height())
+            return;
+    } else {
+        if (zoomValue == _zoomValue)
+            return;
+        _zoomValue = std::clamp(zoomValue, 0.0, 1.0);
+        if (!_wasAwokenFromNib)
+            return;
+        zoomValue = _zoomValue;
     }
-    if (zoomValue == m_zoomValue)
-        return;
-    m_zoomValue = std::clamp(zoomValue, 0.0, 1.0);
-    if (!m_wasAwokenFromNib)
-        return;
-    setItemSizeChangeZoom(sizeFromZoomValue(m_zoomValue), false);
+    // Resizing the cells tells the views: not under the lock.
+    locker.unlock();
+    setItemSizeChangeZoom(sizeFromZoomValue(zoomValue), false);
     setSectionInset(calculatedEdgeInsetsForFrame());
     invalidateLayout();
 }
@@ -180,8 +185,8 @@ bool LHImageBrowserCollectionViewLayout::shouldInvalidateLayoutForBoundsChange(
 {
     const bool flowSays =
         LHCollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(newBounds);
-    const bool widthChanged = newBounds.width() != m_cachedLastBounds.width();
-    m_cachedLastBounds = newBounds;
+    const bool widthChanged = newBounds.width() != _cachedLastBounds.width();
+    _cachedLastBounds = newBounds;
     return flowSays || widthChanged;
 }
 
@@ -241,13 +246,13 @@ void LHImageBrowserCollectionViewLayout::tellLayoutCollectionViewFrameDidChange(
 QRectF LHImageBrowserCollectionViewLayout::lastVisibleRect() const
 {
     QMutexLocker locker(&m_lock);
-    return m_lastVisibleRect;
+    return _lastVisibleRect;
 }
 
 void LHImageBrowserCollectionViewLayout::setLastVisibleRect(const QRectF &rect)
 {
     QMutexLocker locker(&m_lock);
-    m_lastVisibleRect = rect;
+    _lastVisibleRect = rect;
 }
 
 QString LHImageBrowserCollectionViewLayout::description() const

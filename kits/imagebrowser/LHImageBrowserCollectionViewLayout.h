@@ -9,8 +9,8 @@
 #include "LHCollectionViewFlowLayout.h"
 
 #include <QMarginsF>
+#include <QMutex>
 #include <QRectF>
-#include <QRecursiveMutex>
 #include <QSizeF>
 #include <QString>
 
@@ -28,8 +28,8 @@ public:
     // Decoded with its grid: the zoom is 0 and the item size the one the grid's host chose.
     explicit LHImageBrowserCollectionViewLayout(QObject *parent = nullptr);
     void awakeFromNib();
-    bool wasAwokenFromNib() const { return m_wasAwokenFromNib; }
-    void setWasAwokenFromNib(bool awoken) { m_wasAwokenFromNib = awoken; }
+    bool wasAwokenFromNib() const { return _wasAwokenFromNib; }
+    void setWasAwokenFromNib(bool awoken) { _wasAwokenFromNib = awoken; }
 
     QSizeF minItemSize() const { return QSizeF(MinimumItemSide, MinimumItemSide); }
     QSizeF maxItemSize() const;
@@ -65,10 +65,10 @@ private:
     void reconfigureAndInformGrid();
     qreal collectionViewFrameWidth() const;
 
-    QRectF m_cachedLastBounds;
-    bool m_wasAwokenFromNib = false;
-    double m_zoomValue = 0;
-    QSizeF m_maxItemSize;
-    QRectF m_lastVisibleRect;
-    mutable QRecursiveMutex m_lock;
+    QRectF _cachedLastBounds;
+    bool _wasAwokenFromNib = false;
+    double _zoomValue = 0;
+    QSizeF _maxItemSize;
+    QRectF _lastVisibleRect;
+    mutable QMutex m_lock;
 };

@@ -61,31 +61,31 @@ void LHImageBrowserCollectionViewScrollView::setDocumentView(LHCollectionView *d
         endLiveScroll();
     });
     documentView->show();
-    if (m_focusRingView)
-        m_focusRingView->raise();
+    if (_focusRingView)
+        _focusRingView->raise();
 }
 
 bool LHImageBrowserCollectionViewScrollView::drawFocusRing() const
 {
-    return m_focusRingView && !m_focusRingView->isHidden();
+    return _focusRingView && !_focusRingView->isHidden();
 }
 
 void LHImageBrowserCollectionViewScrollView::setDrawFocusRing(bool draw)
 {
-    if (!m_focusRingView || drawFocusRing() == draw)
+    if (!_focusRingView || drawFocusRing() == draw)
         return;
     if (draw) {
-        m_focusRingView->setGeometry(QRect(QPoint(0, 0), size()));
-        m_focusRingView->raise();
-        m_focusRingView->show();
+        _focusRingView->setGeometry(QRect(QPoint(0, 0), size()));
+        _focusRingView->raise();
+        _focusRingView->show();
     } else {
-        m_focusRingView->hide();
+        _focusRingView->hide();
     }
 }
 
 bool LHImageBrowserCollectionViewScrollView::scrollWheel(QWheelEvent *event)
 {
-    if (!m_scrollingEnabled) {
+    if (!_scrollingEnabled) {
         event->accept();
         return true;
     }
@@ -149,12 +149,12 @@ void LHImageBrowserCollectionViewScrollView::resizeEvent(QResizeEvent *event)
 
 void LHImageBrowserCollectionViewScrollView::viewDidMoveToSuperview()
 {
-    if (!parentWidget() || m_focusRingView)
+    if (!parentWidget() || _focusRingView)
         return;
-    m_focusRingView = new LHIBVKFocusRingView(this);
-    m_focusRingView->setGeometry(QRect(QPoint(0, 0), size()));
-    m_focusRingView->raise();
-    m_focusRingView->hide();
+    _focusRingView = new LHIBVKFocusRingView(this);
+    _focusRingView->setGeometry(QRect(QPoint(0, 0), size()));
+    _focusRingView->raise();
+    _focusRingView->hide();
 }
 
 LHImageBrowserCollectionViewScrollViewClipView::LHImageBrowserCollectionViewScrollViewClipView(

@@ -33,10 +33,10 @@ public:
     void setDocumentView(LHCollectionView *documentView);
     LHCollectionView *documentView() const { return m_documentView; }
 
-    bool scrollingEnabled() const { return m_scrollingEnabled; }
-    void setScrollingEnabled(bool enabled) { m_scrollingEnabled = enabled; }
+    bool scrollingEnabled() const { return _scrollingEnabled; }
+    void setScrollingEnabled(bool enabled) { _scrollingEnabled = enabled; }
 
-    LHIBVKFocusRingView *focusRingView() const { return m_focusRingView; }
+    LHIBVKFocusRingView *focusRingView() const { return _focusRingView; }
     bool drawFocusRing() const;
     void setDrawFocusRing(bool draw);
 
@@ -54,8 +54,8 @@ private:
     void beginLiveScroll();
     void endLiveScroll();
 
-    bool m_scrollingEnabled = true;
-    QPointer<LHIBVKFocusRingView> m_focusRingView;
+    bool _scrollingEnabled = true;
+    QPointer<LHIBVKFocusRingView> _focusRingView;
     QPointer<LHCollectionView> m_documentView;
     bool m_inLiveScroll = false;
     bool m_sliderDown = false;

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,7 @@ class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT
 public:
     // X11 sends nothing while the pointer rests during a drag: the target is looked at again
     // this often meanwhile, so that the line and spring loading follow.
-    static constexpr int PeriodicDraggingUpdateInterval = 100;
+    static constexpr std::chrono::milliseconds PeriodicDraggingUpdateInterval {100};
     // Images of files dragged in from elsewhere, kept per file URL at one cell size.
     static constexpr qsizetype DraggingItemsImagesCacheCountLimit = 1000;
     static constexpr qint64 DraggingItemsImagesCacheCostLimit = 128 * 1024 * 1024;

@@ -54,15 +54,15 @@ LHMultilineMiddleTruncateRenderer::LHMultilineMiddleTruncateRenderer() = default
 
 void LHMultilineMiddleTruncateRenderer::replaceAttributedText(const LHAttributedTitle &text)
 {
-    if (m_attributedText && *m_attributedText == text)
+    if (_attributedText && *_attributedText == text)
         return;
-    m_attributedText = text;
+    _attributedText = text;
     m_layout = Layout();
 }
 
 qreal LHMultilineMiddleTruncateRenderer::lineHeight() const
 {
-    const QFont font = m_attributedText ? m_attributedText->font : QFont();
+    const QFont font = _attributedText ? _attributedText->font : QFont();
     return std::ceil(QFontMetricsF(font).lineSpacing());
 }
 
@@ -70,8 +70,8 @@ qreal LHMultilineMiddleTruncateRenderer::singleLineHeightForFont(const QFont &fo
 {
     const qreal defaultHeight = std::ceil(QFontMetricsF(font).lineSpacing());
     // Only the dots at the start of the text count, and only when taller than the font's line.
-    if (m_attributedText && !m_attributedText->tagNames.isEmpty()) {
-        const qreal dotHeight = lhibvk::tagDotDiameter(m_attributedText->font);
+    if (_attributedText && !_attributedText->tagNames.isEmpty()) {
+        const qreal dotHeight = lhibvk::tagDotDiameter(_attributedText->font);
         if (dotHeight > defaultHeight)
             return dotHeight;
     }
@@ -95,7 +95,7 @@ LHMultilineMiddleTruncateRenderer::layoutFor(qreal width, int maxLines)
     layout.maxLines = maxLines;
     layout.lineHeight = lineHeight();
 
-    const LHAttributedTitle &title = *m_attributedText;
+    const LHAttributedTitle &title = *_attributedText;
     const QString text = displayText(title.text);
     layout.lines[0] = Line();
     layout.lines[1] = Line();
@@ -160,7 +160,7 @@ LHMultilineMiddleTruncateRenderer::layoutFor(qreal width, int maxLines)
 
 QSizeF LHMultilineMiddleTruncateRenderer::sizeThatFits(const QSizeF &size)
 {
-    if (!m_attributedText)
+    if (!_attributedText)
         return QSizeF(0, 0);
     const Layout &layout = layoutFor(size.width(), maxLinesForHeight(size.height()));
     return QSizeF(std::min(size.width(), layout.textWidth),
@@ -171,7 +171,7 @@ void LHMultilineMiddleTruncateRenderer::drawInRect(QPainter *painter, const QRec
                                                    QString *toolTip)
 {
     m_containerSize = rect.size();
-    if (!m_attributedText) {
+    if (!_attributedText) {
         if (toolTip)
             toolTip->clear();
         return;
@@ -185,7 +185,7 @@ void LHMultilineMiddleTruncateRenderer::drawInRect(QPainter *painter, const QRec
           usable <= m_layout.width + LabelMargin))
         layoutFor(usable, maxLines);
 
-    const LHAttributedTitle &title = *m_attributedText;
+    const LHAttributedTitle &title = *_attributedText;
     painter->save();
     painter->setPen(title.foregroundColor.isValid() ? title.foregroundColor : QColor(Qt::black));
     for (int i = 0; i < m_layout.lineCount; ++i) {
@@ -208,10 +208,10 @@ void LHMultilineMiddleTruncateRenderer::drawInRect(QPainter *painter, const QRec
 
 bool LHMultilineMiddleTruncateRenderer::isTextTruncated()
 {
-    if (!m_attributedText)
+    if (!_attributedText)
         return false;
     if (m_containerSize.isEmpty())
-        return !m_attributedText->text.isEmpty() || !m_attributedText->tagNames.isEmpty();
+        return !_attributedText->text.isEmpty() || !_attributedText->tagNames.isEmpty();
     const qreal usable = std::max<qreal>(0, m_containerSize.width() - 2 * LineFragmentPadding);
     const int maxLines = maxLinesForHeight(m_containerSize.height());
     if (m_layout.valid && m_layout.maxLines == maxLines)

@@ -39,7 +39,7 @@ public:
 
     LHMultilineMiddleTruncateRenderer();
 
-    const std::optional<LHAttributedTitle> &attributedText() const { return m_attributedText; }
+    const std::optional<LHAttributedTitle> &attributedText() const { return _attributedText; }
     // Keeps the current layout when the text is equal to the current one.
     void replaceAttributedText(const LHAttributedTitle &text);
 
@@ -85,7 +85,7 @@ private:
     int maxLinesForHeight(qreal height) const;
     qreal lineHeight() const;
 
-    std::optional<LHAttributedTitle> m_attributedText;
+    std::optional<LHAttributedTitle> _attributedText;
     QSizeF m_containerSize;
     Layout m_layout;
     int m_layoutPassCount = 0;

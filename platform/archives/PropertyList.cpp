@@ -1,12 +1,13 @@
 #include "PropertyList.h"
 
 #include "PropertyListInputCheck.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileWriting.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVariantHash>
@@ -24,6 +25,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -428,7 +430,7 @@ Error fileReadError(const QString &path, int err, const QString &detail)
                  {{QString::fromLatin1(FilePathErrorKey), path}});
 }
 
-Error fileWriteError(const QString &path, int err, const QSaveFile &file)
+Error fileWriteError(const QString &path, int err)
 {
     qint64 code = FileWriteUnknownError;
     switch (err) {
@@ -448,26 +450,12 @@ Error fileWriteError(const QString &path, int err, const QSaveFile &file)
         code = FileWriteOutOfSpaceError;
         break;
     default:
-        if (file.error() == QFileDevice::PermissionsError)
-            code = FileWriteNoPermissionError;
         break;
     }
-    const QString detail = err ? QString::fromLocal8Bit(std::strerror(err)) : file.errorString();
     return Error(QString::fromLatin1(CocoaErrorDomain), code,
                  QStringLiteral("The file “%1” couldn't be saved: %2.")
-                     .arg(QFileInfo(path).fileName(), detail),
+                     .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(err))),
                  {{QString::fromLatin1(FilePathErrorKey), path}});
-}
-
-// The rename is only durable once the folder's entry is on disk too.
-void syncFolderOf(const QString &path)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -515,10 +503,25 @@ QVariant PropertyList::fromData(const QByteArray &data, Error *error, Format *fo
 
 QVariant PropertyList::fromFile(const QString &path, Error *error, Format *format)
 {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, fileReadError(path, errno, file.errorString()));
+    // Never through a link, and never waiting on a pipe or a device: only a plain file is read.
+    const int fd = ::open(encodeFileName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        setError(error, fileReadError(path, err, QString::fromLocal8Bit(std::strerror(err))));
+        return {};
+    }
+    struct stat st
+    { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, fileReadError(path, 0, QStringLiteral("it is not a plain file")));
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setError(error, fileReadError(path, 0, file.errorString()));
         return {};
     }
     if (file.size() > MaxDataSize) {
@@ -578,27 +581,10 @@ bool PropertyList::writeToFile(const QVariant &value, const QString &path, Forma
     const QByteArray bytes = toData(value, format, error);
     if (bytes.isEmpty())
         return false;
-    // QSaveFile writes a temporary file beside the target, flushes it to disk and renames it over
-    // the target; a failure at any step leaves the target untouched and removes the temporary.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, fileWriteError(path, errno, file));
+    if (const int err = writeFileAtomically(path, bytes)) {
+        setError(error, fileWriteError(path, err));
         return false;
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        const int err = errno;
-        file.cancelWriting();
-        setError(error, fileWriteError(path, err, file));
-        return false;
-    }
-    errno = 0;
-    if (!file.commit()) {
-        setError(error, fileWriteError(path, errno, file));
-        return false;
-    }
-    syncFolderOf(path);
     return true;
 }
 

@@ -41,7 +41,8 @@ public:
     // property list cannot.
     static QByteArray toData(const QVariant &value, Format format, Error *error = nullptr);
     // Replaces the file atomically (temporary file, flushed to disk, renamed over the target): the
-    // target keeps its old content unless all of the new one was written. The folder must exist.
+    // target keeps its old content unless all of the new one was written. A link at `path` is
+    // replaced by the file, never written through. The folder must exist.
     static bool writeToFile(const QVariant &value, const QString &path, Format format,
                             Error *error = nullptr);
 

@@ -25,10 +25,8 @@ QString iconNameOf(GAppInfo *app)
         const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
         return names && names[0] ? QString::fromUtf8(names[0]) : QString();
     }
-    char *text = g_icon_to_string(icon);
-    const QString result = fromGioString(text);
-    g_free(text);
-    return result;
+    const GCharPtr text(g_icon_to_string(icon));
+    return fromGioString(text.get());
 }
 
 ApplicationInfo infoOf(GAppInfo *app)
@@ -45,10 +43,8 @@ ApplicationInfo infoOf(GAppInfo *app)
 // Takes the reference GIO handed out.
 ApplicationInfo takeInfo(GAppInfo *app)
 {
-    const ApplicationInfo info = infoOf(app);
-    if (app)
-        g_object_unref(app);
-    return info;
+    const GObjectPtr<GAppInfo> owned(app);
+    return infoOf(owned.get());
 }
 
 } // namespace
@@ -91,13 +87,12 @@ QList<ApplicationInfo> Applications::applicationsForType(const QString &mimeType
     const ApplicationInfo preferred = defaultApplicationForType(mimeType);
     if (!preferred.isNull() && !isOwnApplication(preferred.desktopId))
         result.append(preferred);
-    GList *all = g_app_info_get_all_for_type(mimeType.toUtf8().constData());
-    for (GList *it = all; it; it = it->next) {
+    const GObjectListPtr all(g_app_info_get_all_for_type(mimeType.toUtf8().constData()));
+    for (GList *it = all.get(); it; it = it->next) {
         const ApplicationInfo info = infoOf(G_APP_INFO(it->data));
         if (!info.isNull() && !isOwnApplication(info.desktopId) && !result.contains(info))
             result.append(info);
     }
-    g_list_free_full(all, g_object_unref);
     return result;
 }
 
@@ -134,9 +129,9 @@ bool Applications::isOwnApplication(const QString &desktopId)
 
 bool Applications::launch(const ApplicationInfo &application, const QList<QUrl> &urls, Error *error)
 {
-    GDesktopAppInfo *app = application.isNull()
-        ? nullptr
-        : g_desktop_app_info_new(application.desktopId.toUtf8().constData());
+    const GObjectPtr<GDesktopAppInfo> app(
+        application.isNull() ? nullptr
+                             : g_desktop_app_info_new(application.desktopId.toUtf8().constData()));
     if (!app) {
         setError(
             error,
@@ -146,7 +141,6 @@ bool Applications::launch(const ApplicationInfo &application, const QList<QUrl> 
         return false;
     }
     if (const Error refused = errorForFilesThatCannotLeave(urls)) {
-        g_object_unref(app);
         setError(error, refused);
         return false;
     }
@@ -157,14 +151,12 @@ bool Applications::launch(const ApplicationInfo &application, const QList<QUrl> 
     GList *uris = nullptr;
     for (QByteArray &uri : encoded)
         uris = g_list_append(uris, uri.data());
-    GError *gerror = nullptr;
-    const bool ok = g_app_info_launch_uris(G_APP_INFO(app), uris, nullptr, &gerror);
+    GError *rawError = nullptr;
+    const bool ok = g_app_info_launch_uris(G_APP_INFO(app.get()), uris, nullptr, &rawError);
+    const GErrorPtr gerror(rawError);
     g_list_free(uris);
-    g_object_unref(app);
     if (!ok)
-        setError(error, errorFromGError(gerror));
-    if (gerror)
-        g_error_free(gerror);
+        setError(error, errorFromGError(gerror.get()));
     return ok;
 }
 

@@ -4,6 +4,28 @@
 
 namespace platform {
 
+void GObjectUnref::operator()(void *object) const
+{
+    if (object)
+        g_object_unref(object);
+}
+
+void GFree::operator()(void *memory) const
+{
+    g_free(memory);
+}
+
+void GErrorFree::operator()(GError *error) const
+{
+    if (error)
+        g_error_free(error);
+}
+
+void GObjectListFree::operator()(GList *list) const
+{
+    g_list_free_full(list, g_object_unref);
+}
+
 Error errorFromGError(const GError *error, const QVariantMap &userInfo)
 {
     if (!error)

@@ -1,6 +1,7 @@
 #include "Volumes.h"
 
 #include "GioSupport.h"
+
 #include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
@@ -20,7 +21,7 @@ namespace platform {
 namespace {
 
 // File systems whose data lives on another machine.
-bool isNetworkFileSystem(const QString &type)
+bool isNetworkFileSystemType(const QString &type)
 {
     static const QStringList network = {
         QStringLiteral("nfs"),       QStringLiteral("nfs4"),       QStringLiteral("cifs"),
@@ -60,7 +61,7 @@ DeviceFacts deviceFactsForMount(const QString &rootPath)
     const QString device = fromGioString(g_unix_mount_get_device_path(entry));
     g_unix_mount_free(entry);
 
-    facts.isNetwork = isNetworkFileSystem(fsType);
+    facts.isNetwork = isNetworkFileSystemType(fsType);
     if (!device.startsWith(QLatin1String("/dev/")))
         return facts;
     const QString deviceName = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
@@ -81,12 +82,9 @@ DeviceFacts deviceFactsForMount(const QString &rootPath)
 
 QString pathOfMountRoot(GMount *mount)
 {
-    GFile *root = g_mount_get_root(mount);
-    char *path = g_file_get_path(root);
-    const QString result = path ? QDir::cleanPath(decodeFileName(path)) : QString();
-    g_free(path);
-    g_object_unref(root);
-    return result;
+    const GObjectPtr<GFile> root(g_mount_get_root(mount));
+    const GCharPtr path(g_file_get_path(root.get()));
+    return path ? QDir::cleanPath(decodeFileName(path.get())) : QString();
 }
 
 QString iconNameOf(GIcon *icon)
@@ -97,10 +95,8 @@ QString iconNameOf(GIcon *icon)
         const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
         return names && names[0] ? QString::fromUtf8(names[0]) : QString();
     }
-    char *text = g_icon_to_string(icon);
-    const QString result = fromGioString(text);
-    g_free(text);
-    return result;
+    const GCharPtr text(g_icon_to_string(icon));
+    return fromGioString(text.get());
 }
 
 std::optional<VolumeInfo> infoForMount(GMount *mount)
@@ -111,22 +107,16 @@ std::optional<VolumeInfo> infoForMount(GMount *mount)
     info.rootPath = pathOfMountRoot(mount);
     if (info.rootPath.isEmpty())
         return std::nullopt;
-    char *name = g_mount_get_name(mount);
-    info.name = fromGioString(name);
-    g_free(name);
-    GIcon *icon = g_mount_get_icon(mount);
-    info.iconName = iconNameOf(icon);
-    if (icon)
-        g_object_unref(icon);
+    info.name = fromGioString(GCharPtr(g_mount_get_name(mount)).get());
+    info.iconName = iconNameOf(GObjectPtr<GIcon>(g_mount_get_icon(mount)).get());
     info.canUnmount = g_mount_can_unmount(mount);
     info.canEject = g_mount_can_eject(mount);
 
     const DeviceFacts facts = deviceFactsForMount(info.rootPath);
     info.isRemovable = facts.isRemovable;
-    if (GDrive *drive = g_mount_get_drive(mount)) {
-        info.isRemovable =
-            info.isRemovable || g_drive_is_removable(drive) || g_drive_is_media_removable(drive);
-        g_object_unref(drive);
+    if (const GObjectPtr<GDrive> drive {g_mount_get_drive(mount)}) {
+        info.isRemovable = info.isRemovable || g_drive_is_removable(drive.get()) ||
+            g_drive_is_media_removable(drive.get());
     }
     info.isInternal =
         facts.isBlockDevice && !facts.isDiskImage && !info.isRemovable && !facts.isNetwork;
@@ -160,16 +150,15 @@ struct PendingOperation
 void finishOperation(GObject *source, GAsyncResult *result, gpointer data)
 {
     std::unique_ptr<PendingOperation> pending(static_cast<PendingOperation *>(data));
-    GError *gerror = nullptr;
+    GError *rawError = nullptr;
     const bool ok = pending->eject
-        ? g_mount_eject_with_operation_finish(G_MOUNT(source), result, &gerror)
-        : g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &gerror);
+        ? g_mount_eject_with_operation_finish(G_MOUNT(source), result, &rawError)
+        : g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &rawError);
+    const GErrorPtr gerror(rawError);
     Error error;
     if (!ok)
-        error =
-            errorFromGError(gerror, {{QString::fromLatin1(FilePathErrorKey), pending->rootPath}});
-    if (gerror)
-        g_error_free(gerror);
+        error = errorFromGError(gerror.get(),
+                                {{QString::fromLatin1(FilePathErrorKey), pending->rootPath}});
     if (pending->completion)
         pending->completion(error);
 }
@@ -179,7 +168,7 @@ void finishOperation(GObject *source, GAsyncResult *result, gpointer data)
 struct Volumes::Private
 {
     Volumes *q = nullptr;
-    GVolumeMonitor *monitor = nullptr;
+    GObjectPtr<GVolumeMonitor> monitor;
     gulong addedHandler = 0;
     gulong removedHandler = 0;
     NotificationCenter center;
@@ -205,34 +194,32 @@ struct Volumes::Private
         static_cast<Private *>(self)->announce(WorkspaceDidUnmountNotification, mount);
     }
 
-    // The listed mount whose root is `rootPath`, with a reference the caller drops.
-    GMount *mountAt(const QString &rootPath) const
+    // The listed mount whose root is `rootPath`.
+    GObjectPtr<GMount> mountAt(const QString &rootPath) const
     {
         const QString wanted = QDir::cleanPath(rootPath);
-        GMount *found = nullptr;
-        GList *mounts = g_volume_monitor_get_mounts(monitor);
-        for (GList *it = mounts; it; it = it->next) {
+        const GObjectListPtr mounts(g_volume_monitor_get_mounts(monitor.get()));
+        for (GList *it = mounts.get(); it; it = it->next) {
             GMount *mount = G_MOUNT(it->data);
-            if (!found && !wanted.isEmpty() && !g_mount_is_shadowed(mount) &&
+            if (!wanted.isEmpty() && !g_mount_is_shadowed(mount) &&
                 pathOfMountRoot(mount) == wanted)
-                found = G_MOUNT(g_object_ref(mount));
+                return GObjectPtr<GMount>(G_MOUNT(g_object_ref(mount)));
         }
-        g_list_free_full(mounts, g_object_unref);
-        return found;
+        return {};
     }
 
     void start(const QString &rootPath, Completion completion, bool eject)
     {
         const QVariantMap userInfo {{QString::fromLatin1(FilePathErrorKey), rootPath}};
-        GMount *mount = mountAt(rootPath);
+        const GObjectPtr<GMount> mount = mountAt(rootPath);
         Error refusal;
         if (!mount) {
             refusal = Error(QString::fromLatin1(CocoaErrorDomain), FileNoSuchFileError,
                             QCoreApplication::translate("Volumes", "“%1” is not a mounted volume.")
                                 .arg(rootPath),
                             userInfo);
-        } else if (!(eject ? g_mount_can_eject(mount) : g_mount_can_unmount(mount)) ||
-                   !hasProgramFor(mount, eject)) {
+        } else if (!(eject ? g_mount_can_eject(mount.get()) : g_mount_can_unmount(mount.get())) ||
+                   !hasProgramFor(mount.get(), eject)) {
             refusal = Error(
                 QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_SUPPORTED,
                 eject
@@ -242,8 +229,6 @@ struct Volumes::Private
                 userInfo);
         }
         if (!refusal.isNull()) {
-            if (mount)
-                g_object_unref(mount);
             mainQueue().async([completion = std::move(completion), refusal] {
                 if (completion)
                     completion(refusal);
@@ -253,12 +238,11 @@ struct Volumes::Private
         auto *pending =
             new PendingOperation {std::move(completion), QDir::cleanPath(rootPath), eject};
         if (eject)
-            g_mount_eject_with_operation(mount, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+            g_mount_eject_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
                                          &finishOperation, pending);
         else
-            g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+            g_mount_unmount_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
                                            &finishOperation, pending);
-        g_object_unref(mount);
     }
 
     // GIO's own mounts run the umount or eject program and abort the whole process when it
@@ -267,9 +251,7 @@ struct Volumes::Private
     {
         if (qstrcmp(G_OBJECT_TYPE_NAME(mount), "GUnixMount") != 0)
             return true;
-        char *program = g_find_program_in_path(eject ? "eject" : "umount");
-        g_free(program);
-        return program != nullptr;
+        return GCharPtr(g_find_program_in_path(eject ? "eject" : "umount")) != nullptr;
     }
 };
 
@@ -277,18 +259,17 @@ Volumes::Volumes()
     : d(std::make_unique<Private>())
 {
     d->q = this;
-    d->monitor = g_volume_monitor_get();
-    d->addedHandler =
-        g_signal_connect(d->monitor, "mount-added", G_CALLBACK(&Private::mountAdded), d.get());
-    d->removedHandler =
-        g_signal_connect(d->monitor, "mount-removed", G_CALLBACK(&Private::mountRemoved), d.get());
+    d->monitor.reset(g_volume_monitor_get());
+    d->addedHandler = g_signal_connect(d->monitor.get(), "mount-added",
+                                       G_CALLBACK(&Private::mountAdded), d.get());
+    d->removedHandler = g_signal_connect(d->monitor.get(), "mount-removed",
+                                         G_CALLBACK(&Private::mountRemoved), d.get());
 }
 
 Volumes::~Volumes()
 {
-    g_signal_handler_disconnect(d->monitor, d->addedHandler);
-    g_signal_handler_disconnect(d->monitor, d->removedHandler);
-    g_object_unref(d->monitor);
+    g_signal_handler_disconnect(d->monitor.get(), d->addedHandler);
+    g_signal_handler_disconnect(d->monitor.get(), d->removedHandler);
 }
 
 Volumes &Volumes::shared()
@@ -301,12 +282,11 @@ Volumes &Volumes::shared()
 QList<VolumeInfo> Volumes::mountedVolumes() const
 {
     QList<VolumeInfo> result;
-    GList *mounts = g_volume_monitor_get_mounts(d->monitor);
-    for (GList *it = mounts; it; it = it->next) {
+    const GObjectListPtr mounts(g_volume_monitor_get_mounts(d->monitor.get()));
+    for (GList *it = mounts.get(); it; it = it->next) {
         if (std::optional<VolumeInfo> info = infoForMount(G_MOUNT(it->data)))
             result.append(*info);
     }
-    g_list_free_full(mounts, g_object_unref);
     return result;
 }
 

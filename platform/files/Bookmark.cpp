@@ -56,7 +56,7 @@ QUrl urlForPath(const QString &path, bool isFolder)
     return isFolder ? folderURL(path) : QUrl::fromLocalFile(path);
 }
 
-QString displayName(const QString &path)
+QString itemDisplayName(const QString &path)
 {
     const QString name = lastPathComponent(path);
     return displayFileName(name.isEmpty() ? path : name);
@@ -66,7 +66,7 @@ Error noSuchFile(const QString &path)
 {
     return Error(QString::fromLatin1(CocoaErrorDomain), FileNoSuchFileError,
                  QStringLiteral("The file “%1” couldn't be opened because there is no such file.")
-                     .arg(displayName(path)),
+                     .arg(itemDisplayName(path)),
                  {{QString::fromLatin1(FilePathErrorKey), path}});
 }
 
@@ -112,7 +112,7 @@ QByteArray Bookmark::bookmarkDataForURL(const QUrl &url, Error *error)
                      Error(QString::fromLatin1(CocoaErrorDomain), FileReadNoPermissionError,
                            QStringLiteral("The file “%1” couldn't be opened because you don't "
                                           "have permission to view it.")
-                               .arg(displayName(path)),
+                               .arg(itemDisplayName(path)),
                            {{QString::fromLatin1(FilePathErrorKey), path}}));
         } else {
             setError(error, noSuchFile(path));

@@ -13,8 +13,10 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -36,39 +38,19 @@ constexpr qsizetype MaxCachedHiddenLists = 1000;
 constexpr unsigned FactsMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
     STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
-qint64 nanoseconds(const struct statx_timestamp &ts)
+FileTime fileTime(const struct statx_timestamp &ts)
 {
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return FileTime::fromNSecsSinceEpoch(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec);
 }
 
-qint64 milliseconds(const struct statx_timestamp &ts)
-{
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-QDateTime dateTime(const struct statx_timestamp &ts)
-{
-    return QDateTime::fromMSecsSinceEpoch(milliseconds(ts));
-}
-
-// A cache entry: the facts, and the dates a sort compares as numbers, taken from the same call
-// (QDateTime's conversion back to a number consults the time zone, far too slow per item).
-struct CachedFacts
+FileFacts::Facts factsOf(const QString &path, int flags)
 {
     FileFacts::Facts facts;
-    qint64 accessTimeMs = 0;
-    qint64 birthTimeMs = 0;
-};
-
-CachedFacts factsOf(const QString &path, int flags)
-{
-    CachedFacts cached;
-    FileFacts::Facts &facts = cached.facts;
     struct statx st
     { };
     if (statx(AT_FDCWD, encodeFileName(path).constData(), flags | AT_NO_AUTOMOUNT, FactsMask,
               &st) != 0)
-        return cached;
+        return facts;
     switch (st.stx_mode & S_IFMT) {
     case S_IFREG:
         facts.type = FileFacts::Type::Regular;
@@ -88,38 +70,57 @@ CachedFacts factsOf(const QString &path, int flags)
     facts.uid = st.stx_uid;
     facts.gid = st.stx_gid;
     facts.identity = FileIdentity(makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino);
-    facts.modificationTimeNs = nanoseconds(st.stx_mtime);
-    facts.modificationTime = dateTime(st.stx_mtime);
-    facts.accessTime = dateTime(st.stx_atime);
-    facts.statusChangeTime = dateTime(st.stx_ctime);
-    cached.accessTimeMs = milliseconds(st.stx_atime);
-    if (st.stx_mask & STATX_BTIME) {
-        facts.birthTime = dateTime(st.stx_btime);
-        cached.birthTimeMs = milliseconds(st.stx_btime);
-    }
-    return cached;
+    facts.modificationTime = fileTime(st.stx_mtime);
+    facts.modificationTimeNs = facts.modificationTime.toNSecsSinceEpoch();
+    facts.accessTime = fileTime(st.stx_atime);
+    facts.statusChangeTime = fileTime(st.stx_ctime);
+    if (st.stx_mask & STATX_BTIME)
+        facts.birthTime = fileTime(st.stx_btime);
+    return facts;
 }
 
-FileFacts::SortFacts sortFactsOf(const CachedFacts &cached)
+FileFacts::SortFacts sortFactsOf(const FileFacts::Facts &facts)
 {
     FileFacts::SortFacts sort;
-    sort.type = cached.facts.type;
-    sort.size = cached.facts.size;
-    sort.modificationTimeNs = cached.facts.modificationTimeNs;
-    sort.accessTimeMs = cached.accessTimeMs;
-    sort.birthTimeMs = cached.birthTimeMs;
-    sort.hasBirthTime = cached.facts.birthTime.isValid();
+    sort.type = facts.type;
+    sort.size = facts.size;
+    sort.modificationTime = facts.modificationTime;
+    sort.accessTime = facts.accessTime;
+    sort.birthTime = facts.birthTime;
     return sort;
 }
 
-using FactsTable = QHash<QString, CachedFacts>;
+// A path with its hash, computed once: choosing the shard, looking in both generations, inserting
+// and growing a table all reuse it, where hashing the path each time cost more than the lookups.
+struct FactsKey
+{
+    QString path;
+    size_t hash = 0;
+
+    bool operator==(const FactsKey &other) const
+    {
+        return hash == other.hash && path == other.path;
+    }
+};
+
+size_t qHash(const FactsKey &key, size_t seed)
+{
+    return key.hash ^ seed;
+}
 
 // A key for looking up `path` that borrows its characters instead of copying them; for lookups
 // only, never stored.
-QString borrowedKey(QStringView path)
+FactsKey borrowedKey(QStringView path)
 {
-    return QString::fromRawData(path.data(), path.size());
+    return {QString::fromRawData(path.data(), path.size()), qHash(path, 0x5eed)};
 }
+
+FactsKey ownedKey(const FactsKey &key)
+{
+    return {QString(key.path.constData(), key.path.size()), key.hash};
+}
+
+using FactsTable = QHash<FactsKey, FileFacts::Facts>;
 
 struct FactsShard
 {
@@ -127,34 +128,35 @@ struct FactsShard
     FactsTable current;
     FactsTable previous;
 
-    // The entry of `path`, brought into the newer generation; null when neither holds it.
-    const CachedFacts *findLocked(const QString &path)
+    // The entry of `key`, brought into the newer generation; null when neither holds it.
+    const FileFacts::Facts *findLocked(const FactsKey &key)
     {
-        if (const auto it = current.constFind(path); it != current.constEnd())
+        if (const auto it = current.constFind(key); it != current.constEnd())
             return &it.value();
-        const auto old = previous.find(path);
+        const auto old = previous.find(key);
         if (old == previous.end())
             return nullptr;
-        const QString key = old.key();
-        CachedFacts facts = std::move(old.value());
+        const FactsKey stored = old.key();
+        FileFacts::Facts facts = std::move(old.value());
         previous.erase(old);
-        return &insertLocked(key, std::move(facts));
+        return &insertLocked(stored, std::move(facts));
     }
 
-    const CachedFacts &insertLocked(const QString &path, CachedFacts facts)
+    // `key` must own its characters.
+    const FileFacts::Facts &insertLocked(const FactsKey &key, FileFacts::Facts facts)
     {
         if (current.size() >= MaxFactsPerGeneration) {
             previous = std::move(current);
             current = FactsTable();
             current.reserve(previous.size());
         }
-        return current.insert(path, std::move(facts)).value();
+        return current.insert(key, std::move(facts)).value();
     }
 
-    void removeLocked(const QString &path)
+    void removeLocked(const FactsKey &key)
     {
-        current.remove(path);
-        previous.remove(path);
+        current.remove(key);
+        previous.remove(key);
     }
 };
 
@@ -214,26 +216,6 @@ bool isNetworkFileSystem(const QString &type)
     return network.contains(type);
 }
 
-// The file's bytes, up to `limit`; empty when it cannot be read.
-QByteArray readWholeFile(const QByteArray &path, qsizetype limit = 16 * 1024 * 1024)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray data;
-    char buffer[16384];
-    while (data.size() < limit) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        data.append(buffer, qsizetype(got));
-    }
-    ::close(fd);
-    return data.left(limit);
-}
-
 QByteArray readSmallFile(const QByteArray &path)
 {
     QFile file(QFile::decodeName(path));
@@ -288,21 +270,67 @@ struct MountEntry
     QString source;
 };
 
+// The lines of /proc/self/mountinfo, in the kernel's order.
+QList<MountEntry> parseMountInfo(const QByteArray &text)
+{
+    QList<MountEntry> mounts;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
+            continue;
+        mounts.append({unescapeMountField(fields.at(4)), QString::fromUtf8(fields.at(dash + 1)),
+                       unescapeMountField(fields.at(dash + 2))});
+    }
+    return mounts;
+}
+
+// The type of the file system at `path` as the mount table would name it, from the magic
+// number statfs gives; empty when unknown.
+QString fileSystemTypeAt(const char *path)
+{
+    struct statfs st
+    { };
+    if (statfs(path, &st) != 0)
+        return {};
+    static const QHash<quint64, QString> names = {
+        {EXT4_SUPER_MAGIC, QStringLiteral("ext4")}, // ext2 and ext3 share the number
+        {XFS_SUPER_MAGIC, QStringLiteral("xfs")},
+        {BTRFS_SUPER_MAGIC, QStringLiteral("btrfs")},
+        {F2FS_SUPER_MAGIC, QStringLiteral("f2fs")},
+        {TMPFS_MAGIC, QStringLiteral("tmpfs")},
+        {RAMFS_MAGIC, QStringLiteral("ramfs")},
+        {OVERLAYFS_SUPER_MAGIC, QStringLiteral("overlay")},
+        {SQUASHFS_MAGIC, QStringLiteral("squashfs")},
+        {MSDOS_SUPER_MAGIC, QStringLiteral("vfat")},
+        {NFS_SUPER_MAGIC, QStringLiteral("nfs")},
+        {SMB_SUPER_MAGIC, QStringLiteral("smbfs")},
+        {CIFS_SUPER_MAGIC, QStringLiteral("cifs")},
+        {SMB2_SUPER_MAGIC, QStringLiteral("smb3")},
+        {V9FS_MAGIC, QStringLiteral("9p")},
+        {CEPH_SUPER_MAGIC, QStringLiteral("ceph")},
+        {0x65735546, QStringLiteral("fuse")},
+        {0x2fc12fc1, QStringLiteral("zfs")},
+    };
+    return names.value(quint64(quint32(st.f_type)));
+}
+
 } // namespace
 
 struct FileFacts::Private
 {
     std::array<FactsShard, FactsShards> shards;
-    FactsShard &shardOf(QStringView path)
+    FactsShard &shardOf(const FactsKey &key)
     {
         // Other bits than the tables use, so that each shard's table spreads its entries.
-        return shards[size_t(qHash(path, 0x5eed) % FactsShards)];
+        return shards[size_t((key.hash >> 48) % FactsShards)];
     }
 
     std::mutex mutex; // for the hidden lists
     QHash<QString, HiddenList> hiddenLists;
 
     std::mutex mountMutex;
+    std::optional<QByteArray> mountInfoForTesting;
     int mountInfoFd = -1;
     QList<MountEntry> mounts;
     QHash<QString, bool> internalBySource;
@@ -311,6 +339,12 @@ struct FileFacts::Private
     // Re-reads the mount table when the kernel says it changed (or on first use).
     void refreshMountsLocked()
     {
+        if (mountInfoForTesting) {
+            if (!mountsRead)
+                mounts = parseMountInfo(*mountInfoForTesting);
+            mountsRead = true;
+            return;
+        }
         if (mountInfoFd < 0)
             mountInfoFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
         if (mountInfoFd < 0)
@@ -329,16 +363,8 @@ struct FileFacts::Private
             text.append(buffer, n);
             offset += n;
         }
-        mounts.clear();
+        mounts = parseMountInfo(text);
         internalBySource.clear();
-        for (const QByteArray &line : text.split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            const qsizetype dash = fields.indexOf("-");
-            if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
-                continue;
-            mounts.append({unescapeMountField(fields.at(4)), QString::fromUtf8(fields.at(dash + 1)),
-                           unescapeMountField(fields.at(dash + 2))});
-        }
         mountsRead = true;
     }
 };
@@ -361,37 +387,39 @@ FileFacts &FileFacts::shared()
 
 FileFacts::Facts FileFacts::read(const QString &path)
 {
-    return factsOf(path, AT_SYMLINK_NOFOLLOW).facts;
+    return factsOf(path, AT_SYMLINK_NOFOLLOW);
 }
 
 FileFacts::Facts FileFacts::readTarget(const QString &path)
 {
-    return factsOf(path, 0).facts;
+    return factsOf(path, 0);
 }
 
 FileFacts::Facts FileFacts::facts(const QString &path)
 {
-    FactsShard &shard = d->shardOf(path);
+    const FactsKey key {path, qHash(QStringView(path), 0x5eed)};
+    FactsShard &shard = d->shardOf(key);
     {
         std::lock_guard lock(shard.mutex);
-        if (const CachedFacts *cached = shard.findLocked(path))
-            return cached->facts;
+        if (const FileFacts::Facts *cached = shard.findLocked(key))
+            return *cached;
     }
-    CachedFacts fresh = factsOf(path, AT_SYMLINK_NOFOLLOW);
+    FileFacts::Facts fresh = factsOf(path, AT_SYMLINK_NOFOLLOW);
     std::lock_guard lock(shard.mutex);
-    return shard.insertLocked(path, std::move(fresh)).facts;
+    return shard.insertLocked(key, std::move(fresh));
 }
 
 FileFacts::SortFacts FileFacts::sortFacts(QStringView path)
 {
-    FactsShard &shard = d->shardOf(path);
+    const FactsKey borrowed = borrowedKey(path);
+    FactsShard &shard = d->shardOf(borrowed);
     {
         std::lock_guard lock(shard.mutex);
-        if (const CachedFacts *cached = shard.findLocked(borrowedKey(path)))
+        if (const FileFacts::Facts *cached = shard.findLocked(borrowed))
             return sortFactsOf(*cached);
     }
-    const QString key = path.toString();
-    CachedFacts fresh = factsOf(key, AT_SYMLINK_NOFOLLOW);
+    const FactsKey key = ownedKey(borrowed);
+    FileFacts::Facts fresh = factsOf(key.path, AT_SYMLINK_NOFOLLOW);
     std::lock_guard lock(shard.mutex);
     return sortFactsOf(shard.insertLocked(key, std::move(fresh)));
 }
@@ -399,9 +427,10 @@ FileFacts::SortFacts FileFacts::sortFacts(QStringView path)
 void FileFacts::invalidate(const QString &path)
 {
     {
-        FactsShard &shard = d->shardOf(path);
+        const FactsKey key {path, qHash(QStringView(path), 0x5eed)};
+        FactsShard &shard = d->shardOf(key);
         std::lock_guard lock(shard.mutex);
-        shard.removeLocked(path);
+        shard.removeLocked(key);
     }
     if (lastPathComponent(path) == QLatin1String(HiddenListFileName)) {
         std::lock_guard lock(d->mutex);
@@ -457,7 +486,33 @@ QSet<QString> FileFacts::hiddenNamesInFolder(const QString &folder)
         list.modificationTimeNs = listFacts.modificationTimeNs;
         list.statusChangeNs = listFacts.statusChangeTime.toMSecsSinceEpoch();
         list.size = listFacts.size;
-        for (QByteArray line : readWholeFile(encodeFileName(listPath)).split('\n')) {
+        // Read at most a bounded head, never through a link and never waiting on a pipe: the
+        // list is a small file, and anything else at its name must not stall or exhaust us.
+        constexpr qsizetype MaxHiddenListBytes = 1024 * 1024;
+        QByteArray head;
+        const int fd = ::open(encodeFileName(listPath).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st
+        { };
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            head.resize(MaxHiddenListBytes);
+            qsizetype filled = 0;
+            while (filled < head.size()) {
+                const ssize_t n = ::read(fd, head.data() + filled, size_t(head.size() - filled));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                filled += n;
+            }
+            head.truncate(filled);
+            // A line cut at the bound is not a name.
+            if (filled == MaxHiddenListBytes)
+                head.truncate(head.lastIndexOf('\n') + 1);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        for (QByteArray line : head.split('\n')) {
             if (line.endsWith('\r'))
                 line.chop(1);
             if (!line.isEmpty())
@@ -498,6 +553,16 @@ QDateTime FileFacts::dateAdded(const QString &path)
         if (recorded.isValid())
             return recorded;
     }
+    return read(path).birthTime.toDateTime();
+}
+
+FileTime FileFacts::timeAdded(const QString &path)
+{
+    if (const auto value = ExtendedAttributes::value(path, QLatin1String(DateAddedAttribute))) {
+        const QDateTime recorded = parseDateAdded(*value);
+        if (recorded.isValid())
+            return FileTime(std::chrono::milliseconds(recorded.toMSecsSinceEpoch()));
+    }
     return read(path).birthTime;
 }
 
@@ -528,6 +593,13 @@ bool FileFacts::isPackage(const QString &path)
     return read(path).isDirectory();
 }
 
+void FileFacts::setMountInfoForTesting(std::optional<QByteArray> text)
+{
+    std::lock_guard lock(d->mountMutex);
+    d->mountInfoForTesting = std::move(text);
+    d->mountsRead = false;
+}
+
 FileFacts::Volume FileFacts::volume(const QString &path)
 {
     const Facts item = read(path);
@@ -545,16 +617,18 @@ FileFacts::Volume FileFacts::volume(const QString &path)
         if (above && (!best || mp.size() >= best->mountPoint.size()))
             best = &entry;
     }
-    if (!best)
-        return {};
+    // Where "/" is no mount point (a build chroot) or the table cannot be read, nothing lies above
+    // the item but the root's own file system.
+    const MountEntry entry =
+        best ? *best : MountEntry {QStringLiteral("/"), fileSystemTypeAt("/"), {}};
     Volume volume;
-    volume.mountPoint = best->mountPoint;
-    volume.fileSystemType = best->fileSystemType;
-    volume.source = best->source;
-    volume.isNetwork = isNetworkFileSystem(best->fileSystemType);
-    auto internal = d->internalBySource.constFind(best->source);
+    volume.mountPoint = entry.mountPoint;
+    volume.fileSystemType = entry.fileSystemType;
+    volume.source = entry.source;
+    volume.isNetwork = isNetworkFileSystem(entry.fileSystemType);
+    auto internal = d->internalBySource.constFind(entry.source);
     if (internal == d->internalBySource.constEnd())
-        internal = d->internalBySource.insert(best->source, isFixedBlockDevice(best->source));
+        internal = d->internalBySource.insert(entry.source, isFixedBlockDevice(entry.source));
     volume.isInternal = !volume.isNetwork && internal.value();
     const quint64 device = item.identity.device();
     volume.isStartupVolume =

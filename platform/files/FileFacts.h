@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "FileTime.h"
 #include "lhplatform_export.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -41,11 +43,11 @@ public:
         uint uid = 0;
         uint gid = 0;
         FileIdentity identity;
-        qint64 modificationTimeNs = 0; // since the epoch
-        QDateTime modificationTime;
-        QDateTime accessTime;
-        QDateTime statusChangeTime;
-        QDateTime birthTime; // invalid where the file system keeps none
+        FileTime modificationTime;
+        qint64 modificationTimeNs = 0; // the same, as the number change checks compare
+        FileTime accessTime;
+        FileTime statusChangeTime;
+        FileTime birthTime; // invalid where the file system keeps none
 
         bool exists() const { return type != Type::Missing; }
         bool isDirectory() const { return type == Type::Directory; }
@@ -53,15 +55,14 @@ public:
         bool isRegular() const { return type == Type::Regular; }
     };
 
-    // The part of the facts that ordering by date or size reads, as plain numbers.
+    // The part of the facts that ordering by date or size reads.
     struct SortFacts
     {
         Type type = Type::Missing;
         quint64 size = 0;
-        qint64 modificationTimeNs = 0;
-        qint64 accessTimeMs = 0;
-        qint64 birthTimeMs = 0;
-        bool hasBirthTime = false;
+        FileTime modificationTime;
+        FileTime accessTime;
+        FileTime birthTime;
 
         bool exists() const { return type != Type::Missing; }
         bool isDirectory() const { return type == Type::Directory; }
@@ -93,8 +94,8 @@ public:
     // Cached facts of `path`; read once, then kept until invalidated, or until the cache, at its
     // limit, lets go of the entries not used lately. Thread-safe.
     Facts facts(const QString &path);
-    // The same cache entry, read without allocating or copying the dates: what a sort takes once
-    // per item, from several threads at a time.
+    // The part of the same cache entry that a sort takes once per item, from several threads at
+    // a time.
     SortFacts sortFacts(QStringView path);
     void invalidate(const QString &path);
     void invalidateAll();
@@ -110,6 +111,8 @@ public:
     static bool hasHiddenExtension(const QString &path);
     // When the item was put in its folder: our own record, else its birth time, else invalid.
     static QDateTime dateAdded(const QString &path);
+    // The same as a time, which the date-added order compares without making a date.
+    static FileTime timeAdded(const QString &path);
     // Records now as the date the item was added to its folder (best effort).
     static void recordDateAdded(const QString &path);
     static QDateTime parseDateAdded(const QByteArray &value);
@@ -117,8 +120,12 @@ public:
     // A folder (not a link to one) whose extension makes it a package.
     static bool isPackage(const QString &path);
 
-    // The volume that holds the item at `path`; invalid when it cannot be found.
+    // The volume that holds the item at `path`: the innermost mount above it, else the root's
+    // file system; invalid when the item cannot be reached.
     Volume volume(const QString &path);
+    // Makes this instance read `text` as its mount table (the format of /proc/self/mountinfo)
+    // instead of the process's; nullopt goes back to the process's.
+    void setMountInfoForTesting(std::optional<QByteArray> text);
 
     struct Private;
 

@@ -1,18 +1,21 @@
 // Every change this system makes to files goes through here: moves and renames that can never
 // replace an existing item, copies that keep links, mode, times and extended attributes and
 // leave nothing behind when stopped or failing, creation that never overwrites, and removal.
-// Each call notes the paths it touches in the self-change registry and drops them from the
-// shared facts cache. All calls block; run them on a background queue.
+// Each call notes the paths it touches in the self-change registry (and withdraws the note of a
+// step that failed without changing its path) and drops them from the shared facts cache. All
+// calls block; run them on a background queue.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -42,22 +45,35 @@ public:
         void stop() { m_stopped.store(true, std::memory_order_relaxed); }
         bool isStopped() const { return m_stopped.load(std::memory_order_relaxed); }
         qint64 bytesDone() const { return m_bytesDone.load(std::memory_order_relaxed); }
+        // What the work did differently from what was asked without failing for it (an item it
+        // could not take along, say), one sentence each. Read it once the work has returned.
+        QStringList notes() const;
 
     private:
-        friend struct CopyEngine;
+        friend class CopyEngine;
         friend class FileOps;
         void addBytes(qint64 bytes);
+        void addNote(const QString &note);
 
         ProgressHandler m_progress;
         std::atomic<bool> m_stopped {false};
         std::atomic<qint64> m_bytesDone {0};
+        mutable std::mutex m_notesMutex;
+        QStringList m_notes;
     };
+
+    // In the user info of a failed copy or move: the paths (a QStringList) that it created but
+    // could not take back, such as a folder someone else put something into meanwhile.
+    static constexpr const char *LeftBehindErrorKey = "QBLeftBehindPaths";
 
     // Copies the item at `source` (a folder with everything in it) to the new path
     // `destination`. Regular files are cloned where the file system allows it, else copied in
     // kernel chunks; symbolic links stay links; mode, access and modification times, extended
-    // attributes and (for root) owners are kept. Nothing that exists is ever overwritten. On
-    // failure or stop every path this copy created is removed again, and nothing else.
+    // attributes and (for root) owners are kept; folders get their modes once the whole copy is
+    // done. A socket is made anew (no program listens on it) or, where that cannot be, left
+    // out, with a note on the job either way. Nothing that exists is ever overwritten. On
+    // failure or stop every path this copy created is removed again, and nothing else; what
+    // could not be removed is named under LeftBehindErrorKey. Trees of any depth are handled.
     static Error copyItem(const QString &source, const QString &destination, Job *job = nullptr);
 
     // Moves the item to the new path `destination`, never replacing an existing item. On one

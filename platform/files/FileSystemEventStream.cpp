@@ -35,11 +35,27 @@ constexpr quint32 AncestorMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 constexpr quint32 EntryChangeMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr quint32 SelfGoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
-// An event for a path that this process changed through FileOps this recently is taken for our
-// own. It covers the latency and a busy reader's backlog, and is short so that another program's
-// change right after ours stays hidden only briefly; the model's processing tolerates an event of
-// ours that comes later.
+// An event whose changes this process noted (through FileOps) this recently is taken for our
+// own. It covers the latency and a busy reader's backlog; the model's processing tolerates an
+// event of ours that comes later.
 constexpr qint64 SelfChangeWindowMs = 2000;
+
+// The kinds of change an item event reports, as our own changes are matched by.
+quint32 selfChangeKinds(quint32 flags)
+{
+    quint32 kinds = 0;
+    if (flags & Flag::ItemCreated)
+        kinds |= SelfChangeRegistry::Created;
+    if (flags & Flag::ItemRemoved)
+        kinds |= SelfChangeRegistry::Removed;
+    if (flags & Flag::ItemRenamed)
+        kinds |= SelfChangeRegistry::Renamed;
+    if (flags &
+        (Flag::ItemModified | Flag::ItemInodeMetaMod | Flag::ItemXattrMod | Flag::ItemChangeOwner |
+         Flag::ItemFinderInfoMod))
+        kinds |= SelfChangeRegistry::Modified;
+    return kinds;
+}
 
 // Distinct paths one batch may hold; past it the batch becomes one must-scan event for the root,
 // so that a storm cannot grow memory without bound.
@@ -130,7 +146,8 @@ public:
         SelfChangeRegistry &registry = SelfChangeRegistry::shared();
         for (const Entry &entry : m_entries) {
             QString path = decodeFileName(entry.path);
-            if (ignoreSelf && !entry.forRoot && registry.didChangeWithin(path, SelfChangeWindowMs))
+            if (ignoreSelf && !entry.forRoot &&
+                registry.takeOwnChanges(path, selfChangeKinds(entry.flags), SelfChangeWindowMs))
                 continue;
             events.append({std::move(path), entry.flags, entry.id});
         }

@@ -29,15 +29,11 @@ std::shared_ptr<Hub> Hub::shared()
     std::lock_guard lock(g_hubMutex);
     if (auto hub = g_hub.lock())
         return hub;
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    UniqueFd wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!fd || !wakeFd)
         return {};
-    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd < 0) {
-        close(fd);
-        return {};
-    }
-    std::shared_ptr<Hub> hub(new Hub(fd, wakeFd));
+    std::shared_ptr<Hub> hub(new Hub(std::move(fd), std::move(wakeFd)));
     g_hub = hub;
     return hub;
 }
@@ -48,9 +44,9 @@ std::shared_ptr<Hub> Hub::existing()
     return g_hub.lock();
 }
 
-Hub::Hub(int fd, int wakeFd)
-    : m_fd(fd)
-    , m_wakeFd(wakeFd)
+Hub::Hub(UniqueFd fd, UniqueFd wakeFd)
+    : m_fd(std::move(fd))
+    , m_wakeFd(std::move(wakeFd))
 {
     m_reader = std::thread([this] { run(); });
 }
@@ -66,8 +62,6 @@ Hub::~Hub()
     // Subscribers never hold the hub from the reader thread, so the last user is elsewhere.
     Q_ASSERT(m_reader.get_id() != std::this_thread::get_id());
     m_reader.join();
-    close(m_wakeFd);
-    close(m_fd);
 }
 
 void Hub::addSubscriber(Subscriber *subscriber)
@@ -84,7 +78,7 @@ void Hub::removeSubscriber(Subscriber *subscriber)
         const int holds = it->holdsBySubscriber.take(subscriber);
         it->holds -= holds;
         if (holds > 0 && it->holds <= 0) {
-            inotify_rm_watch(m_fd, it.key());
+            inotify_rm_watch(m_fd.get(), it.key());
             it = m_watches.erase(it);
         } else {
             ++it;
@@ -96,7 +90,7 @@ int Hub::addWatch(const QByteArray &path, quint32 mask, Subscriber *subscriber, 
 {
     std::lock_guard lock(m_mutex);
     // Adding to the mask keeps what other holders of the same folder asked for.
-    const int wd = inotify_add_watch(m_fd, path.constData(), mask | IN_MASK_ADD);
+    const int wd = inotify_add_watch(m_fd.get(), path.constData(), mask | IN_MASK_ADD);
     if (wd < 0) {
         *error = errno;
         return -1;
@@ -105,7 +99,7 @@ int Hub::addWatch(const QByteArray &path, quint32 mask, Subscriber *subscriber, 
     if (it == m_watches.end()) {
         const int limit = g_watchLimit.load();
         if (limit >= 0 && m_watches.size() >= limit) {
-            inotify_rm_watch(m_fd, wd);
+            inotify_rm_watch(m_fd.get(), wd);
             *error = ENOSPC;
             return -1;
         }
@@ -128,7 +122,7 @@ void Hub::removeWatch(int wd, Subscriber *subscriber)
     if (--*holder == 0)
         it->holdsBySubscriber.erase(holder);
     if (--it->holds == 0) {
-        inotify_rm_watch(m_fd, wd);
+        inotify_rm_watch(m_fd.get(), wd);
         m_watches.erase(it);
     }
 }
@@ -171,14 +165,14 @@ void Hub::setWatchLimit(int limit)
 void Hub::wake()
 {
     const quint64 one = 1;
-    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd.get(), &one, sizeof one);
 }
 
 void Hub::run()
 {
     pthread_setname_np(pthread_self(), "qb-inotify");
     std::vector<char> buffer(ReadBufferSize);
-    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{m_fd.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0}};
     while (!m_stopping.load()) {
         {
             std::unique_lock lock(m_pauseMutex);
@@ -196,11 +190,11 @@ void Hub::run()
         }
         if (fds[1].revents & POLLIN) {
             quint64 count = 0;
-            [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
+            [[maybe_unused]] const ssize_t got = read(m_wakeFd.get(), &count, sizeof count);
             continue; // look at the stop and pause requests first
         }
         if (fds[0].revents & POLLIN) {
-            const ssize_t length = read(m_fd, buffer.data(), buffer.size());
+            const ssize_t length = read(m_fd.get(), buffer.data(), buffer.size());
             if (length > 0)
                 dispatch(buffer.data(), length);
             else if (length < 0 && errno != EAGAIN && errno != EINTR)

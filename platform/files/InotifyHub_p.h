@@ -3,6 +3,8 @@
 // handed, unchanged, to the subscribers of each watch.
 #pragma once
 
+#include "UniqueFd.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -71,7 +73,7 @@ public:
     static void setWatchLimit(int limit);
 
 private:
-    Hub(int fd, int wakeFd);
+    Hub(UniqueFd fd, UniqueFd wakeFd);
     void run();
     void dispatch(const char *buffer, qsizetype length);
     void deliver(std::vector<RawEvent> &events);
@@ -83,8 +85,8 @@ private:
         QHash<Subscriber *, int> holdsBySubscriber;
     };
 
-    const int m_fd;
-    const int m_wakeFd;
+    const UniqueFd m_fd;
+    const UniqueFd m_wakeFd;
     std::thread m_reader;
 
     mutable std::mutex m_mutex;

@@ -1,6 +1,9 @@
 #include "SelfChangeRegistry.h"
 
-#include <QFile>
+#include "FileNames.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <time.h>
 
@@ -26,18 +29,47 @@ SelfChangeRegistry &SelfChangeRegistry::shared()
     return registry;
 }
 
-void SelfChangeRegistry::noteChange(const QString &path)
+SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path)
 {
-    const qint64 now = nowMs();
-    std::lock_guard lock(m_mutex);
-    m_changes.insert(path, now);
-    if (now - m_lastPrune >= PruneIntervalMs)
-        pruneLocked(now);
+    const FileIdentity before = FileIdentity::ofItem(path);
+    return addNote(path, before,
+                   before.isValid() ? Removed | Created | Modified : Created | Modified);
 }
 
-void SelfChangeRegistry::noteChange(const QByteArray &nativePath)
+SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path, quint32 changes)
 {
-    noteChange(QFile::decodeName(nativePath));
+    return addNote(path, FileIdentity::ofItem(path), changes);
+}
+
+SelfChangeRegistry::Token SelfChangeRegistry::addNote(const QString &path,
+                                                      const FileIdentity &before, quint32 changes)
+{
+    Note note;
+    note.timeMs = nowMs();
+    note.changes = changes;
+    note.before = before;
+    std::lock_guard lock(m_mutex);
+    note.serial = ++m_lastSerial;
+    m_changes[path].append(note);
+    if (note.timeMs - m_lastPrune >= PruneIntervalMs)
+        pruneLocked(note.timeMs);
+    return {path, note.serial};
+}
+
+SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QByteArray &nativePath)
+{
+    return noteChange(decodeFileName(nativePath));
+}
+
+void SelfChangeRegistry::withdrawChange(const Token &token)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_changes.find(token.path);
+    if (it == m_changes.end())
+        return;
+    it->removeIf([&](const Note &note) { return note.serial == token.serial; });
+    if (it->isEmpty())
+        m_changes.erase(it);
 }
 
 bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const
@@ -45,7 +77,81 @@ bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 millisecond
     const qint64 now = nowMs();
     std::lock_guard lock(m_mutex);
     const auto it = m_changes.constFind(path);
-    return it != m_changes.constEnd() && now - it.value() <= milliseconds;
+    if (it == m_changes.constEnd())
+        return false;
+    return std::any_of(it->cbegin(), it->cend(),
+                       [&](const Note &note) { return now - note.timeMs <= milliseconds; });
+}
+
+bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds)
+{
+    if (!didChangeWithin(path, milliseconds))
+        return false;
+    if (!changes)
+        return true;
+    // Outside the lock: a system call.
+    const FileIdentity now = FileIdentity::ofItem(path);
+    const qint64 time = nowMs();
+
+    std::lock_guard lock(m_mutex);
+    const auto it = m_changes.find(path);
+    if (it == m_changes.end())
+        return false;
+    QList<Note> &notes = *it;
+    const auto recent = [&](const Note &note, Change change) {
+        return time - note.timeMs <= milliseconds && (note.changes & change);
+    };
+    // A change that began where nothing was could only create; one that began with an item there
+    // creates only by putting another in its place.
+    const auto canCreate = [&](const Note &note) {
+        return recent(note, Created) && !note.creationTaken &&
+            (!note.before.isValid() || (now.isValid() && now != note.before));
+    };
+    // It must have begun with an item there that is gone now: the removal of what is still there
+    // is someone else's, and so is one after a change of ours that began with nothing there (it
+    // left an item, it removed none) or that changes an item in place.
+    const auto canRemove = [&](const Note &note) {
+        return recent(note, Removed) && !note.removalTaken && note.before.isValid() &&
+            now != note.before;
+    };
+    // A change to the item a change of ours began with or made; where nothing is left, the
+    // event's removal or the scan it leads to tells the rest.
+    const auto canModify = [&](const Note &note) {
+        if (!recent(note, Modified))
+            return false;
+        if (!now.isValid())
+            return true;
+        if (note.before.isValid())
+            return now == note.before || now == note.made;
+        return !note.made.isValid() || now == note.made;
+    };
+    const auto find = [&](const auto &accounts) {
+        const auto found = std::find_if(notes.begin(), notes.end(), accounts);
+        return found == notes.end() ? nullptr : &*found;
+    };
+
+    bool ours = true;
+    // A rename reports an arrival where something is there now, else a departure; one that
+    // stands for both halves (the path was renamed to and away again) takes both notes it finds.
+    const bool arrived = (changes & Created) || ((changes & Renamed) && now.isValid());
+    const bool departed = (changes & Removed) || ((changes & Renamed) && !now.isValid());
+    if (arrived || (changes & Renamed)) {
+        if (Note *note = find(canCreate)) {
+            note->creationTaken = true;
+            note->made = now;
+        } else if (arrived) {
+            ours = false;
+        }
+    }
+    if (departed || (changes & Renamed)) {
+        if (Note *note = find(canRemove))
+            note->removalTaken = true;
+        else if (departed)
+            ours = false;
+    }
+    if ((changes & Modified) && !find(canModify))
+        ours = false;
+    return ours;
 }
 
 void SelfChangeRegistry::clear()
@@ -57,9 +163,10 @@ void SelfChangeRegistry::clear()
 void SelfChangeRegistry::pruneLocked(qint64 now)
 {
     m_lastPrune = now;
-    m_changes.removeIf([now](const QHash<QString, qint64>::iterator &it) {
-        return now - it.value() > RetentionMs;
-    });
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
+        it = it->isEmpty() ? m_changes.erase(it) : std::next(it);
+    }
 }
 
 } // namespace platform

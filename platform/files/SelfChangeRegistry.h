@@ -1,11 +1,16 @@
-// A record of the paths this process changed and when, so that the file-system event stream can
-// tell our own changes from those of other programs.
+// A record of the changes this process makes, so that the file-system event stream can tell our
+// own changes from those of other programs. Each change is noted before it is made, with the item
+// then at its path; an event is taken for ours only when noted changes account for every kind of
+// change it reports, and each noted creation or removal accounts for one event only. An operation
+// that fails without changing its path withdraws its note.
 #pragma once
 
+#include "FileIdentity.h"
 #include "lhplatform_export.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <mutex>
@@ -18,6 +23,21 @@ public:
     // How long a change is remembered; queries can look back at most this far.
     static constexpr qint64 RetentionMs = 10000;
 
+    // The kinds of change an event reports at a path.
+    enum Change : quint32 {
+        Created = 0x1,
+        Removed = 0x2,
+        Renamed = 0x4, // to or from the path: told apart by whether something is there now
+        Modified = 0x8, // contents or attributes
+    };
+
+    // Names one note, so that the operation that made it can withdraw it.
+    struct Token
+    {
+        QString path;
+        quint64 serial = 0;
+    };
+
     static SelfChangeRegistry &shared();
 
     SelfChangeRegistry() = default;
@@ -25,22 +45,52 @@ public:
     SelfChangeRegistry &operator=(const SelfChangeRegistry &) = delete;
 
     // Notes that this process is changing `path` now. Call it before the change, so that an
-    // event caused by the change always finds the note. Thread-safe.
-    void noteChange(const QString &path);
-    void noteChange(const QByteArray &nativePath);
+    // event caused by the change always finds the note. What the change can do follows from the
+    // item at the path now: where there is none, create one (and write it); where there is one,
+    // remove, replace or change it. Thread-safe.
+    Token noteChange(const QString &path);
+    Token noteChange(const QByteArray &nativePath);
+    // The same for a change that can do only `changes` (Change bits): a change to an item that
+    // stays in place notes Modified, so that another program's removal of it is never ours.
+    Token noteChange(const QString &path, quint32 changes);
+    // Withdraws the note of an operation that failed without changing its path, so that it takes
+    // no other program's change there for ours. The notes of other operations on the path stay.
+    // Thread-safe.
+    void withdrawChange(const Token &token);
 
     // Whether this process noted `path` within the last `milliseconds`. Thread-safe.
     bool didChangeWithin(const QString &path, qint64 milliseconds) const;
+
+    // Whether every change of `changes` (Change bits) that an event reports at `path` is one of
+    // ours noted within the last `milliseconds`. The noted creations and removals that account for
+    // them are used up, whatever the answer, so that another program's later change of the same
+    // kind is never taken for ours. A removal is ours only where a change of ours began with an
+    // item there that is gone now. Without any change bits: whether the path was noted at all.
+    // Reads the path's identity. Thread-safe.
+    bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds);
 
     // Forgets every note (tests and a fresh start).
     void clear();
 
 private:
+    struct Note
+    {
+        quint64 serial = 0;
+        qint64 timeMs = 0;
+        quint32 changes = 0; // what the change can do
+        FileIdentity before; // invalid: nothing was at the path
+        FileIdentity made; // what a creation of ours put there, once its event came
+        bool creationTaken = false;
+        bool removalTaken = false;
+    };
+
+    Token addNote(const QString &path, const FileIdentity &before, quint32 changes);
     void pruneLocked(qint64 now);
 
     mutable std::mutex m_mutex;
-    QHash<QString, qint64> m_changes;
+    QHash<QString, QList<Note>> m_changes;
     qint64 m_lastPrune = 0;
+    quint64 m_lastSerial = 0;
 };
 
 } // namespace platform

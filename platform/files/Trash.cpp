@@ -1,17 +1,20 @@
 #include "Trash.h"
 
 #include "FileFacts.h"
+#include "FileNames.h"
 #include "FileOps.h"
 #include "Paths.h"
+#include "SelfChangeRegistry.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,10 @@ namespace {
 
 constexpr char InfoSuffix[] = ".trashinfo";
 constexpr int MaxUniqueNameAttempts = 10000;
+// A name in the trash leaves room for the info suffix within the longest name a file system takes.
+constexpr qsizetype MaxTrashNameBytes = NAME_MAX - qsizetype(sizeof(InfoSuffix) - 1);
+// Info files are a few lines; anything longer is not one of ours.
+constexpr qsizetype MaxInfoFileBytes = 64 * 1024;
 
 struct TrashFolder
 {
@@ -54,20 +61,117 @@ Error noTrashError(const QString &path)
                  info);
 }
 
+QByteArray native(const QString &path)
+{
+    return encodeFileName(path);
+}
+
 bool lstatOf(const QString &path, struct stat *st)
 {
-    return lstat(QFile::encodeName(path).constData(), st) == 0;
+    return lstat(native(path).constData(), st) == 0;
+}
+
+// Moves `from` to `to` without ever replacing what is there; answers 0 or an errno value.
+int moveNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    SelfChangeRegistry &registry = SelfChangeRegistry::shared();
+    const SelfChangeRegistry::Token fromNote = registry.noteChange(from);
+    const SelfChangeRegistry::Token toNote = registry.noteChange(to);
+    FileFacts::shared().invalidate(from);
+    FileFacts::shared().invalidate(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    int err = errno;
+    struct stat st
+    { };
+    // A file system without RENAME_NOREPLACE: a hard link never replaces anything either.
+    if (err == EINVAL && lstat(source.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (link(source.constData(), target.constData()) == 0) {
+            if (unlink(source.constData()) == 0)
+                return 0;
+            err = errno;
+            unlink(target.constData());
+            // The link came and went; the source stayed.
+            registry.withdrawChange(fromNote);
+            return err;
+        }
+        err = errno;
+    }
+    // A failed move changed neither path.
+    registry.withdrawChange(fromNote);
+    registry.withdrawChange(toNote);
+    return err;
+}
+
+// Writes a new file that must not exist yet, whole or not at all; answers 0 or an errno value.
+int createExclusively(const QString &path, const QByteArray &contents)
+{
+    const QByteArray target = native(path);
+    const int fd =
+        open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    for (qsizetype written = 0; written < contents.size();) {
+        const ssize_t n =
+            write(fd, contents.constData() + written, size_t(contents.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            close(fd);
+            unlink(target.constData());
+            return err;
+        }
+        written += n;
+    }
+    if (close(fd) != 0) {
+        const int err = errno;
+        unlink(target.constData());
+        return err;
+    }
+    return 0;
+}
+
+// The head of the plain file at `path` (never through a link); answers 0 or an errno value.
+int readSmallFile(const QString &path, QByteArray *contents)
+{
+    const int fd =
+        open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st
+    { };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return EINVAL;
+    }
+    contents->resize(MaxInfoFileBytes);
+    qsizetype filled = 0;
+    while (filled < contents->size()) {
+        const ssize_t n = read(fd, contents->data() + filled, size_t(contents->size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += n;
+    }
+    close(fd);
+    contents->truncate(filled);
+    return 0;
 }
 
 // A folder of ours that is really a folder: not a link, owned by us, private.
 bool makePrivateFolder(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    const QByteArray folder = native(path);
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st
     { };
-    return lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+    return lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
 bool prepareTrash(const QString &path)
@@ -86,7 +190,7 @@ bool makeFolders(const QString &path)
     const QString parent = parentPath(path);
     if (parent != path && !makeFolders(parent))
         return false;
-    return mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
+    return mkdir(native(path).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 // The device of `path`, or of its nearest existing folder above.
@@ -107,9 +211,9 @@ QString canonicalItemPath(const QString &path)
 {
     const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     char resolved[PATH_MAX];
-    if (!realpath(QFile::encodeName(parentPath(clean)).constData(), resolved))
+    if (!realpath(native(parentPath(clean)).constData(), resolved))
         return clean;
-    QString parent = QFile::decodeName(resolved);
+    QString parent = decodeFileName(resolved);
     if (!parent.endsWith(QLatin1Char('/')))
         parent += QLatin1Char('/');
     return parent + lastComponent(clean);
@@ -138,21 +242,37 @@ bool topDirTrash(const QString &topDir, TrashFolder *folder)
     return false;
 }
 
-QString uniqueName(const QString &name, int attempt)
+// The name for an item in the trash: its own name, numbered after the first attempt, and cut
+// short (keeping the extension) where the info file's name would be longer than a file system
+// takes. The info file keeps the whole original path.
+QString trashName(const QString &name, int attempt)
 {
-    if (attempt == 0)
-        return name;
+    const QString number =
+        attempt == 0 ? QString() : QLatin1Char(' ') + QString::number(attempt + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = QLatin1Char(' ') + QString::number(attempt + 1);
-    if (dot <= 0)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
+    QString stem = dot <= 0 ? name : name.left(dot);
+    QString extension = dot <= 0 ? QString() : name.mid(dot);
+    // An extension that leaves no room for a stem is not kept apart.
+    if (native(extension + number).size() >= MaxTrashNameBytes / 2) {
+        stem = name;
+        extension.clear();
+    }
+    const qsizetype fixedBytes = native(number + extension).size();
+    QByteArray stemBytes = native(stem);
+    while (!stem.isEmpty() && stemBytes.size() + fixedBytes > MaxTrashNameBytes) {
+        // Whole characters only: a surrogate pair or a byte kept as a lone surrogate goes as one.
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() &&
+                          stem.at(stem.size() - 2).isHighSurrogate()
+                      ? 2
+                      : 1);
+        stemBytes = native(stem);
+    }
+    return stem + number + extension;
 }
 
 QByteArray infoContents(const QString &recordedPath)
 {
-    return QByteArrayLiteral("[Trash Info]\nPath=") +
-        QByteArray(QFile::encodeName(recordedPath)).toPercentEncoding("/") +
+    return QByteArrayLiteral("[Trash Info]\nPath=") + native(recordedPath).toPercentEncoding("/") +
         QByteArrayLiteral("\nDeletionDate=") +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
         '\n';
@@ -167,31 +287,42 @@ QString moveInto(const TrashFolder &folder, const QString &item, const QString &
     const QString name = lastComponent(item);
     const QByteArray contents = infoContents(recordedPath);
     for (int attempt = 0; attempt < MaxUniqueNameAttempts; ++attempt) {
-        const QString candidate = uniqueName(name, attempt);
+        const QString candidate = trashName(name, attempt);
         const QString infoPath =
             folder.path + QLatin1String("/info/") + candidate + QLatin1String(InfoSuffix);
-        Error infoError = FileOps::createFileExclusively(infoPath, contents);
-        if (infoError.code() == FileWriteFileExistsError)
+        const int infoError = createExclusively(infoPath, contents);
+        if (infoError == EEXIST)
             continue;
         if (infoError) {
-            setError(error, infoError);
+            setError(error, FileOps::errorForErrno(infoError, infoPath, FileOps::Access::Write));
             return {};
         }
         const QString target = folder.path + QLatin1String("/files/") + candidate;
-        const Error moveError = FileOps::renameItem(item, target);
+        const int moveError = moveNoReplace(item, target);
         if (!moveError)
             return target;
-        unlink(QFile::encodeName(infoPath).constData());
-        if (moveError.code() == FileWriteFileExistsError)
+        unlink(native(infoPath).constData());
+        if (moveError == EEXIST || moveError == ENOTEMPTY)
             continue;
-        const Error underlying =
-            moveError.userInfo().value(QLatin1String(UnderlyingErrorKey)).value<Error>();
-        *crossDevice = underlying.code() == EXDEV;
-        setError(error, moveError);
+        *crossDevice = moveError == EXDEV;
+        setError(error, FileOps::errorForErrno(moveError, item, FileOps::Access::Write));
         return {};
     }
     setError(error, FileOps::errorForErrno(EEXIST, item, FileOps::Access::Write));
     return {};
+}
+
+// Whether `trashDir` is the home trash, whose info paths are absolute, however it is spelled.
+bool isHomeTrash(const QString &trashDir)
+{
+    const QString home = Trash::homeTrashPath();
+    if (trashDir == home)
+        return true;
+    struct stat a
+    {
+    }, b {};
+    return stat(native(trashDir).constData(), &a) == 0 && stat(native(home).constData(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 QString infoPathFor(const QString &trashedPath)
@@ -205,9 +336,12 @@ QString infoPathFor(const QString &trashedPath)
 
 QString Trash::homeTrashPath()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QLatin1String("/.local/share");
+    QString dataHome = decodeFileName(qgetenv("XDG_DATA_HOME"));
+    if (!QDir::isAbsolutePath(dataHome)) {
+        const QByteArray home = qgetenv("HOME");
+        dataHome = (home.isEmpty() ? QDir::homePath() : decodeFileName(home)) +
+            QLatin1String("/.local/share");
+    }
     return QDir::cleanPath(dataHome + QLatin1String("/Trash"));
 }
 
@@ -262,29 +396,46 @@ QString Trash::originalPath(const QString &trashedPath, Error *error)
 {
     const QString clean = QDir::cleanPath(trashedPath);
     const QString infoPath = infoPathFor(clean);
-    QFile info(infoPath);
-    if (!info.open(QIODevice::ReadOnly)) {
-        setError(error, FileOps::errorForErrno(ENOENT, infoPath, FileOps::Access::Read));
+    QByteArray contents;
+    if (const int err = readSmallFile(infoPath, &contents)) {
+        setError(
+            error,
+            FileOps::errorForErrno(err == EINVAL ? ENOENT : err, infoPath, FileOps::Access::Read));
         return {};
     }
     QByteArray encoded;
     bool inGroup = false;
-    for (const QByteArray &line : info.readAll().split('\n')) {
+    for (const QByteArray &line : contents.split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (trimmed.startsWith('['))
             inGroup = trimmed == "[Trash Info]";
         else if (inGroup && trimmed.startsWith("Path="))
             encoded = trimmed.mid(5);
     }
-    const QString recorded = QFile::decodeName(QByteArray::fromPercentEncoding(encoded));
+    const QString recorded = decodeFileName(QByteArray::fromPercentEncoding(encoded));
     if (recorded.isEmpty()) {
         setError(error, FileOps::errorForErrno(ENOENT, infoPath, FileOps::Access::Read));
         return {};
     }
-    if (QDir::isAbsolutePath(recorded))
-        return QDir::cleanPath(recorded);
-    // A trash at the top of a file system records paths below that top.
     const QString trashDir = parentPath(parentPath(clean));
+    if (isHomeTrash(trashDir))
+        return QDir::isAbsolutePath(recorded)
+            ? QDir::cleanPath(recorded)
+            : QDir::cleanPath(parentPath(trashDir) + QLatin1Char('/') + recorded);
+    // A trash at the top of a file system records paths below that top, and only those: a path
+    // that is absolute or climbs with ".." would lead out of the volume.
+    if (QDir::isAbsolutePath(recorded) ||
+        recorded.split(QLatin1Char('/')).contains(QLatin1String(".."))) {
+        QVariantMap info;
+        info.insert(QLatin1String(FilePathErrorKey), infoPath);
+        setError(error,
+                 Error(QLatin1String(CocoaErrorDomain), FileReadCorruptFileError,
+                       tr("“%1” can't be put back because its trash information names a place "
+                          "outside its volume.")
+                           .arg(displayFileName(lastComponent(clean))),
+                       info));
+        return {};
+    }
     QString topDir = parentPath(trashDir);
     if (lastComponent(topDir) == QLatin1String(".Trash"))
         topDir = parentPath(topDir);
@@ -297,12 +448,16 @@ QString Trash::putBack(const QString &trashedPath, Error *error)
     const QString original = originalPath(clean, error);
     if (original.isEmpty())
         return {};
-    const Error moveError = FileOps::renameItem(clean, original);
-    if (moveError) {
-        setError(error, moveError);
+    if (const int err = moveNoReplace(clean, original)) {
+        setError(error,
+                 FileOps::errorForErrno(err, err == EEXIST || err == ENOTEMPTY ? original : clean,
+                                        FileOps::Access::Write));
         return {};
     }
-    FileOps::removeItem(infoPathFor(clean));
+    const QString infoPath = infoPathFor(clean);
+    const SelfChangeRegistry::Token note = SelfChangeRegistry::shared().noteChange(infoPath);
+    if (unlink(native(infoPath).constData()) != 0)
+        SelfChangeRegistry::shared().withdrawChange(note);
     return original;
 }
 

@@ -15,11 +15,14 @@ class LHPLATFORM_EXPORT Trash
 {
 public:
     // Moves the item into the trash of its file system and answers its path there. A clash of
-    // names gets a new unique name. FeatureUnsupportedError (3328) when no trash can be used.
+    // names gets a new unique name, and a name too long to sit beside its info file is cut short
+    // there (the info file keeps the whole path). FeatureUnsupportedError (3328) when no trash
+    // can be used.
     static QString trashItem(const QString &path, Error *error = nullptr);
 
     // Moves a trashed item back to the path it had, never replacing anything there, and removes
-    // its info file. Answers the restored path.
+    // its info file. Answers the restored path. An info file in a volume's trash whose path is
+    // absolute or climbs out of the volume is refused (FileReadCorruptFileError).
     static QString putBack(const QString &trashedPath, Error *error = nullptr);
 
     // The path a trashed item had, from its info file; empty when unknown.

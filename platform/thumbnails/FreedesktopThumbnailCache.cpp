@@ -30,13 +30,13 @@ constexpr const char *SoftwareName = "Quillbox Plus";
 // spreads zlib's levels over 0-100 (up to 10 stores without compressing); 20 is level 1.
 constexpr int PngCompression = 20;
 
-struct FileFacts
+struct SourceFacts
 {
     qint64 mtime = 0;
     qint64 size = 0;
 };
 
-bool statFile(const QString &path, FileFacts *facts)
+bool statFile(const QString &path, SourceFacts *facts)
 {
     struct stat st;
     if (::stat(encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -93,7 +93,7 @@ bool makePrivateFolder(const QString &path)
 
 // The keys are taken from the read image: QImageReader::text() before reading splits
 // "Thumb::URI" at its first colon.
-bool matches(const QImage &image, const QByteArray &uri, const FileFacts &facts)
+bool matches(const QImage &image, const QByteArray &uri, const SourceFacts &facts)
 {
     if (image.text(QString::fromLatin1(UriKey)).toUtf8() != uri)
         return false;
@@ -178,7 +178,7 @@ QString FreedesktopThumbnailCache::thumbnailPath(const QString &absolutePath, Fl
 
 QImage FreedesktopThumbnailCache::find(const QString &absolutePath, int edge)
 {
-    FileFacts facts;
+    SourceFacts facts;
     if (edge <= 0 || !statFile(absolutePath, &facts))
         return {};
     const QByteArray uri = uriForPath(absolutePath);
@@ -201,7 +201,7 @@ QImage FreedesktopThumbnailCache::find(const QString &absolutePath, int edge)
 
 qint64 FreedesktopThumbnailCache::modificationTimeOf(const QString &absolutePath)
 {
-    FileFacts facts;
+    SourceFacts facts;
     return statFile(absolutePath, &facts) ? facts.mtime : -1;
 }
 
@@ -215,7 +215,7 @@ bool FreedesktopThumbnailCache::store(const QString &absolutePath, const QImage 
                        {{QString::fromLatin1(FilePathErrorKey), absolutePath}}));
         return false;
     };
-    FileFacts facts;
+    SourceFacts facts;
     if (thumbnail.isNull() || !statFile(absolutePath, &facts))
         return fail(FileNoSuchFileError, QStringLiteral("No file or no thumbnail to store."));
     if (facts.mtime != sourceMTime)

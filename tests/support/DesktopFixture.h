@@ -5,6 +5,10 @@
 // GIO reads the XDG folders once per process: call exportEnvironment() before its first use.
 #pragma once
 
+#include "support/TestFolder.h"
+
+#include "platform/desktop/Applications.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <map>
@@ -30,22 +35,20 @@ public:
         // The real MIME database, so that types and their parents resolve, without the real
         // applications.
         QFile::link(QStringLiteral("/usr/share/mime"), path(QStringLiteral("system/mime")));
-        writeExecutable(recorder(),
-                        "#!/bin/sh\n"
-                        "# Writes each argument after the first, NUL-terminated, to the\n"
-                        "# file named by the first, which appears only when complete.\n"
-                        "out=$1\n"
-                        "shift\n"
-                        ": > \"$out.part\"\n"
-                        "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.part\"; done\n"
-                        "mv \"$out.part\" \"$out\"\n");
+        m_madeRecorder =
+            writeExecutable(recorder(),
+                            "#!/bin/sh\n"
+                            "# Writes each argument after the first, NUL-terminated, to the\n"
+                            "# file named by the first, which appears only when complete.\n"
+                            "out=$1\n"
+                            "shift\n"
+                            ": > \"$out.part\"\n"
+                            "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.part\"; done\n"
+                            "mv \"$out.part\" \"$out\"\n");
     }
 
-    bool isValid() const { return m_dir.isValid(); }
-    QString path(const QString &relative = {}) const
-    {
-        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
-    }
+    bool isValid() const { return m_dir.isValid() && m_madeRecorder; }
+    QString path(const QString &relative = {}) const { return m_dir.path(relative); }
     // The working folder of every fixture application.
     QString workFolder() const { return path(QStringLiteral("work")); }
     QString recorder() const { return path(QStringLiteral("bin/record-arguments")); }
@@ -74,7 +77,7 @@ public:
                                  mimeTypes.join(QLatin1Char(';')));
         const QString folder = place == Place::System ? QStringLiteral("system/applications")
                                                       : QStringLiteral("home/applications");
-        writeFile(path(folder + QLatin1Char('/') + desktopId), entry.toUtf8());
+        QVERIFY(fixtures::writeFile(path(folder + QLatin1Char('/') + desktopId), entry.toUtf8()));
     }
 
     // mimeapps.list: the default application of each type and the added associations, in order.
@@ -88,7 +91,7 @@ public:
         for (const auto &[type, ids] : added)
             text += (type + QLatin1Char('=') + ids.join(QLatin1Char(';')) + QStringLiteral(";\n"))
                         .toUtf8();
-        writeFile(path(QStringLiteral("config/mimeapps.list")), text);
+        QVERIFY(fixtures::writeFile(path(QStringLiteral("config/mimeapps.list")), text));
     }
 
     // Runs update-desktop-database on both application folders.
@@ -125,16 +128,19 @@ public:
     }
     void forgetRecording(const QString &desktopId) const { QFile::remove(outputFile(desktopId)); }
 
-    static void writeFile(const QString &filePath, const QByteArray &data)
+    // The desktop ids of applications, in their order, to compare with what a test expects.
+    static QStringList desktopIds(const QList<platform::ApplicationInfo> &apps)
     {
-        QFile file(filePath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(data);
+        QStringList ids;
+        for (const platform::ApplicationInfo &app : apps)
+            ids.append(app.desktopId);
+        return ids;
     }
-    static void writeExecutable(const QString &filePath, const QByteArray &script)
+
+    [[nodiscard]] static bool writeExecutable(const QString &filePath, const QByteArray &script)
     {
-        writeFile(filePath, script);
-        QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return fixtures::writeFile(filePath, script) &&
+            QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
 private:
@@ -152,5 +158,6 @@ private:
         return QLatin1Char('"') + result + QLatin1Char('"');
     }
 
-    QTemporaryDir m_dir;
+    fixtures::TestFolder m_dir;
+    bool m_madeRecorder = false;
 };

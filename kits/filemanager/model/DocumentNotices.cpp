@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double DeletedDocumentCheckDelay = 2.0;
+constexpr double DeletedDocumentCheckDelaySeconds = 2.0;
 
 } // namespace
 
@@ -32,7 +32,7 @@ void lhfmk_noteDocumentRemoved(const QUrl &fileUrl, bool isUbiquitous)
 {
     if (!isUbiquitous || !fileUrl.isLocalFile())
         return;
-    platform::afterDelay(QCoreApplication::instance(), DeletedDocumentCheckDelay, [fileUrl] {
+    platform::afterDelay(QCoreApplication::instance(), DeletedDocumentCheckDelaySeconds, [fileUrl] {
         const QFileInfo info(fileUrl.toLocalFile());
         // A dangling symbolic link is still a file at that path.
         if (info.exists() || info.isSymLink())

@@ -145,9 +145,9 @@ LHArrangeFilesComparator::sortKeyForItem(const LHFileURLImageBrowserItem &item) 
         return key;
     case Key::DateAdded:
         if (key.isLocal) {
-            const QDateTime added = FileFacts::dateAdded(item.factsPath());
+            const platform::FileTime added = FileFacts::timeAdded(item.factsPath());
             key.hasValue = added.isValid();
-            key.value = key.hasValue ? added.toMSecsSinceEpoch() : 0;
+            key.value = key.hasValue ? added.toNSecsSinceEpoch() : 0;
         }
         return key;
     default:
@@ -161,15 +161,15 @@ LHArrangeFilesComparator::sortKeyForItem(const LHFileURLImageBrowserItem &item) 
     switch (m_key) {
     case Key::DateModified:
         key.hasValue = true;
-        key.value = facts.modificationTimeNs;
+        key.value = facts.modificationTime.toNSecsSinceEpoch();
         break;
     case Key::DateCreated:
-        key.hasValue = facts.hasBirthTime;
-        key.value = key.hasValue ? facts.birthTimeMs : 0;
+        key.hasValue = facts.birthTime.isValid();
+        key.value = key.hasValue ? facts.birthTime.toNSecsSinceEpoch() : 0;
         break;
     case Key::DateLastOpened:
         key.hasValue = true;
-        key.value = facts.accessTimeMs;
+        key.value = facts.accessTime.toNSecsSinceEpoch();
         break;
     case Key::Size:
         key.hasValue = true;

@@ -5,13 +5,22 @@
 #include "UrlExtras.h"
 
 #include "platform/files/Bookmark.h"
-#include "platform/runtime/Error.h"
 #include "platform/files/FileFacts.h"
-#include "platform/files/FileOps.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/SelfChangeRegistry.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
-#include <QStringList>
+#include <QList>
+#include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +78,58 @@ bool shouldKeepEntry(const QString &path, const QString &name, const QDateTime &
         error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError) && young;
 }
 
+// The names in `folder` as the kernel keeps them, so that names that are not UTF-8 are listed
+// (and later removed) as exactly themselves.
+QList<QByteArray> entryNames(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        names.append(QByteArray(name));
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// Removes the entry `name` of the folder `parent` and, for a folder, all it holds, never
+// following a link. Answers 0 or the first errno value met.
+int removeEntry(int parent, const char *name)
+{
+    if (::unlinkat(parent, name, 0) == 0)
+        return 0;
+    if (errno != EISDIR && errno != EPERM)
+        return errno;
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    int err = 0;
+    QList<QByteArray> children;
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *child = entry->d_name;
+        if (!(child[0] == '.' && (child[1] == 0 || (child[1] == '.' && child[2] == 0))))
+            children.append(QByteArray(child));
+    }
+    for (const QByteArray &child : std::as_const(children)) {
+        if (const int childErr = removeEntry(::dirfd(listing), child.constData()); childErr && !err)
+            err = childErr;
+    }
+    ::closedir(listing);
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && !err)
+        err = errno;
+    return err;
+}
+
 } // namespace
 
 qint64 LHDirectoryStateRestoreCleanUpUtility::maxAgeSecondsForEntryCount(qsizetype count)
@@ -92,16 +153,26 @@ void LHDirectoryStateRestoreCleanUpUtility::cleanUpStateFiles(const QDateTime &n
     if (container.isEmpty())
         return;
     const QString folder = QDir::cleanPath(container.toLocalFile());
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QByteArray nativeFolder = platform::encodeFileName(folder);
+    const QList<QByteArray> entries = entryNames(nativeFolder);
     if (entries.isEmpty())
         return;
     const qint64 maxAge = maxAgeSecondsForEntryCount(entries.size());
-    for (const QString &name : entries) {
+    const int folderFd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    for (const QByteArray &nativeName : entries) {
+        const QString name = platform::decodeFileName(nativeName);
         const QString path = folder + QLatin1Char('/') + name;
-        if (!shouldKeepEntry(path, name, now, maxAge))
-            platform::FileOps::removeItem(path);
+        if (shouldKeepEntry(path, name, now, maxAge))
+            continue;
+        platform::SelfChangeRegistry::shared().noteChange(path);
+        if (const int err = removeEntry(folderFd, nativeName.constData()); err && err != ENOENT)
+            qWarning("Error: the stale state entry %s could not be removed: %s",
+                     qPrintable(platform::displayFileName(path)), std::strerror(err));
+        platform::FileFacts::shared().invalidate(path);
     }
+    ::close(folderFd);
 }
 
 void LHDirectoryStateRestoreCleanUpUtility::waitUntilFinishedForTesting()

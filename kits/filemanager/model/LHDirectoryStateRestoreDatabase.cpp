@@ -3,11 +3,13 @@
 #include "LHDirectoryStateRestoreCleanUpUtility.h"
 #include "UrlExtras.h"
 
-#include "platform/files/FileFacts.h"
-#include "platform/files/FileOps.h"
-#include "platform/runtime/OperationQueue.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/FileWriting.h"
 #include "platform/files/SelfChangeRegistry.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,7 +33,7 @@ namespace {
 constexpr const char *MainBundleIdentifier = "Penwick-Works-Inc.QuillboxPlus";
 // Temporary files are written beside the container, not in it, so that the clean-up never sees
 // a file that is still being written.
-constexpr const char *StagingFileTemplate = "/.staterestore-XXXXXX";
+constexpr const char *StagingFilePrefix = ".staterestore-";
 
 std::once_flag initializeOnce;
 QString bundleIdentifier;
@@ -71,35 +74,9 @@ bool writeNameIntoDirectory(const QUrl &directory, const QString &name)
     if (!directory.isLocalFile())
         return false;
     // The attribute is a change to the folder: the folder's watcher must not report it.
-    platform::SelfChangeRegistry::shared().noteChange(QDir::cleanPath(directory.toLocalFile()));
+    platform::SelfChangeRegistry::shared().noteChange(QDir::cleanPath(directory.toLocalFile()),
+                                                      platform::SelfChangeRegistry::Modified);
     return lhfmk_setExtendedAttributeStringValueForKey(directory, name, attributeName());
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *bytes = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        left -= written;
-    }
-    return true;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Replaces the state file at `url` with `data` whole or not at all. Runs on the write queue.
@@ -120,25 +97,45 @@ bool writeNow(const QByteArray &data, const QUrl &url)
     }
     if (hook)
         hook(url);
-    QByteArray staging = QFile::encodeName(QFileInfo(container).path()) + StagingFileTemplate;
-    const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(staging.constData());
-        return false;
-    }
     platform::SelfChangeRegistry::shared().noteChange(path);
     // Replacing is the point here: the rename swaps in the new file atomically, and a link
     // planted at the name is replaced itself, never written through.
-    if (::rename(staging.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(staging.constData());
+    platform::AtomicWriteOptions options;
+    options.stagingFolder = QFileInfo(container).path();
+    options.stagingPrefix = StagingFilePrefix;
+    options.newFileMode = 0600;
+    if (platform::writeFileAtomically(path, data, options) != 0)
         return false;
-    }
     platform::FileFacts::shared().invalidate(path);
-    syncFolder(container);
     return true;
+}
+
+// Something that is not a plain file sits at a state file's name: no save could replace it (a
+// folder) or it could never be read. It goes aside, under a name that is not a state file's, so
+// the name is free for the next save; the clean-up removes it later. A rename, so that even a
+// large folder costs nothing here.
+void moveAsideWhatIsNotAStateFile(const QString &path)
+{
+    const QByteArray source = platform::encodeFileName(path);
+    int err = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString aside = path + QStringLiteral(".not-a-state-file-") +
+            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        platform::SelfChangeRegistry::shared().noteChange(path);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD,
+                        platform::encodeFileName(aside).constData(), RENAME_NOREPLACE) == 0) {
+            platform::FileFacts::shared().invalidate(path);
+            return;
+        }
+        err = errno;
+        if (err != EEXIST)
+            break;
+    }
+    if (err == ENOENT)
+        return;
+    qWarning("Error: %s is not a state file and could not be moved aside (%s); the view state of "
+             "its folder cannot be saved",
+             qPrintable(platform::displayFileName(path)), std::strerror(err));
 }
 
 } // namespace
@@ -226,7 +223,10 @@ LHDirectoryStateRestoreDatabase::stateRestoreForDirectoryURL(const QUrl &directo
 
     const QString path = container + QLatin1Char('/') + name;
     QByteArray data;
-    if (readStateFile(path, &data) != ReadResult::Read)
+    const ReadResult read = readStateFile(path, &data);
+    if (read == ReadResult::NotAFile)
+        moveAsideWhatIsNotAStateFile(path);
+    if (read != ReadResult::Read)
         return LHDirectoryStateRestore::createNewStateRestoreFileForDirectory(directory);
     const LHDirectoryStateRestorePtr record =
         LHDirectoryStateRestore::stateRestoreFromData(data, unarchiveOrderedFilePaths);
@@ -267,7 +267,7 @@ LHDirectoryStateRestoreDatabase::ReadResult
 LHDirectoryStateRestoreDatabase::readStateFile(const QString &path, QByteArray *data)
 {
     // Non-blocking, so that a pipe planted at the name cannot hold the caller.
-    const int fd = ::open(QFile::encodeName(path).constData(),
+    const int fd = ::open(platform::encodeFileName(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)

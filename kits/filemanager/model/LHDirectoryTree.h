@@ -36,6 +36,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -335,7 +336,7 @@ public:
     static constexpr qsizetype EvictionBackgroundReleaseThreshold = 4000;
     static constexpr qsizetype BackgroundReleaseThreshold = 4000;
     static constexpr qsizetype MarkAllThumbnailsDirtyThreshold = 3999;
-    static constexpr double BackgroundReleaseDelay = 10.0;
+    static constexpr std::chrono::seconds BackgroundReleaseDelay {10};
     static constexpr const char *BackgroundReleaseQueueLabel = "com.dumpitems.fromcachequeue";
     static constexpr const char *ColumnItemsCacheName =
         "com.lhdirectorytree.columnswithloadedchildrecache";
@@ -583,7 +584,7 @@ private:
     void postNotification(const char *name, const QVariantMap &userInfo = {});
 
     // The tree's lock: guards the processing flag, the writability and the arrange policy.
-    mutable std::recursive_mutex m_lock;
+    mutable std::mutex m_lock;
     qint64 _lastArrangeFilesPolicyWhenComputingSelectionIndexPaths = 0;
     bool _isProcessing = false;
     bool _isRootURLWritable = true;

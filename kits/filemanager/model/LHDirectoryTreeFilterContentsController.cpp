@@ -267,10 +267,12 @@ LHDirectoryTreeFilterPredicate::Ptr LHDirectoryTreeFilterContentsController::pre
 void LHDirectoryTreeFilterContentsController::setPredicate(
     const LHDirectoryTreeFilterPredicate::Ptr &predicate)
 {
-    std::lock_guard lock(m_predicateLock);
-    if (predicate == _predicate)
-        return;
-    _predicate = predicate;
+    {
+        std::lock_guard lock(m_predicateLock);
+        if (predicate == _predicate)
+            return;
+        _predicate = predicate;
+    }
     doFilterIfWeCan();
 }
 
@@ -285,7 +287,6 @@ void LHDirectoryTreeFilterContentsController::cancelCurrentRun()
 
 void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
 {
-    std::lock_guard lock(m_predicateLock);
     const auto owner = tree();
     if (!owner)
         return;
@@ -309,7 +310,7 @@ void LHDirectoryTreeFilterContentsController::doFilterIfWeCan()
 
     owner->directoryTreeFilterContentsObjectWillFilter(this);
 
-    const LHDirectoryTreeFilterPredicate::Ptr predicate = _predicate;
+    const LHDirectoryTreeFilterPredicate::Ptr predicate = this->predicate();
     const std::shared_ptr<LHFileItemOrderedSet> items = owner->allItemsInRootUnfiltered();
     cancelCurrentRun();
     const quint64 generation = ++m_runGeneration;
@@ -382,7 +383,6 @@ void LHDirectoryTreeFilterContentsController::filterRunDidEnd(
     quint64 generation,
     const LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::Ptr &packet)
 {
-    std::lock_guard lock(m_predicateLock);
     if (generation != m_runGeneration)
         return;
     m_currentRun.reset();
@@ -413,8 +413,7 @@ bool LHDirectoryTreeFilterContentsController::hasFilteredContents() const
 void LHDirectoryTreeFilterContentsController::removeItems(
     const LHFileURLImageBrowserItemArray &items)
 {
-    std::lock_guard lock(m_predicateLock);
-    if (!_predicate)
+    if (!predicate())
         return;
     // The list has changed, so the copy is stale; it would only keep the removed items alive.
     forgetSnapshotOfRootList();
@@ -426,8 +425,7 @@ void LHDirectoryTreeFilterContentsController::removeItems(
 
 void LHDirectoryTreeFilterContentsController::itemsWereAddedToTree()
 {
-    std::lock_guard lock(m_predicateLock);
-    if (_predicate)
+    if (predicate())
         doFilterIfWeCan();
 }
 
@@ -452,12 +450,12 @@ bool LHDirectoryTreeFilterContentsController::restartIfFilterChangedDuringProces
 void LHDirectoryTreeFilterContentsController::tellDelegateContentsFinishedFilteringWithPacket(
     const LHDirectoryTreeFilterContentsControllerOperationCompletionInfoPacket::Ptr &packet)
 {
-    std::lock_guard lock(m_predicateLock);
     if (restartIfFilterChangedDuringProcessing())
         return;
     const LHDirectoryTreeFilterPredicate::Ptr used =
         packet ? packet->predicateUseToFilter() : nullptr;
-    if (!used || !_predicate || !used->isEqual(*_predicate))
+    const LHDirectoryTreeFilterPredicate::Ptr current = predicate();
+    if (!used || !current || !used->isEqual(*current))
         return;
     const auto filtered = packet->filteredOrderedSet();
     _filteredContents = filtered ? filtered : std::make_shared<LHFileItemOrderedSet>();
@@ -468,7 +466,6 @@ void LHDirectoryTreeFilterContentsController::tellDelegateContentsFinishedFilter
 
 void LHDirectoryTreeFilterContentsController::doMarkHasRunningFilterOperationToNoOnCancel()
 {
-    std::lock_guard lock(m_predicateLock);
     if (restartIfFilterChangedDuringProcessing())
         return;
     _hasRunningFilterOperation = false;

@@ -150,8 +150,8 @@ public:
 
 private:
     void setUp();
-    // With the predicate lock held: a run that ends after the filter changed is stale, so the
-    // next one starts in its place. True when it did.
+    // A run that ends after the filter changed is stale, so the next one starts in its place.
+    // True when it did.
     bool restartIfFilterChangedDuringProcessing();
     // Cancels the run under way, whether it has started or not.
     void cancelCurrentRun();
@@ -171,8 +171,8 @@ private:
     std::weak_ptr<LHDirectoryTreeFilterContentsControllerDelegate> _delegate;
     std::shared_ptr<LHFileItemOrderedSet> _filteredContents;
     std::unique_ptr<platform::OperationQueue> _filterQueue;
-    // Guards the predicate.
-    mutable std::recursive_mutex m_predicateLock;
+    // Guards the predicate only: the tree and the views are called with it released.
+    mutable std::mutex m_predicateLock;
     platform::ObserverToken m_didFinishObserver;
     // Numbers the runs: only the latest one started may hand back a result or a cancellation,
     // so a run that a later run or a clear replaced cannot end the later one.

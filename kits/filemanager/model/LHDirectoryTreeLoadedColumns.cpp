@@ -3,6 +3,7 @@
 // (the processing flag, the editing-session test, thumbnails, attribute-change fan-out).
 
 #include "LHDirectoryTree.h"
+#include "LHDirectoryTree_p.h"
 
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -91,7 +93,20 @@ platform::SerialQueue &backgroundReleaseQueue()
     return *queue;
 }
 
+std::atomic<std::chrono::milliseconds::rep> g_backgroundReleaseDelay {
+    std::chrono::milliseconds(LHDirectoryTree::BackgroundReleaseDelay).count()};
+
 } // namespace
+
+std::chrono::milliseconds directorytree::backgroundReleaseDelay()
+{
+    return std::chrono::milliseconds(g_backgroundReleaseDelay.load(std::memory_order_relaxed));
+}
+
+void directorytree::setBackgroundReleaseDelayForTesting(std::chrono::milliseconds delay)
+{
+    g_backgroundReleaseDelay.store(delay.count(), std::memory_order_relaxed);
+}
 
 // _LHDirTreeFindAllParentsAliasExpandedInArrayForChangeAtURLIsEqualCompare: the items of `items`
 // that hold the file at `url`: an alias by its target folder, any other item by its own URL.
@@ -768,11 +783,9 @@ void LHDirectoryTree::doUnloadAnyObjectInBackground(const ItemArray &items)
     // A copy of our own (not one sharing the caller's list), so the queue holds the last
     // reference once the caller lets go.
     auto holder = std::make_shared<ItemArray>(items.cbegin(), items.cend());
-    QTimer::singleShot(std::chrono::milliseconds(qint64(BackgroundReleaseDelay * 1000)),
-                       application, [holder]() mutable {
-                           backgroundReleaseQueue().async(
-                               [array = std::move(holder)]() mutable { array.reset(); });
-                       });
+    QTimer::singleShot(directorytree::backgroundReleaseDelay(), application, [holder]() mutable {
+        backgroundReleaseQueue().async([array = std::move(holder)]() mutable { array.reset(); });
+    });
 }
 
 // Small services of the tree

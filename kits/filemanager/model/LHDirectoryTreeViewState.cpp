@@ -17,7 +17,7 @@ namespace {
 bool s_didReadDefaultViewTypeForNewDirectories = false;
 qint64 s_defaultViewTypeForNewDirectories = 0;
 
-bool isArrangeFilesPolicy(qint64 policy)
+bool isArrangePolicy(qint64 policy)
 {
     return (policy >= 0 && policy <= 7) || (policy >= 21 && policy <= 27);
 }
@@ -70,7 +70,7 @@ LHDirectoryStateRestorePtr LHDirectoryTree::stateRestore()
     m_stateRestoreURLKey = key;
     m_didGiveBackStateRestoreCount = false;
 
-    if (!isArrangeFilesPolicy(record->arrangeFilesPolicy()))
+    if (!isArrangePolicy(record->arrangeFilesPolicy()))
         record->setArrangeFilesPolicy(defaultArrangeFilesPolicy());
     setArrangeFilesPolicy(record->arrangeFilesPolicy());
     return m_stateRestore;

@@ -340,15 +340,19 @@ void LHFileURLImageBrowserItem::invalidateCachedFacts()
 
 FileFacts::SortFacts LHFileURLImageBrowserItem::sortFacts() const
 {
+    using platform::FileTime;
     FileFacts::SortFacts facts;
     const quint32 known = m_facts.load(std::memory_order_acquire);
     if (known & SortFactsKnown) {
         facts.type = FileFacts::Type((known & SortFactsTypeMask) >> SortFactsTypeShift);
         facts.size = quint64(m_sortSize.load(std::memory_order_relaxed));
-        facts.modificationTimeNs = m_sortModificationTimeNs.load(std::memory_order_relaxed);
-        facts.accessTimeMs = m_sortAccessTimeMs.load(std::memory_order_relaxed);
-        facts.birthTimeMs = m_sortBirthTimeMs.load(std::memory_order_relaxed);
-        facts.hasBirthTime = known & SortFactsHasBirthTime;
+        facts.modificationTime =
+            FileTime::fromNSecsSinceEpoch(m_sortModificationTimeNs.load(std::memory_order_relaxed));
+        facts.accessTime =
+            FileTime::fromNSecsSinceEpoch(m_sortAccessTimeNs.load(std::memory_order_relaxed));
+        if (known & SortFactsHasBirthTime)
+            facts.birthTime =
+                FileTime::fromNSecsSinceEpoch(m_sortBirthTimeNs.load(std::memory_order_relaxed));
         return facts;
     }
     if (!isLocalFileURL())
@@ -356,13 +360,14 @@ FileFacts::SortFacts LHFileURLImageBrowserItem::sortFacts() const
     facts = FileFacts::shared().sortFacts(factsPathView());
     // The numbers first: a reader that sees the known bit (acquire) sees them too.
     m_sortSize.store(qint64(facts.size), std::memory_order_relaxed);
-    m_sortModificationTimeNs.store(facts.modificationTimeNs, std::memory_order_relaxed);
-    m_sortAccessTimeMs.store(facts.accessTimeMs, std::memory_order_relaxed);
-    m_sortBirthTimeMs.store(facts.birthTimeMs, std::memory_order_relaxed);
+    m_sortModificationTimeNs.store(facts.modificationTime.toNSecsSinceEpoch(),
+                                   std::memory_order_relaxed);
+    m_sortAccessTimeNs.store(facts.accessTime.toNSecsSinceEpoch(), std::memory_order_relaxed);
+    m_sortBirthTimeNs.store(facts.birthTime.toNSecsSinceEpoch(), std::memory_order_relaxed);
     m_facts.fetch_and(~quint32(SortFactsTypeMask | SortFactsHasBirthTime),
                       std::memory_order_acq_rel);
     m_facts.fetch_or(SortFactsKnown | (quint32(facts.type) << SortFactsTypeShift) |
-                         (facts.hasBirthTime ? quint32(SortFactsHasBirthTime) : 0),
+                         (facts.birthTime.isValid() ? quint32(SortFactsHasBirthTime) : 0),
                      std::memory_order_acq_rel);
     return facts;
 }

@@ -361,8 +361,8 @@ private:
     // The numbers of sortFacts(), valid while SortFactsKnown is set.
     mutable std::atomic<qint64> m_sortModificationTimeNs {0};
     mutable std::atomic<qint64> m_sortSize {0};
-    mutable std::atomic<qint64> m_sortAccessTimeMs {0};
-    mutable std::atomic<qint64> m_sortBirthTimeMs {0};
+    mutable std::atomic<qint64> m_sortAccessTimeNs {0};
+    mutable std::atomic<qint64> m_sortBirthTimeNs {0};
     qint8 m_includeHiddenFilesPolicy = 0;
     quint8 m_flags = 0;
     quint8 m_mainFlags = 0;

@@ -1,17 +1,17 @@
 #include "LHUserDefaults.h"
 
-#include "platform/files/Bookmark.h"
 #include "platform/archives/KeyedArchive.h"
+#include "platform/archives/PropertyList.h"
+#include "platform/files/Bookmark.h"
+#include "platform/files/FileNames.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/OperationQueue.h"
-#include "platform/archives/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMutexLocker>
@@ -30,6 +30,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -147,12 +148,12 @@ QString moveAside(const QString &path, int *err)
 {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QByteArray source = QFile::encodeName(path);
+    const QByteArray source = platform::encodeFileName(path);
     for (int attempt = 1; attempt <= 100; ++attempt) {
         QString aside = path + QStringLiteral(".corrupt-") + stamp;
         if (attempt > 1)
             aside += QLatin1Char('-') + QString::number(attempt);
-        const QByteArray target = QFile::encodeName(aside);
+        const QByteArray target = platform::encodeFileName(aside);
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
                         RENAME_NOREPLACE) == 0)
             return aside;
@@ -171,19 +172,35 @@ QString moveAside(const QString &path, int *err)
     return {};
 }
 
-QVariantMap readSettingsFile(const QUrl &url)
+// The settings the file at `url` holds. A file that was read but is not a settings dictionary is
+// damaged and moved aside; one that cannot be read at all (no permission, not a plain file) may
+// still hold the user's settings, so it is left alone and `readOnly` is set: saving over it would
+// lose them.
+QVariantMap readSettingsFile(const QUrl &url, bool *readOnly)
 {
     if (!url.isLocalFile())
         return {};
     const QString path = url.toLocalFile();
-    if (!QFileInfo::exists(path))
-        return {};
     platform::Error error;
     const QVariant value = platform::PropertyList::fromFile(path, &error);
     if (value.typeId() == QMetaType::QVariantMap)
         return value.toMap();
     if (error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError))
         return {};
+    // Too large to be read whole is no proof of damage either.
+    struct stat st
+    { };
+    const bool tooLarge = ::stat(platform::encodeFileName(path).constData(), &st) == 0 &&
+        st.st_size > platform::PropertyList::MaxDataSize;
+    if (tooLarge ||
+        (!error.isNull() &&
+         !error.is(platform::CocoaErrorDomain, platform::PropertyList::ReadCorruptError))) {
+        *readOnly = true;
+        qWarning("LHUserDefaults: the settings file %s cannot be opened or read whole (%s); the "
+                 "settings start empty and will not be saved until it can be read",
+                 qPrintable(path), qPrintable(error.localizedDescription()));
+        return {};
+    }
     const QString reason = error.isNull() ? QStringLiteral("it does not hold a dictionary")
                                           : error.localizedDescription();
     int err = 0;
@@ -221,7 +238,7 @@ LHUserDefaults::LHUserDefaults(const QString &suiteName, QObject *parent)
           std::make_unique<platform::OperationQueue>(QString::fromLatin1(SyncQueueLabel), 1))
 {
     _saveURL = urlForDefaultsPropertyListFileWithSuiteName(_suiteName);
-    _backingDict = readSettingsFile(_saveURL);
+    _backingDict = readSettingsFile(_saveURL, &m_readOnly);
     setAutomaticallySynchornizeWhenAppResignsActive(true);
 }
 
@@ -485,6 +502,14 @@ void LHUserDefaults::saveInBackgroundCompletion(std::function<void(bool success)
     if (!_defaultDirty) {
         if (completion)
             completion(true);
+        return;
+    }
+    if (m_readOnly) {
+        qWarning("LHUserDefaults: not saving the settings to %s: the file there could not be "
+                 "read, and saving would replace the settings it holds",
+                 qPrintable(saveURL().toLocalFile()));
+        if (completion)
+            completion(false);
         return;
     }
     if (_hasRunningSyncOp) {

@@ -44,6 +44,8 @@ public:
     static LHUserDefaults *standardUserDefaults();
 
     // A null suite name gives LHUserDefaultsStandardDomainName. Reads the suite's file, if any.
+    // A file that was read but holds no settings is moved aside; one that cannot be opened (no
+    // permission, not a plain file) is left alone, and the store refuses to save over it.
     explicit LHUserDefaults(const QString &suiteName = QString(), QObject *parent = nullptr);
     ~LHUserDefaults() override;
 
@@ -134,6 +136,8 @@ private:
     Qt::ApplicationState _lastApplicationState = Qt::ApplicationInactive;
     QList<QMetaObject::Connection> _applicationConnections;
     std::function<void()> _willWriteHook;
+    // The settings file could not be read at start: saving would replace what it holds.
+    bool m_readOnly = false;
 
     // Last, so that it goes first: its destructor waits for a write in progress.
     std::unique_ptr<platform::OperationQueue> _syncDataOpertionQueue;

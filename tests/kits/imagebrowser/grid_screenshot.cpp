@@ -3,6 +3,8 @@
 // saves a picture of the window. With "drag" it also saves pictures of a drag over the grid
 // (the insertion line, a folder as drop target, the focus ring) and the image of a drag of two
 // items. Run by take-screenshot under a real X server.
+#include "support/TestFolder.h"
+
 #include "DragTestSupport.h"
 #include "GridTestSupport.h"
 #include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
@@ -12,7 +14,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
@@ -47,13 +48,6 @@ QImage picture(const QColor &from, const QColor &to, int shape)
     return image;
 }
 
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(contents);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,7 +61,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool drag = argc > 2 && QByteArray(argv[2]) == "drag";
-    QTemporaryDir folder;
+    fixtures::TestFolder folder;
     const QDir dir(folder.path());
     picture(QColor(255, 140, 0), QColor(200, 30, 90), 0).save(dir.filePath("Sunset.jpg"));
     picture(QColor(30, 120, 220), QColor(20, 200, 160), 1).save(dir.filePath("Lagoon.png"));
@@ -77,12 +71,16 @@ int main(int argc, char **argv)
         .save(dir.filePath("Holiday photos from the seaside, summer 2024, final edit.jpg"));
     dir.mkdir("Projects");
     dir.mkdir("Music");
-    writeFile(dir.filePath("Notes.txt"), "Things to do\n");
-    writeFile(dir.filePath("Quarterly report.pdf"), "%PDF-1.4\n");
-    writeFile(dir.filePath("Budget 2025.ods"), "PK");
-    writeFile(dir.filePath("Archive.tar.gz"), "x");
-    writeFile(dir.filePath(".hidden-settings.conf"), "a=b\n");
-    writeFile(dir.filePath("Copy of presentation.odp"), "PK");
+    const bool made = folder.file(QStringLiteral("Notes.txt"), "Things to do\n") &&
+        folder.file(QStringLiteral("Quarterly report.pdf"), "%PDF-1.4\n") &&
+        folder.file(QStringLiteral("Budget 2025.ods"), "PK") &&
+        folder.file(QStringLiteral("Archive.tar.gz"), "x") &&
+        folder.file(QStringLiteral(".hidden-settings.conf"), "a=b\n") &&
+        folder.file(QStringLiteral("Copy of presentation.odp"), "PK");
+    if (!made) {
+        std::fprintf(stderr, "grid_screenshot: cannot make the sample files\n");
+        return 1;
+    }
     platform::ExtendedAttributes::setValue(dir.filePath("Budget 2025.ods"), "xdg.tags", "Red,Blue");
     platform::ExtendedAttributes::setValue(dir.filePath("Notes.txt"), "xdg.tags", "Green");
 
@@ -126,12 +124,12 @@ int main(int argc, char **argv)
     grid->setSelectionIndexPaths({platform::IndexPath(0, 3)});
 
     // Waits until every thumbnail and every file's tags have arrived.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000 &&
-           (!grid->loadingThumbnailURLs().isEmpty() ||
-            LHImageBrowserCollectionViewCell::metadataLoaderQueue().operationCount() > 0))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    fixtures::waitUntil(
+        [&grid] {
+            return grid->loadingThumbnailURLs().isEmpty() &&
+                LHImageBrowserCollectionViewCell::metadataLoaderQueue().operationCount() == 0;
+        },
+        std::chrono::seconds(10));
     QCoreApplication::processEvents();
     grid->viewport()->repaint();
     QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 // A grid cell: where its title and image go, the copy and hidden-file dimming, tags read from
 // the file and never left over from a former file, in-place title editing and drag images.
+#include "support/TestFolder.h"
+
 #include "GridTestSupport.h"
 #include "imagebrowser/LHIBVKColors.h"
 #include "imagebrowser/LHIBVKEditableTextField.h"
@@ -24,16 +26,15 @@ using platform::IndexPath;
 
 namespace {
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &tags = {})
+// A one-byte file with the tags, if any; its path, or nothing where it could not be made.
+QString taggedFile(const fixtures::TestFolder &dir, const QString &name,
+                   const QByteArray &tags = {})
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString path = dir.path(name);
+    if (!dir.file(name, "x"))
         return {};
-    file.write("x");
-    file.close();
     if (!tags.isEmpty() &&
-        setxattr(QFile::encodeName(path).constData(), "user.xdg.tags", tags.constData(),
+        setxattr(fixtures::native(path).constData(), "user.xdg.tags", tags.constData(),
                  size_t(tags.size()), 0) != 0)
         return {};
     return path;
@@ -244,8 +245,8 @@ void TestCell::itemsThatDoNotAnswerShowNoCopyOrTags()
 
 void TestCell::fileTagsAndHiddenDimmingComeFromTheFile()
 {
-    QTemporaryDir dir;
-    const QString tagged = writeFile(dir, QStringLiteral(".Budget.ods"), "Red,Work");
+    fixtures::TestFolder dir;
+    const QString tagged = taggedFile(dir, QStringLiteral(".Budget.ods"), "Red,Work");
     if (tagged.isEmpty())
         QSKIP("The temporary folder's file system keeps no user extended attributes");
     // The URL item's own tag names are not used: the file's are.
@@ -261,9 +262,9 @@ void TestCell::fileTagsAndHiddenDimmingComeFromTheFile()
     QCOMPARE(cell.imageView()->alphaValue, 0.6);
 
     // A file listed in its folder's .hidden file is dimmed too; a plain one is not.
-    const QString listed = writeFile(dir, QStringLiteral("listed.txt"));
-    const QString plain = writeFile(dir, QStringLiteral("plain.txt"));
-    QFile hidden(dir.filePath(QStringLiteral(".hidden")));
+    const QString listed = taggedFile(dir, QStringLiteral("listed.txt"));
+    const QString plain = taggedFile(dir, QStringLiteral("plain.txt"));
+    QFile hidden(dir.path(QStringLiteral(".hidden")));
     QVERIFY(hidden.open(QIODevice::WriteOnly));
     hidden.write("other\nlisted.txt\n");
     hidden.close();
@@ -276,9 +277,9 @@ void TestCell::fileTagsAndHiddenDimmingComeFromTheFile()
 
 void TestCell::reusedCellShowsNoStaleTags()
 {
-    QTemporaryDir dir;
-    const QString first = writeFile(dir, QStringLiteral(".first.txt"), "Red");
-    const QString second = writeFile(dir, QStringLiteral("second.txt"), "Green");
+    fixtures::TestFolder dir;
+    const QString first = taggedFile(dir, QStringLiteral(".first.txt"), "Red");
+    const QString second = taggedFile(dir, QStringLiteral("second.txt"), "Green");
     if (first.isEmpty() || second.isEmpty())
         QSKIP("The temporary folder's file system keeps no user extended attributes");
     LHImageBrowserCollectionViewCell cell;

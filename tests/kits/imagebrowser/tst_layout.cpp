@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <chrono>
+#include <future>
+#include <vector>
+
 using namespace gridtest;
 
 namespace {
@@ -56,6 +60,8 @@ private Q_SLOTS:
     void zoomGivesSizeBetweenMinimumAndMaximum();
     void itemSizeSetsZoom();
     void shrinkingClampsTheCellAndGrowingLowersTheZoom();
+    void viewsAreToldWithTheZoomUnlocked_data();
+    void viewsAreToldWithTheZoomUnlocked();
     void sideInsetsCentreTheRows_data();
     void sideInsetsCentreTheRows();
     void onlyWidthChangesInvalidateTheLayout();
@@ -145,6 +151,52 @@ void TestLayout::shrinkingClampsTheCellAndGrowingLowersTheZoom()
     QCOMPARE(layout.itemSize(), QSizeF(150, 150));
     QCOMPARE(layout.zoomValue(), (150.0 - 80) / 320);
     QCOMPARE(zoomChanges.size(), 2);
+}
+
+void TestLayout::viewsAreToldWithTheZoomUnlocked_data()
+{
+    QTest::addColumn<QSizeF>("maximum");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("zoom changed") << QSizeF() << 0.5;
+    QTest::newRow("maximum below the cell") << QSizeF(150, 150) << -1.0;
+    QTest::newRow("maximum above the cell") << QSizeF(600, 600) << -1.0;
+}
+
+void TestLayout::viewsAreToldWithTheZoomUnlocked()
+{
+    QFETCH(QSizeF, maximum);
+    QFETCH(double, zoom);
+    LHImageBrowserCollectionViewLayout layout;
+    layout.awakeFromNib();
+    layout.setMaxItemSize(QSizeF(400, 400));
+    layout.setItemSize(QSizeF(200, 200));
+
+    // A view that, while told, waits on another thread reading the zoom must not wait on a
+    // lock that the layout holds across the call.
+    std::vector<std::future<void>> readers;
+    int told = 0;
+    int readsDone = 0;
+    const auto readFromAnotherThread = [&] {
+        // Once one read is stuck, the later ones would be too.
+        if (++told > readsDone + 1)
+            return;
+        readers.push_back(std::async(std::launch::async, [&layout] {
+            (void)layout.zoomValue();
+            (void)layout.maxItemSize();
+        }));
+        if (readers.back().wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+            ++readsDone;
+    };
+    connect(&layout, &LHImageBrowserCollectionViewLayout::zoomValueChanged, this,
+            readFromAnotherThread);
+    connect(&layout, &LHCollectionViewFlowLayout::layoutInvalidated, this, readFromAnotherThread);
+
+    if (maximum.isValid())
+        layout.setMaxItemSize(maximum);
+    if (zoom >= 0)
+        layout.setZoomValue(zoom);
+    QVERIFY(told > 0);
+    QCOMPARE(readsDone, told);
 }
 
 void TestLayout::sideInsetsCentreTheRows_data()

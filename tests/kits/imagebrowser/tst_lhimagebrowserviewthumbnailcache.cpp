@@ -1,3 +1,4 @@
+#include "support/TestFolder.h"
 #include "support/ThumbnailFixtures.h"
 
 #include "imagebrowser/LHCacheKeyForFileURL.h"
@@ -161,7 +162,7 @@ private:
     void request(const QList<QUrl> &urls);
     QString write(const QString &name, const QByteArray &data);
 
-    QTemporaryDir m_home;
+    fixtures::TestFolder m_home;
     std::shared_ptr<LHImageBrowserViewThumbnailCache> m_cache;
     std::shared_ptr<Gate> m_gate;
     Recorder m_recorder;
@@ -171,8 +172,7 @@ void TestLHImageBrowserViewThumbnailCache::initTestCase()
 {
     QVERIFY(m_home.isValid());
     // The shared thumbnail cache goes below a home of our own ($HOME/.qttest/cache in test mode).
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
 }
 
 void TestLHImageBrowserViewThumbnailCache::init()
@@ -212,11 +212,7 @@ void TestLHImageBrowserViewThumbnailCache::request(const QList<QUrl> &urls)
 
 QString TestLHImageBrowserViewThumbnailCache::write(const QString &name, const QByteArray &data)
 {
-    const QString path = m_home.filePath(name);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
-        return {};
-    return path;
+    return m_home.file(name, data) ? m_home.path(name) : QString();
 }
 
 void TestLHImageBrowserViewThumbnailCache::eightRequestsStartSixInRequestOrder()
@@ -462,7 +458,7 @@ void TestLHImageBrowserViewThumbnailCache::movedEntries()
     useGate();
     m_gate->openAll();
     m_cache->setAppoxThumbnailSize(64);
-    const QUrl folder = QUrl::fromLocalFile(m_home.path() + QLatin1Char('/'));
+    const QUrl folder = m_home.folderURL();
     const QUrl renamed = QUrl::fromLocalFile(m_home.path() + QStringLiteral("-renamed/"));
     m_cache->loadThumbnailForURL(folder);
     QTRY_VERIFY(m_cache->hasCleanThumbnailForURL(folder));
@@ -515,7 +511,7 @@ void TestLHImageBrowserViewThumbnailCache::icnsEntryAnswersEverySize()
 {
     QImage picture(256, 256, QImage::Format_ARGB32);
     picture.fill(Qt::darkCyan);
-    const QString path = m_home.filePath(QStringLiteral("app.icns"));
+    const QString path = m_home.path(QStringLiteral("app.icns"));
     QVERIFY(QImageWriter(path, "icns").write(picture));
     const QUrl url = QUrl::fromLocalFile(path);
     m_cache->setAppoxThumbnailSize(32);

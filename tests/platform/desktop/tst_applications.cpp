@@ -27,19 +27,9 @@ private Q_SLOTS:
     void namesNotUTF8AreRefused();
 
 private:
-    static QStringList ids(const QList<ApplicationInfo> &apps);
-
     DesktopFixture m_fixture;
-    QTemporaryDir m_files;
+    fixtures::TestFolder m_files;
 };
-
-QStringList TestApplications::ids(const QList<ApplicationInfo> &apps)
-{
-    QStringList result;
-    for (const ApplicationInfo &app : apps)
-        result.append(app.desktopId);
-    return result;
-}
 
 void TestApplications::initTestCase()
 {
@@ -128,23 +118,23 @@ void TestApplications::applicationsForType()
 {
     QFETCH(QString, mimeType);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(Applications::applicationsForType(mimeType)), expected);
+    QCOMPARE(DesktopFixture::desktopIds(Applications::applicationsForType(mimeType)), expected);
 }
 
 void TestApplications::applicationsForFile()
 {
-    const QString notes = m_files.filePath(QStringLiteral("notes.txt"));
-    DesktopFixture::writeFile(notes, "hello\n");
+    const QString notes = m_files.path(QStringLiteral("notes.txt"));
+    QVERIFY(fixtures::writeFile(notes, "hello\n"));
     const QUrl notesURL = QUrl::fromLocalFile(notes);
     QCOMPARE(Applications::mimeTypeForFile(notesURL), QStringLiteral("text/plain"));
-    QCOMPARE(ids(Applications::applicationsForFile(notesURL)),
+    QCOMPARE(DesktopFixture::desktopIds(Applications::applicationsForFile(notesURL)),
              (QStringList {"beta-viewer.desktop", "alpha-editor.desktop"}));
     QCOMPARE(Applications::defaultApplicationForFile(notesURL).desktopId,
              QStringLiteral("beta-viewer.desktop"));
 
     const QUrl folderURL = QUrl::fromLocalFile(m_files.path() + QLatin1Char('/'));
     QCOMPARE(Applications::mimeTypeForFile(folderURL), QStringLiteral("inode/directory"));
-    QCOMPARE(ids(Applications::applicationsForFile(folderURL)),
+    QCOMPARE(DesktopFixture::desktopIds(Applications::applicationsForFile(folderURL)),
              QStringList {"folder-opener.desktop"});
 }
 
@@ -181,8 +171,8 @@ void TestApplications::launchPassesEachFileAsOneArgument()
     QStringList paths;
     QList<QUrl> urls;
     for (const QString &name : names) {
-        paths.append(m_files.filePath(name));
-        DesktopFixture::writeFile(paths.last(), "x");
+        paths.append(m_files.path(name));
+        QVERIFY(fixtures::writeFile(paths.last(), "x"));
         urls.append(QUrl::fromLocalFile(paths.last()));
     }
     m_fixture.forgetRecording(desktopId);
@@ -208,7 +198,7 @@ void TestApplications::launchPassesEachFileAsOneArgument()
 
 void TestApplications::launchFailures()
 {
-    const QList<QUrl> files {QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.txt")))};
+    const QList<QUrl> files {m_files.url(QStringLiteral("x.txt"))};
     Error error;
     QVERIFY(!Applications::launch(ApplicationInfo(), files, &error));
     QCOMPARE(error.domain(), QString::fromLatin1(GIOErrorDomain));
@@ -228,7 +218,7 @@ void TestApplications::namesNotUTF8AreRefused()
     QVERIFY(odd.isValid());
     QVERIFY(odd.makeFolder("old\xe9"));
     QVERIFY(odd.makeFile("old\xe9/a.txt"));
-    const QList<QUrl> files {QUrl::fromLocalFile(m_files.filePath(QStringLiteral("x.txt"))),
+    const QList<QUrl> files {m_files.url(QStringLiteral("x.txt")),
                              QUrl::fromLocalFile(odd.path("old\xe9/a.txt"))};
     Error error;
     QVERIFY(!Applications::launch(

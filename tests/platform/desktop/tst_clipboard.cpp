@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/TestFolder.h"
 
 #include "platform/desktop/Clipboard.h"
 
@@ -29,15 +30,12 @@ private Q_SLOTS:
 private:
     QUrl makeFile(const QString &name);
 
-    QTemporaryDir m_dir;
+    fixtures::TestFolder m_dir;
 };
 
 QUrl TestClipboard::makeFile(const QString &name)
 {
-    QFile file(m_dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    return QUrl::fromLocalFile(file.fileName());
+    return m_dir.file(name) ? m_dir.url(name) : QUrl();
 }
 
 void TestClipboard::namesNotUTF8AreRefusedAndNothingIsWritten()
@@ -97,9 +95,9 @@ void TestClipboard::readsOnlyFilesThatStillExist()
 {
     const QUrl kept = makeFile(QStringLiteral("kept.txt"));
     const QUrl deleted = makeFile(QStringLiteral("deleted.txt"));
-    const QUrl folder = QUrl::fromLocalFile(m_dir.path() + QLatin1Char('/'));
-    const QString linkPath = m_dir.filePath(QStringLiteral("dangling link"));
-    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone target")), linkPath));
+    const QUrl folder = m_dir.folderURL();
+    const QString linkPath = m_dir.path(QStringLiteral("dangling link"));
+    QVERIFY(QFile::link(m_dir.path(QStringLiteral("gone target")), linkPath));
     const QUrl link = QUrl::fromLocalFile(linkPath);
     const QUrl last = makeFile(QStringLiteral("last.txt"));
 

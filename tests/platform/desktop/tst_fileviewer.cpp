@@ -64,7 +64,7 @@ private:
     static constexpr const char *FolderOpener = "folder-opener.desktop";
 
     DesktopFixture m_fixture;
-    QTemporaryDir m_files;
+    fixtures::TestFolder m_files;
     FakeFileManager m_fake;
     std::optional<QDBusConnection> m_fakeConnection;
 };
@@ -87,10 +87,10 @@ void TestFileViewer::initTestCase()
     QVERIFY(m_fakeConnection->registerObject(QString::fromLatin1(FileManagerPath), &m_fake,
                                              QDBusConnection::ExportAllSlots));
 
-    QVERIFY(QDir().mkpath(m_files.filePath(QStringLiteral("one"))));
-    QVERIFY(QDir().mkpath(m_files.filePath(QStringLiteral("two words"))));
+    QVERIFY(m_files.folder(QStringLiteral("one")));
+    QVERIFY(m_files.folder(QStringLiteral("two words")));
     for (const char *name : {"one/a.txt", "one/b.txt", "two words/it's $(x).txt"})
-        DesktopFixture::writeFile(m_files.filePath(QString::fromUtf8(name)), "x");
+        QVERIFY(fixtures::writeFile(m_files.path(QString::fromUtf8(name)), "x"));
 }
 
 void TestFileViewer::showsThroughTheFileManagerOrOpensTheFolders_data()
@@ -133,7 +133,7 @@ void TestFileViewer::showsThroughTheFileManagerOrOpensTheFolders()
     QList<QUrl> urls;
     QStringList expectedURIs;
     for (const QString &item : items) {
-        urls.append(QUrl::fromLocalFile(m_files.filePath(item)));
+        urls.append(m_files.url(item));
         expectedURIs.append(urls.last().toString(QUrl::FullyEncoded));
     }
     std::optional<Error> result;
@@ -164,7 +164,7 @@ void TestFileViewer::showsThroughTheFileManagerOrOpensTheFolders()
     QTRY_VERIFY_WITH_TIMEOUT(m_fixture.hasRecorded(QString::fromLatin1(FolderOpener)), 10000);
     QStringList expectedPaths;
     for (const QString &folder : expectedFolders)
-        expectedPaths.append(m_files.filePath(folder));
+        expectedPaths.append(m_files.path(folder));
     QCOMPARE(m_fixture.arguments(QString::fromLatin1(FolderOpener)), expectedPaths);
 }
 
@@ -195,9 +195,9 @@ void TestFileViewer::namesNotUTF8AreRefused()
     QVERIFY(odd.isValid());
     QVERIFY(odd.makeFile("caf\xe9.txt"));
     std::optional<Error> result;
-    FileViewer::showItems({QUrl::fromLocalFile(m_files.filePath(QStringLiteral("one/a.txt"))),
-                           QUrl::fromLocalFile(odd.path("caf\xe9.txt"))},
-                          [&](const Error &error) { result = error; });
+    FileViewer::showItems(
+        {m_files.url(QStringLiteral("one/a.txt")), QUrl::fromLocalFile(odd.path("caf\xe9.txt"))},
+        [&](const Error &error) { result = error; });
     QTRY_VERIFY(result.has_value());
     QVERIFY(!result->isNull());
     QVERIFY2(result->localizedDescription().contains(u"“caf\uFFFD.txt”"_qs),

@@ -1,8 +1,9 @@
+#include "support/Wait.h"
+
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/desktop/WindowUpdateNotifier.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QLineEdit>
@@ -16,22 +17,7 @@ using namespace platform;
 
 namespace {
 
-// Runs a real event loop until `done` holds. QTest::qWait never lets the loop block, so it
-// would never reach the idle moment the notifier waits for.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using fixtures::waitUntil;
 
 // Counts the update notifications per window.
 struct Counter
@@ -79,7 +65,7 @@ void TestWindowUpdateNotifier::showingWindowsUpdatesEachOnce()
         first.show();
         QVERIFY(QTest::qWaitForWindowActive(&first));
         QVERIFY(
-            spinUntil([&] { return shown.counts.value(&first) && shown.counts.value(&second); }));
+            waitUntil([&] { return shown.counts.value(&first) && shown.counts.value(&second); }));
     }
 
     // A burst of events in one turn of the loop gives one notification for every visible
@@ -91,7 +77,7 @@ void TestWindowUpdateNotifier::showingWindowsUpdatesEachOnce()
         QTest::keyClick(field, Qt::Key_A);
     }
     QVERIFY(
-        spinUntil([&] { return counter.counts.value(&first) && counter.counts.value(&second); }));
+        waitUntil([&] { return counter.counts.value(&first) && counter.counts.value(&second); }));
     QCOMPARE(counter.counts.value(&first), 1);
     QCOMPARE(counter.counts.value(&second), 1);
     QCOMPARE(counter.counts.value(&hidden), 0);
@@ -109,9 +95,9 @@ void TestWindowUpdateNotifier::inputAndFocusAskForAnUpdate()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     Counter counter;
     QTest::keyClick(a, Qt::Key_X);
-    QVERIFY(spinUntil([&] { return counter.counts.value(&window) == 1; }));
+    QVERIFY(waitUntil([&] { return counter.counts.value(&window) == 1; }));
     b->setFocus();
-    QVERIFY(spinUntil([&] { return counter.counts.value(&window) == 2; }));
+    QVERIFY(waitUntil([&] { return counter.counts.value(&window) == 2; }));
 }
 
 void TestWindowUpdateNotifier::requestedUpdate()
@@ -121,7 +107,7 @@ void TestWindowUpdateNotifier::requestedUpdate()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Counter counter;
     WindowUpdateNotifier::instance()->setWindowsNeedUpdate();
-    QVERIFY(spinUntil([&] { return counter.counts.value(&window) == 1; }));
+    QVERIFY(waitUntil([&] { return counter.counts.value(&window) == 1; }));
 }
 
 QTEST_MAIN(TestWindowUpdateNotifier)

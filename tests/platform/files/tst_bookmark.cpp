@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include "platform/files/Bookmark.h"
 #include "platform/archives/PropertyList.h"
 
@@ -7,16 +9,6 @@
 #include <QTest>
 
 using namespace platform;
-
-namespace {
-
-bool makeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-}
-
-} // namespace
 
 class TestBookmark : public QObject
 {
@@ -33,17 +25,15 @@ private Q_SLOTS:
     void damagedData();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString path(const QString &name) const { return m_dir->filePath(name); }
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestBookmark::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(makeFile(path(QStringLiteral("a.txt"))));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("Folder/Inner"))));
-    QVERIFY(makeFile(path(QStringLiteral("Folder/Inner/b.txt"))));
+    QVERIFY(m_dir->file(QStringLiteral("a.txt"), "x"));
+    QVERIFY(m_dir->file(QStringLiteral("Folder/Inner/b.txt"), "x"));
 }
 
 void TestBookmark::resolves_data()
@@ -86,23 +76,24 @@ void TestBookmark::resolves()
 
     Error error;
     const QByteArray data =
-        Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(path(bookmarked)), &error);
+        Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(m_dir->path(bookmarked)), &error);
     QVERIFY2(!data.isEmpty(), qPrintable(error.localizedDescription()));
 
     const QStringList words = change.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.value(0) == QLatin1String("rename")) {
-        QVERIFY(QDir().rename(path(words.at(1)), path(words.at(2))));
+        QVERIFY(QDir().rename(m_dir->path(words.at(1)), m_dir->path(words.at(2))));
     } else if (words.value(0) == QLatin1String("replace")) {
         // The newcomer exists before the old item goes, so it cannot reuse its inode.
-        QVERIFY(makeFile(path(QStringLiteral("newcomer"))));
-        QVERIFY(QFileInfo(path(words.at(1))).isDir() ? QDir(path(words.at(1))).removeRecursively()
-                                                     : QFile::remove(path(words.at(1))));
-        QVERIFY(QDir().rename(path(QStringLiteral("newcomer")), path(words.at(1))));
+        QVERIFY(m_dir->file(QStringLiteral("newcomer"), "x"));
+        QVERIFY(QFileInfo(m_dir->path(words.at(1))).isDir()
+                    ? QDir(m_dir->path(words.at(1))).removeRecursively()
+                    : QFile::remove(m_dir->path(words.at(1))));
+        QVERIFY(QDir().rename(m_dir->path(QStringLiteral("newcomer")), m_dir->path(words.at(1))));
     }
 
     bool isStale = !stale;
     const QUrl url = Bookmark::URLByResolvingBookmarkData(data, &isStale, &error);
-    QCOMPARE(url, QUrl::fromLocalFile(path(expected)));
+    QCOMPARE(url, QUrl::fromLocalFile(m_dir->path(expected)));
     QCOMPARE(url.toString().endsWith(QLatin1Char('/')), expected.endsWith(QLatin1Char('/')));
     QCOMPARE(isStale, stale);
 
@@ -140,30 +131,32 @@ void TestBookmark::goneItemsFail()
     QFETCH(QString, removed);
     QFETCH(QString, movedTo);
 
-    const QByteArray data = Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(path(bookmarked)));
+    const QByteArray data =
+        Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(m_dir->path(bookmarked)));
     QVERIFY(!data.isEmpty());
     if (!removed.isEmpty()) {
-        QVERIFY(QFileInfo(path(removed)).isDir() ? QDir(path(removed)).removeRecursively()
-                                                 : QFile::remove(path(removed)));
+        QVERIFY(QFileInfo(m_dir->path(removed)).isDir()
+                    ? QDir(m_dir->path(removed)).removeRecursively()
+                    : QFile::remove(m_dir->path(removed)));
     }
     if (!movedTo.isEmpty())
-        QVERIFY(QDir().rename(path(bookmarked), path(movedTo)));
+        QVERIFY(QDir().rename(m_dir->path(bookmarked), m_dir->path(movedTo)));
 
     Error error;
     bool isStale = true;
     QVERIFY(Bookmark::URLByResolvingBookmarkData(data, &isStale, &error).isEmpty());
     QVERIFY(error.is(CocoaErrorDomain, FileNoSuchFileError));
     QCOMPARE(error.userInfo().value(QString::fromLatin1(FilePathErrorKey)).toString(),
-             QDir::cleanPath(path(bookmarked)));
+             QDir::cleanPath(m_dir->path(bookmarked)));
     QVERIFY(!isStale);
 }
 
 void TestBookmark::creationErrors()
 {
     Error error;
-    QVERIFY(
-        Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(path(QStringLiteral("missing"))), &error)
-            .isNull());
+    QVERIFY(Bookmark::bookmarkDataForURL(
+                QUrl::fromLocalFile(m_dir->path(QStringLiteral("missing"))), &error)
+                .isNull());
     QVERIFY(error.is(CocoaErrorDomain, FileNoSuchFileError));
 
     error = Error();
@@ -172,7 +165,7 @@ void TestBookmark::creationErrors()
     QVERIFY(!error.isNull());
 
     QVERIFY(Bookmark::startAccessingSecurityScopedResource(
-        QUrl::fromLocalFile(path(QStringLiteral("a.txt")))));
+        QUrl::fromLocalFile(m_dir->path(QStringLiteral("a.txt")))));
 }
 
 void TestBookmark::damagedData_data()

@@ -1,4 +1,6 @@
 #include "support/ByteNamedFolder.h"
+#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/ExtendedAttributes.h"
@@ -24,12 +26,7 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using fixtures::writeFile;
 
 } // namespace
 
@@ -42,23 +39,28 @@ private Q_SLOTS:
     void init();
 
     void factsAreCachedUntilInvalidated();
+    void timesKeepTheirNanoseconds_data();
+    void timesKeepTheirNanoseconds();
     void aFolderOfAHundredThousandFilesStaysCached();
     void lookupsFromSeveralThreadsWhileInvalidating();
     void ownOperationsInvalidateWhatTheyChange();
     void hiddenByNameAndByTheFolderList();
+    void hiddenListIsOnlyTheHeadOfAPlainFile_data();
+    void hiddenListIsOnlyTheHeadOfAPlainFile();
     void tagsHiddenExtensionAndDateAdded();
     void attributesNeverFollowLinks();
     void namesNotUTF8NameTheirOwnFile();
     void identityNamesTheItemNotThePath();
     void packagesAreRtfdFolders();
     void volumes();
+    void volumeFromTheMountTable_data();
+    void volumeFromTheMountTable();
     void typesConformByInheritance_data();
     void typesConformByInheritance();
     void declaredExtensions();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestFileFacts::initTestCase()
@@ -72,15 +74,15 @@ void TestFileFacts::initTestCase()
 
 void TestFileFacts::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     FileFacts::shared().invalidateAll();
 }
 
 void TestFileFacts::factsAreCachedUntilInvalidated()
 {
-    const QString file = path(QStringLiteral("file.txt"));
-    writeFile(file, "12345");
+    const QString file = m_dir->path(QStringLiteral("file.txt"));
+    QVERIFY(writeFile(file, "12345"));
     const timespec times[2] = {{1500000000, 0}, {1600000000, 123456789}};
     QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
 
@@ -89,40 +91,75 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
     QVERIFY(facts.isRegular());
     QCOMPARE(facts.size, 5u);
     QCOMPARE(facts.modificationTimeNs, qint64(1600000000) * 1000000000 + 123456789);
-    QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), qint64(1600000000123));
-    QCOMPARE(facts.accessTime.toSecsSinceEpoch(), qint64(1500000000));
+    QCOMPARE(facts.modificationTime.toNSecsSinceEpoch(), facts.modificationTimeNs);
+    QCOMPARE(facts.modificationTime.toDateTime(), QDateTime::fromMSecsSinceEpoch(1600000000123));
+    QCOMPARE(facts.accessTime.toNSecsSinceEpoch(), qint64(1500000000) * 1000000000);
 
     FileFacts::SortFacts sort = cache.sortFacts(file);
     QVERIFY(sort.exists());
     QCOMPARE(sort.size, 5u);
-    QCOMPARE(sort.modificationTimeNs, facts.modificationTimeNs);
-    QCOMPARE(sort.accessTimeMs, qint64(1500000000) * 1000);
-    QCOMPARE(sort.hasBirthTime, facts.birthTime.isValid());
-    if (sort.hasBirthTime)
-        QCOMPARE(sort.birthTimeMs, facts.birthTime.toMSecsSinceEpoch());
+    QCOMPARE(sort.modificationTime, facts.modificationTime);
+    QCOMPARE(sort.accessTime, facts.accessTime);
+    QCOMPARE(sort.birthTime, facts.birthTime);
 
-    writeFile(file, "1234567890");
+    QVERIFY(writeFile(file, "1234567890"));
     QCOMPARE(cache.facts(file).size, 5u); // cached on purpose
     QCOMPARE(cache.sortFacts(file).size, 5u);
     cache.invalidate(file);
     QCOMPARE(cache.sortFacts(file).size, 10u);
     QCOMPARE(cache.facts(file).size, 10u);
-    QVERIFY(!cache.sortFacts(path(QStringLiteral("missing"))).exists());
-    QCOMPARE(FileFacts::read(path(QStringLiteral("missing"))).type, FileFacts::Type::Missing);
+    QVERIFY(!cache.sortFacts(m_dir->path(QStringLiteral("missing"))).exists());
+    QCOMPARE(FileFacts::read(m_dir->path(QStringLiteral("missing"))).type,
+             FileFacts::Type::Missing);
 }
 
 // A folder of 100,000 files is read once, not again on every pass over it; and the cache still
 // lets go of entries nobody asks for.
+void TestFileFacts::timesKeepTheirNanoseconds_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("nanoseconds");
+    QTest::addColumn<qint64>("milliseconds"); // of the date handed out
+    QTest::newRow("after 1970") << qint64(1600000000) << qint64(123456789) << qint64(1600000000123);
+    QTest::newRow("a nanosecond past a second")
+        << qint64(1600000000) << qint64(1) << qint64(1600000000000);
+    // Before 1970 the kernel counts whole seconds back and nanoseconds forward.
+    QTest::newRow("before 1970") << qint64(-2) << qint64(999999999) << qint64(-1001);
+}
+
+void TestFileFacts::timesKeepTheirNanoseconds()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, nanoseconds);
+    QFETCH(qint64, milliseconds);
+    const QString file = m_dir->path(QStringLiteral("dated"));
+    QVERIFY(writeFile(file, "x"));
+    const timespec times[2] = {{time_t(seconds), long(nanoseconds)},
+                               {time_t(seconds), long(nanoseconds)}};
+    if (utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) != 0)
+        QSKIP("the temporary folder's file system refuses this time");
+    const FileFacts::Facts facts = FileFacts::read(file);
+    if (facts.modificationTime.sinceEpoch() !=
+        std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds))
+        QSKIP("the temporary folder's file system keeps coarser times");
+    QCOMPARE(facts.accessTime, facts.modificationTime);
+    QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), milliseconds);
+    QCOMPARE(facts.modificationTime.toDateTime(), QDateTime::fromMSecsSinceEpoch(milliseconds));
+    const FileFacts::SortFacts sort = FileFacts::shared().sortFacts(file);
+    QCOMPARE(sort.modificationTime, facts.modificationTime);
+    QCOMPARE(sort.accessTime, facts.accessTime);
+}
+
 void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()
 {
     FileFacts &cache = FileFacts::shared();
-    const QString probe = path(QStringLiteral("probe.txt"));
-    writeFile(probe, "12345");
+    const QString probe = m_dir->path(QStringLiteral("probe.txt"));
+    QVERIFY(writeFile(probe, "12345"));
     QCOMPARE(cache.facts(probe).size, 5u);
-    writeFile(probe, "1234567890"); // not invalidated: a fresh read would show it
+    QVERIFY(writeFile(probe, "1234567890")); // not invalidated: a fresh read would show it
 
     // Paths that do not exist are cached as missing, so no files are needed to fill the cache.
-    const QString other = path(QStringLiteral("other %1"));
+    const QString other = m_dir->path(QStringLiteral("other %1"));
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < 100000; ++i)
             QVERIFY(!cache.facts(other.arg(i)).exists());
@@ -139,8 +176,8 @@ void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
     constexpr int Files = 64;
     QStringList files;
     for (int i = 0; i < Files; ++i) {
-        files << path(QStringLiteral("file %1").arg(i));
-        writeFile(files.last(), QByteArray(i, 'x'));
+        files << m_dir->path(QStringLiteral("file %1").arg(i));
+        QVERIFY(writeFile(files.last(), QByteArray(i, 'x')));
     }
     FileFacts &cache = FileFacts::shared();
     QCOMPARE(cache.facts(files.last()).size, quint64(Files - 1));
@@ -170,40 +207,79 @@ void TestFileFacts::lookupsFromSeveralThreadsWhileInvalidating()
 void TestFileFacts::ownOperationsInvalidateWhatTheyChange()
 {
     FileFacts &cache = FileFacts::shared();
-    const QString folder = path(QStringLiteral("folder"));
+    const QString folder = m_dir->path(QStringLiteral("folder"));
     QVERIFY(!cache.facts(folder).exists());
     QVERIFY(!FileOps::createFolder(folder));
     QVERIFY(cache.facts(folder).isDirectory());
-    QVERIFY(!FileOps::renameItem(folder, path(QStringLiteral("renamed"))));
+    QVERIFY(!FileOps::renameItem(folder, m_dir->path(QStringLiteral("renamed"))));
     QVERIFY(!cache.facts(folder).exists());
-    QVERIFY(cache.facts(path(QStringLiteral("renamed"))).isDirectory());
+    QVERIFY(cache.facts(m_dir->path(QStringLiteral("renamed"))).isDirectory());
 }
 
 void TestFileFacts::hiddenByNameAndByTheFolderList()
 {
     FileFacts &facts = FileFacts::shared();
-    writeFile(path(QStringLiteral(".dotted")), "");
-    writeFile(path(QStringLiteral("listed")), "");
-    writeFile(path(QStringLiteral("plain")), "");
-    QVERIFY(facts.isHidden(path(QStringLiteral(".dotted"))));
-    QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral(".dotted")), ""));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("listed")), ""));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("plain")), ""));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral(".dotted"))));
+    QVERIFY(!facts.isHidden(m_dir->path(QStringLiteral("listed"))));
 
-    writeFile(path(QStringLiteral(".hidden")), "listed\nname with spaces \n\nnot-there\n");
-    QVERIFY(facts.isHidden(path(QStringLiteral("listed"))));
-    QVERIFY(facts.isHidden(path(QStringLiteral("name with spaces "))));
-    QVERIFY(!facts.isHidden(path(QStringLiteral("plain"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral(".hidden")),
+                      "listed\nname with spaces \n\nnot-there\n"));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral("listed"))));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral("name with spaces "))));
+    QVERIFY(!facts.isHidden(m_dir->path(QStringLiteral("plain"))));
     QCOMPARE(facts.hiddenNamesInFolder(m_dir->path()).size(), 3);
 
     // A changed list is read again, even without being told.
-    writeFile(path(QStringLiteral(".hidden")), "plain\n");
-    QVERIFY(facts.isHidden(path(QStringLiteral("plain"))));
-    QVERIFY(!facts.isHidden(path(QStringLiteral("listed"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral(".hidden")), "plain\n"));
+    QVERIFY(facts.isHidden(m_dir->path(QStringLiteral("plain"))));
+    QVERIFY(!facts.isHidden(m_dir->path(QStringLiteral("listed"))));
+}
+
+void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("lateNameOffset"); // -1: none
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList early {QStringLiteral("early")};
+    QTest::newRow("sparse list of 1.5 GiB")
+        << QByteArray("early\n") << qint64(3) * 512 * 1024 * 1024 << false << early;
+    QTest::newRow("name cut at the bound") << QByteArray("early\n") + QByteArray(1024 * 1024, 'x') +
+            '\n' << qint64(-1) << false << early;
+    QTest::newRow("link to a list") << QByteArray("early\n") << qint64(-1) << true << QStringList();
+}
+
+void TestFileFacts::hiddenListIsOnlyTheHeadOfAPlainFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, lateNameOffset);
+    QFETCH(bool, throughLink);
+    QFETCH(QStringList, expected);
+
+    const QString list = m_dir->path(QStringLiteral(".hidden"));
+    const QString written = throughLink ? m_dir->path(QStringLiteral("elsewhere")) : list;
+    QVERIFY(writeFile(written, content));
+    if (lateNameOffset >= 0) {
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(lateNameOffset));
+        QCOMPARE(file.write("late\n"), qint64(5));
+    }
+    if (throughLink)
+        QVERIFY(QFile::link(QStringLiteral("elsewhere"), list));
+
+    const QSet<QString> names = FileFacts::shared().hiddenNamesInFolder(m_dir->path());
+    QCOMPARE(QSet<QString>(expected.cbegin(), expected.cend()), names);
 }
 
 void TestFileFacts::tagsHiddenExtensionAndDateAdded()
 {
-    const QString file = path(QStringLiteral("doc.pdf"));
-    writeFile(file, "x");
+    const QString file = m_dir->path(QStringLiteral("doc.pdf"));
+    QVERIFY(writeFile(file, "x"));
     QVERIFY(FileFacts::tags(file).isEmpty());
     QVERIFY(
         ExtendedAttributes::setValue(file, QLatin1String(FileFacts::TagsAttribute), "Red, Work,"));
@@ -215,19 +291,21 @@ void TestFileFacts::tagsHiddenExtensionAndDateAdded()
     QVERIFY(FileFacts::hasHiddenExtension(file));
 
     // Without our own record, the birth time stands in (where the file system keeps one).
-    QCOMPARE(FileFacts::dateAdded(file), FileFacts::read(file).birthTime);
+    QCOMPARE(FileFacts::dateAdded(file), FileFacts::read(file).birthTime.toDateTime());
+    QCOMPARE(FileFacts::timeAdded(file), FileFacts::read(file).birthTime);
     const QDateTime added =
         QDateTime::fromString(QStringLiteral("2020-05-06T07:08:09.010Z"), Qt::ISODateWithMs);
     QVERIFY(ExtendedAttributes::setValue(file, QLatin1String(FileFacts::DateAddedAttribute),
                                          FileFacts::formatDateAdded(added)));
     QCOMPARE(FileFacts::dateAdded(file), added);
+    QCOMPARE(FileFacts::timeAdded(file).toMSecsSinceEpoch(), added.toMSecsSinceEpoch());
 }
 
 void TestFileFacts::attributesNeverFollowLinks()
 {
-    const QString file = path(QStringLiteral("target"));
-    writeFile(file, "x");
-    const QString link = path(QStringLiteral("link"));
+    const QString file = m_dir->path(QStringLiteral("target"));
+    QVERIFY(writeFile(file, "x"));
+    const QString link = m_dir->path(QStringLiteral("link"));
     QVERIFY(QFile::link(file, link));
 
     Error error;
@@ -283,15 +361,15 @@ void TestFileFacts::namesNotUTF8NameTheirOwnFile()
 
 void TestFileFacts::identityNamesTheItemNotThePath()
 {
-    const QString file = path(QStringLiteral("a"));
-    writeFile(file, "x");
+    const QString file = m_dir->path(QStringLiteral("a"));
+    QVERIFY(writeFile(file, "x"));
     const FileIdentity identity = FileIdentity::ofItem(file);
     QVERIFY(identity.isValid());
-    QVERIFY(QFile::link(file, path(QStringLiteral("link"))));
-    QVERIFY(FileIdentity::ofItem(path(QStringLiteral("link"))) != identity);
-    QCOMPARE(FileIdentity::ofTarget(path(QStringLiteral("link"))), identity);
-    QVERIFY(QFile::rename(file, path(QStringLiteral("b"))));
-    QCOMPARE(FileIdentity::ofItem(path(QStringLiteral("b"))), identity);
+    QVERIFY(QFile::link(file, m_dir->path(QStringLiteral("link"))));
+    QVERIFY(FileIdentity::ofItem(m_dir->path(QStringLiteral("link"))) != identity);
+    QCOMPARE(FileIdentity::ofTarget(m_dir->path(QStringLiteral("link"))), identity);
+    QVERIFY(QFile::rename(file, m_dir->path(QStringLiteral("b"))));
+    QCOMPARE(FileIdentity::ofItem(m_dir->path(QStringLiteral("b"))), identity);
     Error error;
     QVERIFY(!FileIdentity::ofItem(file, &error).isValid());
     QCOMPARE(error.code(), qint64(FileNoSuchFileError));
@@ -299,13 +377,14 @@ void TestFileFacts::identityNamesTheItemNotThePath()
 
 void TestFileFacts::packagesAreRtfdFolders()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("Letter.rtfd"))));
-    writeFile(path(QStringLiteral("flat.rtfd")), "");
-    QVERIFY(QFile::link(path(QStringLiteral("Letter.rtfd")), path(QStringLiteral("alias.rtfd"))));
-    QVERIFY(FileFacts::isPackage(path(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(!FileFacts::isPackage(path(QStringLiteral("flat.rtfd"))));
-    QVERIFY(!FileFacts::isPackage(path(QStringLiteral("alias.rtfd"))));
-    QCOMPARE(FileTypes::typeNameForFile(path(QStringLiteral("Letter.rtfd"))),
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("flat.rtfd")), ""));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("Letter.rtfd")),
+                        m_dir->path(QStringLiteral("alias.rtfd"))));
+    QVERIFY(FileFacts::isPackage(m_dir->path(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(!FileFacts::isPackage(m_dir->path(QStringLiteral("flat.rtfd"))));
+    QVERIFY(!FileFacts::isPackage(m_dir->path(QStringLiteral("alias.rtfd"))));
+    QCOMPARE(FileTypes::typeNameForFile(m_dir->path(QStringLiteral("Letter.rtfd"))),
              QStringLiteral("application/x-rtfd"));
 }
 
@@ -319,7 +398,7 @@ void TestFileFacts::volumes()
     TmpfsMount tmpfs;
     if (!tmpfs.isMounted())
         QSKIP("needs root to mount a second file system");
-    writeFile(tmpfs.path() + QLatin1String("/f"), "");
+    QVERIFY(writeFile(tmpfs.path() + QLatin1String("/f"), ""));
     const FileFacts::Volume other = FileFacts::shared().volume(tmpfs.path() + QLatin1String("/f"));
     QCOMPARE(other.mountPoint, QDir(tmpfs.path()).canonicalPath());
     QCOMPARE(other.fileSystemType, QStringLiteral("tmpfs"));
@@ -328,6 +407,50 @@ void TestFileFacts::volumes()
     tmpfs.unmount();
     // The mount table is read again after a change.
     QCOMPARE(FileFacts::shared().volume(tmpfs.path()).mountPoint, home.mountPoint);
+}
+
+void TestFileFacts::volumeFromTheMountTable_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("mountedAtTheFolder"); // else the root volume is expected
+    // As in a package build's chroot: the kernel lists only what was mounted inside it.
+    QTest::newRow("root is no mount point")
+        << QByteArray("40 39 0:5 / /proc rw,nosuid - proc proc rw\n"
+                      "41 39 0:6 / /dev/pts rw - devpts devpts rw\n")
+        << false;
+    QTest::newRow("no table at all") << QByteArray() << false;
+    QTest::newRow("a mount above the item")
+        << QByteArray("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                      "50 20 0:7 / @FOLDER@ rw - testfs none rw\n")
+        << true;
+}
+
+void TestFileFacts::volumeFromTheMountTable()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(bool, mountedAtTheFolder);
+    const QString folder = QDir(m_dir->path()).canonicalPath();
+    table.replace("@FOLDER@", QFile::encodeName(folder));
+    const QString file = m_dir->path(QStringLiteral("f"));
+    QVERIFY(writeFile(file, ""));
+
+    FileFacts facts;
+    facts.setMountInfoForTesting(table);
+    const FileFacts::Volume volume = facts.volume(file);
+    QVERIFY(volume.isValid());
+    if (mountedAtTheFolder) {
+        QCOMPARE(volume.mountPoint, folder);
+        QCOMPARE(volume.fileSystemType, QStringLiteral("testfs"));
+    } else {
+        QCOMPARE(volume.mountPoint, QStringLiteral("/"));
+        QVERIFY(!volume.fileSystemType.isEmpty());
+        QVERIFY(facts.volume(QStringLiteral("/")).isStartupVolume);
+    }
+    QVERIFY(!facts.volume(m_dir->path(QStringLiteral("missing"))).isValid());
+
+    // Back to the process's own table.
+    facts.setMountInfoForTesting(std::nullopt);
+    QCOMPARE(facts.volume(file).mountPoint, FileFacts::shared().volume(file).mountPoint);
 }
 
 void TestFileFacts::typesConformByInheritance_data()

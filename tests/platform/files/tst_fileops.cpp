@@ -1,7 +1,10 @@
+#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/SelfChangeRegistry.h"
 
@@ -13,9 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,18 +28,8 @@ using namespace platform;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // A description of a whole tree (types, link targets, contents), to compare before and after.
 QString snapshot(const QString &path)
@@ -51,7 +46,8 @@ QString snapshot(const QString &path)
     if (!info.isDir())
         return QStringLiteral("file(%1)")
             .arg(QString::fromLatin1(
-                QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1).toHex()));
+                QCryptographicHash::hash(readFile(path, "<unreadable>"), QCryptographicHash::Sha1)
+                    .toHex()));
     QStringList parts;
     const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QString &name : QDir(path).entryList(filter, QDir::Name))
@@ -70,11 +66,11 @@ QByteArray pattern(qint64 size)
 void makeItem(const QString &kind, const QString &path, const QByteArray &content)
 {
     if (kind == QLatin1String("file")) {
-        writeFile(path, content);
+        QVERIFY(writeFile(path, content));
     } else {
         QVERIFY(QDir().mkpath(path));
         if (kind == QLatin1String("folder"))
-            writeFile(path + QLatin1String("/inner.txt"), content);
+            QVERIFY(writeFile(path + QLatin1String("/inner.txt"), content));
     }
 }
 
@@ -101,6 +97,86 @@ bool makeSocket(const QString &path)
     return ok;
 }
 
+// An item no copy can take: a device node where we may make one, else a file we may not read.
+bool makeUncopyable(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (geteuid() == 0)
+        return mknod(native.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    return writeFile(path, "secret") && chmod(native.constData(), 0) == 0;
+}
+
+// Long names, so that a few dozen levels are deeper than PATH_MAX: no path to the bottom can be
+// handed to the kernel whole.
+constexpr int DeepLevels = 24;
+QByteArray deepName(int level)
+{
+    return QByteArray(200, char('a' + level % 26));
+}
+
+// A chain of folders below `root`, each holding a file, built one level at a time.
+bool makeDeepTree(const QString &root)
+{
+    if (mkdir(QFile::encodeName(root).constData(), 0755) != 0)
+        return false;
+    int dir = open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; dir >= 0 && level < DeepLevels; ++level) {
+        const int file = openat(dir, "file", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const QByteArray content = "level " + QByteArray::number(level);
+        const bool written =
+            file >= 0 && write(file, content.constData(), size_t(content.size())) > 0;
+        if (file >= 0)
+            close(file);
+        const int next = written && mkdirat(dir, deepName(level).constData(), 0755) == 0
+            ? openat(dir, deepName(level).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0)
+        return false;
+    close(dir);
+    return true;
+}
+
+// snapshot() for trees that paths cannot reach: walks with descriptors only.
+QByteArray describeAt(int parent, const char *name)
+{
+    struct stat st
+    { };
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return "missing";
+    if (S_ISREG(st.st_mode)) {
+        const int fd = openat(parent, name, O_RDONLY | O_CLOEXEC);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return "unreadable";
+        return "file(" + file.readAll() + ")";
+    }
+    if (!S_ISDIR(st.st_mode))
+        return "other";
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!listing)
+        return "unreadable folder";
+    QList<QByteArray> names;
+    while (const dirent *entry = readdir(listing)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names.append(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    QByteArray result = "dir{";
+    for (const QByteArray &child : names)
+        result += child.left(8) + '=' + describeAt(dirfd(listing), child.constData()) + ',';
+    closedir(listing);
+    return result + '}';
+}
+
+QByteArray describe(const QString &path)
+{
+    return describeAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
 } // namespace
 
 class TestFileOps : public QObject
@@ -121,19 +197,25 @@ private Q_SLOTS:
     void failureRemovesExactlyWhatWasCreated();
     void itemsOthersCreateDuringACopySurviveItsFailure();
     void runningOutOfSpaceRemovesTheCopy();
+    void treesDeeperThanPathMax_data();
+    void treesDeeperThanPathMax();
+    void socketsNeverFailACopy_data();
+    void socketsNeverFailACopy();
     void copyKeepsLinksModeTimesAndAttributes_data();
     void copyKeepsLinksModeTimesAndAttributes();
+    void copyAsRootKeepsOwnersAndSetIdBits_data();
+    void copyAsRootKeepsOwnersAndSetIdBits();
     void crossDeviceMoveCopiesThenRemoves();
     void reportsProgressInBytes();
     void createAndRemove();
     void errorsCarryTheirCodes_data();
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
     std::unique_ptr<TmpfsMount> m_tmpfs;
 };
 
@@ -145,13 +227,15 @@ void TestFileOps::initTestCase()
 
 void TestFileOps::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     FileOps::setNoReplaceUnsupportedForTesting(false);
 }
 
 void TestFileOps::cleanup()
 {
+    // Trees deeper than PATH_MAX are beyond QTemporaryDir's own removal.
+    QVERIFY(!FileOps::removeItem(m_dir->path()));
     FileOps::setNoReplaceUnsupportedForTesting(false);
     if (m_tmpfs->isMounted())
         m_tmpfs->clear();
@@ -208,7 +292,7 @@ void TestFileOps::neverReplaces()
     if (where.startsWith(QLatin1String("no ")))
         FileOps::setNoReplaceUnsupportedForTesting(true);
 
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     const QString target = targetDir + QLatin1String("/target");
     makeItem(sourceKind, source, "the source's bytes");
     makeItem(targetKind, target, "the only copy of something precious");
@@ -237,32 +321,35 @@ void TestFileOps::neverReplaces()
 
 void TestFileOps::movesAndRenamesWithinOneFileSystem()
 {
-    const QString source = path(QStringLiteral("a.txt"));
-    writeFile(source, "moved bytes");
+    const QString source = m_dir->path(QStringLiteral("a.txt"));
+    QVERIFY(writeFile(source, "moved bytes"));
     const quint64 inode = statOf(source).stx_ino;
-    QVERIFY(QDir().mkdir(path(QStringLiteral("sub"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("sub"))));
 
-    QVERIFY(!FileOps::renameItem(source, path(QStringLiteral("b.txt"))));
-    QVERIFY(!FileOps::moveItem(path(QStringLiteral("b.txt")), path(QStringLiteral("sub/b.txt"))));
-    QCOMPARE(statOf(path(QStringLiteral("sub/b.txt"))).stx_ino, inode);
+    QVERIFY(!FileOps::renameItem(source, m_dir->path(QStringLiteral("b.txt"))));
+    QVERIFY(!FileOps::moveItem(m_dir->path(QStringLiteral("b.txt")),
+                               m_dir->path(QStringLiteral("sub/b.txt"))));
+    QCOMPARE(statOf(m_dir->path(QStringLiteral("sub/b.txt"))).stx_ino, inode);
     QVERIFY(!QFileInfo::exists(source));
     // Moving into another folder records when it arrived there; a rename does not.
-    QVERIFY(ExtendedAttributes::value(path(QStringLiteral("sub/b.txt")),
+    QVERIFY(ExtendedAttributes::value(m_dir->path(QStringLiteral("sub/b.txt")),
                                       QLatin1String(FileFacts::DateAddedAttribute)));
 
     // Without RENAME_NOREPLACE a file still moves (through a hard link), and a folder still
     // moves (by copying) — neither replaces.
     FileOps::setNoReplaceUnsupportedForTesting(true);
-    QVERIFY(!FileOps::moveItem(path(QStringLiteral("sub/b.txt")), path(QStringLiteral("c.txt"))));
-    QCOMPARE(readFile(path(QStringLiteral("c.txt"))), QByteArray("moved bytes"));
-    QVERIFY(!FileOps::moveItem(path(QStringLiteral("sub")), path(QStringLiteral("sub2"))));
-    QVERIFY(QFileInfo(path(QStringLiteral("sub2"))).isDir());
-    QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+    QVERIFY(!FileOps::moveItem(m_dir->path(QStringLiteral("sub/b.txt")),
+                               m_dir->path(QStringLiteral("c.txt"))));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("c.txt"))), QByteArray("moved bytes"));
+    QVERIFY(!FileOps::moveItem(m_dir->path(QStringLiteral("sub")),
+                               m_dir->path(QStringLiteral("sub2"))));
+    QVERIFY(QFileInfo(m_dir->path(QStringLiteral("sub2"))).isDir());
+    QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("sub"))));
 }
 
 void TestFileOps::refusesToCopyOrMoveAFolderIntoItself()
 {
-    const QString folder = path(QStringLiteral("folder"));
+    const QString folder = m_dir->path(QStringLiteral("folder"));
     makeItem(QStringLiteral("folder"), folder, "inside");
     const QString before = snapshot(folder);
     QVERIFY(FileOps::copyItem(folder, folder + QLatin1String("/copy")));
@@ -288,13 +375,13 @@ void TestFileOps::stoppedCopyLeavesNothing()
     if (crossDevice && !m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
 
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     if (kind == QLatin1String("large file")) {
-        writeFile(source, pattern(24 << 20));
+        QVERIFY(writeFile(source, pattern(24 << 20)));
     } else {
         QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
         for (int i = 0; i < 20; ++i)
-            writeFile(source + QStringLiteral("/sub/f%1").arg(i), pattern(1000 + i));
+            QVERIFY(writeFile(source + QStringLiteral("/sub/f%1").arg(i), pattern(1000 + i)));
     }
     const QString before = snapshot(source);
     const QString targetDir = crossDevice ? m_tmpfs->path() : m_dir->path();
@@ -317,33 +404,33 @@ void TestFileOps::stoppedCopyLeavesNothing()
 
 void TestFileOps::failureRemovesExactlyWhatWasCreated()
 {
-    // A socket cannot be copied: the copy fails part-way through the tree.
-    const QString source = path(QStringLiteral("source"));
+    // The copy fails part-way through the tree.
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/a/b")));
     for (int i = 0; i < 10; ++i)
-        writeFile(source + QStringLiteral("/a/f%1").arg(i), "data");
-    QVERIFY(makeSocket(source + QLatin1String("/a/b/socket")));
-    const QString targetDir = path(QStringLiteral("target dir"));
+        QVERIFY(writeFile(source + QStringLiteral("/a/f%1").arg(i), "data"));
+    QVERIFY(makeUncopyable(source + QLatin1String("/a/b/uncopyable")));
+    const QString targetDir = m_dir->path(QStringLiteral("target dir"));
     QVERIFY(QDir().mkpath(targetDir));
-    writeFile(targetDir + QLatin1String("/already here.txt"), "keep");
+    QVERIFY(writeFile(targetDir + QLatin1String("/already here.txt"), "keep"));
     const QString before = snapshot(targetDir);
 
     const Error error = FileOps::copyItem(source, targetDir + QLatin1String("/copy"));
-    QCOMPARE(error.code(), qint64(FileReadUnknownError));
-    QVERIFY(error.localizedDescription().contains(QLatin1String("socket")));
+    QVERIFY(error);
+    QVERIFY(error.localizedDescription().contains(QLatin1String("uncopyable")));
     QCOMPARE(snapshot(targetDir), before);
 }
 
 void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()
 {
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/a")));
     for (int i = 0; i < 10; ++i)
-        writeFile(source + QStringLiteral("/a/f%1").arg(i), "ours");
+        QVERIFY(writeFile(source + QStringLiteral("/a/f%1").arg(i), "ours"));
 
     // After the first file, someone else creates the names the copy has still to make: the copy
     // meets an existing item, fails, and takes back only what it made itself.
-    const QString target = path(QStringLiteral("copy"));
+    const QString target = m_dir->path(QStringLiteral("copy"));
     int foreign = 0;
     FileOps::Job job([&](qint64) {
         if (foreign)
@@ -351,13 +438,18 @@ void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()
         for (int i = 0; i < 10; ++i) {
             const QString name = target + QStringLiteral("/a/f%1").arg(i);
             if (!QFileInfo::exists(name)) {
-                writeFile(name, "not ours");
+                QVERIFY(writeFile(name, "not ours"));
                 ++foreign;
             }
         }
     });
-    QCOMPARE(FileOps::copyItem(source, target, &job).code(), qint64(FileWriteFileExistsError));
+    const Error error = FileOps::copyItem(source, target, &job);
+    QCOMPARE(error.code(), qint64(FileWriteFileExistsError));
     QCOMPARE(foreign, 9);
+    // The folders that had to stay are named, so that nobody is surprised by them.
+    const QStringList kept =
+        error.userInfo().value(QLatin1String(FileOps::LeftBehindErrorKey)).toStringList();
+    QCOMPARE(kept, QStringList({target + QLatin1String("/a"), target}));
     const QStringList left = QDir(target + QLatin1String("/a")).entryList(QDir::Files);
     QCOMPARE(left.size(), 9);
     for (const QString &name : left)
@@ -369,17 +461,105 @@ void TestFileOps::runningOutOfSpaceRemovesTheCopy()
     TmpfsMount small("size=4m");
     if (!small.isMounted())
         QSKIP("needs root to mount a small file system");
-    writeFile(small.path() + QLatin1String("/keep.txt"), "was there before");
-    const QString source = path(QStringLiteral("big"));
+    QVERIFY(writeFile(small.path() + QLatin1String("/keep.txt"), "was there before"));
+    const QString source = m_dir->path(QStringLiteral("big"));
     QVERIFY(QDir().mkpath(source));
     for (int i = 0; i < 6; ++i)
-        writeFile(source + QStringLiteral("/part%1").arg(i), pattern(1 << 20));
+        QVERIFY(writeFile(source + QStringLiteral("/part%1").arg(i), pattern(1 << 20)));
 
     const Error error = FileOps::copyItem(source, small.path() + QLatin1String("/big"));
     QCOMPARE(error.code(), qint64(FileWriteOutOfSpaceError));
     QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {QStringLiteral("keep.txt")});
     QCOMPARE(readFile(small.path() + QLatin1String("/keep.txt")), QByteArray("was there before"));
+}
+
+void TestFileOps::treesDeeperThanPathMax_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("crossDevice");
+    QTest::addColumn<bool>("stopMidway");
+    QTest::newRow("copy") << false << false << false;
+    QTest::newRow("copy to another file system") << false << true << false;
+    QTest::newRow("move to another file system") << true << true << false;
+    QTest::newRow("copy stopped midway") << false << false << true;
+    QTest::newRow("copy to another file system stopped midway") << false << true << true;
+    QTest::newRow("move to another file system stopped midway") << true << true << true;
+}
+
+void TestFileOps::treesDeeperThanPathMax()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, crossDevice);
+    QFETCH(bool, stopMidway);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QString source = m_dir->path(QStringLiteral("deep"));
+    QVERIFY(makeDeepTree(source));
+    const QByteArray before = describe(source);
+    QVERIFY(before.count("file(level") == DeepLevels);
+    const QString target =
+        (crossDevice ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/deep copy");
+
+    int calls = 0;
+    FileOps::Job *jobPointer = nullptr;
+    FileOps::Job job([&](qint64) {
+        if (stopMidway && ++calls == DeepLevels - 2)
+            jobPointer->stop();
+    });
+    jobPointer = &job;
+    const Error error =
+        move ? FileOps::moveItem(source, target, &job) : FileOps::copyItem(source, target, &job);
+    if (stopMidway) {
+        QCOMPARE(error.code(), qint64(UserCancelledError));
+        QCOMPARE(describe(target), QByteArray("missing"));
+        QCOMPARE(describe(source), before);
+    } else {
+        QVERIFY2(!error, qPrintable(error.localizedDescription()));
+        QCOMPARE(describe(target), before);
+        QCOMPARE(describe(source), move ? QByteArray("missing") : before);
+    }
+    // Removal works by descriptors as well: nothing of either tree stays.
+    for (const QString &tree : {source, target}) {
+        if (describe(tree) != "missing")
+            QVERIFY(!FileOps::removeItem(tree));
+        QCOMPARE(describe(tree), QByteArray("missing"));
+    }
+}
+
+void TestFileOps::socketsNeverFailACopy_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move to another file system") << true;
+}
+
+void TestFileOps::socketsNeverFailACopy()
+{
+    QFETCH(bool, move);
+    if (move && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QString source = m_dir->path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
+    QVERIFY(writeFile(source + QLatin1String("/a.txt"), "first"));
+    QVERIFY(makeSocket(source + QLatin1String("/sub/listener")));
+    QVERIFY(writeFile(source + QLatin1String("/sub/z.txt"), "last"));
+    const QString target = (move ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/target");
+
+    FileOps::Job job;
+    const Error error =
+        move ? FileOps::moveItem(source, target, &job) : FileOps::copyItem(source, target, &job);
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+    QCOMPARE(readFile(target + QLatin1String("/a.txt")), QByteArray("first"));
+    QCOMPARE(readFile(target + QLatin1String("/sub/z.txt")), QByteArray("last"));
+    // A socket without its program is only a name: made anew where possible, else left out.
+    const struct statx copied = statOf(target + QLatin1String("/sub/listener"));
+    QVERIFY(copied.stx_mode == 0 || S_ISSOCK(copied.stx_mode));
+    QCOMPARE(job.notes().size(), 1);
+    QVERIFY(job.notes().constFirst().contains(QLatin1String("listener")));
+    QCOMPARE(QFileInfo::exists(source), !move || copied.stx_mode == 0);
 }
 
 void TestFileOps::copyKeepsLinksModeTimesAndAttributes_data()
@@ -398,10 +578,10 @@ void TestFileOps::copyKeepsLinksModeTimesAndAttributes()
     if (crossDevice && !m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
 
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
     const QString file = source + QLatin1String("/sub/file.txt");
-    writeFile(file, pattern(300000));
+    QVERIFY(writeFile(file, pattern(300000)));
     QVERIFY(chmod(QFile::encodeName(file).constData(), 0640) == 0);
     QVERIFY(ExtendedAttributes::setValue(file, QStringLiteral("xdg.tags"), "Red,Work"));
     QVERIFY(ExtendedAttributes::setValue(source, QStringLiteral("folder.state"), "abc"));
@@ -444,12 +624,54 @@ void TestFileOps::copyKeepsLinksModeTimesAndAttributes()
     QVERIFY(FileFacts::dateAdded(target).secsTo(QDateTime::currentDateTimeUtc()) < 60);
 }
 
+void TestFileOps::copyAsRootKeepsOwnersAndSetIdBits_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("copy") << false;
+    QTest::newRow("move to another file system") << true;
+}
+
+// Root copies for others, so the copy keeps their items theirs. A change of owner clears the
+// set-user-ID bit, so the mode must come after it.
+void TestFileOps::copyAsRootKeepsOwnersAndSetIdBits()
+{
+    QFETCH(bool, move);
+    if (geteuid() != 0)
+        QSKIP("only root can give items to another user");
+    if (move && !m_tmpfs->isMounted())
+        QSKIP("needs a second file system");
+    constexpr uid_t Other = 65534;
+
+    const QString source = m_dir->path(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(source + QLatin1String("/theirs")));
+    const QString tool = source + QLatin1String("/theirs/tool");
+    QVERIFY(writeFile(tool, "#!/bin/sh\n"));
+    QVERIFY(QFile::link(QStringLiteral("tool"), source + QLatin1String("/theirs/link")));
+    for (const char *item : {"/theirs", "/theirs/tool", "/theirs/link"})
+        QCOMPARE(lchown(QFile::encodeName(source + QLatin1String(item)).constData(), Other, Other),
+                 0);
+    QCOMPARE(chmod(QFile::encodeName(tool).constData(), 04750), 0);
+
+    const QString target = (move ? m_tmpfs->path() : m_dir->path()) + QLatin1String("/target");
+    const Error error =
+        move ? FileOps::moveItem(source, target) : FileOps::copyItem(source, target);
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+
+    QCOMPARE(statOf(target).stx_uid, 0u);
+    for (const char *item : {"/theirs", "/theirs/tool", "/theirs/link"}) {
+        const struct statx copied = statOf(target + QLatin1String(item));
+        QCOMPARE(copied.stx_uid, Other);
+        QCOMPARE(copied.stx_gid, Other);
+    }
+    QCOMPARE(statOf(target + QLatin1String("/theirs/tool")).stx_mode & 07777, 04750u);
+}
+
 void TestFileOps::crossDeviceMoveCopiesThenRemoves()
 {
     if (!m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
-    const QString file = path(QStringLiteral("file.bin"));
-    writeFile(file, pattern(5 << 20));
+    const QString file = m_dir->path(QStringLiteral("file.bin"));
+    QVERIFY(writeFile(file, pattern(5 << 20)));
     const QString before = snapshot(file);
     const QString target = m_tmpfs->path() + QLatin1String("/file.bin");
     QVERIFY(!FileOps::moveItem(file, target));
@@ -457,7 +679,7 @@ void TestFileOps::crossDeviceMoveCopiesThenRemoves()
     QCOMPARE(snapshot(target), before);
 
     // Back again, into a folder where the name is taken: nothing moves.
-    writeFile(file, "new file with the old name");
+    QVERIFY(writeFile(file, "new file with the old name"));
     QCOMPARE(FileOps::moveItem(target, file).code(), qint64(FileWriteFileExistsError));
     QCOMPARE(snapshot(target), before);
     QCOMPARE(readFile(file), QByteArray("new file with the old name"));
@@ -465,13 +687,13 @@ void TestFileOps::crossDeviceMoveCopiesThenRemoves()
 
 void TestFileOps::reportsProgressInBytes()
 {
-    const QString source = path(QStringLiteral("source"));
+    const QString source = m_dir->path(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(source));
-    writeFile(source + QLatin1String("/a"), pattern(3 << 20));
-    writeFile(source + QLatin1String("/b"), pattern(1234));
+    QVERIFY(writeFile(source + QLatin1String("/a"), pattern(3 << 20)));
+    QVERIFY(writeFile(source + QLatin1String("/b"), pattern(1234)));
     QList<qint64> reports;
     FileOps::Job job([&](qint64 done) { reports.append(done); });
-    QVERIFY(!FileOps::copyItem(source, path(QStringLiteral("copy")), &job));
+    QVERIFY(!FileOps::copyItem(source, m_dir->path(QStringLiteral("copy")), &job));
     QVERIFY(reports.size() >= 2);
     QVERIFY(std::is_sorted(reports.cbegin(), reports.cend()));
     QCOMPARE(reports.last(), qint64((3 << 20) + 1234));
@@ -480,7 +702,7 @@ void TestFileOps::reportsProgressInBytes()
 
 void TestFileOps::createAndRemove()
 {
-    const QString folder = path(QStringLiteral("new folder"));
+    const QString folder = m_dir->path(QStringLiteral("new folder"));
     QVERIFY(!FileOps::createFolder(folder));
     QCOMPARE(FileOps::createFolder(folder).code(), qint64(FileWriteFileExistsError));
 
@@ -491,7 +713,7 @@ void TestFileOps::createAndRemove()
     QCOMPARE(readFile(file), QByteArray("first"));
 
     // A link to a folder is removed as a link; what it points to stays.
-    const QString outside = path(QStringLiteral("outside"));
+    const QString outside = m_dir->path(QStringLiteral("outside"));
     makeItem(QStringLiteral("folder"), outside, "stays");
     QVERIFY(QFile::link(outside, folder + QLatin1String("/link to outside")));
     QCOMPARE(FileOps::removeEmptyFolder(folder).code(), qint64(FileWriteUnknownError));
@@ -540,17 +762,66 @@ void TestFileOps::errorsCarryTheirCodes()
 void TestFileOps::notesTouchedPathsAsOwnChanges()
 {
     SelfChangeRegistry::shared().clear();
-    const QString folder = path(QStringLiteral("made"));
+    const QString folder = m_dir->path(QStringLiteral("made"));
     QVERIFY(!FileOps::createFolder(folder));
-    writeFile(path(QStringLiteral("other")), "not by FileOps");
-    QVERIFY(!FileOps::copyItem(folder, path(QStringLiteral("copied"))));
-    QVERIFY(!FileOps::renameItem(path(QStringLiteral("copied")), path(QStringLiteral("renamed"))));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("other")), "not by FileOps"));
+    QVERIFY(!FileOps::copyItem(folder, m_dir->path(QStringLiteral("copied"))));
+    QVERIFY(!FileOps::renameItem(m_dir->path(QStringLiteral("copied")),
+                                 m_dir->path(QStringLiteral("renamed"))));
 
     auto &registry = SelfChangeRegistry::shared();
     for (const char *name : {"made", "copied", "renamed"})
-        QVERIFY2(registry.didChangeWithin(path(QLatin1String(name)), 60000), name);
-    QVERIFY(!registry.didChangeWithin(path(QStringLiteral("other")), 60000));
-    QVERIFY(!registry.didChangeWithin(path(QStringLiteral("made")), -1));
+        QVERIFY2(registry.didChangeWithin(m_dir->path(QLatin1String(name)), 60000), name);
+    QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("other")), 60000));
+    QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("made")), -1));
+}
+
+void TestFileOps::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("crossDevice");
+    QTest::newRow("copy") << QStringLiteral("copy") << false;
+    QTest::newRow("move") << QStringLiteral("move") << false;
+    QTest::newRow("rename") << QStringLiteral("rename") << false;
+    QTest::newRow("move to another file system") << QStringLiteral("move") << true;
+}
+
+// Names from old archives may hold Latin-1 bytes: they must name exactly their own file, on
+// the way in and in the changes noted on the way out.
+void TestFileOps::namesThatAreNotUtf8()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, crossDevice);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    const QByteArray source = folder + "/caf\xe9";
+    QVERIFY(mkdir(source.constData(), 0755) == 0);
+    const QByteArray inner = source + "/na\xefve.txt";
+    const int fd = open(inner.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "bytes", 5), ssize_t(5));
+    close(fd);
+
+    const QByteArray targetFolder = crossDevice ? QFile::encodeName(m_tmpfs->path()) : folder;
+    const QByteArray target = targetFolder + "/\xe0 copier";
+    SelfChangeRegistry::shared().clear();
+    Error error;
+    if (operation == QLatin1String("copy"))
+        error = FileOps::copyItem(decodeFileName(source), decodeFileName(target));
+    else if (operation == QLatin1String("move"))
+        error = FileOps::moveItem(decodeFileName(source), decodeFileName(target));
+    else
+        error = FileOps::renameItem(decodeFileName(source), decodeFileName(target));
+    QVERIFY2(!error, qPrintable(error.localizedDescription()));
+
+    struct stat st
+    { };
+    QVERIFY(lstat((target + "/na\xefve.txt").constData(), &st) == 0);
+    QCOMPARE(qint64(st.st_size), qint64(5));
+    QCOMPARE(lstat(source.constData(), &st) == 0, operation == QLatin1String("copy"));
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(decodeFileName(target), 60000));
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

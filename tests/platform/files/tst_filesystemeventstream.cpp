@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileOps.h"
@@ -29,41 +30,14 @@ using Stream = FileSystemEventStream;
 
 namespace {
 
+using fixtures::makeFile;
+using fixtures::makeFolder;
+using fixtures::native;
+using fixtures::outside;
+using fixtures::renamePath;
+
 // A change made by another program: plain system calls on a thread of its own.
 using Change = std::function<bool(const QString &folder, const QString &elsewhere)>;
-
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
-QByteArray native(const QString &path)
-{
-    return encodeFileName(path);
-}
-
-bool makeFile(const QString &path, const QByteArray &contents = {})
-{
-    const int fd = open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = contents.isEmpty() ||
-        write(fd, contents.constData(), size_t(contents.size())) == contents.size();
-    return close(fd) == 0 && written;
-}
-
-bool makeFolder(const QString &path)
-{
-    return mkdir(native(path).constData(), 0755) == 0;
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
 
 bool appendTo(const QString &path)
 {
@@ -169,7 +143,11 @@ constexpr int Timeout = 10000;
 
 } // namespace
 
+// An operation of ours on the existing item `target` that must fail and leave it as it was.
+using FailingOp = std::function<Error(const QString &target, const QString &other)>;
+
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(FailingOp)
 
 class TestFileSystemEventStream : public QObject
 {
@@ -198,6 +176,10 @@ private Q_SLOTS:
     void stormPastTheBatchLimitCollapses();
     void ownFileOpsAreLeftOut_data();
     void ownFileOpsAreLeftOut();
+    void anotherProgramsChangeRightAfterOursIsReported_data();
+    void anotherProgramsChangeRightAfterOursIsReported();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported_data();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported();
     void batchesArriveOnTheStreamThread();
     void stopAndStartAgain();
 
@@ -798,6 +780,86 @@ void TestFileSystemEventStream::ownFileOpsAreLeftOut()
         for (const QString &path : {own, renamed, moved, copy, folder})
             QVERIFY2(recorder.has(path), qPrintable(path));
     }
+}
+
+void TestFileSystemEventStream::anotherProgramsChangeRightAfterOursIsReported_data()
+{
+    QTest::addColumn<bool>("sameBatch"); // both changes in one event, or ours seen first
+    QTest::newRow("in the same batch") << true;
+    QTest::newRow("in the next batch") << false;
+}
+
+void TestFileSystemEventStream::anotherProgramsChangeRightAfterOursIsReported()
+{
+    QFETCH(bool, sameBatch);
+    const QString source = m_root + QStringLiteral("/source.txt");
+    QVERIFY(makeFile(source, "mine"));
+    Recorder recorder;
+    Stream stream(m_root, sameBatch ? 1.0 : 0.05, AllItemFlags | Stream::IgnoreSelf,
+                  recorder.callback());
+    QVERIFY(stream.start());
+
+    const QString copy = m_root + QStringLiteral("/copy.txt");
+    QVERIFY(FileOps::copyItem(source, copy).isNull());
+    if (!sameBatch) {
+        // Our copy's batch has gone by (quietly) once another program's change after it is in.
+        const QString marker = m_root + QStringLiteral("/marker");
+        QVERIFY(outside([&] { return makeFile(marker); }));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has(marker), Timeout);
+        QVERIFY(!recorder.has(copy));
+    }
+    QVERIFY(outside([&] { return unlink(native(copy).constData()) == 0; }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(copy, Stream::ItemRemoved), Timeout);
+
+    // A creation of ours was taken once: another program's creation at the same path is its own.
+    recorder.clear();
+    QVERIFY(outside([&] { return makeFile(copy); }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(copy, Stream::ItemCreated), Timeout);
+}
+
+void TestFileSystemEventStream::anotherProgramsRemovalAfterOurFailedChangeIsReported_data()
+{
+    // The target is a folder holding one file, "other" a file beside it.
+    QTest::addColumn<FailingOp>("ours");
+    QTest::newRow("rename onto its name")
+        << FailingOp([](const QString &target, const QString &other) {
+               return FileOps::renameItem(other, target);
+           });
+    QTest::newRow("move onto its name")
+        << FailingOp([](const QString &target, const QString &other) {
+               return FileOps::moveItem(other, target);
+           });
+    QTest::newRow("copy onto its name")
+        << FailingOp([](const QString &target, const QString &other) {
+               return FileOps::copyItem(other, target);
+           });
+    QTest::newRow("new folder at its name") << FailingOp(
+        [](const QString &target, const QString &) { return FileOps::createFolder(target); });
+    QTest::newRow("remove it while it holds a file") << FailingOp(
+        [](const QString &target, const QString &) { return FileOps::removeEmptyFolder(target); });
+}
+
+void TestFileSystemEventStream::anotherProgramsRemovalAfterOurFailedChangeIsReported()
+{
+    QFETCH(FailingOp, ours);
+    const QString target = m_root + QStringLiteral("/target");
+    const QString inner = target + QStringLiteral("/inner.txt");
+    const QString other = m_root + QStringLiteral("/other.txt");
+    QVERIFY(makeFolder(target));
+    QVERIFY(makeFile(inner));
+    QVERIFY(makeFile(other));
+    Recorder recorder;
+    Stream stream(m_root, 0.05, AllItemFlags | Stream::IgnoreSelf, recorder.callback());
+    QVERIFY(stream.start());
+
+    QVERIFY(!ours(target, other).isNull());
+    QVERIFY(QFileInfo(inner).isFile());
+    QVERIFY(QFileInfo(other).isFile());
+    // Well within the time our own changes are remembered.
+    QVERIFY(outside([&] {
+        return unlink(native(inner).constData()) == 0 && rmdir(native(target).constData()) == 0;
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(target, Stream::ItemRemoved), Timeout);
 }
 
 void TestFileSystemEventStream::batchesArriveOnTheStreamThread()

@@ -1,3 +1,4 @@
+#include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 
 #include "platform/files/FileSystemObjectSource.h"
@@ -23,6 +24,11 @@ using Source = FileSystemObjectSource;
 
 namespace {
 
+using fixtures::makeFile;
+using fixtures::native;
+using fixtures::outside;
+using fixtures::renamePath;
+
 // A change made by another program, on a thread of its own. `heldOpen` receives a descriptor
 // that the test keeps open until it ends.
 using Change = std::function<bool(const QString &item, const QString &dir, int *heldOpen)>;
@@ -30,30 +36,6 @@ using Change = std::function<bool(const QString &item, const QString &dir, int *
 constexpr quint32 AllEvents = Source::Delete | Source::Rename | Source::Unmount;
 constexpr int Timeout = 10000;
 const QString QueueLabel = QStringLiteral("com.renameOrRemoveEventWatcher.queue");
-
-bool outside(const std::function<bool()> &change)
-{
-    bool ok = false;
-    std::thread thread([&] { ok = change(); });
-    thread.join();
-    return ok;
-}
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool makeFile(const QString &path)
-{
-    const int fd = open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
 
 // The calls a source makes, with the name of the thread each came on.
 class Calls

@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/TestFolder.h"
 #include "support/ThumbnailFixtures.h"
 
 #include "platform/thumbnails/FreedesktopThumbnailCache.h"
@@ -83,7 +84,7 @@ private Q_SLOTS:
 private:
     QString write(const QString &name, const QByteArray &data);
     QTemporaryDir m_home;
-    QTemporaryDir m_files;
+    fixtures::TestFolder m_files;
 };
 
 void TestFreedesktopThumbnailCache::initTestCase()
@@ -91,8 +92,7 @@ void TestFreedesktopThumbnailCache::initTestCase()
     QVERIFY(m_home.isValid());
     QVERIFY(m_files.isValid());
     // The cache goes below a home of our own: test mode puts it in $HOME/.qttest/cache.
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
     QVERIFY(FreedesktopThumbnailCache::rootPath().startsWith(m_home.path() + QLatin1Char('/')));
 }
 
@@ -104,11 +104,7 @@ void TestFreedesktopThumbnailCache::init()
 
 QString TestFreedesktopThumbnailCache::write(const QString &name, const QByteArray &data)
 {
-    const QString path = m_files.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        return {};
-    return path;
+    return m_files.file(name, data) ? m_files.path(name) : QString();
 }
 
 void TestFreedesktopThumbnailCache::flavours_data()

@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/TestFolder.h"
 #include "support/ThumbnailFixtures.h"
 
 #include "platform/thumbnails/Jpeg2000Reader.h"
@@ -85,24 +86,19 @@ private Q_SLOTS:
 
 private:
     QString write(const QString &name, const QByteArray &data);
-    QTemporaryDir m_dir;
+    fixtures::TestFolder m_dir;
 };
 
 void TestThumbnailGenerators::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // The cache goes below a home of our own: test mode puts it in $HOME/.qttest/cache.
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_dir.path()));
 }
 
 QString TestThumbnailGenerators::write(const QString &name, const QByteArray &data)
 {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        return {};
-    return path;
+    return m_dir.file(name, data) ? m_dir.path(name) : QString();
 }
 
 void TestThumbnailGenerators::eachFormat_data()

@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/TestFolder.h"
 
 #include "filemanager/model/FileManagerExtras.h"
 #include "filemanager/model/FileSizeTotals.h"
@@ -18,13 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList names(const QList<QUrl> &urls, const QString &root)
 {
@@ -56,15 +50,9 @@ private Q_SLOTS:
     void byteTotals();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    QUrl folder(const QString &name = {}) const
-    {
-        return QUrl::fromLocalFile((name.isEmpty() ? m_dir->path() : path(name)) +
-                                   QLatin1Char('/'));
-    }
     void makeTree();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestFileManagerExtras::initTestCase()
@@ -74,41 +62,37 @@ void TestFileManagerExtras::initTestCase()
 
 void TestFileManagerExtras::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestFileManagerExtras::makeTree()
 {
-    QVERIFY(QDir().mkpath(path(QStringLiteral("sub/deeper"))));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(QDir().mkpath(path(QStringLiteral(".config"))));
-    writeFile(path(QStringLiteral("a.txt")), "a");
-    writeFile(path(QStringLiteral(".dot")), "d");
-    writeFile(path(QStringLiteral("listed")), "l");
-    writeFile(path(QStringLiteral(".hidden")), "listed\n");
-    writeFile(path(QStringLiteral("sub/b.txt")), "bb");
-    writeFile(path(QStringLiteral("sub/deeper/c.txt")), "ccc");
-    writeFile(path(QStringLiteral("sub/.dot2")), "dd");
-    writeFile(path(QStringLiteral("Letter.rtfd/TXT.rtf")), "rtf");
-    writeFile(path(QStringLiteral(".config/inside")), "i");
-    QVERIFY(QFile::link(path(QStringLiteral("sub")), path(QStringLiteral("alias"))));
+    QVERIFY(m_dir->folder(QStringLiteral("sub/deeper")));
+    QVERIFY(m_dir->folder(QStringLiteral("Letter.rtfd")));
+    QVERIFY(m_dir->folder(QStringLiteral(".config")));
+    QVERIFY(m_dir->file(QStringLiteral("a.txt"), "a"));
+    QVERIFY(m_dir->file(QStringLiteral(".dot"), "d"));
+    QVERIFY(m_dir->file(QStringLiteral("listed"), "l"));
+    QVERIFY(m_dir->file(QStringLiteral(".hidden"), "listed\n"));
+    QVERIFY(m_dir->file(QStringLiteral("sub/b.txt"), "bb"));
+    QVERIFY(m_dir->file(QStringLiteral("sub/deeper/c.txt"), "ccc"));
+    QVERIFY(m_dir->file(QStringLiteral("sub/.dot2"), "dd"));
+    QVERIFY(m_dir->file(QStringLiteral("Letter.rtfd/TXT.rtf"), "rtf"));
+    QVERIFY(m_dir->file(QStringLiteral(".config/inside"), "i"));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("sub")), m_dir->path(QStringLiteral("alias"))));
 }
 
 void TestFileManagerExtras::batchesOfMoreThanTenThousand()
 {
-    for (int i = 0; i < 25000; ++i) {
-        const int fd = open(QFile::encodeName(path(QStringLiteral("f%1").arg(i))).constData(),
-                            O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        close(fd);
-    }
+    for (int i = 0; i < 25000; ++i)
+        QVERIFY(fixtures::makeFile(m_dir->path(QStringLiteral("f%1").arg(i))));
     QList<qsizetype> sizes;
     QList<qsizetype> totals;
     QList<bool> lasts;
     QSet<QUrl> seen;
     batchLoadShallowSearchForFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefixResultBlock(
-        folder(), false, false,
+        m_dir->folderURL(), false, false,
         [&](const QList<QUrl> &batch, bool isLast, qsizetype total, bool *) {
             sizes << batch.size();
             totals << total;
@@ -124,15 +108,12 @@ void TestFileManagerExtras::batchesOfMoreThanTenThousand()
 
 void TestFileManagerExtras::stopInTheFirstBatchEndsTheSearch()
 {
-    for (int i = 0; i < 10005; ++i) {
-        const int fd = open(QFile::encodeName(path(QStringLiteral("f%1").arg(i))).constData(),
-                            O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        close(fd);
-    }
+    for (int i = 0; i < 10005; ++i)
+        QVERIFY(fixtures::makeFile(m_dir->path(QStringLiteral("f%1").arg(i))));
     int calls = 0;
     batchLoadSearchForFilesInDirectoryWithOptionsIncludeFilesWithPeriodPrefixResultBlock(
-        folder(), 0, true, [&](const QList<QUrl> &batch, bool isLast, qsizetype, bool *stop) {
+        m_dir->folderURL(), 0, true,
+        [&](const QList<QUrl> &batch, bool isLast, qsizetype, bool *stop) {
             ++calls;
             QCOMPARE(batch.size(), 10001);
             QVERIFY(!isLast);
@@ -141,10 +122,10 @@ void TestFileManagerExtras::stopInTheFirstBatchEndsTheSearch()
     QCOMPARE(calls, 1);
 
     // A small folder: one last call, even when empty.
-    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    QVERIFY(m_dir->folder(QStringLiteral("empty")));
     calls = 0;
     batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
-        folder(QStringLiteral("empty")), true,
+        m_dir->folderURL(QStringLiteral("empty")), true,
         [&](const QList<QUrl> &batch, bool isLast, qsizetype total, bool *) {
             ++calls;
             QVERIFY(batch.isEmpty());
@@ -175,12 +156,12 @@ void TestFileManagerExtras::shallowSearchOptions()
     QFETCH(QStringList, expected);
     makeTree();
     QCOMPARE(names(shallowSearchFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefix(
-                       folder(), includeHidden, includePeriod),
+                       m_dir->folderURL(), includeHidden, includePeriod),
                    m_dir->path()),
              expected);
     QList<QUrl> batched;
     batchLoadShallowSearchForFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefixResultBlock(
-        folder(), includeHidden, includePeriod,
+        m_dir->folderURL(), includeHidden, includePeriod,
         [&](const QList<QUrl> &batch, bool, qsizetype, bool *) { batched += batch; });
     QCOMPARE(names(batched, m_dir->path()), expected);
 }
@@ -190,7 +171,8 @@ void TestFileManagerExtras::deepSearchDropsPeriodNames()
     makeTree();
     QList<QUrl> found;
     batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
-        folder(), true, [&](const QList<QUrl> &batch, bool, qsizetype, bool *) { found += batch; });
+        m_dir->folderURL(), true,
+        [&](const QList<QUrl> &batch, bool, qsizetype, bool *) { found += batch; });
     // Names with a period prefix never appear, but what lies inside such a folder does.
     QCOMPARE(names(found, m_dir->path()),
              QStringList({".config/inside", "Letter.rtfd/", "Letter.rtfd/TXT.rtf", "a.txt", "alias",
@@ -241,13 +223,13 @@ void TestFileManagerExtras::recursiveListSkipsHiddenAndEntersPackages()
 {
     makeTree();
     QCOMPARE(
-        names(filesSavedInDirectoryRecursivelyIncludeSubDirectories(folder(), false),
+        names(filesSavedInDirectoryRecursivelyIncludeSubDirectories(m_dir->folderURL(), false),
               m_dir->path()),
         QStringList({"Letter.rtfd/TXT.rtf", "a.txt", "alias", "sub/b.txt", "sub/deeper/c.txt"}));
-    QCOMPARE(
-        names(filesSavedInDirectoryRecursivelyIncludeSubDirectories(folder(), true), m_dir->path()),
-        QStringList({"Letter.rtfd/", "Letter.rtfd/TXT.rtf", "a.txt", "alias", "sub/", "sub/b.txt",
-                     "sub/deeper/", "sub/deeper/c.txt"}));
+    QCOMPARE(names(filesSavedInDirectoryRecursivelyIncludeSubDirectories(m_dir->folderURL(), true),
+                   m_dir->path()),
+             QStringList({"Letter.rtfd/", "Letter.rtfd/TXT.rtf", "a.txt", "alias", "sub/",
+                          "sub/b.txt", "sub/deeper/", "sub/deeper/c.txt"}));
 }
 
 void TestFileManagerExtras::unreadableFoldersAreLoggedAndSkipped()
@@ -257,7 +239,7 @@ void TestFileManagerExtras::unreadableFoldersAreLoggedAndSkipped()
                              "^Encountered error .* for .*missing.* when scanning .*missing")));
     int calls = 0;
     batchLoadDeepSearchForFilesInDirectoryIncludeHiddenFilesResultBlock(
-        folder(QStringLiteral("missing")), false,
+        m_dir->folderURL(QStringLiteral("missing")), false,
         [&](const QList<QUrl> &, bool isLast, qsizetype, bool *) {
             ++calls;
             QVERIFY(isLast);
@@ -268,9 +250,9 @@ void TestFileManagerExtras::unreadableFoldersAreLoggedAndSkipped()
 void TestFileManagerExtras::byteTotals()
 {
     makeTree();
-    const QList<QUrl> urls = {folder(QStringLiteral("sub")),
-                              QUrl::fromLocalFile(path(QStringLiteral("a.txt"))),
-                              QUrl::fromLocalFile(path(QStringLiteral("missing")))};
+    const QList<QUrl> urls = {m_dir->folderURL(QStringLiteral("sub")),
+                              QUrl::fromLocalFile(m_dir->path(QStringLiteral("a.txt"))),
+                              QUrl::fromLocalFile(m_dir->path(QStringLiteral("missing")))};
     QCOMPARE(calculatedTotalNumberOfBytesForFileURLs(urls), 6u);
     QVERIFY(isTotalNumberOfBytesForFileURLsGreaterThanOrEqualToByteSize(urls, 6));
     QVERIFY(!isTotalNumberOfBytesForFileURLsGreaterThanOrEqualToByteSize(urls, 7));

@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include "filemanager/model/LHArrangeFilesComparator.h"
 #include "filemanager/model/LHFileItemOrderedSet.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void namesCompareCaseInsensitivelyAndByNumber();
     void ordersOfEveryPolicy_data();
     void ordersOfEveryPolicy();
+    void timesApartByLessThanAMillisecondStillOrder_data();
+    void timesApartByLessThanAMillisecondStillOrder();
     void creationDateOrder_data();
     void creationDateOrder();
     void namesDifferingInCaseAndExtensionsDifferingInCaseGoToTheTieBreak();
@@ -110,11 +114,10 @@ private Q_SLOTS:
     void aRewrittenItemSortsByItsNewFactsOnceInvalidated();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
     ItemPtr itemNamed(const QString &name) const;
     QList<ItemPtr> makeFixture(bool withDateAdded);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHArrangeFilesComparator::initTestCase()
@@ -124,7 +127,7 @@ void TestLHArrangeFilesComparator::initTestCase()
 
 void TestLHArrangeFilesComparator::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
 }
 
@@ -136,9 +139,9 @@ void TestLHArrangeFilesComparator::cleanup()
 
 ItemPtr TestLHArrangeFilesComparator::itemNamed(const QString &name) const
 {
-    const bool isFolder = QFileInfo(path(name)).isDir();
+    const bool isFolder = QFileInfo(m_dir->path(name)).isDir();
     return LHFileURLImageBrowserItem::itemWithFileURL(
-        QUrl::fromLocalFile(path(name) + (isFolder ? QStringLiteral("/") : QString())));
+        QUrl::fromLocalFile(m_dir->path(name) + (isFolder ? QStringLiteral("/") : QString())));
 }
 
 QList<ItemPtr> TestLHArrangeFilesComparator::makeFixture(bool withDateAdded)
@@ -147,21 +150,21 @@ QList<ItemPtr> TestLHArrangeFilesComparator::makeFixture(bool withDateAdded)
     for (const Entry &entry : Entries) {
         const QString name = QLatin1String(entry.name);
         if (entry.isFolder) {
-            if (!QDir().mkdir(path(name)))
+            if (!QDir().mkdir(m_dir->path(name)))
                 return {};
         } else {
-            QFile file(path(name));
+            QFile file(m_dir->path(name));
             if (!file.open(QIODevice::WriteOnly) ||
                 file.write(QByteArray(entry.size, 'x')) != entry.size)
                 return {};
         }
         if (withDateAdded &&
             !platform::ExtendedAttributes::setValue(
-                path(name), QLatin1String(platform::FileFacts::DateAddedAttribute),
+                m_dir->path(name), QLatin1String(platform::FileFacts::DateAddedAttribute),
                 platform::FileFacts::formatDateAdded(
                     QDateTime::fromSecsSinceEpoch(Epoch + entry.added * 3600))))
             return {};
-        if (!setTimes(path(name), entry.opened, entry.modified))
+        if (!setTimes(m_dir->path(name), entry.opened, entry.modified))
             return {};
         items << itemNamed(name);
     }
@@ -315,6 +318,42 @@ void TestLHArrangeFilesComparator::ordersOfEveryPolicy()
     QCOMPARE(titles(items), order);
 }
 
+void TestLHArrangeFilesComparator::timesApartByLessThanAMillisecondStillOrder_data()
+{
+    QTest::addColumn<qint64>("policy");
+    QTest::newRow("2 modified") << qint64(2);
+    QTest::newRow("22 modified") << qint64(22);
+    QTest::newRow("4 last opened") << qint64(4);
+    QTest::newRow("24 last opened") << qint64(24);
+}
+
+void TestLHArrangeFilesComparator::timesApartByLessThanAMillisecondStillOrder()
+{
+    QFETCH(qint64, policy);
+    // Names whose URL hashes disagree with their times somewhere: a tie would show.
+    const QStringList names = {"first", "second", "third", "fourth", "fifth"};
+    QList<ItemPtr> items;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(m_dir->path(names.at(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const struct timespec time = {time_t(Epoch), long(i * 100000)}; // 0.1 ms apart
+        const struct timespec times[2] = {time, time};
+        QVERIFY(utimensat(AT_FDCWD, QFile::encodeName(m_dir->path(names.at(i))).constData(), times,
+                          AT_SYMLINK_NOFOLLOW) == 0);
+        if (platform::FileFacts::read(m_dir->path(names.at(i))).modificationTime.sinceEpoch() !=
+            std::chrono::seconds(Epoch) + std::chrono::nanoseconds(time.tv_nsec))
+            QSKIP("the temporary folder's file system keeps coarser times");
+        items.prepend(itemNamed(names.at(i)));
+    }
+    const auto comparator = LHFileURLImageBrowserItem::comparatorForArrangeFilesPolicy(policy);
+    comparator->sortItems(items);
+    QStringList expected = names;
+    if (!comparator->isAscending())
+        std::reverse(expected.begin(), expected.end());
+    QCOMPARE(titles(items), expected);
+}
+
 void TestLHArrangeFilesComparator::creationDateOrder_data()
 {
     QTest::addColumn<qint64>("policy");
@@ -331,7 +370,7 @@ void TestLHArrangeFilesComparator::creationDateOrder()
     const auto comparator = LHFileURLImageBrowserItem::comparatorForArrangeFilesPolicy(policy);
     comparator->sortItems(items);
     const auto born = [](const ItemPtr &item) {
-        return platform::FileFacts::read(item->factsPath()).birthTime;
+        return platform::FileFacts::read(item->factsPath()).birthTime.toDateTime();
     };
     if (policy == 3)
         QVERIFY(!born(items.last()).isValid()); // the undated item comes last
@@ -348,7 +387,7 @@ void TestLHArrangeFilesComparator::creationDateOrder()
 void TestLHArrangeFilesComparator::namesDifferingInCaseAndExtensionsDifferingInCaseGoToTheTieBreak()
 {
     for (const char *name : {"Read.me", "read.me", "x.txt", "y.TXT"}) {
-        QFile file(path(QLatin1String(name)));
+        QFile file(m_dir->path(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const ItemPtr upper = itemNamed(QStringLiteral("Read.me"));
@@ -367,8 +406,8 @@ void TestLHArrangeFilesComparator::namesDifferingInCaseAndExtensionsDifferingInC
 
 void TestLHArrangeFilesComparator::comparatorKeepsTheSwitchItWasMadeWith()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("zeta"))));
-    QFile file(path(QStringLiteral("alpha")));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("zeta"))));
+    QFile file(m_dir->path(QStringLiteral("alpha")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     const ItemPtr folder = itemNamed(QStringLiteral("zeta"));
     const ItemPtr alpha = itemNamed(QStringLiteral("alpha"));
@@ -482,8 +521,8 @@ void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidat
 {
     QFETCH(qint64, policy);
     QFETCH(bool, folder);
-    const QString changing = path(QStringLiteral("changing"));
-    const QString steady = path(QStringLiteral("steady"));
+    const QString changing = m_dir->path(QStringLiteral("changing"));
+    const QString steady = m_dir->path(QStringLiteral("steady"));
     if (folder)
         QVERIFY(QDir().mkdir(changing));
     else

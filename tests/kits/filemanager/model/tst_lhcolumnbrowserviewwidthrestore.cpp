@@ -1,3 +1,5 @@
+#include "support/FolderFixtures.h"
+
 #include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
 #include "filemanager/model/LHUserDefaults.h"
 
@@ -55,8 +57,7 @@ private:
 void TestLHColumnBrowserViewWidthRestore::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
 }
 
 // Runs first: the default is cached for the whole process.

@@ -1,5 +1,7 @@
 // The view-state record on its own: a new record's values, what a state file's data decodes to,
 // the list widths' text, dirtiness, the manual order and the column widths.
+#include "support/FolderFixtures.h"
+
 #include "StateFileData.h"
 
 #include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
@@ -74,9 +76,7 @@ void TestLHDirectoryStateRestore::initTestCase()
 {
     QVERIFY(m_home.isValid());
     QVERIFY(m_dir.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
     LHDirectoryStateRestoreDatabase::initialize();
     LHDirectoryStateRestoreCleanUpUtility::waitUntilFinishedForTesting();
 }

@@ -1,6 +1,8 @@
 // View-state records on disk: folders naming their state files, saves in the background and at
 // quit, records shared by trees on one folder, attributes that try to lead elsewhere, and the
 // clean-up of stale state files.
+#include "support/TestFolder.h"
+
 #include "StateFileData.h"
 
 #include "filemanager/model/LHDirectoryStateRestore.h"
@@ -8,15 +10,17 @@
 #include "filemanager/model/LHDirectoryStateRestoreDatabase.h"
 #include "filemanager/model/LHDirectoryStateRestoreInMemoryCache.h"
 
+#include "platform/archives/PropertyList.h"
 #include "platform/files/Bookmark.h"
 #include "platform/files/ExtendedAttributes.h"
-#include "platform/runtime/MainQueue.h"
-#include "platform/archives/PropertyList.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/SelfChangeRegistry.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,6 +39,11 @@ using Database = LHDirectoryStateRestoreDatabase;
 using CleanUp = LHDirectoryStateRestoreCleanUpUtility;
 
 namespace {
+
+using fixtures::drainMainQueue;
+using fixtures::readFile;
+using fixtures::setModificationTime;
+using fixtures::writeFile;
 
 const QString AttributeName = QString::fromLatin1(LHDirectoryStateRestoreExtendedAttributeName);
 constexpr qint64 Day = 86400;
@@ -62,18 +71,6 @@ QString attributeOf(const QString &path)
     return QString::fromUtf8(ExtendedAttributes::value(path, AttributeName).value_or(QByteArray()));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 // The state file a folder's attribute names.
 QString stateFileOf(const QString &folder)
 {
@@ -82,7 +79,7 @@ QString stateFileOf(const QString &folder)
 
 LHDirectoryStateRestorePtr recordInFile(const QString &path)
 {
-    return LHDirectoryStateRestore::stateRestoreFromData(readAll(path), true);
+    return LHDirectoryStateRestore::stateRestoreFromData(readFile(path), true);
 }
 
 // A record of a folder on a volume that is gone, saved at `saved`.
@@ -120,14 +117,6 @@ void save(const LHDirectoryStateRestorePtr &record, const QUrl &folder, double z
                              1, inBackground);
 }
 
-// Lets the main queue run everything posted to it so far.
-void drainMainQueue()
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    platform::mainQueue().async([done] { *done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
-}
-
 // Holds the first state-file write until released.
 struct WriteGate
 {
@@ -148,13 +137,6 @@ struct WriteGate
     }
 };
 
-bool setModificationTime(const QString &path, const QDateTime &time)
-{
-    const qint64 ms = time.toMSecsSinceEpoch();
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
 struct FileSnapshot
 {
     bool exists = false;
@@ -164,7 +146,7 @@ struct FileSnapshot
     static FileSnapshot of(const QString &path)
     {
         const QFileInfo info(path);
-        return {info.exists(), readAll(path), info.lastModified()};
+        return {info.exists(), readFile(path), info.lastModified()};
     }
     bool operator==(const FileSnapshot &other) const = default;
 };
@@ -188,6 +170,9 @@ private Q_SLOTS:
     void treesOnOneFolderShareOneRecord();
     void readOnlyFolderSavesNothing();
     void removesOnlyWhatWasReadAndDidNotDecode();
+    void folderAtTheNameIsMovedAsideAndTheStateSaved_data();
+    void folderAtTheNameIsMovedAsideAndTheStateSaved();
+    void folderAtTheNameThatCannotBeMovedIsReported();
     void copiedFolderGetsNameOfItsOwn();
     void plantedAttributeStaysInside_data();
     void plantedAttributeStaysInside();
@@ -196,20 +181,19 @@ private Q_SLOTS:
     void cleanUpAges_data();
     void cleanUpAges();
     void cleanUpKeepsUnmountedVolumes();
+    void cleanUpRemovesJunkWhateverItsName();
 
 private:
     QString makeFolder(const QString &name);
     QString m_unmountAtCleanup;
     QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHDirectoryStateRestoreDatabase::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/cache")));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
     // The first use starts the once-per-launch clean-up; let it finish before planting files.
     LHDirectoryStateRestoreDatabase::initialize();
     CleanUp::waitUntilFinishedForTesting();
@@ -224,7 +208,7 @@ void TestLHDirectoryStateRestoreDatabase::initTestCase()
 
 void TestLHDirectoryStateRestoreDatabase::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     Database::waitUntilAllWritesAreFinishedForTesting();
     QDir container(containerPath());
@@ -254,10 +238,7 @@ void TestLHDirectoryStateRestoreDatabase::cleanup()
 
 QString TestLHDirectoryStateRestoreDatabase::makeFolder(const QString &name)
 {
-    const QString path = m_dir->filePath(name);
-    if (!QDir().mkpath(path))
-        return {};
-    return path;
+    return m_dir->folder(name) ? m_dir->path(name) : QString();
 }
 
 void TestLHDirectoryStateRestoreDatabase::firstReadNamesFolderOnly()
@@ -345,10 +326,10 @@ void TestLHDirectoryStateRestoreDatabase::roundTripThroughStateFile()
 
     // Nothing changed: the next save writes nothing.
     const QDateTime written = QFileInfo(stateFile).lastModified();
-    const QByteArray bytes = readAll(stateFile);
+    const QByteArray bytes = readFile(stateFile);
     record->updateStateOrder(items, url, QRectF(0, 1200, 800, 600), 0.35, QSizeF(180, 170), 0, 2,
                              false);
-    QCOMPARE(readAll(stateFile), bytes);
+    QCOMPARE(readFile(stateFile), bytes);
     QCOMPARE(QFileInfo(stateFile).lastModified(), written);
 }
 
@@ -387,7 +368,7 @@ void TestLHDirectoryStateRestoreDatabase::backgroundSaveLeavesLaterChangesDirty(
     record->markRestorableStateDirty();
     gate->released.release();
     Database::waitUntilAllWritesAreFinishedForTesting();
-    drainMainQueue();
+    QVERIFY(drainMainQueue());
     QCOMPARE(recordInFile(stateFileOf(folder))->zoomValue(), 0.45);
     QVERIFY(!recordInFile(stateFileOf(folder))->hideDateAddedListViewColumn());
     QVERIFY(record->isDirty());
@@ -496,7 +477,7 @@ void TestLHDirectoryStateRestoreDatabase::readOnlyFolderSavesNothing()
     save(record, url, 0.5, false);
     save(record, url, 0.55, true);
     Database::waitUntilAllWritesAreFinishedForTesting();
-    drainMainQueue();
+    QVERIFY(drainMainQueue());
     QVERIFY(record->isDirty());
     QVERIFY(QDir(containerPath())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
@@ -518,7 +499,7 @@ void TestLHDirectoryStateRestoreDatabase::removesOnlyWhatWasReadAndDidNotDecode(
 
     // Read whole and not a record: removed.
     const auto [garbled, garbledFile] = plantedFolder(QStringLiteral("garbled"));
-    QVERIFY(writeAll(garbledFile, "not a state file"));
+    QVERIFY(writeFile(garbledFile, "not a state file"));
     QCOMPARE(LHDirectoryStateRestore::stateRestoreFileInDirectory(garbled, false)->zoomValue(),
              0.1);
     QVERIFY(!QFileInfo::exists(garbledFile));
@@ -532,18 +513,74 @@ void TestLHDirectoryStateRestoreDatabase::removesOnlyWhatWasReadAndDidNotDecode(
     QCOMPARE(LHDirectoryStateRestore::stateRestoreFileInDirectory(large, true)->zoomValue(), 0.1);
     QVERIFY(QFileInfo::exists(largeFile));
 
-    const auto [folderAtName, folderFile] = plantedFolder(QStringLiteral("folder at name"));
-    QVERIFY(QDir().mkpath(folderFile + QStringLiteral("/inside")));
-    LHDirectoryStateRestore::stateRestoreFileInDirectory(folderAtName, false);
-    QVERIFY(QFileInfo::exists(folderFile + QStringLiteral("/inside")));
-
     if (::geteuid() != 0) {
         const auto [locked, lockedFile] = plantedFolder(QStringLiteral("locked"));
-        QVERIFY(writeAll(lockedFile, "x"));
+        QVERIFY(writeFile(lockedFile, "x"));
         QVERIFY(QFile::setPermissions(lockedFile, QFile::Permissions()));
         LHDirectoryStateRestore::stateRestoreFileInDirectory(locked, false);
         QVERIFY(QFileInfo::exists(lockedFile));
     }
+}
+
+void TestLHDirectoryStateRestoreDatabase::folderAtTheNameIsMovedAsideAndTheStateSaved_data()
+{
+    QTest::addColumn<bool>("holdsFiles");
+    QTest::newRow("empty folder") << false;
+    QTest::newRow("folder holding files") << true;
+}
+
+void TestLHDirectoryStateRestoreDatabase::folderAtTheNameIsMovedAsideAndTheStateSaved()
+{
+    QFETCH(bool, holdsFiles);
+    const QString container = containerPath();
+    const QString folder = makeFolder(QStringLiteral("viewed"));
+    const QUrl url = folderUrl(folder);
+    const QString name = getNewUniqueFilenameForStateFile();
+    QVERIFY(ExtendedAttributes::setValue(folder, AttributeName, name.toUtf8()));
+    const QString statePath = container + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(statePath));
+    if (holdsFiles)
+        QVERIFY(writeFile(statePath + QStringLiteral("/inside"), "kept"));
+
+    const LHDirectoryStateRestorePtr record =
+        LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false);
+    QCOMPARE(record->zoomValue(), 0.1);
+    save(record, url, 0.5, false);
+    QCOMPARE(attributeOf(folder), name);
+    const LHDirectoryStateRestorePtr saved = recordInFile(statePath);
+    QVERIFY(saved);
+    QCOMPARE(saved->zoomValue(), 0.5);
+
+    // What sat there is aside, whole, until the clean-up takes it.
+    const QStringList aside = QDir(container).entryList(
+        {name + QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    QCOMPARE(aside.size(), 1);
+    const QString asidePath = container + QLatin1Char('/') + aside.first();
+    QVERIFY(QFileInfo(asidePath).isDir());
+    if (holdsFiles)
+        QCOMPARE(readFile(asidePath + QStringLiteral("/inside")), QByteArray("kept"));
+    CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc());
+    QVERIFY(!QFileInfo::exists(asidePath));
+    QVERIFY(QFileInfo(statePath).isFile());
+}
+
+void TestLHDirectoryStateRestoreDatabase::folderAtTheNameThatCannotBeMovedIsReported()
+{
+    if (::geteuid() != 0)
+        QSKIP("a mount point at the name, which nothing can move, needs root");
+    const QString folder = makeFolder(QStringLiteral("viewed"));
+    const QUrl url = folderUrl(folder);
+    const QString name = getNewUniqueFilenameForStateFile();
+    QVERIFY(ExtendedAttributes::setValue(folder, AttributeName, name.toUtf8()));
+    const QString statePath = containerPath() + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(statePath));
+    QCOMPARE(::mount("tmpfs", QFile::encodeName(statePath).constData(), "tmpfs", 0, "size=1m"), 0);
+    m_unmountAtCleanup = statePath;
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(name + QStringLiteral(".*could not be moved aside")));
+    QCOMPARE(LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false)->zoomValue(), 0.1);
+    QVERIFY(QFileInfo(statePath).isDir());
 }
 
 void TestLHDirectoryStateRestoreDatabase::copiedFolderGetsNameOfItsOwn()
@@ -619,7 +656,7 @@ void TestLHDirectoryStateRestoreDatabase::plantedAttributeStaysInside()
         ? stateData({{QStringLiteral("FilePathsInIconViewZoomValueKey"), 0.77},
                      {QStringLiteral("dirBookmarkKey"), Bookmark::bookmarkDataForURL(url)}})
         : QByteArray("garbled");
-    QVERIFY(writeAll(victim, content));
+    QVERIFY(writeFile(victim, content));
     QVERIFY(setModificationTime(victim, QDateTime::currentDateTimeUtc().addDays(-3)));
     const FileSnapshot before = FileSnapshot::of(victim);
     QVERIFY(ExtendedAttributes::setValue(folder, AttributeName, planted.toUtf8()));
@@ -668,14 +705,14 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsNamedFilesOnly()
     QVERIFY(QDir(vanished).removeRecursively());
 
     const QString noBookmark = container + QStringLiteral("/") + getNewUniqueFilenameForStateFile();
-    QVERIFY(writeAll(noBookmark,
-                     stateData({{QStringLiteral("FilePathsInIconViewZoomValueKey"), 0.4}})));
+    QVERIFY(writeFile(noBookmark,
+                      stateData({{QStringLiteral("FilePathsInIconViewZoomValueKey"), 0.4}})));
     const QString garbled = container + QStringLiteral("/.hidden garbage");
-    QVERIFY(writeAll(garbled, "garbage"));
+    QVERIFY(writeFile(garbled, "garbage"));
     const QString folderEntry = container + QStringLiteral("/a folder");
     QVERIFY(QDir().mkpath(folderEntry + QStringLiteral("/inside")));
     const QString outside = makeFolder(QStringLiteral("outside")) + QStringLiteral("/target");
-    QVERIFY(writeAll(outside, readAll(namedFile)));
+    QVERIFY(writeFile(outside, readFile(namedFile)));
     const QString link = container + QLatin1Char('/') + getNewUniqueFilenameForStateFile();
     QVERIFY(QFile::link(outside, link));
 
@@ -683,7 +720,7 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsNamedFilesOnly()
     const QByteArray goneBookmark = Bookmark::bookmarkDataForURL(folderUrl(gone));
     QVERIFY(QDir(gone).removeRecursively());
     const QString unmounted = container + QLatin1Char('/') + getNewUniqueFilenameForStateFile();
-    QVERIFY(writeAll(
+    QVERIFY(writeFile(
         unmounted,
         unmountedVolumeRecord(goneBookmark, QDateTime::currentDateTimeUtc().addSecs(-Day))));
 
@@ -696,7 +733,7 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsNamedFilesOnly()
     QVERIFY(!QFileInfo::exists(garbled));
     QVERIFY(!QFileInfo::exists(folderEntry));
     QVERIFY(!QFileInfo(link).isSymLink());
-    QCOMPARE(readAll(outside), readAll(namedFile));
+    QCOMPARE(readFile(outside), readFile(namedFile));
     QCOMPARE(QDir(container)
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                  .size(),
@@ -730,9 +767,9 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpAges()
     QVERIFY(QDir(gone).removeRecursively());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString record = container + QLatin1Char('/') + getNewUniqueFilenameForStateFile();
-    QVERIFY(writeAll(record, unmountedVolumeRecord(bookmark, now.addSecs(-age))));
+    QVERIFY(writeFile(record, unmountedVolumeRecord(bookmark, now.addSecs(-age))));
     for (int i = 1; i < entries; ++i)
-        QVERIFY(writeAll(container + QStringLiteral("/junk %1").arg(i), QByteArray()));
+        QVERIFY(writeFile(container + QStringLiteral("/junk %1").arg(i), QByteArray()));
 
     CleanUp::cleanUpStateFiles(now);
     QCOMPARE(QFileInfo::exists(record), kept);
@@ -778,6 +815,28 @@ void TestLHDirectoryStateRestoreDatabase::cleanUpKeepsUnmountedVolumes()
     CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc().addSecs(31 * Day));
     for (const QString &file : stateFiles)
         QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestLHDirectoryStateRestoreDatabase::cleanUpRemovesJunkWhateverItsName()
+{
+    // Names that are not UTF-8, beside the name a replacement character would turn them into.
+    const QByteArray container = encodeFileName(containerPath());
+    auto make = [](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && ::write(fd, "junk", 4) == 4 && ::close(fd) == 0;
+    };
+    QVERIFY(make(container + "/junk\xff"));
+    QVERIFY(make(container + "/junk\xef\xbf\xbd"));
+    QCOMPARE(::mkdir(QByteArray(container + "/folder\xfe").constData(), 0755), 0);
+    QVERIFY(make(container + "/folder\xfe/inside\xff"));
+
+    CleanUp::cleanUpStateFiles(QDateTime::currentDateTimeUtc());
+    for (const QByteArray name : {"junk\xff", "junk\xef\xbf\xbd", "folder\xfe"}) {
+        struct stat st
+        { };
+        QVERIFY2(::lstat(QByteArray(container + '/' + name).constData(), &st) != 0,
+                 name.constData());
+    }
 }
 
 QTEST_MAIN(TestLHDirectoryStateRestoreDatabase)

@@ -12,7 +12,6 @@
 #include "support/FolderFixtures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -98,10 +97,8 @@ struct Fixture : DirectoryTreeTestViewSet
         for (const platform::ObserverToken &token : std::as_const(tokens))
             platform::NotificationCenter::defaultCenter().removeObserver(token);
         // A watcher is stopped once it runs, as a pane that stays a moment on a folder does.
-        QElapsedTimer timer;
-        timer.start();
-        while (tree->dirWatcher() && !watching() && timer.elapsed() < Timeout)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!waitUntil([this] { return !tree->dirWatcher() || watching(); }))
+            qWarning("The tree's watcher did not start");
         tree->invalidateFolderWatch();
     }
 

@@ -10,13 +10,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -104,9 +108,8 @@ struct Fixture
     // A pane stays a moment on its folder: its tree ends once its watcher runs.
     bool waitForWatcher()
     {
-        return QTest::qWaitFor(
-            [this] { return !tree->dirWatcher() || tree->dirWatcher()->isStreamRunning(); },
-            Timeout);
+        return waitUntil(
+            [this] { return !tree->dirWatcher() || tree->dirWatcher()->isStreamRunning(); });
     }
     void end()
     {
@@ -121,8 +124,7 @@ struct Fixture
     bool load()
     {
         tree->startScanning();
-        return QTest::qWaitFor([this] { return !tree->isDoingHardScan() && !tree->isProcessing(); },
-                               Timeout);
+        return waitUntil([this] { return !tree->isDoingHardScan() && !tree->isProcessing(); });
     }
     bool resultsReady() const { return controller()->hasFilteredContents(); }
     ItemPtr itemTitled(const QString &title) const
@@ -163,6 +165,8 @@ private Q_SLOTS:
     void runUnderWayWhenAResyncStartsHandsBackNothing();
     void clearingDuringARunDiscardsItsResult();
     void removingAListedItemTakesItOutAtOnce();
+    void viewsAreToldWithTheFilterUnlocked_data();
+    void viewsAreToldWithTheFilterUnlocked();
     void laterKeystrokesSeeItemsAddedMeanwhile_data();
     void laterKeystrokesSeeItemsAddedMeanwhile();
     void mainThreadCanWaitOnTheFilterQueue();
@@ -425,6 +429,59 @@ void TestLHDirectoryTreeFilter::removingAListedItemTakesItOutAtOnce()
              QStringList {QStringLiteral("Résumé draft.odt")});
     QVERIFY(drainMainQueue());
     QCOMPARE(f.runs, 1);
+}
+
+void TestLHDirectoryTreeFilter::viewsAreToldWithTheFilterUnlocked_data()
+{
+    QTest::addColumn<QStringList>("searches");
+    QTest::newRow("run with matches") << QStringList {QStringLiteral("report")};
+    QTest::newRow("run matching nothing") << QStringList {QStringLiteral("zzz")};
+    QTest::newRow("filter cleared") << QStringList {QStringLiteral("report"), QString()};
+    QTest::newRow("search replaced")
+        << QStringList {QStringLiteral("report"), QStringLiteral("resume")};
+}
+
+void TestLHDirectoryTreeFilter::viewsAreToldWithTheFilterUnlocked()
+{
+    QFETCH(QStringList, searches);
+    // Each view waits, while it is told, on another thread that reads the filter (as a painter
+    // or a reader on a queue does): that must not wait on a lock held across the call.
+    std::vector<std::future<void>> readers;
+    int told = 0;
+    int readsDone = 0;
+    Fixture f(m_dir->path());
+    QVERIFY(f.load());
+    const auto readFromAnotherThread = [&](const platform::Notification &notification) {
+        if (!isFilterUpdate(notification))
+            return;
+        // Once one read is stuck, the later ones would be too.
+        if (++told > readsDone + 1)
+            return;
+        const auto controller = f.controller();
+        readers.push_back(
+            std::async(std::launch::async, [controller] { (void)controller->predicate(); }));
+        if (readers.back().wait_for(std::chrono::milliseconds(Timeout)) ==
+            std::future_status::ready)
+            ++readsDone;
+    };
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    const QList<platform::ObserverToken> tokens = {
+        center.addObserver(QString::fromLatin1(LHDirectoryTreeWillBeginUpdatingNotification),
+                           f.tree.get(), readFromAnotherThread),
+        center.addObserver(QString::fromLatin1(LHDirectoryTreeDidFinishUpdatingNotification),
+                           f.tree.get(), readFromAnotherThread)};
+    const auto removeObservers = qScopeGuard([&] {
+        for (const platform::ObserverToken &token : tokens)
+            center.removeObserver(token);
+    });
+
+    for (const QString &search : searches) {
+        f.tree->setSearchFilterString(search);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.controller()->hasRunningFilterOperation(), Timeout);
+        QVERIFY(drainMainQueue());
+    }
+    QVERIFY(told >= searches.size());
+    QCOMPARE(readsDone, told);
 }
 
 void TestLHDirectoryTreeFilter::laterKeystrokesSeeItemsAddedMeanwhile_data()

@@ -1,6 +1,7 @@
 #include "DirectoryTreeTestViews.h"
 
 #include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTree_p.h"
 #include "filemanager/model/LHFileURLImageBrowserItemAliasDirectoryTracker.h"
 #include "filemanager/model/LHFileURLImageBrowserItem_RootTreeItem.h"
 
@@ -9,7 +10,7 @@
 
 #include "platform/runtime/MainQueue.h"
 
-#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <thread>
@@ -34,8 +36,8 @@ using ItemArray = LHFileURLImageBrowserItemArray;
 using Tracker = LHFileURLImageBrowserItemAliasDirectoryTracker;
 
 constexpr int Timeout = 30000;
-// A background release happens 10 s after the hand-off; wait well past it.
-constexpr int ReleaseTimeout = 60000;
+// Background releases come this long after the hand-off here, not the application's ten seconds.
+constexpr std::chrono::milliseconds ReleaseDelay(100);
 
 LHDirectoryWatcherChangePtr change(quint32 flags, const QUrl &url)
 {
@@ -102,12 +104,13 @@ QStringList sortedChildNames(const ItemPtr &item)
 
 // A tree on "root" of a temporary folder, with the list and column views and their controllers
 // recording into one log. The tree's own watcher is paused: the tests hand it changes themselves.
-struct Fixture : DirectoryTreeTestViewSet
+struct Fixture : DirectoryTreeTestViewSet, TestFolder
 {
     explicit Fixture(bool withBrowser = true, bool withOutline = true)
     {
-        QDir().mkpath(path(QStringLiteral("root")));
-        tree = Tree::initWithRootURL(folderURL(path(QStringLiteral("root"))));
+        if (!folder(QStringLiteral("root")))
+            qWarning("No root folder for the tree");
+        tree = Tree::initWithRootURL(folderURL(QStringLiteral("root")));
         tree->setDelegate(&delegate);
         if (withOutline)
             tree->setOutlineView(&outline);
@@ -116,15 +119,13 @@ struct Fixture : DirectoryTreeTestViewSet
         tree->pauseWatch();
         // A watcher stopped while its thread still starts up races inside Qt's event loop, out
         // of ThreadSanitizer's sight: let it settle first.
-        const bool running = QTest::qWaitFor(
-            [this] { return tree->dirWatcher() && tree->dirWatcher()->isStreamRunning(); },
-            Timeout);
+        const bool running = waitUntil(
+            [this] { return tree->dirWatcher() && tree->dirWatcher()->isStreamRunning(); });
         if (!running)
             qWarning("The tree's watcher did not start");
     }
     ~Fixture() { tree->invalidateFolderWatch(); }
 
-    QString path(const QString &relative) const { return dir.filePath(relative); }
     // What the views were sent, without the owner's calls.
     QStringList viewCalls() const
     {
@@ -136,21 +137,23 @@ struct Fixture : DirectoryTreeTestViewSet
         }
         return calls;
     }
-    QUrl url(const QString &relative) const { return QUrl::fromLocalFile(path(relative)); }
 
     // A folder below the root whose children are loaded, the tree being its loading delegate.
     ItemPtr loadedFolder(const QString &relative, const QStringList &files = {})
     {
-        QDir().mkpath(path(relative));
-        for (const QString &file : files)
-            makeFile(path(relative + u'/' + file));
-        ItemPtr item = Item::itemWithFileURL(folderURL(path(relative)));
+        if (!folder(relative))
+            return nullptr;
+        for (const QString &file : files) {
+            if (!makeFile(path(relative + u'/' + file)))
+                return nullptr;
+        }
+        ItemPtr item = Item::itemWithFileURL(folderURL(relative));
         item->isLeafItemSettingChildLoaderDelegateIfNO(tree);
         item->children();
         const auto loaded = [&item] {
             return item->isChildrenCacheInstantiated() && !item->isProcessingChildren();
         };
-        if (!QTest::qWaitFor(loaded, Timeout))
+        if (!waitUntil(loaded))
             return nullptr;
         return item;
     }
@@ -163,7 +166,6 @@ struct Fixture : DirectoryTreeTestViewSet
         return item;
     }
 
-    QTemporaryDir dir;
     Tree::Ptr tree;
 };
 
@@ -223,6 +225,9 @@ private Q_SLOTS:
 void TestLHDirectoryTreeLoadedColumns::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The application's own delay stays as it is.
+    QVERIFY(directorytree::backgroundReleaseDelay() == std::chrono::seconds(10));
+    directorytree::setBackgroundReleaseDelayForTesting(ReleaseDelay);
 }
 
 void TestLHDirectoryTreeLoadedColumns::init()
@@ -523,13 +528,13 @@ void TestLHDirectoryTreeLoadedColumns::mustScanSubdirectoriesOnHiddenAndShownCol
 void TestLHDirectoryTreeLoadedColumns::removedFolderLeavesTheGroupAndUpdatesFanOut()
 {
     Fixture f;
-    QVERIFY(QDir().mkpath(f.path(QStringLiteral("root/d/inner"))));
+    QVERIFY(f.folder(QStringLiteral("root/d/inner")));
     const ItemPtr folder = f.loadedFolder(QStringLiteral("root/d"), {QStringLiteral("file")});
     QVERIFY(folder);
     f.tree->addItemToColumnsWithLoadedChildrenGroup(folder);
     // The very child object is the column item of the inner folder.
     const ItemPtr innerChild =
-        folder->childrenCache()->itemForURL(folderURL(f.path(QStringLiteral("root/d/inner"))));
+        folder->childrenCache()->itemForURL(f.folderURL(QStringLiteral("root/d/inner")));
     QVERIFY(innerChild);
     f.tree->addItemToColumnsWithLoadedChildrenGroup(innerChild);
     f.outline.rows.insert(folder.get(), 0);
@@ -539,7 +544,7 @@ void TestLHDirectoryTreeLoadedColumns::removedFolderLeavesTheGroupAndUpdatesFanO
     f.log.clear();
     f.tree->processChangesDetectedInDescendantDirectory(
         {change(LHFSEventFlagItemRemoved | LHFSEventFlagItemIsDir,
-                folderURL(f.path(QStringLiteral("root/d/inner")))),
+                f.folderURL(QStringLiteral("root/d/inner"))),
          change(LHFSEventFlagItemXattrMod, f.url(QStringLiteral("root/d/file")))});
 
     QCOMPARE(childNames(folder), QStringList {"file"});
@@ -772,7 +777,7 @@ void TestLHDirectoryTreeLoadedColumns::largeArraysAreReleasedLaterOffTheMainThre
     QCOMPARE(g_probesEndedOnMainThread.load() + g_probesEndedElsewhere.load(), 0);
     QVERIFY(!weakAlias.expired());
 
-    QTRY_COMPARE_WITH_TIMEOUT(g_probesEndedElsewhere.load(), 4001, ReleaseTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(g_probesEndedElsewhere.load(), 4001, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(weakAlias.expired(), Timeout);
     QCOMPARE(g_probesEndedOnMainThread.load(), 0);
     QCOMPARE(stopsElsewhere.load(), 0);
@@ -848,8 +853,8 @@ void TestLHDirectoryTreeLoadedColumns::attributeChangesReachEveryControllerUntil
 void TestLHDirectoryTreeLoadedColumns::processingFlagFollowsShownColumns()
 {
     Fixture f;
-    QDir().mkpath(f.path(QStringLiteral("root/d")));
-    const ItemPtr folder = Item::itemWithFileURL(folderURL(f.path(QStringLiteral("root/d"))));
+    QVERIFY(f.folder(QStringLiteral("root/d")));
+    const ItemPtr folder = Item::itemWithFileURL(f.folderURL(QStringLiteral("root/d")));
     folder->isLeafItemSettingChildLoaderDelegateIfNO(f.tree);
     f.tree->addItemToColumnsWithLoadedChildrenGroup(folder);
     f.browser.columns.insert(folder.get(), 1);
@@ -880,7 +885,7 @@ void TestLHDirectoryTreeLoadedColumns::aliasTargetDeletedTurnsTheAliasIntoALeaf(
     Fixture f;
     Item::setCanLoadAliasFolderChildren(true);
     // The target lies outside the root, so the alias may be expanded.
-    QVERIFY(QDir().mkpath(f.path(QStringLiteral("target/sub"))));
+    QVERIFY(f.folder(QStringLiteral("target/sub")));
     QVERIFY(QFile::link(f.path(QStringLiteral("target")), f.path(QStringLiteral("root/link"))));
     const ItemPtr alias = Item::itemWithFileURL(f.url(QStringLiteral("root/link")));
     QVERIFY(!alias->isLeafItemSettingChildLoaderDelegateIfNO(f.tree));
@@ -913,7 +918,7 @@ void TestLHDirectoryTreeLoadedColumns::aliasTargetMovedIsFollowed()
 {
     Fixture f;
     Item::setCanLoadAliasFolderChildren(true);
-    QVERIFY(QDir().mkpath(f.path(QStringLiteral("target/sub"))));
+    QVERIFY(f.folder(QStringLiteral("target/sub")));
     QVERIFY(QFile::link(f.path(QStringLiteral("target")), f.path(QStringLiteral("root/link"))));
     const ItemPtr alias = Item::itemWithFileURL(f.url(QStringLiteral("root/link")));
     QVERIFY(!alias->isLeafItemSettingChildLoaderDelegateIfNO(f.tree));
@@ -929,10 +934,9 @@ void TestLHDirectoryTreeLoadedColumns::aliasTargetMovedIsFollowed()
 
     f.log.clear();
     QVERIFY(outside([&] {
-        return std::rename(QFile::encodeName(f.path(QStringLiteral("target"))).constData(),
-                           QFile::encodeName(f.path(QStringLiteral("moved"))).constData()) == 0;
+        return renamePath(f.path(QStringLiteral("target")), f.path(QStringLiteral("moved")));
     }));
-    const QUrl moved = folderURL(f.path(QStringLiteral("moved")));
+    const QUrl moved = f.folderURL(QStringLiteral("moved"));
     QTRY_COMPARE_WITH_TIMEOUT(alias->originalURLIfAliasDirectoryOrNil(), moved, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(tracker->aliasDirectoryWatcher()->urlBeingWatched(), moved, Timeout);
     // Still an open column, shown afresh.
@@ -1018,13 +1022,13 @@ void TestLHDirectoryTreeLoadedColumns::removedAliasesTakeTheirColumnsAlong()
 void TestLHDirectoryTreeLoadedColumns::copyNoticesReachTheAliasColumnsHoldingTheFolder()
 {
     Fixture f;
-    QVERIFY(QDir().mkpath(f.path(QStringLiteral("target"))));
+    QVERIFY(f.folder(QStringLiteral("target")));
     // An alias column by its target folder, and a column opened below an alias by its own URL.
     const ItemPtr alias = Item::itemWithFileURL(f.url(QStringLiteral("root/link")));
     alias->setIsItemExpandedInColumnViewFromAliasDirectory(true);
-    alias->setOriginalURLIfAliasDirectoryOrNil(folderURL(f.path(QStringLiteral("target"))));
+    alias->setOriginalURLIfAliasDirectoryOrNil(f.folderURL(QStringLiteral("target")));
     alias->setChildrenCache(std::make_shared<LHFileItemOrderedSet>());
-    const ItemPtr unrelated = Item::itemWithFileURL(folderURL(f.path(QStringLiteral("root/else"))));
+    const ItemPtr unrelated = Item::itemWithFileURL(f.folderURL(QStringLiteral("root/else")));
     unrelated->setIsItemExpandedInColumnViewFromAliasDirectory(true);
     unrelated->setChildrenCache(std::make_shared<LHFileItemOrderedSet>());
     for (const ItemPtr &item : {alias, unrelated})

@@ -293,7 +293,7 @@ struct Fixture
     bool load()
     {
         tree->startScanning();
-        return QTest::qWaitFor([this] { return scanEnded() && model->rowCount() == 5; }, Timeout);
+        return waitUntil([this] { return scanEnded() && model->rowCount() == 5; });
     }
     ItemPtr item(const QString &name) const
     {
@@ -320,7 +320,7 @@ struct Fixture
     static bool loadChildren(const ItemPtr &folder)
     {
         folder->children();
-        return QTest::qWaitFor([&] { return !folder->isProcessingChildren(); }, Timeout);
+        return waitUntil([&] { return !folder->isProcessingChildren(); });
     }
     // Expands a folder whose children are in. Its rows come from the tree's refresh of a loaded
     // column; where that is not built yet, from the reload the tree sends then.
@@ -331,7 +331,7 @@ struct Fixture
         outline.expand(folder);
         const QModelIndex index = model->indexForItem(folder);
         const qsizetype count = folder->childrenCache()->count();
-        if (!QTest::qWaitFor([&] { return model->rowCount(index) == count; }, 1000))
+        if (!waitUntil([&] { return model->rowCount(index) == count; }, std::chrono::seconds(1)))
             outline.reloadItem(folder, true);
         return outline.view.isExpanded(index) && model->rowCount(index) == count;
     }

@@ -6,9 +6,8 @@
 
 #include "platform/runtime/MainQueue.h"
 
-#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -32,12 +31,6 @@ using Items = LHFileURLImageBrowserItemArray;
 
 constexpr int Timeout = 30000;
 
-bool setModificationTime(const QString &path, qint64 seconds)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
 QStringList titles(const std::shared_ptr<LHFileItemOrderedSet> &set)
 {
     QStringList names;
@@ -58,15 +51,14 @@ struct Fixture
     explicit Fixture(const QStringList &files = {})
     {
         for (const QString &name : files)
-            ok = ok && makeFile(dir.filePath(name));
-        tree = Tree::initWithRootURL(folderURL(dir.path()));
+            ok = ok && makeFile(dir.path(name));
+        tree = Tree::initWithRootURL(dir.folderURL());
     }
     ~Fixture() { tree->invalidateFolderWatch(); }
 
     ItemPtr item(const QString &name) const
     {
-        return LHFileURLImageBrowserItem::itemWithFileURL(
-            QUrl::fromLocalFile(dir.path() + u'/' + name));
+        return LHFileURLImageBrowserItem::itemWithFileURL(dir.url(name));
     }
     Items items(const QStringList &names) const
     {
@@ -75,7 +67,6 @@ struct Fixture
             result.append(item(name));
         return result;
     }
-    QUrl url(const QString &name) const { return QUrl::fromLocalFile(dir.path() + u'/' + name); }
 
     // Loads the saved state (a new record: the manual order) and forgets its changes so far.
     LHDirectoryStateRestorePtr loadCleanState()
@@ -88,13 +79,13 @@ struct Fixture
     bool loadSorted(qint64 policy)
     {
         tree->setArrangeFilesPolicy(policy);
-        return waitFor([this] {
+        return waitUntil([this] {
             return !tree->isDoingHardScan() && !tree->isProcessing() && tree->isSortClean();
         });
     }
     QStringList rootTitles() const { return titles(tree->allItemsInRootUnfiltered()); }
 
-    QTemporaryDir dir;
+    TestFolder dir;
     bool ok = dir.isValid();
     Tree::Ptr tree;
 };
@@ -154,7 +145,7 @@ void TestLHDirectoryTreeRootLevel::indexesOutOfRangeAreSkippedOrClamped()
     QCOMPARE(f.tree->countOfItemsInRoot(), 5);
     QVERIFY(!f.tree->objectAtIndex(-1));
     QVERIFY(!f.tree->objectAtIndex(5));
-    QCOMPARE(f.tree->objectAtIndex(4)->fileURL(), f.url(QStringLiteral("e")));
+    QCOMPARE(f.tree->objectAtIndex(4)->fileURL(), f.dir.url(QStringLiteral("e")));
     QCOMPARE(titles(f.tree->objectsAtIndexes({1, 3, 5, 700})), QStringList({"b", "d"}));
     QVERIFY(f.tree->objectsAtIndexes({}).isEmpty());
 }
@@ -200,7 +191,7 @@ void TestLHDirectoryTreeRootLevel::insertAtInsertionIndex()
         f.tree->insertItemAtInsertionIndex(f.item(QStringLiteral("b2")));
     QVERIFY(inserted.didInsert);
     QCOMPARE(inserted.insertionIndex, expectedIndex);
-    QCOMPARE(f.tree->objectAtIndex(expectedIndex)->fileURL(), f.url(QStringLiteral("b2")));
+    QCOMPARE(f.tree->objectAtIndex(expectedIndex)->fileURL(), f.dir.url(QStringLiteral("b2")));
     QCOMPARE(record->isDirty(), marksDirty);
 
     // The same URL again (a new item object): nothing changes, the listed item's place answers.
@@ -327,12 +318,14 @@ void TestLHDirectoryTreeRootLevel::indexOfItemUnfilteredFindsAnItemWhoseDateChan
     Fixture f(names);
     QVERIFY(f.ok);
     for (qsizetype i = 0; i < names.size(); ++i)
-        QVERIFY(setModificationTime(f.dir.filePath(names.at(i)), 1000000 + i * 1000));
+        QVERIFY(setModificationTime(f.dir.path(names.at(i)),
+                                    QDateTime::fromSecsSinceEpoch(1000000 + i * 1000)));
     QVERIFY(f.loadSorted(2));
     QCOMPARE(f.rootTitles(), names);
 
     // "b" is now the newest on disk; the list still has it second until the next sort.
-    QVERIFY(setModificationTime(f.dir.filePath(QStringLiteral("b")), 9000000));
+    QVERIFY(setModificationTime(f.dir.path(QStringLiteral("b")),
+                                QDateTime::fromSecsSinceEpoch(9000000)));
     f.item(QStringLiteral("b"))->invalidateCachedFacts();
     for (qsizetype i = 0; i < names.size(); ++i)
         QCOMPARE(f.tree->indexOfItemUnfiltered(f.item(names.at(i))), i);
@@ -357,7 +350,7 @@ void TestLHDirectoryTreeRootLevel::filteredReadsFollowTheResults()
 
     QCOMPARE(f.tree->countOfItemsInRoot(), 2);
     QCOMPARE(titles(f.tree->allItemsInRoot()), QStringList({"annual report.pdf", "Report 2.txt"}));
-    QCOMPARE(f.tree->objectAtIndex(1)->fileURL(), f.url(QStringLiteral("Report 2.txt")));
+    QCOMPARE(f.tree->objectAtIndex(1)->fileURL(), f.dir.url(QStringLiteral("Report 2.txt")));
     QVERIFY(!f.tree->objectAtIndex(2));
     QCOMPARE(titles(f.tree->objectsAtIndexes({0, 1, 2, 3})),
              QStringList({"annual report.pdf", "Report 2.txt"}));
@@ -381,15 +374,15 @@ void TestLHDirectoryTreeRootLevel::copyBeginsAtTheRootLevelOnly()
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("sub")));
     f.tree->insertItemsAtIndex(f.items({QStringLiteral("a"), QStringLiteral("sub/")}), 0);
 
-    f.tree->didBeginCopyingFileToDestination(f.url(QStringLiteral("copy.bin")));
-    f.tree->didBeginCopyingFileToDestination(f.url(QStringLiteral("folder copy/")));
+    f.tree->didBeginCopyingFileToDestination(f.dir.url(QStringLiteral("copy.bin")));
+    f.tree->didBeginCopyingFileToDestination(f.dir.url(QStringLiteral("folder copy/")));
     // Below the root, and the root itself: not root-level items.
-    f.tree->didBeginCopyingFileToDestination(f.url(QStringLiteral("sub/inner.bin")));
+    f.tree->didBeginCopyingFileToDestination(f.dir.url(QStringLiteral("sub/inner.bin")));
     f.tree->didBeginCopyingFileToDestination(folderURL(f.dir.path()));
     // Twice the same destination: one item.
-    f.tree->didBeginCopyingFileToDestination(f.url(QStringLiteral("copy.bin")));
+    f.tree->didBeginCopyingFileToDestination(f.dir.url(QStringLiteral("copy.bin")));
     QCOMPARE(f.rootTitles(), QStringList({"a", "sub", "copy.bin", "folder copy"}));
-    QCOMPARE(f.tree->objectAtIndex(3)->fileURL(), f.url(QStringLiteral("folder copy/")));
+    QCOMPARE(f.tree->objectAtIndex(3)->fileURL(), f.dir.url(QStringLiteral("folder copy/")));
 }
 
 void TestLHDirectoryTreeRootLevel::cancelledCopyRemovesThePlaceholder_data()
@@ -425,7 +418,7 @@ void TestLHDirectoryTreeRootLevel::cancelledCopyRemovesThePlaceholder()
     // The item after the placeholder is selected; its position follows the removal.
     f.tree->setSelectedIndexPaths({platform::IndexPath(0, 2)});
 
-    f.tree->copyfileToURLWasCancelled(f.url(reported), isDirectory);
+    f.tree->copyfileToURLWasCancelled(f.dir.url(reported), isDirectory);
     if (removed) {
         QCOMPARE(f.rootTitles(), QStringList({"a", "z"}));
         QCOMPARE(f.tree->selectedIndexPaths(), platform::IndexPathSet({platform::IndexPath(0, 1)}));
@@ -437,7 +430,7 @@ void TestLHDirectoryTreeRootLevel::cancelledCopyRemovesThePlaceholder()
 
     // A copy cancelled below the root leaves the root list alone.
     const QStringList before = f.rootTitles();
-    f.tree->copyfileToURLWasCancelled(f.url(QStringLiteral("z/inner")), false);
+    f.tree->copyfileToURLWasCancelled(f.dir.url(QStringLiteral("z/inner")), false);
     QCOMPARE(f.rootTitles(), before);
 }
 
@@ -451,8 +444,8 @@ void TestLHDirectoryTreeRootLevel::undoneCopiesLeaveTheRootList()
     f.tree->setSelectedIndexPaths({platform::IndexPath(0, 1), platform::IndexPath(0, 2)});
 
     f.tree->copiedFilesAtURLsWereUndoneRootLevel(
-        {f.url(QStringLiteral("b copy")), f.url(QStringLiteral("d copy/"))},
-        {f.url(QStringLiteral("a/inner copy"))});
+        {f.dir.url(QStringLiteral("b copy")), f.dir.url(QStringLiteral("d copy/"))},
+        {f.dir.url(QStringLiteral("a/inner copy"))});
     QCOMPARE(f.rootTitles(), QStringList({"a", "c"}));
     QCOMPARE(titles(f.tree->selectedItems()), QStringList({"c"}));
     QCOMPARE(f.tree->selectedIndexPaths(), platform::IndexPathSet({platform::IndexPath(0, 1)}));
@@ -522,7 +515,7 @@ void TestLHDirectoryTreeRootLevel::renamesUnderASortingPolicy()
 
     // Renames below the root are changes for the loaded columns, not for the root list.
     f.tree->informTreeThatDescendantsAtURLsWereRenamedToDescendantURLs(
-        {f.url(QStringLiteral("c/old"))}, {f.url(QStringLiteral("c/new"))});
+        {f.dir.url(QStringLiteral("c/old"))}, {f.dir.url(QStringLiteral("c/new"))});
     QCOMPARE(f.rootTitles(), QStringList({"0", "bb", "c", "e"}));
 }
 

@@ -8,9 +8,8 @@
 
 #include "platform/files/ExtendedAttributes.h"
 
-#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,20 +25,16 @@
 
 namespace {
 
+using fixtures::folderURL;
 using fixtures::makeFile;
 using fixtures::useAsHome;
-using fixtures::waitFor;
+using fixtures::waitUntil;
 
 using Tree = LHDirectoryTree;
 using Database = LHDirectoryStateRestoreDatabase;
 using Widths = LHDirectoryTreeListViewColumnWidths;
 
 constexpr int Timeout = 30000;
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(QDir::cleanPath(path) + u'/');
-}
 
 // The state file that the folder's attribute names; empty when there is none yet.
 QString stateFileOf(const QString &folder)
@@ -80,7 +75,7 @@ struct TreeOn
     bool scanned()
     {
         tree->startScanning();
-        return waitFor([this] { return !tree->isDoingHardScan() && !tree->isProcessing(); });
+        return waitUntil([this] { return !tree->isDoingHardScan() && !tree->isProcessing(); });
     }
     void save(double zoom, bool inBackground)
     {
@@ -114,7 +109,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_home;
-    std::optional<QTemporaryDir> m_dir;
+    std::optional<fixtures::TestFolder> m_dir;
 };
 
 void TestLHDirectoryTreeViewState::initTestCase()
@@ -164,7 +159,7 @@ void TestLHDirectoryTreeViewState::newFolderHasANewRecordsValues()
     QVERIFY(!t.tree->hideFileSizeListViewColumn());
     QVERIFY(!t.tree->hideFileKindListViewColumn());
     QVERIFY(!t.tree->hideDateAddedListViewColumn());
-    QCOMPARE(t.tree->persistedColumnViewWidthForColumnAtURL(folderURL(m_dir->path())), 0.0);
+    QCOMPARE(t.tree->persistedColumnViewWidthForColumnAtURL(m_dir->folderURL()), 0.0);
     QCOMPARE(t.tree->arrangeFilesPolicy(), 0);
     QCOMPARE(record->arrangeFilesPolicy(), 0);
     QVERIFY(!record->isDirty());
@@ -191,7 +186,7 @@ void TestLHDirectoryTreeViewState::arrangePolicyIsCheckedOnLoad()
     QFETCH(qint64, saved);
     QFETCH(qint64, expected);
 
-    const QUrl url = folderURL(m_dir->path());
+    const QUrl url = m_dir->folderURL();
     const LHDirectoryStateRestorePtr written =
         LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false);
     written->setArrangeFilesPolicy(saved);
@@ -238,7 +233,7 @@ void TestLHDirectoryTreeViewState::treesOnOneFolderShareOneRecord()
     // One tree goes; giving its count back twice does not take the other's.
     first->tree->invalidateFolderWatch();
     first->tree->decrementStateRestoreReferenceCount();
-    QCOMPARE(cache->stateRestoreForURLKey(folderURL(m_dir->path())), record);
+    QCOMPARE(cache->stateRestoreForURLKey(m_dir->folderURL()), record);
     QCOMPARE(record->discardableContentReferenceCount(), 1);
     QCOMPARE(first->tree->stateRestore(), record);
     first.reset();
@@ -322,7 +317,7 @@ void TestLHDirectoryTreeViewState::settingStoredValuesLeavesTheRecordClean()
 
 void TestLHDirectoryTreeViewState::viewStateRoundTripsThroughTheStateFile()
 {
-    const QUrl column = folderURL(m_dir->filePath(QStringLiteral("sub")));
+    const QUrl column = m_dir->folderURL(QStringLiteral("sub"));
     const Widths widths {260, 150, 80, 120, 90, 125, 100};
     {
         TreeOn t(m_dir->path());
@@ -355,7 +350,7 @@ void TestLHDirectoryTreeViewState::manualOrderReturnsInANewTreesFirstScan()
     const QStringList names {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                              QStringLiteral("d")};
     for (const QString &name : names)
-        QVERIFY(makeFile(m_dir->filePath(name)));
+        QVERIFY(makeFile(m_dir->path(name)));
     const QStringList arranged {QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a"),
                                 QStringLiteral("c")};
     {
@@ -370,8 +365,7 @@ void TestLHDirectoryTreeViewState::manualOrderReturnsInANewTreesFirstScan()
         // The user drags the items into a new order; that alone makes the next save write.
         LHFileURLImageBrowserItemArray moved;
         for (const QString &name : arranged)
-            moved.append(t.tree->allItemsInRootUnfiltered()->itemForURL(
-                QUrl::fromLocalFile(m_dir->filePath(name))));
+            moved.append(t.tree->allItemsInRootUnfiltered()->itemForURL(m_dir->url(name)));
         t.tree->removeItems(moved);
         t.tree->insertItemsAtIndex(moved, 0);
         QVERIFY(record->isDirty());
@@ -381,7 +375,7 @@ void TestLHDirectoryTreeViewState::manualOrderReturnsInANewTreesFirstScan()
     QCOMPARE(recordInStateFile(m_dir->path())->filePathsOrdered(), arranged);
 
     // A file that came meanwhile goes after the saved ones.
-    QVERIFY(makeFile(m_dir->filePath(QStringLiteral("0 new"))));
+    QVERIFY(makeFile(m_dir->path(QStringLiteral("0 new"))));
     TreeOn t(m_dir->path());
     t.tree->restoreState();
     QVERIFY(t.scanned());

@@ -6,11 +6,11 @@
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/VolumeNotices.h"
 
+#include "platform/desktop/Volumes.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileSystemEventStream.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/desktop/Volumes.h"
 
 #include "support/FolderFixtures.h"
 
@@ -37,16 +37,6 @@ using Token = LHSFSEventChangeNotificationToken;
 using Group = LHDirectoryWatcherRenameChangesGroup;
 
 constexpr int Timeout = 10000;
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
 
 // What reached the owner, in order.
 struct Entry
@@ -94,6 +84,9 @@ private Q_SLOTS:
     void droppedEventsAlwaysReachTheOwner();
     // This program's own changes.
     void ownFileOperationsLeaveTheStreamQuiet();
+    void anotherProgramsRemovalRightAfterOurCopyIsReported();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported_data();
+    void anotherProgramsRemovalAfterOurFailedChangeIsReported();
     void simulatedEvents_data();
     void simulatedEvents();
     void documentRenames_data();
@@ -489,6 +482,48 @@ void TestLHDirectoryWatcher::ownFileOperationsLeaveTheStreamQuiet()
             QVERIFY2(!change->URL().path().contains(QLatin1String("/own-")),
                      qPrintable(change->description()));
     }
+}
+
+void TestLHDirectoryWatcher::anotherProgramsRemovalRightAfterOurCopyIsReported()
+{
+    QVERIFY(makeFile(path(QStringLiteral("source"))));
+    m_watcher = makeWatcher();
+    startWatcher(m_watcher);
+    const QString copy = path(QStringLiteral("copy"));
+    QVERIFY(platform::FileOps::copyItem(path(QStringLiteral("source")), copy).isNull());
+    // Well within the time our own changes are remembered.
+    QVERIFY(outside([&] { return unlink(QFile::encodeName(copy).constData()) == 0; }));
+
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(rootLevelChanges(), url(QStringLiteral("copy")),
+                                       LHDirectoryWatcherChangeTypeFileRemoved),
+                             Timeout);
+}
+
+void TestLHDirectoryWatcher::anotherProgramsRemovalAfterOurFailedChangeIsReported_data()
+{
+    QTest::addColumn<bool>("copy"); // else a rename
+    QTest::newRow("rename onto an existing name") << false;
+    QTest::newRow("copy onto an existing name") << true;
+}
+
+void TestLHDirectoryWatcher::anotherProgramsRemovalAfterOurFailedChangeIsReported()
+{
+    QFETCH(bool, copy);
+    const QString source = path(QStringLiteral("source"));
+    const QString existing = path(QStringLiteral("existing"));
+    QVERIFY(makeFile(source));
+    QVERIFY(makeFile(existing));
+    m_watcher = makeWatcher();
+    startWatcher(m_watcher);
+    // Refused: our operations never replace an item.
+    const platform::Error error = copy ? platform::FileOps::copyItem(source, existing)
+                                       : platform::FileOps::renameItem(source, existing);
+    QVERIFY(!error.isNull());
+    QVERIFY(outside([&] { return unlink(QFile::encodeName(existing).constData()) == 0; }));
+
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(rootLevelChanges(), url(QStringLiteral("existing")),
+                                       LHDirectoryWatcherChangeTypeFileRemoved),
+                             Timeout);
 }
 
 void TestLHDirectoryWatcher::simulatedEvents_data()

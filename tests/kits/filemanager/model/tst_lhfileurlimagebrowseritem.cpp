@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include "RecordingChildrenDelegate.h"
 #include "support/ByteNamedFolder.h"
 
@@ -71,15 +73,7 @@ private Q_SLOTS:
     void gridProtocolAnswers();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
-    void touch(const QString &name) const
-    {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHFileURLImageBrowserItem::initTestCase()
@@ -89,7 +83,7 @@ void TestLHFileURLImageBrowserItem::initTestCase()
 
 void TestLHFileURLImageBrowserItem::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
 }
 
@@ -102,29 +96,30 @@ void TestLHFileURLImageBrowserItem::cleanup()
 void TestLHFileURLImageBrowserItem::creationAndIdentity()
 {
     QVERIFY(!Item::itemWithFileURL(QUrl()));
-    const ItemPtr folder = Item::itemWithFileURL(url(QStringLiteral("dir/")));
-    const ItemPtr bare = Item::itemWithFileURL(url(QStringLiteral("dir")));
+    const ItemPtr folder = Item::itemWithFileURL(m_dir->url(QStringLiteral("dir/")));
+    const ItemPtr bare = Item::itemWithFileURL(m_dir->url(QStringLiteral("dir")));
     QVERIFY(!folder->isEqual(*bare));
     QVERIFY(folder->hash() != bare->hash());
-    QCOMPARE(folder->fileURL(), url(QStringLiteral("dir/")));
+    QCOMPARE(folder->fileURL(), m_dir->url(QStringLiteral("dir/")));
     const LHFileURLImageBrowserItemArray items {folder};
-    QVERIFY(!LHFindImageBrowserItemInArrayForURL(items, url(QStringLiteral("dir"))));
-    QCOMPARE(LHFindImageBrowserItemInArrayForURL(items, url(QStringLiteral("dir/"))), folder);
-    QVERIFY(!LHFindImageBrowserItemInArrayForURL({}, url(QStringLiteral("dir/"))));
+    QVERIFY(!LHFindImageBrowserItemInArrayForURL(items, m_dir->url(QStringLiteral("dir"))));
+    QCOMPARE(LHFindImageBrowserItemInArrayForURL(items, m_dir->url(QStringLiteral("dir/"))),
+             folder);
+    QVERIFY(!LHFindImageBrowserItemInArrayForURL({}, m_dir->url(QStringLiteral("dir/"))));
     QVERIFY(!LHFindImageBrowserItemInArrayForURL(items, QUrl()));
 
-    const ItemPtr spaced = Item::itemWithFileURL(url(QStringLiteral("a b")));
-    const ItemPtr encoded =
-        Item::itemWithFileURL(QUrl(QStringLiteral("file://") +
-                                   QString::fromLatin1(QUrl::toPercentEncoding(path("a b"), "/"))));
+    const ItemPtr spaced = Item::itemWithFileURL(m_dir->url(QStringLiteral("a b")));
+    const ItemPtr encoded = Item::itemWithFileURL(
+        QUrl(QStringLiteral("file://") +
+             QString::fromLatin1(QUrl::toPercentEncoding(m_dir->path("a b"), "/"))));
     QVERIFY(spaced->isEqual(*encoded));
     QCOMPARE(spaced->hash(), encoded->hash());
 
-    touch(QStringLiteral("a b"));
+    QVERIFY(m_dir->file(QStringLiteral("a b")));
     QCOMPARE(spaced->description(),
              QStringLiteral("<LHFileURLImageBrowserItem: 0x%1> Image Title: a b\nFile URL: %2")
                  .arg(quintptr(spaced.get()), 0, 16)
-                 .arg(url(QStringLiteral("a b")).toString()));
+                 .arg(m_dir->url(QStringLiteral("a b")).toString()));
     QCOMPARE(Item::objectKeyPathForFileURL(), QStringLiteral("fileURL"));
     QVERIFY(folder->cacheKey() != bare->cacheKey());
     QCOMPARE(folder->cacheKey(), folder->cacheKey());
@@ -143,14 +138,14 @@ void TestLHFileURLImageBrowserItem::itemsWithoutALocalPath()
 
 void TestLHFileURLImageBrowserItem::titleIsTriedAgainUntilTheFileAnswers()
 {
-    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("late.txt")));
+    const ItemPtr item = Item::itemWithFileURL(m_dir->url(QStringLiteral("late.txt")));
     QCOMPARE(item->fileTitle(), QString());
     QVERIFY(!item->fileTitle().isNull());
-    touch(QStringLiteral("late.txt"));
+    QVERIFY(m_dir->file(QStringLiteral("late.txt")));
     QCOMPARE(item->fileTitle(), QStringLiteral("late.txt"));
     QCOMPARE(item->itemTitle(), QStringLiteral("late.txt"));
     // Kept once known.
-    QVERIFY(QFile::remove(path(QStringLiteral("late.txt"))));
+    QVERIFY(QFile::remove(m_dir->path(QStringLiteral("late.txt"))));
     QCOMPARE(item->fileTitle(), QStringLiteral("late.txt"));
 }
 
@@ -196,10 +191,10 @@ void TestLHFileURLImageBrowserItem::typeFacts()
     QFETCH(bool, recommendsTypeIcon);
     QFETCH(bool, isPackage);
     if (isFolder)
-        QVERIFY(QDir().mkdir(path(name)));
+        QVERIFY(QDir().mkdir(m_dir->path(name)));
     else
-        touch(name);
-    const QUrl itemURL = QUrl::fromLocalFile(path(name) + (isFolder ? "/" : ""));
+        QVERIFY(m_dir->file(name));
+    const QUrl itemURL = QUrl::fromLocalFile(m_dir->path(name) + (isFolder ? "/" : ""));
     // Made alone (facts read from the disk) or from a listing (facts taken from it): the same.
     for (const ItemPtr &item :
          {Item::itemWithFileURL(itemURL), Item::itemWithListedFileURL(itemURL)}) {
@@ -216,26 +211,26 @@ void TestLHFileURLImageBrowserItem::typeFacts()
 
 void TestLHFileURLImageBrowserItem::hiddenItemsAreDimmed()
 {
-    touch(QStringLiteral(".dot"));
-    touch(QStringLiteral("listed"));
-    touch(QStringLiteral("shown"));
-    QFile list(path(QStringLiteral(".hidden")));
+    QVERIFY(m_dir->file(QStringLiteral(".dot")));
+    QVERIFY(m_dir->file(QStringLiteral("listed")));
+    QVERIFY(m_dir->file(QStringLiteral("shown")));
+    QFile list(m_dir->path(QStringLiteral(".hidden")));
     QVERIFY(list.open(QIODevice::WriteOnly));
     list.write("listed\n");
     list.close();
-    QCOMPARE(Item::itemWithFileURL(url(QStringLiteral(".dot")))->imageAlphaValue(), 0.6);
-    QCOMPARE(Item::itemWithFileURL(url(QStringLiteral("listed")))->imageAlphaValue(), 0.6);
-    QCOMPARE(Item::itemWithFileURL(url(QStringLiteral("shown")))->imageAlphaValue(), 1.0);
+    QCOMPARE(Item::itemWithFileURL(m_dir->url(QStringLiteral(".dot")))->imageAlphaValue(), 0.6);
+    QCOMPARE(Item::itemWithFileURL(m_dir->url(QStringLiteral("listed")))->imageAlphaValue(), 0.6);
+    QCOMPARE(Item::itemWithFileURL(m_dir->url(QStringLiteral("shown")))->imageAlphaValue(), 1.0);
 }
 
 void TestLHFileURLImageBrowserItem::copyProgressToTheItemsPath()
 {
-    const QUrl destination = url(QStringLiteral("incoming/"));
+    const QUrl destination = m_dir->url(QStringLiteral("incoming/"));
     // Asked before the folder arrives: a leaf, and the answer is kept.
     auto poster = std::make_unique<CopyFileInBackgroundProgressPoster>(destination);
     const ItemPtr item = Item::itemWithFileURL(destination);
     QVERIFY(item->isLeafItem());
-    QVERIFY(QDir().mkdir(path(QStringLiteral("incoming"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("incoming"))));
     QVERIFY(item->isLeafItem());
 
     NoticeCounter started(LHFileURLBrowserItemDetectedCopyOperationDidStartNotification,
@@ -269,9 +264,9 @@ void TestLHFileURLImageBrowserItem::copyProgressToTheItemsPath()
 void TestLHFileURLImageBrowserItem::copyProgressIgnoresOtherPaths()
 {
     // Paths are case-sensitive: a copy to another spelling is another file.
-    CopyFileInBackgroundProgressPoster other(url(QStringLiteral("Report.txt")));
-    CopyFileInBackgroundProgressPoster mine(url(QStringLiteral("report.txt")));
-    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("report.txt")));
+    CopyFileInBackgroundProgressPoster other(m_dir->url(QStringLiteral("Report.txt")));
+    CopyFileInBackgroundProgressPoster mine(m_dir->url(QStringLiteral("report.txt")));
+    const ItemPtr item = Item::itemWithFileURL(m_dir->url(QStringLiteral("report.txt")));
     other.postProgress(0.4);
     mine.postProgress(0.1);
     QTRY_VERIFY(item->isFileURLCurrentlyBeingCopied());
@@ -279,7 +274,7 @@ void TestLHFileURLImageBrowserItem::copyProgressIgnoresOtherPaths()
     // A notice whose URL is not the item's own is not taken either.
     item->copyingURLOperationInProgressNotification(
         {{QLatin1String(CopyFileInBackgroundFileManagerProgressReportingNSURLObjectUserInfoKey),
-          url(QStringLiteral("REPORT.txt"))},
+          m_dir->url(QStringLiteral("REPORT.txt"))},
          {QLatin1String(CopyFileInBackgroundFileManagerProgressReportingProgressValueUserInfoKey),
           0.8}});
     QCOMPARE(item->currentCopyOperationProgressValue(), 0.1);
@@ -287,12 +282,12 @@ void TestLHFileURLImageBrowserItem::copyProgressIgnoresOtherPaths()
 
 void TestLHFileURLImageBrowserItem::idleItemsObserveNoCopies()
 {
-    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("idle.txt")));
+    const ItemPtr item = Item::itemWithFileURL(m_dir->url(QStringLiteral("idle.txt")));
     // Made while nothing was copied there: the item registered for nothing.
     platform::NotificationCenter::defaultCenter().post(
-        path(QStringLiteral("idle.txt")), nullptr,
+        m_dir->path(QStringLiteral("idle.txt")), nullptr,
         {{QLatin1String(CopyFileInBackgroundFileManagerProgressReportingNSURLObjectUserInfoKey),
-          url(QStringLiteral("idle.txt"))},
+          m_dir->url(QStringLiteral("idle.txt"))},
          {QLatin1String(CopyFileInBackgroundFileManagerProgressReportingProgressValueUserInfoKey),
           0.5}});
     QVERIFY(!item->isFileURLCurrentlyBeingCopied());
@@ -301,8 +296,8 @@ void TestLHFileURLImageBrowserItem::idleItemsObserveNoCopies()
 
 void TestLHFileURLImageBrowserItem::tagNames()
 {
-    touch(QStringLiteral("tagged"));
-    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("tagged")));
+    QVERIFY(m_dir->file(QStringLiteral("tagged")));
+    const ItemPtr item = Item::itemWithFileURL(m_dir->url(QStringLiteral("tagged")));
     QVERIFY(item->fileTagNames().isEmpty());
     item->setFileTagNames({QStringLiteral("Red"), QStringLiteral("Work")});
     if (item->fileTagNames().isEmpty())
@@ -311,7 +306,8 @@ void TestLHFileURLImageBrowserItem::tagNames()
     item->setFileTagNames({});
     QVERIFY(item->fileTagNames().isEmpty());
     // Writing to a file that is not there fails quietly.
-    Item::itemWithFileURL(url(QStringLiteral("none")))->setFileTagNames({QStringLiteral("Red")});
+    Item::itemWithFileURL(m_dir->url(QStringLiteral("none")))
+        ->setFileTagNames({QStringLiteral("Red")});
 }
 
 void TestLHFileURLImageBrowserItem::sameTagNames_data()
@@ -333,8 +329,8 @@ void TestLHFileURLImageBrowserItem::sameTagNames()
     LHFileURLImageBrowserItemArray items;
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const QString name = QStringLiteral("f%1").arg(i);
-        touch(name);
-        items << Item::itemWithFileURL(url(name));
+        QVERIFY(m_dir->file(name));
+        items << Item::itemWithFileURL(m_dir->url(name));
         items.last()->setFileTagNames(tags.at(i));
         if (items.last()->fileTagNames() != tags.at(i))
             QSKIP("the temporary folder keeps no user extended attributes");
@@ -390,34 +386,35 @@ void TestLHFileURLImageBrowserItem::keepFoldersOnTopSwitchPostsOnChange()
 
 void TestLHFileURLImageBrowserItem::leafTestOfFoldersAndAliases()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("target"))));
-    QVERIFY(QDir().mkdir(path(QStringLiteral("folder"))));
-    touch(QStringLiteral("file"));
-    QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
-    const QUrl target = url(QStringLiteral("target/"));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("target"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("folder"))));
+    QVERIFY(m_dir->file(QStringLiteral("file")));
+    QVERIFY(
+        QFile::link(m_dir->path(QStringLiteral("target")), m_dir->path(QStringLiteral("link"))));
+    const QUrl target = m_dir->url(QStringLiteral("target/"));
     auto delegate = std::make_shared<RecordingChildrenDelegate>();
 
-    const ItemPtr folder = Item::itemWithFileURL(url(QStringLiteral("folder/")));
+    const ItemPtr folder = Item::itemWithFileURL(m_dir->url(QStringLiteral("folder/")));
     QVERIFY(!folder->isLeafItemSettingChildLoaderDelegateIfNO(delegate));
     QCOMPARE(folder->childrenLoaderDelegate(), delegate);
-    const ItemPtr file = Item::itemWithFileURL(url(QStringLiteral("file")));
+    const ItemPtr file = Item::itemWithFileURL(m_dir->url(QStringLiteral("file")));
     QVERIFY(file->isLeafItemSettingChildLoaderDelegateIfNO(delegate));
     QVERIFY(!file->childrenLoaderDelegate());
 
     // Switch off: an alias to a folder is a leaf.
-    QVERIFY(Item::itemWithFileURL(url(QStringLiteral("link")))->isLeafItem());
+    QVERIFY(Item::itemWithFileURL(m_dir->url(QStringLiteral("link")))->isLeafItem());
 
     // Switch on, the delegate refuses: a leaf that knows its target.
     Item::setCanLoadAliasFolderChildren(true);
     delegate->allowBranches = false;
-    const ItemPtr refused = Item::itemWithFileURL(url(QStringLiteral("link")));
+    const ItemPtr refused = Item::itemWithFileURL(m_dir->url(QStringLiteral("link")));
     QVERIFY(refused->isLeafItemSettingChildLoaderDelegateIfNO(delegate));
     QCOMPARE(refused->originalURLIfAliasDirectoryOrNil(), target);
     QCOMPARE(delegate->askedForBranch, QList<QUrl> {target});
     QVERIFY(!refused->isItemExpandedInColumnViewFromAliasDirectory());
 
     // Allowed: the alias opens like a folder, followed by a tracker of its target.
-    ItemPtr alias = Item::itemWithFileURL(url(QStringLiteral("link")));
+    ItemPtr alias = Item::itemWithFileURL(m_dir->url(QStringLiteral("link")));
     alias->setIncludeHiddenFilesPolicy(1);
     QVERIFY(!alias->isLeafItem());
     QVERIFY(alias->isItemExpandedInColumnViewFromAliasDirectory());
@@ -436,11 +433,11 @@ void TestLHFileURLImageBrowserItem::leafTestOfFoldersAndAliases()
     alias->informAliasDirectoryOfHiddenFilesPolicyChange();
     QCOMPARE(watcher->includeHiddenFilesPolicy(), 2);
     // Below the alias, items reach the tracker through their back reference.
-    const ItemPtr inside = Item::itemWithFileURL(url(QStringLiteral("target/x")));
+    const ItemPtr inside = Item::itemWithFileURL(m_dir->url(QStringLiteral("target/x")));
     inside->setRootAliasDirectoryItemExpandedBackRef(alias);
     QCOMPARE(inside->simEventUniqueKeyOrNil(), watcherKey);
     QVERIFY(alias->isItemDescendant(*inside));
-    QVERIFY(!Item::itemWithFileURL(url(QStringLiteral("file")))->simEventUniqueKeyOrNil());
+    QVERIFY(!Item::itemWithFileURL(m_dir->url(QStringLiteral("file")))->simEventUniqueKeyOrNil());
 
     // The target went away: a leaf again.
     alias->originalURLForAliasDirectoryDisappearedGoLeaf();
@@ -453,10 +450,10 @@ void TestLHFileURLImageBrowserItem::leafTestOfFoldersAndAliases()
 
 void TestLHFileURLImageBrowserItem::gatherNestedLoadedChildren()
 {
-    const ItemPtr root = Item::itemWithFileURL(url(QStringLiteral("r/")));
+    const ItemPtr root = Item::itemWithFileURL(m_dir->url(QStringLiteral("r/")));
     QVERIFY(LHGatherAllNestedLoadedChildrenOfItem(root).isEmpty());
     const auto make = [&](const char *name) {
-        return Item::itemWithFileURL(url(QLatin1String(name)));
+        return Item::itemWithFileURL(m_dir->url(QLatin1String(name)));
     };
     const ItemPtr a = make("r/a/"), b = make("r/b"), c = make("r/c/");
     const ItemPtr a1 = make("r/a/1"), c1 = make("r/c/1/"), c11 = make("r/c/1/x");
@@ -475,10 +472,10 @@ void TestLHFileURLImageBrowserItem::gatherNestedLoadedChildren()
 
 void TestLHFileURLImageBrowserItem::untitledEmptyFolderNeverLoads()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("new"))));
-    touch(QStringLiteral("new/already"));
-    const ItemPtr item =
-        Item::newItemForFileURLRepresentingUntitledEmptyDirectory(url(QStringLiteral("new/")));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("new"))));
+    QVERIFY(m_dir->file(QStringLiteral("new/already")));
+    const ItemPtr item = Item::newItemForFileURLRepresentingUntitledEmptyDirectory(
+        m_dir->url(QStringLiteral("new/")));
     const auto children = item->children();
     QVERIFY(children);
     QVERIFY(children->isEmpty());
@@ -490,10 +487,10 @@ void TestLHFileURLImageBrowserItem::untitledEmptyFolderNeverLoads()
 
 void TestLHFileURLImageBrowserItem::gridProtocolAnswers()
 {
-    const ItemPtr item = Item::itemWithFileURL(url(QStringLiteral("x.png")));
+    const ItemPtr item = Item::itemWithFileURL(m_dir->url(QStringLiteral("x.png")));
     const LHImageBrowserItem &asGridItem = *item;
     QVERIFY(lhibvk_isURLRepresentationStyle(asGridItem.imageRepresentationStyle()));
-    QCOMPARE(asGridItem.imageRepresentationObject().toUrl(), url(QStringLiteral("x.png")));
+    QCOMPARE(asGridItem.imageRepresentationObject().toUrl(), m_dir->url(QStringLiteral("x.png")));
     QVERIFY(asGridItem.respondsToIsItemCurrentlyBeingCopied());
     QVERIFY(!asGridItem.isItemCurrentlyBeingCopied());
     QVERIFY(asGridItem.respondsToFileTagNames());

@@ -10,6 +10,7 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,11 +38,6 @@ using Center = LHSimulatedFSEventDirectoryChangeNotificationCenter;
 using Token = LHSFSEventChangeNotificationToken;
 
 constexpr int Timeout = 10000;
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // Records what the tracker tells the tree, and on which thread.
 class AliasDelegate : public RecordingChildrenDelegate
@@ -123,13 +119,11 @@ private Q_SLOTS:
     void releaseInTheBackground();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
     Tracker::Ptr tracker() const { return m_alias ? m_alias->aliasDirectoryTracker() : nullptr; }
     // Expands the alias "link" (to "target/") with the delegate, and loads its children.
     void openAlias(bool loadChildren, qint64 includeHiddenFilesPolicy = 0);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
     std::shared_ptr<AliasDelegate> m_delegate;
     ItemPtr m_alias;
     std::atomic<int> m_stopsOnMainThread {0};
@@ -143,10 +137,11 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::initTestCase()
 
 void TestLHFileURLImageBrowserItemAliasDirectoryTracker::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
-    QVERIFY(QDir().mkpath(path(QStringLiteral("target/sub"))));
-    QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("target/sub"))));
+    QVERIFY(
+        QFile::link(m_dir->path(QStringLiteral("target")), m_dir->path(QStringLiteral("link"))));
     m_delegate = std::make_shared<AliasDelegate>();
     m_stopsOnMainThread = 0;
     m_stopsElsewhere = 0;
@@ -170,14 +165,14 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::cleanup()
 void TestLHFileURLImageBrowserItemAliasDirectoryTracker::openAlias(bool loadChildren,
                                                                    qint64 includeHiddenFilesPolicy)
 {
-    m_alias = Item::itemWithFileURL(url(QStringLiteral("link")));
+    m_alias = Item::itemWithFileURL(m_dir->url(QStringLiteral("link")));
     m_alias->setIncludeHiddenFilesPolicy(includeHiddenFilesPolicy);
     QVERIFY(!m_alias->isLeafItemSettingChildLoaderDelegateIfNO(m_delegate));
     QVERIFY(tracker());
-    QCOMPARE(tracker()->presentedItemURL(), url(QStringLiteral("target/")));
+    QCOMPARE(tracker()->presentedItemURL(), m_dir->url(QStringLiteral("target/")));
     const LHDirectoryWatcher::Ptr watcher = tracker()->aliasDirectoryWatcher();
     QVERIFY(watcher);
-    QCOMPARE(watcher->urlBeingWatched(), url(QStringLiteral("target/")));
+    QCOMPARE(watcher->urlBeingWatched(), m_dir->url(QStringLiteral("target/")));
     QCOMPARE(watcher->includeHiddenFilesPolicy(), includeHiddenFilesPolicy);
     QTRY_VERIFY_WITH_TIMEOUT(watcher->isStreamRunning(), Timeout);
     if (loadChildren) {
@@ -199,7 +194,7 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::changesOfTheTargetReach
     const platform::ObserverToken token = center.addObserver(
         QString::fromLatin1(LHDirectoryWatcherDetectedChangeInDirectoryNotification), watcher.get(),
         [&](const platform::Notification &) { ++rootNotices; });
-    QVERIFY(outside([&] { return makeFile(path(QStringLiteral("target/early"))); }));
+    QVERIFY(outside([&] { return makeFile(m_dir->path(QStringLiteral("target/early"))); }));
     QTRY_VERIFY_WITH_TIMEOUT(rootNotices > 0, Timeout);
     center.removeObserver(token);
     QVERIFY(m_delegate->aliasChanges.isEmpty());
@@ -207,18 +202,18 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::changesOfTheTargetReach
     QVERIFY(m_alias->children());
     QTRY_VERIFY_WITH_TIMEOUT(m_delegate->completelyLoaded(), Timeout);
     // The tree has a folder below the target open.
-    watcher->addWatchedFolder(url(QStringLiteral("target/sub/")));
+    watcher->addWatchedFolder(m_dir->url(QStringLiteral("target/sub/")));
     QVERIFY(outside([&] {
-        return makeFile(path(QStringLiteral("target/new.txt"))) &&
-            makeFile(path(QStringLiteral("target/sub/inner.txt")));
+        return makeFile(m_dir->path(QStringLiteral("target/new.txt"))) &&
+            makeFile(m_dir->path(QStringLiteral("target/sub/inner.txt")));
     }));
 
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_delegate->hasChange(url(QStringLiteral("target/new.txt")), false) &&
-            m_delegate->hasChange(url(QStringLiteral("target/sub/inner.txt")), true),
+        m_delegate->hasChange(m_dir->url(QStringLiteral("target/new.txt")), false) &&
+            m_delegate->hasChange(m_dir->url(QStringLiteral("target/sub/inner.txt")), true),
         Timeout);
-    QVERIFY(!m_delegate->hasChange(url(QStringLiteral("target/new.txt")), true));
-    QVERIFY(!m_delegate->hasChange(url(QStringLiteral("target/sub/inner.txt")), false));
+    QVERIFY(!m_delegate->hasChange(m_dir->url(QStringLiteral("target/new.txt")), true));
+    QVERIFY(!m_delegate->hasChange(m_dir->url(QStringLiteral("target/sub/inner.txt")), false));
     QVERIFY(m_delegate->allReportsAreOnTheMainThreadFor(m_alias));
     QVERIFY(m_delegate->moves.isEmpty());
 }
@@ -231,19 +226,19 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::hiddenFilesPolicyReache
     const LHDirectoryWatcher::Ptr watcher = tracker()->aliasDirectoryWatcher();
     // Under policy 0 names with a leading period are left out.
     QVERIFY(outside([&] {
-        return makeFile(path(QStringLiteral("target/.before"))) &&
-            makeFile(path(QStringLiteral("target/visible")));
+        return makeFile(m_dir->path(QStringLiteral("target/.before"))) &&
+            makeFile(m_dir->path(QStringLiteral("target/visible")));
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->hasChange(url(QStringLiteral("target/visible")), false),
-                             Timeout);
-    QVERIFY(!m_delegate->hasChange(url(QStringLiteral("target/.before")), false));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->hasChange(m_dir->url(QStringLiteral("target/visible")), false), Timeout);
+    QVERIFY(!m_delegate->hasChange(m_dir->url(QStringLiteral("target/.before")), false));
 
     m_alias->setIncludeHiddenFilesPolicy(2);
     m_alias->informAliasDirectoryOfHiddenFilesPolicyChange();
     QCOMPARE(watcher->includeHiddenFilesPolicy(), 2);
-    QVERIFY(outside([&] { return makeFile(path(QStringLiteral("target/.after"))); }));
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->hasChange(url(QStringLiteral("target/.after")), false),
-                             Timeout);
+    QVERIFY(outside([&] { return makeFile(m_dir->path(QStringLiteral("target/.after"))); }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->hasChange(m_dir->url(QStringLiteral("target/.after")), false), Timeout);
 }
 
 void TestLHFileURLImageBrowserItemAliasDirectoryTracker::targetGoneMakesTheAliasALeaf_data()
@@ -257,17 +252,17 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::targetGoneMakesTheAlias
 void TestLHFileURLImageBrowserItemAliasDirectoryTracker::targetGoneMakesTheAliasALeaf()
 {
     QFETCH(QString, how);
-    QVERIFY(QDir().mkdir(path(QStringLiteral("elsewhere"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("elsewhere"))));
     openAlias(true);
     if (QTest::currentTestFailed())
         return;
     const Tracker::Ptr aliasTracker = tracker();
 
-    const QString target = path(QStringLiteral("target"));
+    const QString target = m_dir->path(QStringLiteral("target"));
     QVERIFY(outside([&] {
         if (how == QLatin1String("delete"))
             return QDir(target).removeRecursively();
-        return renamePath(target, path(QStringLiteral("elsewhere/target")));
+        return renamePath(target, m_dir->path(QStringLiteral("elsewhere/target")));
     }));
 
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->moves.size(), 1, Timeout);
@@ -288,10 +283,12 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::movedTargetIsFollowed()
     const Tracker::Ptr aliasTracker = tracker();
     const LHDirectoryWatcher::Ptr oldWatcher = aliasTracker->aliasDirectoryWatcher();
 
-    QVERIFY(outside(
-        [&] { return renamePath(path(QStringLiteral("target")), path(QStringLiteral("moved"))); }));
+    QVERIFY(outside([&] {
+        return renamePath(m_dir->path(QStringLiteral("target")),
+                          m_dir->path(QStringLiteral("moved")));
+    }));
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->moves.size(), 1, Timeout);
-    const QUrl moved = url(QStringLiteral("moved/"));
+    const QUrl moved = m_dir->url(QStringLiteral("moved/"));
     QCOMPARE(m_delegate->moves.first().url, moved);
     QCOMPARE(m_alias->originalURLIfAliasDirectoryOrNil(), moved);
     QCOMPARE(aliasTracker->presentedItemURL(), moved);
@@ -305,17 +302,19 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::movedTargetIsFollowed()
 
     // Changes at the new place keep arriving.
     QTRY_VERIFY_WITH_TIMEOUT(watcher->isStreamRunning(), Timeout);
-    QVERIFY(outside([&] { return makeFile(path(QStringLiteral("moved/after.txt"))); }));
-    QTRY_VERIFY_WITH_TIMEOUT(m_delegate->hasChange(url(QStringLiteral("moved/after.txt")), false),
-                             Timeout);
+    QVERIFY(outside([&] { return makeFile(m_dir->path(QStringLiteral("moved/after.txt"))); }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_delegate->hasChange(m_dir->url(QStringLiteral("moved/after.txt")), false), Timeout);
 
     // And the new place is followed in turn.
-    QVERIFY(outside(
-        [&] { return renamePath(path(QStringLiteral("moved")), path(QStringLiteral("again"))); }));
+    QVERIFY(outside([&] {
+        return renamePath(m_dir->path(QStringLiteral("moved")),
+                          m_dir->path(QStringLiteral("again")));
+    }));
     QTRY_COMPARE_WITH_TIMEOUT(m_delegate->moves.size(), 2, Timeout);
-    QCOMPARE(m_delegate->moves.last().url, url(QStringLiteral("again/")));
+    QCOMPARE(m_delegate->moves.last().url, m_dir->url(QStringLiteral("again/")));
     QCOMPARE(aliasTracker->aliasDirectoryWatcher()->urlBeingWatched(),
-             url(QStringLiteral("again/")));
+             m_dir->url(QStringLiteral("again/")));
     QTRY_VERIFY_WITH_TIMEOUT(aliasTracker->aliasDirectoryWatcher()->isStreamRunning(), Timeout);
     QVERIFY(m_delegate->allReportsAreOnTheMainThreadFor(m_alias));
 }
@@ -331,15 +330,15 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::ownAnnouncementsAndKill
     QCOMPARE(m_alias->simEventUniqueKeyOrNil(), key);
 
     // Changes announced with the tracker's key were applied by whoever made them.
-    const QUrl folder = url(QStringLiteral("target/"));
+    const QUrl folder = m_dir->url(QStringLiteral("target/"));
     Center &center = Center::sharedCenter();
-    center.simulateEventForRemovedFileURL(url(QStringLiteral("target/own")),
+    center.simulateEventForRemovedFileURL(m_dir->url(QStringLiteral("target/own")),
                                           Token::tokenWithParentDirForEvent(folder, key));
     QVERIFY(m_delegate->aliasChanges.isEmpty());
     const auto otherKey = std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
-    center.simulateEventForRemovedFileURL(url(QStringLiteral("target/other")),
+    center.simulateEventForRemovedFileURL(m_dir->url(QStringLiteral("target/other")),
                                           Token::tokenWithParentDirForEvent(folder, otherKey));
-    QVERIFY(m_delegate->hasChange(url(QStringLiteral("target/other")), false));
+    QVERIFY(m_delegate->hasChange(m_dir->url(QStringLiteral("target/other")), false));
 
     aliasTracker->killTracker();
     QVERIFY(!aliasTracker->simEventUniqueKey());
@@ -357,17 +356,17 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::ownAnnouncementsAndKill
         });
     witness->start();
     QTRY_VERIFY_WITH_TIMEOUT(witness->isStreamRunning(), Timeout);
-    center.simulateEventForRemovedFileURL(url(QStringLiteral("target/other2")),
+    center.simulateEventForRemovedFileURL(m_dir->url(QStringLiteral("target/other2")),
                                           Token::tokenWithParentDirForEvent(folder, otherKey));
     QVERIFY(outside([&] {
-        return makeFile(path(QStringLiteral("target/late"))) &&
-            renamePath(path(QStringLiteral("target")), path(QStringLiteral("moved")));
+        return makeFile(m_dir->path(QStringLiteral("target/late"))) &&
+            renamePath(m_dir->path(QStringLiteral("target")), m_dir->path(QStringLiteral("moved")));
     }));
     const auto witnessedAll = [&] {
         bool late = false;
         bool moved = false;
         for (const LHDirectoryWatcherChangePtr &change : std::as_const(witnessed)) {
-            late = late || change->URL() == url(QStringLiteral("target/late"));
+            late = late || change->URL() == m_dir->url(QStringLiteral("target/late"));
             moved = moved || change->changeType() == LHDirectoryWatcherChangeTypeRootChanged;
         }
         return late && moved;
@@ -390,13 +389,14 @@ void TestLHFileURLImageBrowserItemAliasDirectoryTracker::releaseInTheBackground(
 {
     QFETCH(bool, prepared);
     // A folder whose loaded children hold an expanded alias.
-    QVERIFY(QDir().mkdir(path(QStringLiteral("top"))));
-    QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("top/link"))));
-    ItemPtr top = Item::itemWithFileURL(url(QStringLiteral("top/")));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("top"))));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("target")),
+                        m_dir->path(QStringLiteral("top/link"))));
+    ItemPtr top = Item::itemWithFileURL(m_dir->url(QStringLiteral("top/")));
     QVERIFY(!top->isLeafItemSettingChildLoaderDelegateIfNO(m_delegate));
     QVERIFY(top->children());
     QTRY_VERIFY_WITH_TIMEOUT(m_delegate->completelyLoaded(), Timeout);
-    ItemPtr alias = top->childrenCache()->itemForURL(url(QStringLiteral("top/link")));
+    ItemPtr alias = top->childrenCache()->itemForURL(m_dir->url(QStringLiteral("top/link")));
     QVERIFY(alias);
     QVERIFY(!alias->isLeafItemSettingChildLoaderDelegateIfNO(m_delegate));
     Tracker::Ptr aliasTracker = alias->aliasDirectoryTracker();

@@ -6,6 +6,7 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,17 +97,12 @@ private Q_SLOTS:
     void refusedBatchKeepsTheItemProcessingUntilReplayed();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    QUrl folderURL(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name) + QLatin1Char('/'));
-    }
     void makeFolder(const QString &name, const QStringList &files);
     void makeLargeFolder(const QString &name);
     ItemPtr folderItem(const QString &name, qint64 policy,
                        const std::shared_ptr<RecordingChildrenDelegate> &delegate);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHFileURLImageBrowserItemChildren::initTestCase()
@@ -116,39 +112,31 @@ void TestLHFileURLImageBrowserItemChildren::initTestCase()
 
 void TestLHFileURLImageBrowserItemChildren::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestLHFileURLImageBrowserItemChildren::makeFolder(const QString &name,
                                                        const QStringList &files)
 {
-    QVERIFY(QDir().mkpath(path(name)));
+    QVERIFY(m_dir->folder(name));
     for (const QString &file : files) {
-        if (file.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir().mkpath(path(name + QLatin1Char('/') + file)));
-            continue;
-        }
-        QFile f(path(name + QLatin1Char('/') + file));
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QString inside = name + QLatin1Char('/') + file;
+        QVERIFY(file.endsWith(QLatin1Char('/')) ? m_dir->folder(inside) : m_dir->file(inside));
     }
 }
 
 void TestLHFileURLImageBrowserItemChildren::makeLargeFolder(const QString &name)
 {
-    QVERIFY(QDir().mkpath(path(name)));
-    for (int i = 0; i < LargeFolderCount; ++i) {
-        const QByteArray file = QFile::encodeName(path(name + QStringLiteral("/f%1").arg(i)));
-        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-    }
+    QVERIFY(m_dir->folder(name));
+    for (int i = 0; i < LargeFolderCount; ++i)
+        QVERIFY(fixtures::makeFile(m_dir->path(name + QStringLiteral("/f%1").arg(i))));
 }
 
 ItemPtr TestLHFileURLImageBrowserItemChildren::folderItem(
     const QString &name, qint64 policy, const std::shared_ptr<RecordingChildrenDelegate> &delegate)
 {
-    const ItemPtr item = Item::itemWithFileURL(folderURL(name));
+    const ItemPtr item = Item::itemWithFileURL(m_dir->folderURL(name));
     item->setArrangeFilesPolicy(policy);
     item->setChildrenLoaderDelegate(delegate);
     return item;
@@ -158,15 +146,17 @@ void TestLHFileURLImageBrowserItemChildren::childrenOnlyOfFolders()
 {
     makeFolder(QStringLiteral("target"), {QStringLiteral("one"), QStringLiteral("two")});
     makeFolder(QStringLiteral("doc.rtfd"), {QStringLiteral("TXT.rtf")});
-    QFile file(path(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("alias"))));
+    QVERIFY(m_dir->file(QStringLiteral("file")));
+    QVERIFY(
+        QFile::link(m_dir->path(QStringLiteral("target")), m_dir->path(QStringLiteral("alias"))));
 
-    QVERIFY(!Item::itemWithFileURL(QUrl::fromLocalFile(path(QStringLiteral("file"))))->children());
-    QVERIFY(!Item::itemWithFileURL(folderURL(QStringLiteral("doc.rtfd")))->children());
+    QVERIFY(!Item::itemWithFileURL(QUrl::fromLocalFile(m_dir->path(QStringLiteral("file"))))
+                 ->children());
+    QVERIFY(!Item::itemWithFileURL(m_dir->folderURL(QStringLiteral("doc.rtfd")))->children());
 
     auto delegate = std::make_shared<RecordingChildrenDelegate>();
-    const ItemPtr alias = Item::itemWithFileURL(QUrl::fromLocalFile(path(QStringLiteral("alias"))));
+    const ItemPtr alias =
+        Item::itemWithFileURL(QUrl::fromLocalFile(m_dir->path(QStringLiteral("alias"))));
     alias->setArrangeFilesPolicy(1);
     alias->setChildrenLoaderDelegate(delegate);
     const auto children = alias->children();
@@ -174,8 +164,8 @@ void TestLHFileURLImageBrowserItemChildren::childrenOnlyOfFolders()
     QTRY_VERIFY(delegate->completelyLoaded());
     // The entries of the target folder.
     QCOMPARE(titles(*alias->children()), QStringList({"one", "two"}));
-    QVERIFY(
-        alias->children()->rawAt(0)->urlKeyString().startsWith(path(QStringLiteral("target/"))));
+    QVERIFY(alias->children()->rawAt(0)->urlKeyString().startsWith(
+        m_dir->path(QStringLiteral("target/"))));
 }
 
 void TestLHFileURLImageBrowserItemChildren::smallFolderLoadsThenSorts_data()
@@ -217,7 +207,7 @@ void TestLHFileURLImageBrowserItemChildren::smallFolderLoadsThenSorts()
             std::reverse(expected.begin(), expected.end());
         QCOMPARE(titles(*children), expected);
     }
-    QVERIFY(children->containsURL(folderURL(QStringLiteral("small/sub"))));
+    QVERIFY(children->containsURL(m_dir->folderURL(QStringLiteral("small/sub"))));
 }
 
 void TestLHFileURLImageBrowserItemChildren::secondRequestWhileLoadingStartsNothing()
@@ -253,8 +243,9 @@ void TestLHFileURLImageBrowserItemChildren::largeFolderInThreeBatchesKeepsChange
     makeLargeFolder(QStringLiteral("large"));
     auto delegate = std::make_shared<RecordingChildrenDelegate>();
     const ItemPtr item = folderItem(QStringLiteral("large"), 1, delegate);
-    const QUrl fromWatcher = QUrl::fromLocalFile(path(QStringLiteral("large/zz-from-watcher")));
-    const QUrl duringSort = QUrl::fromLocalFile(path(QStringLiteral("large/a-during-sort")));
+    const QUrl fromWatcher =
+        QUrl::fromLocalFile(m_dir->path(QStringLiteral("large/zz-from-watcher")));
+    const QUrl duringSort = QUrl::fromLocalFile(m_dir->path(QStringLiteral("large/a-during-sort")));
     QUrl listedLater;
     QUrl deletedDuringSort;
     const auto created = [](const QUrl &url) {
@@ -270,7 +261,8 @@ void TestLHFileURLImageBrowserItemChildren::largeFolderInThreeBatchesKeepsChange
                 firstBatch.insert(added->fileURL().fileName());
             for (int i = 0; listedLater.isEmpty(); ++i) {
                 if (!firstBatch.contains(QStringLiteral("f%1").arg(i)))
-                    listedLater = QUrl::fromLocalFile(path(QStringLiteral("large/f%1").arg(i)));
+                    listedLater =
+                        QUrl::fromLocalFile(m_dir->path(QStringLiteral("large/f%1").arg(i)));
             }
             deletedDuringSort = batch.added.first()->fileURL();
             item->processChanges({created(fromWatcher), created(listedLater)}, nullptr);
@@ -412,15 +404,17 @@ void TestLHFileURLImageBrowserItemChildren::cancellingBeforeTheLoadRuns()
 void TestLHFileURLImageBrowserItemChildren::aliasThatCannotBeResolvedEndsTheLoad()
 {
     makeFolder(QStringLiteral("target"), {"a"});
-    QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("alias"))));
+    QVERIFY(
+        QFile::link(m_dir->path(QStringLiteral("target")), m_dir->path(QStringLiteral("alias"))));
     auto delegate = std::make_shared<RecordingChildrenDelegate>();
-    const ItemPtr alias = Item::itemWithFileURL(QUrl::fromLocalFile(path(QStringLiteral("alias"))));
+    const ItemPtr alias =
+        Item::itemWithFileURL(QUrl::fromLocalFile(m_dir->path(QStringLiteral("alias"))));
     alias->setChildrenLoaderDelegate(delegate);
     {
         QueueBlocker blocker;
         QVERIFY(alias->children());
         // The target goes before the load gets to it.
-        QVERIFY(QDir(path(QStringLiteral("target"))).removeRecursively());
+        QVERIFY(QDir(m_dir->path(QStringLiteral("target"))).removeRecursively());
     }
     QTRY_COMPARE(delegate->cancellations, 1);
     QVERIFY(!alias->isProcessingChildren());
@@ -451,7 +445,7 @@ void TestLHFileURLImageBrowserItemChildren::resyncOfAFolderThatBecameEmpty()
     item->children();
     QTRY_VERIFY(delegate->completelyLoaded());
     for (const char *name : {"a", "b", "c"})
-        QVERIFY(QFile::remove(path(QStringLiteral("f/") + QLatin1String(name))));
+        QVERIFY(QFile::remove(m_dir->path(QStringLiteral("f/") + QLatin1String(name))));
     delegate->batches.clear();
     delegate->reports.clear();
     item->_doHardChildrenResyncWithDirectory();
@@ -468,8 +462,8 @@ void TestLHFileURLImageBrowserItemChildren::resyncOfAnItemWithoutChildrenAddsEve
 {
     makeFolder(QStringLiteral("f"), {"a", "b"});
     auto delegate = std::make_shared<RecordingChildrenDelegate>();
-    const ItemPtr item =
-        Item::newItemForFileURLRepresentingUntitledEmptyDirectory(folderURL(QStringLiteral("f")));
+    const ItemPtr item = Item::newItemForFileURLRepresentingUntitledEmptyDirectory(
+        m_dir->folderURL(QStringLiteral("f")));
     item->setArrangeFilesPolicy(1);
     item->setChildrenLoaderDelegate(delegate);
     item->_doHardChildrenResyncWithDirectory();
@@ -490,10 +484,7 @@ void TestLHFileURLImageBrowserItemChildren::resyncDropsItemsThatBecameHidden()
     item->children();
     QTRY_VERIFY(delegate->completelyLoaded());
     QCOMPARE(item->children()->count(), 3);
-    QFile list(path(QStringLiteral("f/.hidden")));
-    QVERIFY(list.open(QIODevice::WriteOnly));
-    list.write("listed\n");
-    list.close();
+    QVERIFY(m_dir->file(QStringLiteral("f/.hidden"), "listed\n"));
     item->setIncludeHiddenFilesPolicy(0);
     delegate->reports.clear();
     item->_doHardChildrenResyncWithDirectory();

@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 
 #include "platform/files/FileFacts.h"
@@ -66,8 +68,6 @@ private Q_SLOTS:
     void uncleanSortAppends();
 
 private:
-    QString path(const QString &name) const { return m_root + QLatin1Char('/') + name; }
-    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
     void touch(const QString &name, qint64 size = 0, qint64 modified = 0);
     // The folder item with the children `names`, in that order.
     ItemPtr folderWith(const QStringList &names, qint64 policy, bool sortClean = true);
@@ -79,10 +79,10 @@ private:
     Result processRenames(const ItemPtr &folder, const LHDirectoryWatcherChangeArray &changes);
     LHDirectoryWatcherChangePtr change(quint32 flags, const QString &name) const
     {
-        return Change::changeWithFSEventFlags(flags, url(name), true);
+        return Change::changeWithFSEventFlags(flags, m_dir->url(name), true);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
     QString m_root;
 };
 
@@ -93,10 +93,9 @@ void TestLHFileURLImageBrowserItemProcessChanges::initTestCase()
 
 void TestLHFileURLImageBrowserItemProcessChanges::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
-    m_root = m_dir->path() + QStringLiteral("/f");
-    QVERIFY(QDir().mkdir(m_root));
+    m_root = m_dir->path();
 }
 
 void TestLHFileURLImageBrowserItemProcessChanges::cleanup()
@@ -108,17 +107,12 @@ void TestLHFileURLImageBrowserItemProcessChanges::touch(const QString &name, qin
                                                         qint64 modified)
 {
     if (name.endsWith(QLatin1Char('/'))) {
-        QVERIFY(QDir().mkpath(path(name)));
+        QVERIFY(m_dir->folder(name));
         return;
     }
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(QByteArray(size, 'x')), size);
-    file.close();
-    if (modified) {
-        const struct timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
-        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, 0), 0);
-    }
+    QVERIFY(m_dir->file(name, QByteArray(size, 'x'),
+                        modified ? std::optional(QDateTime::fromSecsSinceEpoch(modified))
+                                 : std::nullopt));
 }
 
 ItemPtr TestLHFileURLImageBrowserItemProcessChanges::folderWith(const QStringList &names,
@@ -126,7 +120,7 @@ ItemPtr TestLHFileURLImageBrowserItemProcessChanges::folderWith(const QStringLis
 {
     LHFileURLImageBrowserItemArray children;
     for (const QString &name : names)
-        children << Item::itemWithListedFileURL(url(name));
+        children << Item::itemWithListedFileURL(m_dir->url(name));
     const ItemPtr folder = Item::itemWithFileURL(QUrl::fromLocalFile(m_root + QLatin1Char('/')));
     folder->setChildrenCache(std::make_shared<LHFileItemOrderedSet>(children));
     folder->setArrangeFilesPolicy(policy);
@@ -182,7 +176,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::addedAndRemoved()
         folder,
         {change(LHFSEventFlagItemRemoved, "never"), change(LHFSEventFlagItemRemoved, "gone")});
     QCOMPARE(keys(result.removed, m_root), QStringList({"never", "gone"}));
-    QVERIFY(QFile::remove(path("c")));
+    QVERIFY(QFile::remove(m_dir->path("c")));
     result = process(folder, {change(LHFSEventFlagItemRemoved, "c")});
     QCOMPARE(keys(result.removed, m_root), QStringList {"c"});
     QCOMPARE(childNames(folder), QStringList({"a", "b"}));
@@ -221,7 +215,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::hiddenState()
     Result result = process(folder, {change(LHFSEventFlagItemCreated, ".new")});
     QVERIFY(result.added.isEmpty());
 
-    QFile list(path(".hidden"));
+    QFile list(m_dir->path(".hidden"));
     QVERIFY(list.open(QIODevice::WriteOnly));
     list.write("shown\n");
     list.close();
@@ -242,7 +236,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::hiddenState()
     list.close();
     result = process(folder, {change(LHFSEventFlagItemInodeMetaMod, "was-hidden")});
     QVERIFY(result.removed.isEmpty());
-    QCOMPARE(result.updated, QList<QUrl> {url("was-hidden")});
+    QCOMPARE(result.updated, QList<QUrl> {m_dir->url("was-hidden")});
 }
 
 void TestLHFileURLImageBrowserItemProcessChanges::attributeChanges_data()
@@ -277,7 +271,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::attributeChanges()
     QVERIFY(comparator->compare(*folder->children()->rawAt(0), *folder->children()->rawAt(1)) < 0);
     touch("a", 0, 4000);
     const Result result = process(folder, {change(flags, "a")});
-    QCOMPARE(result.updated, QList<QUrl> {url("a")});
+    QCOMPARE(result.updated, QList<QUrl> {m_dir->url("a")});
     QCOMPARE(result.changed, changed);
     QCOMPARE(childNames(folder), order);
 }
@@ -294,7 +288,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::fileRewrittenInPlaceMovesInSiz
     // Only the content changed: the event stream says ItemModified and nothing else.
     const Result result =
         process(folder, {change(LHFSEventFlagItemModified | LHFSEventFlagItemIsFile, "a")});
-    QCOMPARE(result.updated, QList<QUrl> {url("a")});
+    QCOMPARE(result.updated, QList<QUrl> {m_dir->url("a")});
     QVERIFY(result.changed);
     QCOMPARE(childNames(folder), QStringList({"b", "c", "a"}));
 }
@@ -321,7 +315,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::ownerChanges()
     touch("a");
     const ItemPtr folder = folderWith({"a"}, 0);
     const Result result = process(folder, {change(LHFSEventFlagItemChangeOwner, "a")});
-    QCOMPARE(result.ownerChanged, QList<QUrl> {url("a")});
+    QCOMPARE(result.ownerChanged, QList<QUrl> {m_dir->url("a")});
     QVERIFY(!result.changed);
 }
 
@@ -363,7 +357,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::balancedPairWhoseNewNameIsList
         folder, {change(LHFSEventFlagItemRenamed, "old"), change(LHFSEventFlagItemRenamed, "new")});
     QVERIFY(result.removed.isEmpty());
     QVERIFY(result.added.isEmpty());
-    QCOMPARE(result.updated, QList<QUrl> {url("new")});
+    QCOMPARE(result.updated, QList<QUrl> {m_dir->url("new")});
     QVERIFY(!result.changed);
 }
 
@@ -383,7 +377,7 @@ void TestLHFileURLImageBrowserItemProcessChanges::unbalancedGroupsInManualOrder(
     QCOMPARE(childNames(folder), QStringList({"a", "d", "n"}));
     // A new name already listed is only redrawn.
     result = processRenames(folder, {change(LHFSEventFlagItemRenamed, "a")});
-    QCOMPARE(result.updated, QList<QUrl> {url("a")});
+    QCOMPARE(result.updated, QList<QUrl> {m_dir->url("a")});
     QVERIFY(!result.changed);
     QCOMPARE(childNames(folder), QStringList({"a", "d", "n"}));
 }

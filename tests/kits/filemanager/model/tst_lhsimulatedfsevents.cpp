@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 
 #include "platform/runtime/MainQueue.h"
@@ -47,11 +49,12 @@ private Q_SLOTS:
     void mappedTokensGroupByFolder();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
-    Token::Ptr token() const { return Token::tokenWithParentDirForEvent(url(QString()), m_key); }
+    Token::Ptr token() const
+    {
+        return Token::tokenWithParentDirForEvent(m_dir->url(QString()), m_key);
+    }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
     LHSFSEventSenderKeyPtr m_key =
         std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
     platform::ObserverToken m_observer;
@@ -65,7 +68,7 @@ void TestLHSimulatedFSEvents::initTestCase()
 
 void TestLHSimulatedFSEvents::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     m_deliveries.clear();
     m_observer = Center::sharedCenter().addObserver([this](const platform::Notification &note) {
@@ -83,13 +86,12 @@ void TestLHSimulatedFSEvents::cleanup()
 
 void TestLHSimulatedFSEvents::createdItemRecords()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("made"))));
-    QFile file(path(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    Center::sharedCenter().simulateEventForCreatedFileURL(url(QStringLiteral("made/")), token(),
-                                                          true);
-    Center::sharedCenter().simulateEventForCreatedFileURL(url(QStringLiteral("file")), token(),
-                                                          false);
+    QVERIFY(m_dir->folder(QStringLiteral("made")));
+    QVERIFY(m_dir->file(QStringLiteral("file")));
+    Center::sharedCenter().simulateEventForCreatedFileURL(m_dir->url(QStringLiteral("made/")),
+                                                          token(), true);
+    Center::sharedCenter().simulateEventForCreatedFileURL(m_dir->url(QStringLiteral("file")),
+                                                          token(), false);
     QTRY_COMPARE(m_deliveries.size(), 2);
     const auto folder = m_deliveries.at(0).changes.first();
     QCOMPARE(folder->fsEventFlags(), quint32(0x20100));
@@ -105,11 +107,10 @@ void TestLHSimulatedFSEvents::createdItemRecords()
 
 void TestLHSimulatedFSEvents::createdArrayRecords()
 {
-    QVERIFY(QDir().mkdir(path(QStringLiteral("folder"))));
-    QFile file(path(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(m_dir->folder(QStringLiteral("folder")));
+    QVERIFY(m_dir->file(QStringLiteral("file")));
     Center::sharedCenter().simulateEventForCreatedFileURLsArray(
-        {url(QStringLiteral("file")), url(QStringLiteral("folder"))}, token());
+        {m_dir->url(QStringLiteral("file")), m_dir->url(QStringLiteral("folder"))}, token());
     QTRY_COMPARE(m_deliveries.size(), 1);
     const LHDirectoryWatcherChangeArray changes = m_deliveries.first().changes;
     QCOMPARE(changes.size(), 2);
@@ -117,18 +118,17 @@ void TestLHSimulatedFSEvents::createdArrayRecords()
         QCOMPARE(change->changeType(), qint64(LHDirectoryWatcherChangeTypeFileAdded));
         QVERIFY(!change->currentProcessOwnsChange());
     }
-    QCOMPARE(changes.at(0)->URL(), url(QStringLiteral("file")));
+    QCOMPARE(changes.at(0)->URL(), m_dir->url(QStringLiteral("file")));
     // A folder announced without its slash is recorded in the form its listing item has.
-    QCOMPARE(changes.at(1)->URL(), url(QStringLiteral("folder/")));
+    QCOMPARE(changes.at(1)->URL(), m_dir->url(QStringLiteral("folder/")));
     QVERIFY(changes.at(1)->isItemDirectory());
 }
 
 void TestLHSimulatedFSEvents::removedRecords()
 {
-    QFile file(path(QStringLiteral("still-here")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(m_dir->file(QStringLiteral("still-here")));
     Center::sharedCenter().simulateEventForRemovedFileURLsArray(
-        {url(QStringLiteral("gone")), url(QStringLiteral("still-here"))}, token());
+        {m_dir->url(QStringLiteral("gone")), m_dir->url(QStringLiteral("still-here"))}, token());
     QTRY_COMPARE(m_deliveries.size(), 1);
     const LHDirectoryWatcherChangeArray changes = m_deliveries.first().changes;
     QCOMPARE(changes.at(0)->changeType(), qint64(LHDirectoryWatcherChangeTypeFileRemoved));
@@ -149,31 +149,32 @@ void TestLHSimulatedFSEvents::emptyArrayStillPosts()
 
 void TestLHSimulatedFSEvents::synchronousRemovalOnTheMainThread()
 {
-    Center::sharedCenter().simulateEventForRemovedFileURL(url(QStringLiteral("gone")), token());
+    Center::sharedCenter().simulateEventForRemovedFileURL(m_dir->url(QStringLiteral("gone")),
+                                                          token());
     QCOMPARE(m_deliveries.size(), 1);
-    Center::sharedCenter().simulateEventForCreatedFileURLsArray({url(QStringLiteral("x"))}, token(),
-                                                                true);
+    Center::sharedCenter().simulateEventForCreatedFileURLsArray({m_dir->url(QStringLiteral("x"))},
+                                                                token(), true);
     QCOMPARE(m_deliveries.size(), 2);
 }
 
 void TestLHSimulatedFSEvents::announcementsKeepTheirOrder()
 {
     for (int i = 0; i < 20; ++i)
-        Center::sharedCenter().simulateEventForCreatedFileURL(url(QString::number(i)), token(),
-                                                              false);
+        Center::sharedCenter().simulateEventForCreatedFileURL(m_dir->url(QString::number(i)),
+                                                              token(), false);
     QTRY_COMPARE(m_deliveries.size(), 20);
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(m_deliveries.at(i).changes.first()->URL(), url(QString::number(i)));
+        QCOMPARE(m_deliveries.at(i).changes.first()->URL(), m_dir->url(QString::number(i)));
 }
 
 void TestLHSimulatedFSEvents::announcementsFromAnotherThreadArriveOnTheMainThread()
 {
     const Token::Ptr shared = token();
     std::thread worker([&] {
-        Center::sharedCenter().simulateEventForRemovedFileURLsArray({url(QStringLiteral("a"))},
-                                                                    shared, true);
-        Center::sharedCenter().simulateEventForCreatedFileURLsArray({url(QStringLiteral("b"))},
-                                                                    shared);
+        Center::sharedCenter().simulateEventForRemovedFileURLsArray(
+            {m_dir->url(QStringLiteral("a"))}, shared, true);
+        Center::sharedCenter().simulateEventForCreatedFileURLsArray(
+            {m_dir->url(QStringLiteral("b"))}, shared);
     });
     worker.join();
     QTRY_COMPARE(m_deliveries.size(), 2);
@@ -188,12 +189,13 @@ void TestLHSimulatedFSEvents::tokensCarryTheirSender()
     // A pane's watcher recognises its own announcements by the sender key.
     const auto ownKey = std::make_shared<LHSFSEventChangeNotificationTokenSenderUniqueKey>();
     Center::sharedCenter().simulateEventForRemovedFileURL(
-        url(QStringLiteral("a")), Token::tokenWithParentDirForEvent(url(QString()), ownKey));
-    Center::sharedCenter().simulateEventForRemovedFileURL(url(QStringLiteral("b")), token());
+        m_dir->url(QStringLiteral("a")),
+        Token::tokenWithParentDirForEvent(m_dir->url(QString()), ownKey));
+    Center::sharedCenter().simulateEventForRemovedFileURL(m_dir->url(QStringLiteral("b")), token());
     QCOMPARE(m_deliveries.size(), 2);
     QCOMPARE(m_deliveries.at(0).sender, ownKey);
     QCOMPARE(m_deliveries.at(1).sender, m_key);
-    QCOMPARE(m_deliveries.at(1).parent, url(QString()));
+    QCOMPARE(m_deliveries.at(1).parent, m_dir->url(QString()));
 }
 
 void TestLHSimulatedFSEvents::mappedTokensGroupByFolder()

@@ -10,6 +10,7 @@
 #include "platform/runtime/MainQueue.h"
 
 #include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,27 +28,17 @@
 
 namespace {
 
+using fixtures::folderURL;
+using fixtures::native;
+using fixtures::renamePath;
+
 using fixtures::makeFile;
+using fixtures::makeFolder;
 using fixtures::outside;
 
 using Watcher = LHURLWatcherOneRenameOrRemoveEventOnly;
 
 constexpr int Timeout = 10000;
-
-QByteArray native(const QString &path)
-{
-    return platform::encodeFileName(path);
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return rename(native(from).constData(), native(to).constData()) == 0;
-}
-
-QUrl folderURL(const QString &path)
-{
-    return QUrl::fromLocalFile(QDir::cleanPath(path) + QLatin1Char('/'));
-}
 
 // What a watcher reported, and on which thread.
 struct Reports
@@ -102,9 +93,7 @@ private Q_SLOTS:
     void mapTableHelpers();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::initTestCase()
@@ -115,10 +104,10 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::initTestCase()
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
     // The home trash lies on the same file system as the items, as the user's would.
-    qputenv("XDG_DATA_HOME", native(path(QStringLiteral("data"))));
+    qputenv("XDG_DATA_HOME", native(m_dir->path(QStringLiteral("data"))));
 }
 
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::cleanup()
@@ -145,9 +134,9 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
 {
     QFETCH(bool, isFolder);
     QFETCH(QString, change);
-    const QString item = path(QStringLiteral("item"));
+    const QString item = m_dir->path(QStringLiteral("item"));
     QVERIFY(isFolder ? QDir().mkdir(item) : makeFile(item));
-    QVERIFY(QDir().mkdir(path(QStringLiteral("other"))));
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("other"))));
     const QUrl itemURL = isFolder ? folderURL(item) : QUrl::fromLocalFile(item);
     Reports reports;
     const Watcher::Ptr watcher = Watcher::initWithFileURL(itemURL, reports.block());
@@ -156,7 +145,7 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
 
     QUrl expected;
     if (change == QLatin1String("rename")) {
-        const QString renamed = path(QStringLiteral("item renamed"));
+        const QString renamed = m_dir->path(QStringLiteral("item renamed"));
         QVERIFY(outside([&] { return renamePath(item, renamed); }));
         expected = isFolder ? folderURL(renamed) : QUrl::fromLocalFile(renamed);
     } else if (change == QLatin1String("trash")) {
@@ -172,7 +161,8 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::reportsWhatBecameOfTheItem()
                             : unlink(native(item).constData()) == 0;
         }));
     } else {
-        QVERIFY(outside([&] { return renamePath(item, path(QStringLiteral("other/item"))); }));
+        QVERIFY(
+            outside([&] { return renamePath(item, m_dir->path(QStringLiteral("other/item"))); }));
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(reports.urls.size(), qsizetype(1), Timeout);
@@ -194,16 +184,16 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::namesNotUTF8AreFollowedToTheirN
 {
     QFETCH(bool, isFolder);
     // Beside the item stands one whose name only looks like it.
-    const QString item = path(platform::decodeFileName("item\xe9"));
-    const QString lookAlike = path(platform::decodeFileName("item\xef\xbf\xbd"));
+    const QString item = m_dir->path(platform::decodeFileName("item\xe9"));
+    const QString lookAlike = m_dir->path(platform::decodeFileName("item\xef\xbf\xbd"));
     QVERIFY(makeFile(lookAlike));
-    QVERIFY(isFolder ? mkdir(native(item).constData(), 0755) == 0 : makeFile(item));
+    QVERIFY(isFolder ? makeFolder(item) : makeFile(item));
     Reports reports;
     const Watcher::Ptr watcher = Watcher::initWithFileURL(
         isFolder ? QUrl::fromLocalFile(item + u'/') : QUrl::fromLocalFile(item), reports.block());
     QVERIFY(!watcher->hasFailedToStartWatching());
 
-    const QString renamed = path(platform::decodeFileName("renamed\xff"));
+    const QString renamed = m_dir->path(platform::decodeFileName("renamed\xff"));
     QVERIFY(outside([&] { return renamePath(item, renamed); }));
     QTRY_COMPARE_WITH_TIMEOUT(reports.urls.size(), qsizetype(1), Timeout);
     QCOMPARE(reports.urls.first(),
@@ -300,8 +290,8 @@ void TestLHURLWatcherOneRenameOrRemoveEventOnly::invalidatedOrReportedWatcherSta
 void TestLHURLWatcherOneRenameOrRemoveEventOnly::watcherThatCannotWatchSaysSo()
 {
     Reports reports;
-    const Watcher::Ptr watcher =
-        Watcher::initWithFileURL(folderURL(path(QStringLiteral("missing"))), reports.block());
+    const Watcher::Ptr watcher = Watcher::initWithFileURL(
+        folderURL(m_dir->path(QStringLiteral("missing"))), reports.block());
     QVERIFY(watcher->hasFailedToStartWatching());
     QVERIFY(watcher->hasBeenInvalidated());
     watcher->_doHandleUnmountNotificationWithURLForRemovedVolume(folderURL(m_dir->path()));

@@ -1,8 +1,11 @@
-#include "filemanager/model/LHUserDefaults.h"
+#include "support/FolderFixtures.h"
 
+#include "filemanager/model/LHUserDefaults.h"
+#include "support/OrdinaryUser.h"
+
+#include "platform/archives/PropertyList.h"
 #include "platform/files/Bookmark.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/archives/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +23,15 @@
 #include <limits>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace platform;
 
 namespace {
+
+using fixtures::readFile;
+using fixtures::writeFile;
 
 // Counts the writes of a store and, when asked, holds the first one until released.
 struct WriteGate
@@ -61,18 +70,6 @@ void aboutToQuit()
 QVariantMap fileContents(const LHUserDefaults &defaults)
 {
     return PropertyList::fromFile(defaults.saveURL().toLocalFile()).toMap();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // Counts the change notifications one store posts while it lives.
@@ -116,6 +113,9 @@ private Q_SLOTS:
     void damagedFileIsKeptAside_data();
     void damagedFileIsKeptAside();
     void damagedFilesNeverOverwriteEachOther();
+    void whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver_data();
+    void whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver();
+    void unreadableFileIsLeftAloneAndNeverSavedOver();
     void staleBookmarkIsRenewed();
 
 private:
@@ -132,8 +132,7 @@ private:
 void TestLHUserDefaults::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", QFile::encodeName(m_home.path()));
-    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(fixtures::useAsHome(m_home.path()));
 }
 
 void TestLHUserDefaults::locationAndSharedInstance()
@@ -330,7 +329,7 @@ void TestLHUserDefaults::synchronizeWritesBinaryFile()
     defaults.setIntegerForKey(-7, QStringLiteral("Negative"));
     QVERIFY(defaults.synchronize());
     const QString path = defaults.saveURL().toLocalFile();
-    QVERIFY(readAll(path).startsWith("bplist00"));
+    QVERIFY(readFile(path).startsWith("bplist00"));
     QCOMPARE(fileContents(defaults).value(QStringLiteral("Negative")), QVariant(qint64(-7)));
 
     const QString plistutil = QStandardPaths::findExecutable(QStringLiteral("plistutil"));
@@ -418,7 +417,7 @@ void TestLHUserDefaults::unwritableFolderKeepsStoreDirty()
     // A regular file where the folder should be: no write can succeed, not even as root.
     QTemporaryDir dir;
     const QString notAFolder = dir.filePath(QStringLiteral("plain"));
-    QVERIFY(writeAll(notAFolder, "x"));
+    QVERIFY(writeFile(notAFolder, "x"));
     LHUserDefaults defaults(suite());
     const QUrl goodURL = defaults.saveURL();
     defaults.setSaveURL(QUrl::fromLocalFile(notAFolder + QStringLiteral("/LHUserDefaults.plist")));
@@ -481,7 +480,7 @@ void TestLHUserDefaults::damagedFileIsKeptAside()
         suite() + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
     const QString path =
         LHUserDefaults::urlForDefaultsPropertyListFileWithSuiteName(name).toLocalFile();
-    QVERIFY(writeAll(path, content));
+    QVERIFY(writeFile(path, content));
 
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read .* kept as .*corrupt-")));
@@ -491,13 +490,13 @@ void TestLHUserDefaults::damagedFileIsKeptAside()
     const QStringList aside =
         QDir(settingsFolder()).entryList({name + QStringLiteral(".plist.corrupt-*")});
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readAll(QDir(settingsFolder()).filePath(aside.first())), content);
+    QCOMPARE(readFile(QDir(settingsFolder()).filePath(aside.first())), content);
 
     // Saving writes a new file and leaves the kept one alone.
     defaults.setBoolForKey(true, QStringLiteral("fresh"));
     QVERIFY(defaults.synchronize());
     QCOMPARE(fileContents(defaults).value(QStringLiteral("fresh")), QVariant(true));
-    QCOMPARE(readAll(QDir(settingsFolder()).filePath(aside.first())), content);
+    QCOMPARE(readFile(QDir(settingsFolder()).filePath(aside.first())), content);
 }
 
 void TestLHUserDefaults::damagedFilesNeverOverwriteEachOther()
@@ -507,15 +506,112 @@ void TestLHUserDefaults::damagedFilesNeverOverwriteEachOther()
     QSet<QByteArray> kept;
     for (const QByteArray &content :
          {QByteArray("damage one"), QByteArray("damage two"), QByteArray("damage three")}) {
-        QVERIFY(writeAll(path, content));
+        QVERIFY(writeFile(path, content));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as")));
         LHUserDefaults defaults(suite());
     }
     const QStringList aside =
         QDir(settingsFolder()).entryList({suite() + QStringLiteral(".plist.corrupt-*")});
     for (const QString &file : aside)
-        kept.insert(readAll(QDir(settingsFolder()).filePath(file)));
+        kept.insert(readFile(QDir(settingsFolder()).filePath(file)));
     QCOMPARE(kept, (QSet<QByteArray> {"damage one", "damage two", "damage three"}));
+}
+
+void TestLHUserDefaults::whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link to a settings file") << QStringLiteral("link");
+    QTest::newRow("too large to read whole") << QStringLiteral("large");
+}
+
+void TestLHUserDefaults::whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver()
+{
+    QFETCH(QString, kind);
+    const QString name =
+        suite() + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    const QString path =
+        LHUserDefaults::urlForDefaultsPropertyListFileWithSuiteName(name).toLocalFile();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("settings.plist"));
+    const QByteArray settings = PropertyList::toData(
+        QVariantMap {{QStringLiteral("k"), QStringLiteral("mine")}}, PropertyList::Format::Binary);
+    QVERIFY(writeFile(target, settings));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(target, path));
+    else
+        QVERIFY(writeFile(path, settings) && QFile::resize(path, PropertyList::MaxDataSize + 1));
+    struct stat before
+    { };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    // A pipe must not hold the start: the store comes up, empty, and says why.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be opened")));
+    LHUserDefaults defaults(name);
+    QVERIFY(!defaults.objectForKey(QStringLiteral("k")).isValid());
+
+    defaults.setBoolForKey(true, QStringLiteral("fresh"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saving")));
+    QVERIFY(!defaults.synchronize());
+    QVERIFY(defaults.defaultDirty());
+
+    struct stat after
+    { };
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(readFile(target), settings);
+    QVERIFY(
+        QDir(settingsFolder()).entryList({name + QStringLiteral(".plist.corrupt-*")}).isEmpty());
+}
+
+void TestLHUserDefaults::unreadableFileIsLeftAloneAndNeverSavedOver()
+{
+    const QString childFolder = support::ordinaryUserFolder();
+    const QString relative =
+        QStringLiteral("home/.qttest/share/Penwick-Works-Inc.QuillboxPlus/LHUserDefaults/") +
+        suite() + QStringLiteral(".plist");
+    if (childFolder.isEmpty()) {
+        // Root reads any file: the store runs as an ordinary user, who cannot.
+        if (!support::canRunAsOrdinaryUser())
+            QSKIP("setpriv is needed to run as an ordinary user");
+        QTemporaryDir fixture;
+        QVERIFY(fixture.isValid());
+        const QString path = fixture.filePath(relative);
+        QVERIFY(QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/')))));
+        const QByteArray settings =
+            PropertyList::toData(QVariantMap {{QStringLiteral("k"), QStringLiteral("mine")}},
+                                 PropertyList::Format::Binary);
+        QVERIFY(writeFile(path, settings));
+        QVERIFY(support::handToOrdinaryUser(fixture.path()));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+
+        QString log;
+        QVERIFY2(support::runAsOrdinaryUser(QTest::currentTestFunction(), fixture.path(), &log),
+                 qPrintable(log));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(readFile(path), settings);
+        const QDir folder(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList(suite() + QStringLiteral(".plist")));
+        return;
+    }
+
+    qputenv("HOME", QFile::encodeName(childFolder + QStringLiteral("/home")));
+    QCOMPARE(LHUserDefaults::urlForDefaultsPropertyListFileWithSuiteName(suite()).toLocalFile(),
+             childFolder + QLatin1Char('/') + relative);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be opened")));
+    LHUserDefaults defaults(suite());
+    QVERIFY(!defaults.objectForKey(QStringLiteral("k")).isValid());
+    defaults.setBoolForKey(true, QStringLiteral("fresh"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not saving")));
+    QVERIFY(!defaults.synchronize());
+    QVERIFY(defaults.defaultDirty());
 }
 
 void TestLHUserDefaults::staleBookmarkIsRenewed()
@@ -523,7 +619,7 @@ void TestLHUserDefaults::staleBookmarkIsRenewed()
     QTemporaryDir files;
     const QString original = files.filePath(QStringLiteral("a.txt"));
     const QString renamed = files.filePath(QStringLiteral("b.txt"));
-    QVERIFY(writeAll(original, "x"));
+    QVERIFY(writeFile(original, "x"));
     const QByteArray bookmark = Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(original));
     QVERIFY(!bookmark.isEmpty());
 

@@ -1,3 +1,5 @@
+#include "support/Wait.h"
+
 #include "filemanager/model/LHValidateButton.h"
 
 #include "platform/runtime/NotificationCenter.h"
@@ -5,7 +7,6 @@
 #include "platform/desktop/WindowUpdateNotifier.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
@@ -17,6 +18,8 @@
 using platform::ValidatedUserInterfaceItem;
 
 namespace {
+
+using fixtures::waitUntil;
 
 // Has the action, and no say over the button.
 class Plain : public QObject
@@ -73,22 +76,6 @@ void windowDidUpdate(QWidget *window)
 {
     platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(platform::WindowDidUpdateNotification), window);
-}
-
-// Runs a real event loop until `done` holds; QTest::qWait never lets it go idle.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 QImage solid(QColor colour)
@@ -266,11 +253,11 @@ void TestLHValidateButton::validatesWhenTheLoopGoesIdle()
     button->setTarget(&validating);
     button->setEnabled(false);
     window.show();
-    QVERIFY(spinUntil([&] { return button->isEnabled(); }));
+    QVERIFY(waitUntil([&] { return button->isEnabled(); }));
 
     validating.answer = false;
     platform::WindowUpdateNotifier::instance()->setWindowsNeedUpdate();
-    QVERIFY(spinUntil([&] { return !button->isEnabled(); }));
+    QVERIFY(waitUntil([&] { return !button->isEnabled(); }));
 }
 
 void TestLHValidateButton::clickSendsTheAction()

@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/TestFolder.h"
 
 #include "filemanager/model/ImageExtras.h"
 #include "filemanager/model/UrlExtras.h"
@@ -18,17 +19,6 @@
 
 #include <pwd.h>
 #include <unistd.h>
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class TestUrlExtras : public QObject
 {
@@ -56,9 +46,7 @@ private Q_SLOTS:
     void bookmarkInSystemDefaults();
 
 private:
-    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
-    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
 void TestUrlExtras::initTestCase()
@@ -68,7 +56,7 @@ void TestUrlExtras::initTestCase()
 
 void TestUrlExtras::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixtures::TestFolder>();
     QVERIFY(m_dir->isValid());
 }
 
@@ -123,58 +111,60 @@ void TestUrlExtras::descendants()
 
 void TestUrlExtras::hiddenFiles()
 {
-    writeFile(path(QStringLiteral(".profile")), "");
-    writeFile(path(QStringLiteral("listed.txt")), "");
-    writeFile(path(QStringLiteral("shown.txt")), "");
-    QVERIFY(isHiddenFile(url(QStringLiteral(".profile"))));
-    QVERIFY(!isHiddenFile(url(QStringLiteral("listed.txt"))));
-    writeFile(path(QStringLiteral(".hidden")), "listed.txt\n");
-    QVERIFY(isHiddenFile(url(QStringLiteral("listed.txt"))));
-    QVERIFY(!isHiddenFile(url(QStringLiteral("shown.txt"))));
+    QVERIFY(m_dir->file(QStringLiteral(".profile"), ""));
+    QVERIFY(m_dir->file(QStringLiteral("listed.txt"), ""));
+    QVERIFY(m_dir->file(QStringLiteral("shown.txt"), ""));
+    QVERIFY(isHiddenFile(m_dir->url(QStringLiteral(".profile"))));
+    QVERIFY(!isHiddenFile(m_dir->url(QStringLiteral("listed.txt"))));
+    QVERIFY(m_dir->file(QStringLiteral(".hidden"), "listed.txt\n"));
+    QVERIFY(isHiddenFile(m_dir->url(QStringLiteral("listed.txt"))));
+    QVERIFY(!isHiddenFile(m_dir->url(QStringLiteral("shown.txt"))));
     // A name beginning with "." is hidden even where nothing exists.
     QVERIFY(isHiddenFile(QUrl::fromLocalFile(QStringLiteral("/nowhere/.x"))));
 }
 
 void TestUrlExtras::foldersPackagesAndAliases()
 {
-    QVERIFY(QDir().mkpath(path(QStringLiteral("Folder"))));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("Letter.rtfd"))));
-    writeFile(path(QStringLiteral("file.txt")), "x");
-    QVERIFY(QFile::link(path(QStringLiteral("Folder")), path(QStringLiteral("alias to folder"))));
-    QVERIFY(
-        QFile::link(path(QStringLiteral("Letter.rtfd")), path(QStringLiteral("alias to package"))));
-    QVERIFY(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("broken alias"))));
+    QVERIFY(m_dir->folder(QStringLiteral("Folder")));
+    QVERIFY(m_dir->folder(QStringLiteral("Letter.rtfd")));
+    QVERIFY(m_dir->file(QStringLiteral("file.txt"), "x"));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("Folder")),
+                        m_dir->path(QStringLiteral("alias to folder"))));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("Letter.rtfd")),
+                        m_dir->path(QStringLiteral("alias to package"))));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("gone")),
+                        m_dir->path(QStringLiteral("broken alias"))));
 
-    QVERIFY(isFileDirectory(url(QStringLiteral("Folder"))));
-    QVERIFY(isFileDirectoryButNotPackage(url(QStringLiteral("Folder"))));
-    QVERIFY(isFileDirectory(url(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(isFilePackage(url(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(!isFileDirectoryButNotPackage(url(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(isRTFDFile(url(QStringLiteral("Letter.rtfd"))));
-    QVERIFY(!isFileDirectory(url(QStringLiteral("file.txt"))));
+    QVERIFY(isFileDirectory(m_dir->url(QStringLiteral("Folder"))));
+    QVERIFY(isFileDirectoryButNotPackage(m_dir->url(QStringLiteral("Folder"))));
+    QVERIFY(isFileDirectory(m_dir->url(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(isFilePackage(m_dir->url(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(!isFileDirectoryButNotPackage(m_dir->url(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(isRTFDFile(m_dir->url(QStringLiteral("Letter.rtfd"))));
+    QVERIFY(!isFileDirectory(m_dir->url(QStringLiteral("file.txt"))));
 
-    QVERIFY(isURLFileAlias(url(QStringLiteral("alias to folder"))));
-    QVERIFY(!isFileDirectory(url(QStringLiteral("alias to folder")))); // the link itself
-    QCOMPARE(URLByResolvingAliasFileURL(url(QStringLiteral("alias to folder"))),
-             QUrl::fromLocalFile(QDir(path(QStringLiteral("Folder"))).canonicalPath() +
+    QVERIFY(isURLFileAlias(m_dir->url(QStringLiteral("alias to folder"))));
+    QVERIFY(!isFileDirectory(m_dir->url(QStringLiteral("alias to folder")))); // the link itself
+    QCOMPARE(URLByResolvingAliasFileURL(m_dir->url(QStringLiteral("alias to folder"))),
+             QUrl::fromLocalFile(QDir(m_dir->path(QStringLiteral("Folder"))).canonicalPath() +
                                  QLatin1Char('/')));
-    QVERIFY(isURLResolvedFromAliasFileDirectory(url(QStringLiteral("alias to folder"))));
-    QVERIFY(
-        isURLResolvedFromAliasFileDirectoryButNotPackage(url(QStringLiteral("alias to folder"))));
-    QVERIFY(isURLResolvedFromAliasFileDirectory(url(QStringLiteral("alias to package"))));
-    QVERIFY(
-        !isURLResolvedFromAliasFileDirectoryButNotPackage(url(QStringLiteral("alias to package"))));
-    QVERIFY(isURLFileAlias(url(QStringLiteral("broken alias"))));
-    QVERIFY(URLByResolvingAliasFileURL(url(QStringLiteral("broken alias"))).isEmpty());
-    QVERIFY(!isURLResolvedFromAliasFileDirectory(url(QStringLiteral("broken alias"))));
-    QVERIFY(!isURLFileAlias(url(QStringLiteral("Folder"))));
+    QVERIFY(isURLResolvedFromAliasFileDirectory(m_dir->url(QStringLiteral("alias to folder"))));
+    QVERIFY(isURLResolvedFromAliasFileDirectoryButNotPackage(
+        m_dir->url(QStringLiteral("alias to folder"))));
+    QVERIFY(isURLResolvedFromAliasFileDirectory(m_dir->url(QStringLiteral("alias to package"))));
+    QVERIFY(!isURLResolvedFromAliasFileDirectoryButNotPackage(
+        m_dir->url(QStringLiteral("alias to package"))));
+    QVERIFY(isURLFileAlias(m_dir->url(QStringLiteral("broken alias"))));
+    QVERIFY(URLByResolvingAliasFileURL(m_dir->url(QStringLiteral("broken alias"))).isEmpty());
+    QVERIFY(!isURLResolvedFromAliasFileDirectory(m_dir->url(QStringLiteral("broken alias"))));
+    QVERIFY(!isURLFileAlias(m_dir->url(QStringLiteral("Folder"))));
 
-    QVERIFY(hasValidFileName(url(QStringLiteral("file.txt"))));
-    QVERIFY(!hasValidFileName(url(QStringLiteral("missing"))));
-    QVERIFY(!hasHiddenFileExtension(url(QStringLiteral("file.txt"))));
+    QVERIFY(hasValidFileName(m_dir->url(QStringLiteral("file.txt"))));
+    QVERIFY(!hasValidFileName(m_dir->url(QStringLiteral("missing"))));
+    QVERIFY(!hasHiddenFileExtension(m_dir->url(QStringLiteral("file.txt"))));
     QVERIFY(platform::ExtendedAttributes::setValue(
-        path(QStringLiteral("file.txt")), QStringLiteral("quillbox.hidden-extension"), "1"));
-    QVERIFY(hasHiddenFileExtension(url(QStringLiteral("file.txt"))));
+        m_dir->path(QStringLiteral("file.txt")), QStringLiteral("quillbox.hidden-extension"), "1"));
+    QVERIFY(hasHiddenFileExtension(m_dir->url(QStringLiteral("file.txt"))));
 }
 
 void TestUrlExtras::compression_data()
@@ -236,26 +226,28 @@ void TestUrlExtras::typeTests()
 
 void TestUrlExtras::folderSizes()
 {
-    QVERIFY(QDir().mkpath(path(QStringLiteral("only hidden/.secret dir"))));
-    writeFile(path(QStringLiteral("only hidden/.dot")), QByteArray(100, 'x'));
-    writeFile(path(QStringLiteral("only hidden/.secret dir/inside")), QByteArray(100, 'x'));
-    writeFile(path(QStringLiteral("only hidden/listed")), QByteArray(100, 'x'));
-    writeFile(path(QStringLiteral("only hidden/.hidden")), "listed\n");
-    QCOMPARE(fileSizeInBytes(url(QStringLiteral("only hidden"))), 0u);
+    QVERIFY(m_dir->folder(QStringLiteral("only hidden/.secret dir")));
+    QVERIFY(m_dir->file(QStringLiteral("only hidden/.dot"), QByteArray(100, 'x')));
+    QVERIFY(m_dir->file(QStringLiteral("only hidden/.secret dir/inside"), QByteArray(100, 'x')));
+    QVERIFY(m_dir->file(QStringLiteral("only hidden/listed"), QByteArray(100, 'x')));
+    QVERIFY(m_dir->file(QStringLiteral("only hidden/.hidden"), "listed\n"));
+    QCOMPARE(fileSizeInBytes(m_dir->url(QStringLiteral("only hidden"))), 0u);
 
-    QVERIFY(QDir().mkpath(path(QStringLiteral("mixed/sub/Letter.rtfd"))));
-    writeFile(path(QStringLiteral("mixed/a")), QByteArray(10, 'x'));
-    writeFile(path(QStringLiteral("mixed/sub/b")), QByteArray(20, 'x'));
-    writeFile(path(QStringLiteral("mixed/sub/Letter.rtfd/TXT.rtf")), QByteArray(30, 'x'));
-    QCOMPARE(fileSizeInBytes(url(QStringLiteral("mixed"))), 60u);
-    QCOMPARE(fileSizeInBytes(url(QStringLiteral("mixed/a"))), 10u);
-    QCOMPARE(fileSizeInBytes(url(QStringLiteral("missing"))), 0u);
-    QVERIFY(isFileSizeInBytesGreaterThanOrEqualToByteSize(url(QStringLiteral("mixed")), 60));
-    QVERIFY(!isFileSizeInBytesGreaterThanOrEqualToByteSize(url(QStringLiteral("mixed")), 61));
-    QVERIFY(isFileSizeInBytesGreaterThanOrEqualToByteSize(url(QStringLiteral("mixed/a")), 10));
+    QVERIFY(m_dir->folder(QStringLiteral("mixed/sub/Letter.rtfd")));
+    QVERIFY(m_dir->file(QStringLiteral("mixed/a"), QByteArray(10, 'x')));
+    QVERIFY(m_dir->file(QStringLiteral("mixed/sub/b"), QByteArray(20, 'x')));
+    QVERIFY(m_dir->file(QStringLiteral("mixed/sub/Letter.rtfd/TXT.rtf"), QByteArray(30, 'x')));
+    QCOMPARE(fileSizeInBytes(m_dir->url(QStringLiteral("mixed"))), 60u);
+    QCOMPARE(fileSizeInBytes(m_dir->url(QStringLiteral("mixed/a"))), 10u);
+    QCOMPARE(fileSizeInBytes(m_dir->url(QStringLiteral("missing"))), 0u);
+    QVERIFY(isFileSizeInBytesGreaterThanOrEqualToByteSize(m_dir->url(QStringLiteral("mixed")), 60));
+    QVERIFY(
+        !isFileSizeInBytesGreaterThanOrEqualToByteSize(m_dir->url(QStringLiteral("mixed")), 61));
+    QVERIFY(
+        isFileSizeInBytesGreaterThanOrEqualToByteSize(m_dir->url(QStringLiteral("mixed/a")), 10));
 
-    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
-    QVERIFY(!isFileSizeInBytesGreaterThanOrEqualToByteSize(url(QStringLiteral("empty")), 0));
+    QVERIFY(m_dir->folder(QStringLiteral("empty")));
+    QVERIFY(!isFileSizeInBytesGreaterThanOrEqualToByteSize(m_dir->url(QStringLiteral("empty")), 0));
 }
 
 void TestUrlExtras::namesNotUTF8ReadTheirOwnFile()
@@ -284,18 +276,19 @@ void TestUrlExtras::namesNotUTF8ReadTheirOwnFile()
 
 void TestUrlExtras::extendedAttributes()
 {
-    writeFile(path(QStringLiteral("f")), "");
-    const QUrl file = url(QStringLiteral("f"));
+    QVERIFY(m_dir->file(QStringLiteral("f"), ""));
+    const QUrl file = m_dir->url(QStringLiteral("f"));
     const QString key = QStringLiteral("com.lhfilemanagerappkit.staterestore");
     QVERIFY(lhfmk_setExtendedAttributeStringValueForKey(file, QStringLiteral("état"), key));
     QCOMPARE(lhfmk_extendedAttributeStringValueForKey(file, key), QStringLiteral("état"));
-    QCOMPARE(platform::ExtendedAttributes::value(path(QStringLiteral("f")), key).value_or("none"),
-             QStringLiteral("état").toUtf8()); // no terminating zero byte
+    QCOMPARE(
+        platform::ExtendedAttributes::value(m_dir->path(QStringLiteral("f")), key).value_or("none"),
+        QStringLiteral("état").toUtf8()); // no terminating zero byte
 
     QVERIFY(lhfmk_setExtendedAttributeStringValueForKey(file, QLatin1String(""), key));
     QVERIFY(lhfmk_extendedAttributeStringValueForKey(file, key).isNull());
     QVERIFY(lhfmk_setExtendedAttributeStringValueForKey(file, QString(), key)); // removes
-    QVERIFY(!platform::ExtendedAttributes::value(path(QStringLiteral("f")), key));
+    QVERIFY(!platform::ExtendedAttributes::value(m_dir->path(QStringLiteral("f")), key));
     QVERIFY(
         !lhfmk_setExtendedAttributeStringValueForKey(file, QString(), key)); // nothing to remove
 
@@ -332,25 +325,26 @@ void TestUrlExtras::standardFolders()
 
 void TestUrlExtras::cloudAnswersNo()
 {
-    writeFile(path(QStringLiteral("f")), "");
-    QVERIFY(!isUbiquitous(url(QStringLiteral("f"))));
-    QVERIFY(!isUbiquitousItemDownloading(url(QStringLiteral("f"))));
-    QVERIFY(!isUbiquitousItemUploading(url(QStringLiteral("f"))));
-    QVERIFY(!isUbiquitousItemUploaded(url(QStringLiteral("f"))));
-    QVERIFY(ubiquitousItemContainerDisplayName(url(QStringLiteral("f"))).isNull());
+    QVERIFY(m_dir->file(QStringLiteral("f"), ""));
+    QVERIFY(!isUbiquitous(m_dir->url(QStringLiteral("f"))));
+    QVERIFY(!isUbiquitousItemDownloading(m_dir->url(QStringLiteral("f"))));
+    QVERIFY(!isUbiquitousItemUploading(m_dir->url(QStringLiteral("f"))));
+    QVERIFY(!isUbiquitousItemUploaded(m_dir->url(QStringLiteral("f"))));
+    QVERIFY(ubiquitousItemContainerDisplayName(m_dir->url(QStringLiteral("f"))).isNull());
 }
 
 void TestUrlExtras::thumbnails()
 {
     QImage picture(400, 200, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    QVERIFY(picture.save(path(QStringLiteral("wide.png"))));
-    QCOMPARE(imageFilePixelSizeFromMetadata(url(QStringLiteral("wide.png"))), QSizeF(400, 200));
-    writeFile(path(QStringLiteral("notes.txt")), "not a picture");
-    QCOMPARE(imageFilePixelSizeFromMetadata(url(QStringLiteral("notes.txt"))), QSizeF(0, 0));
+    QVERIFY(picture.save(m_dir->path(QStringLiteral("wide.png"))));
+    QCOMPARE(imageFilePixelSizeFromMetadata(m_dir->url(QStringLiteral("wide.png"))),
+             QSizeF(400, 200));
+    QVERIFY(m_dir->file(QStringLiteral("notes.txt"), "not a picture"));
+    QCOMPARE(imageFilePixelSizeFromMetadata(m_dir->url(QStringLiteral("notes.txt"))), QSizeF(0, 0));
 
     const QImage thumbnail = lhfmk_imageFromQuicklookThumbnailOfFileMaxSizeIconMode(
-        url(QStringLiteral("wide.png")), QSizeF(64, 64), false);
+        m_dir->url(QStringLiteral("wide.png")), QSizeF(64, 64), false);
     QCOMPARE(thumbnail.deviceIndependentSize(), QSizeF(64, 64));
     // The picture keeps its aspect: red across the middle, clear above and below.
     QCOMPARE(thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), QColor(Qt::red));
@@ -358,7 +352,7 @@ void TestUrlExtras::thumbnails()
 
     // No picture: the icon of the file's type, at the size asked for.
     const QImage icon = lhfmk_imageFromQuicklookThumbnailOfFileMaxSizeIconMode(
-        url(QStringLiteral("notes.txt")), QSizeF(48, 32), true);
+        m_dir->url(QStringLiteral("notes.txt")), QSizeF(48, 32), true);
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.deviceIndependentSize(), QSizeF(48, 32));
 }
@@ -383,19 +377,20 @@ void TestUrlExtras::bookmarkInSystemDefaults()
     QVERIFY(call(&error).isEmpty()); // nothing stored: no URL, no error
     QVERIFY(error.isNull());
 
-    writeFile(path(QStringLiteral("a.txt")), "x");
+    QVERIFY(m_dir->file(QStringLiteral("a.txt"), "x"));
     const QByteArray original =
-        platform::Bookmark::bookmarkDataForURL(url(QStringLiteral("a.txt")));
+        platform::Bookmark::bookmarkDataForURL(m_dir->url(QStringLiteral("a.txt")));
     QVERIFY(!original.isEmpty());
     platform::systemUserDefaults()->setValue(key, original);
-    QCOMPARE(call(&error), url(QStringLiteral("a.txt")));
+    QCOMPARE(call(&error), m_dir->url(QStringLiteral("a.txt")));
 
-    QVERIFY(QFile::rename(path(QStringLiteral("a.txt")), path(QStringLiteral("b.txt"))));
-    QCOMPARE(call(&error), url(QStringLiteral("b.txt")));
+    QVERIFY(
+        QFile::rename(m_dir->path(QStringLiteral("a.txt")), m_dir->path(QStringLiteral("b.txt"))));
+    QCOMPARE(call(&error), m_dir->url(QStringLiteral("b.txt")));
     const QByteArray stored = platform::systemUserDefaults()->value(key).toByteArray();
     QCOMPARE(stored != original, update);
 
-    QVERIFY(QFile::remove(path(QStringLiteral("b.txt"))));
+    QVERIFY(QFile::remove(m_dir->path(QStringLiteral("b.txt"))));
     QVERIFY(call(&error).isEmpty());
     QVERIFY(error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError));
     platform::systemUserDefaults()->remove(key);

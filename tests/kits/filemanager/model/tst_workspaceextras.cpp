@@ -39,17 +39,16 @@ private Q_SLOTS:
 private:
     QUrl url(const QString &name) const;
     QList<QUrl> urls(const QStringList &names) const;
-    static QStringList ids(const QList<ApplicationInfo> &apps);
 
     DesktopFixture m_fixture;
-    QTemporaryDir m_files;
+    fixtures::TestFolder m_files;
 };
 
 QUrl TestWorkspaceExtras::url(const QString &name) const
 {
     if (name.contains(QLatin1Char(':')))
         return QUrl(name);
-    return QUrl::fromLocalFile(m_files.filePath(name));
+    return m_files.url(name);
 }
 
 QList<QUrl> TestWorkspaceExtras::urls(const QStringList &names) const
@@ -57,14 +56,6 @@ QList<QUrl> TestWorkspaceExtras::urls(const QStringList &names) const
     QList<QUrl> result;
     for (const QString &name : names)
         result.append(url(name));
-    return result;
-}
-
-QStringList TestWorkspaceExtras::ids(const QList<ApplicationInfo> &apps)
-{
-    QStringList result;
-    for (const ApplicationInfo &app : apps)
-        result.append(app.desktopId);
     return result;
 }
 
@@ -108,35 +99,35 @@ void TestWorkspaceExtras::initTestCase()
 
     for (const char *name :
          {"notes.txt", "other notes.txt", "report.docx", "unknown.qbnotype", "unknown2.qbnotype"})
-        DesktopFixture::writeFile(m_files.filePath(QString::fromLatin1(name)), "hello\n");
+        QVERIFY(fixtures::writeFile(m_files.path(QString::fromLatin1(name)), "hello\n"));
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
-    QVERIFY(image.save(m_files.filePath(QStringLiteral("picture.png"))));
+    QVERIFY(image.save(m_files.path(QStringLiteral("picture.png"))));
     // An empty zip archive: its end record alone.
     for (const char *name : {"archive.zip", "archive2.zip"})
-        DesktopFixture::writeFile(m_files.filePath(QString::fromLatin1(name)),
-                                  QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
-    DesktopFixture::writeFile(m_files.filePath(QStringLiteral("site.desktop")),
-                              "[Desktop Entry]\nType=Link\nName=Example\n"
-                              "URL=https://example.org/page\n");
-    DesktopFixture::writeFile(m_files.filePath(QStringLiteral("place.desktop")),
-                              "[Desktop Entry]\nType=Link\nName=Here\nURL=file:///tmp/\n");
-    DesktopFixture::writeFile(m_files.filePath(QStringLiteral("tool.desktop")),
-                              "[Desktop Entry]\nType=Application\nName=Tool\nExec=true\n");
+        QVERIFY(fixtures::writeFile(m_files.path(QString::fromLatin1(name)),
+                                    QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
+    QVERIFY(fixtures::writeFile(m_files.path(QStringLiteral("site.desktop")),
+                                "[Desktop Entry]\nType=Link\nName=Example\n"
+                                "URL=https://example.org/page\n"));
+    QVERIFY(fixtures::writeFile(m_files.path(QStringLiteral("place.desktop")),
+                                "[Desktop Entry]\nType=Link\nName=Here\nURL=file:///tmp/\n"));
+    QVERIFY(fixtures::writeFile(m_files.path(QStringLiteral("tool.desktop")),
+                                "[Desktop Entry]\nType=Application\nName=Tool\nExec=true\n"));
     // The link keys stand in another group than the entry's own.
-    DesktopFixture::writeFile(m_files.filePath(QStringLiteral("grouped.desktop")),
-                              "[Desktop Entry]\nType=Application\nName=Tool\nExec=true\n"
-                              "[Desktop Action web]\nType=Link\nURL=https://example.org/\n");
-    QVERIFY(QDir().mkpath(m_files.filePath(QStringLiteral("folder"))));
-    QVERIFY(QDir().mkpath(m_files.filePath(QStringLiteral("folder2"))));
-    QVERIFY(QDir().mkpath(m_files.filePath(QStringLiteral("package.rtfd"))));
+    QVERIFY(fixtures::writeFile(m_files.path(QStringLiteral("grouped.desktop")),
+                                "[Desktop Entry]\nType=Application\nName=Tool\nExec=true\n"
+                                "[Desktop Action web]\nType=Link\nURL=https://example.org/\n"));
+    QVERIFY(m_files.folder(QStringLiteral("folder")));
+    QVERIFY(m_files.folder(QStringLiteral("folder2")));
+    QVERIFY(m_files.folder(QStringLiteral("package.rtfd")));
     // A link named as an image that leads to a text file.
-    QVERIFY(QFile::link(m_files.filePath(QStringLiteral("notes.txt")),
-                        m_files.filePath(QStringLiteral("notes link.png"))));
-    QVERIFY(QFile::link(m_files.filePath(QStringLiteral("folder")),
-                        m_files.filePath(QStringLiteral("folder link"))));
-    QVERIFY(QFile::link(m_files.filePath(QStringLiteral("gone.txt")),
-                        m_files.filePath(QStringLiteral("dangling.png"))));
+    QVERIFY(QFile::link(m_files.path(QStringLiteral("notes.txt")),
+                        m_files.path(QStringLiteral("notes link.png"))));
+    QVERIFY(QFile::link(m_files.path(QStringLiteral("folder")),
+                        m_files.path(QStringLiteral("folder link"))));
+    QVERIFY(QFile::link(m_files.path(QStringLiteral("gone.txt")),
+                        m_files.path(QStringLiteral("dangling.png"))));
 }
 
 void TestWorkspaceExtras::preferredApplication_data()
@@ -188,7 +179,7 @@ void TestWorkspaceExtras::applicationsForFile()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(applicationURLsForFileURL(url(name))), expected);
+    QCOMPARE(DesktopFixture::desktopIds(applicationURLsForFileURL(url(name))), expected);
 }
 
 void TestWorkspaceExtras::commonApplications_data()
@@ -216,7 +207,8 @@ void TestWorkspaceExtras::commonApplications()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
-    QCOMPARE(ids(commonApplicationURLsCapableOfOpeningFileURLs(urls(names))), expected);
+    QCOMPARE(DesktopFixture::desktopIds(commonApplicationURLsCapableOfOpeningFileURLs(urls(names))),
+             expected);
 }
 
 void TestWorkspaceExtras::hasCommonApplications_data()
@@ -340,8 +332,8 @@ void TestWorkspaceExtras::selectionTests()
 
 void TestWorkspaceExtras::pasteOffersOnlyFilesThatStillExist()
 {
-    const QString deletedPath = m_files.filePath(QStringLiteral("copied then deleted.txt"));
-    DesktopFixture::writeFile(deletedPath, "x");
+    const QString deletedPath = m_files.path(QStringLiteral("copied then deleted.txt"));
+    QVERIFY(fixtures::writeFile(deletedPath, "x"));
     const QList<QUrl> copied {url(QStringLiteral("picture.png")), QUrl::fromLocalFile(deletedPath),
                               url(QStringLiteral("folder/")), url(QStringLiteral("notes.txt"))};
     platform::Clipboard::general()->writeFileURLs(copied);
@@ -350,8 +342,8 @@ void TestWorkspaceExtras::pasteOffersOnlyFilesThatStillExist()
     QCOMPARE(numberOfFilesAvailableForPaste(), qint64(3));
     QCOMPARE(filesURLsAvailableForPaste(), urls({"picture.png", "folder/", "notes.txt"}));
 
-    const QString alsoDeleted = m_files.filePath(QStringLiteral("also deleted.txt"));
-    DesktopFixture::writeFile(alsoDeleted, "x");
+    const QString alsoDeleted = m_files.path(QStringLiteral("also deleted.txt"));
+    QVERIFY(fixtures::writeFile(alsoDeleted, "x"));
     platform::Clipboard::general()->writeFileURLs({QUrl::fromLocalFile(alsoDeleted)});
     QVERIFY(QFile::remove(alsoDeleted));
     QVERIFY(!hasFilesAvailableForPaste());

@@ -1,0 +1,170 @@
+#include "platform/files/SelfChangeRegistry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using platform::SelfChangeRegistry;
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool makeFile(const QString &path)
+{
+    const int fd = open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && close(fd) == 0;
+}
+
+bool appendTo(const QString &path)
+{
+    const int fd = open(native(path).constData(), O_WRONLY | O_APPEND);
+    const bool written = fd >= 0 && write(fd, "x", 1) == 1;
+    return fd >= 0 && close(fd) == 0 && written;
+}
+
+quint32 changesNamed(const QString &names)
+{
+    quint32 changes = 0;
+    for (const QString &name : names.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (name == QLatin1String("Created"))
+            changes |= SelfChangeRegistry::Created;
+        else if (name == QLatin1String("Removed"))
+            changes |= SelfChangeRegistry::Removed;
+        else if (name == QLatin1String("Renamed"))
+            changes |= SelfChangeRegistry::Renamed;
+        else if (name == QLatin1String("Modified"))
+            changes |= SelfChangeRegistry::Modified;
+    }
+    return changes;
+}
+
+} // namespace
+
+class TestSelfChangeRegistry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void eventsAreOursOnlyWhereNotedChangesAccountForThem_data();
+    void eventsAreOursOnlyWhereNotedChangesAccountForThem();
+    void notesLastTheirWindowOnly();
+
+private:
+    QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    SelfChangeRegistry m_registry;
+};
+
+void TestSelfChangeRegistry::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_registry.clear();
+}
+
+void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_data()
+{
+    // Steps on the item "x", in order: "note" (an operation of ours about to change it, of the
+    // kind its current state allows), "note Modified" (one that only changes it in place),
+    // "withdraw first" / "withdraw last" (the operation of the first or latest note failed without
+    // changing it), plain
+    // file-system calls ("create", "write", "remove", "rename away", "rename here"),
+    // and "Kinds? ours" / "Kinds? theirs" for an event reporting those kinds that must (or must
+    // not) be taken for ours.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("our creation") << QStringList {
+        "note", "create", "write", "Created|Modified? ours", "write", "Modified? ours"};
+    QTest::newRow("another's removal after our creation")
+        << QStringList {"note", "create", "Created? ours", "remove", "Removed? theirs"};
+    QTest::newRow("our creation and another's removal in one event") << QStringList {
+        "note", "create", "remove", "Created|Removed? theirs", "create", "Created? theirs"};
+    QTest::newRow("each creation is taken once")
+        << QStringList {"note", "create", "Created? ours", "remove", "create", "Created? theirs"};
+    QTest::newRow("our removal") << QStringList {"create", "note", "remove", "Removed? ours"};
+    QTest::newRow("each removal is taken once") << QStringList {
+        "create", "note", "remove", "Removed? ours", "create", "remove", "Removed? theirs"};
+    QTest::newRow("a removal of what is still there")
+        << QStringList {"create", "note", "Removed? theirs"};
+    QTest::newRow("another's removal after our change in place") << QStringList {
+        "create", "note Modified", "write", "Modified? ours", "remove", "Removed? theirs"};
+    QTest::newRow("a change in place creates nothing")
+        << QStringList {"note Modified", "create", "Created? theirs"};
+    QTest::newRow("our rename away")
+        << QStringList {"create", "note", "rename away", "Renamed? ours"};
+    QTest::newRow("our rename here") << QStringList {"note", "rename here", "Renamed? ours"};
+    QTest::newRow("another's rename away after our rename here")
+        << QStringList {"note", "rename here", "Renamed? ours", "rename away", "Renamed? theirs"};
+    QTest::newRow("our replacement")
+        << QStringList {"create", "note", "rename here", "Renamed? ours"};
+    QTest::newRow("nothing noted") << QStringList {"create", "Created? theirs"};
+    QTest::newRow("another's removal after our failed change")
+        << QStringList {"create", "note", "withdraw last", "remove", "Removed? theirs"};
+    QTest::newRow("another's creation after our failed creation")
+        << QStringList {"note", "withdraw last", "create", "Created? theirs"};
+    // Two operations on one item: the failed one withdraws its own note, not the latest.
+    QTest::newRow("our removal after another operation of ours failed") << QStringList {
+        "create", "note Modified", "note", "withdraw first", "remove", "Removed? ours"};
+    QTest::newRow("another's removal after our later operation failed") << QStringList {
+        "create", "note Modified", "note", "withdraw last", "remove", "Removed? theirs"};
+}
+
+void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem()
+{
+    QFETCH(QStringList, steps);
+    const QString x = path("x");
+    const QString y = path("y");
+    QList<SelfChangeRegistry::Token> notes;
+    for (const QString &step : std::as_const(steps)) {
+        bool done = true;
+        if (step == QLatin1String("note"))
+            notes.append(m_registry.noteChange(x));
+        else if (step == QLatin1String("note Modified"))
+            notes.append(m_registry.noteChange(x, SelfChangeRegistry::Modified));
+        else if (step == QLatin1String("withdraw first"))
+            m_registry.withdrawChange(notes.takeFirst());
+        else if (step == QLatin1String("withdraw last"))
+            m_registry.withdrawChange(notes.takeLast());
+        else if (step == QLatin1String("create"))
+            done = makeFile(x);
+        else if (step == QLatin1String("write"))
+            done = appendTo(x);
+        else if (step == QLatin1String("remove"))
+            done = unlink(native(x).constData()) == 0;
+        else if (step == QLatin1String("rename away"))
+            done = rename(native(x).constData(), native(y).constData()) == 0;
+        else if (step == QLatin1String("rename here"))
+            done = makeFile(y) && rename(native(y).constData(), native(x).constData()) == 0;
+        else {
+            const qsizetype mark = step.indexOf(QLatin1String("? "));
+            QVERIFY2(mark > 0, qPrintable(step));
+            const bool ours = m_registry.takeOwnChanges(x, changesNamed(step.left(mark)), 60000);
+            QVERIFY2(ours == (step.mid(mark + 2) == QLatin1String("ours")), qPrintable(step));
+        }
+        QVERIFY2(done, qPrintable(step));
+    }
+}
+
+void TestSelfChangeRegistry::notesLastTheirWindowOnly()
+{
+    const QString x = path("x");
+    m_registry.noteChange(x);
+    QVERIFY(makeFile(x));
+    QVERIFY(m_registry.didChangeWithin(x, 60000));
+    QVERIFY(!m_registry.didChangeWithin(path("y"), 60000));
+    // A note from before the window accounts for nothing, and is not used up by asking.
+    QVERIFY(!m_registry.didChangeWithin(x, -1));
+    QVERIFY(!m_registry.takeOwnChanges(x, SelfChangeRegistry::Created, -1));
+    QVERIFY(m_registry.takeOwnChanges(x, SelfChangeRegistry::Created, 60000));
+}
+
+QTEST_GUILESS_MAIN(TestSelfChangeRegistry)
+#include "tst_selfchangeregistry.moc"
