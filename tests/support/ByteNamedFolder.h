@@ -2,6 +2,8 @@
 // plain system calls on the names' bytes, which QTemporaryDir cannot do.
 #pragma once
 
+#include "support/FolderFixtures.h"
+
 #include "platform/files/FileNames.h"
 
 #include <QByteArray>
@@ -9,10 +11,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fixtures {
 
@@ -54,20 +54,18 @@ public:
     }
 
     // A file holding its own relative path, so that a test can tell which file it opened.
-    bool makeFile(const QByteArray &relative) const { return writeFile(relative, relative); }
-    bool writeFile(const QByteArray &relative, const QByteArray &contents) const
+    [[nodiscard]] bool makeFile(const QByteArray &relative) const
     {
-        const int fd =
-            ::open((bytes() + '/' + relative).constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-        if (fd < 0)
-            return false;
-        const bool written =
-            ::write(fd, contents.constData(), size_t(contents.size())) == ssize_t(contents.size());
-        return ::close(fd) == 0 && written;
+        return writeFile(relative, relative);
     }
-    bool makeFolder(const QByteArray &relative) const
+    // A new file; fails where something already stands at the path.
+    [[nodiscard]] bool writeFile(const QByteArray &relative, const QByteArray &contents) const
     {
-        return ::mkdir((bytes() + '/' + relative).constData(), 0755) == 0;
+        return fixtures::makeFile(path(relative), contents);
+    }
+    [[nodiscard]] bool makeFolder(const QByteArray &relative) const
+    {
+        return fixtures::makeFolder(path(relative));
     }
 
 private:

@@ -350,11 +350,7 @@ void TestFileFacts::namesNotUTF8NameTheirOwnFile()
     }
 
     // The folder's hidden list names the Latin-1 file only, not its UTF-8 look-alike.
-    QVERIFY(folder.makeFile(".hidden"));
-    const int fd = ::open(folder.bytes() + "/.hidden", O_WRONLY | O_TRUNC);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, "caf\xe9.txt\n", 9), ssize_t(9));
-    ::close(fd);
+    QVERIFY(folder.writeFile(".hidden", "caf\xe9.txt\n"));
     QVERIFY(FileFacts::shared().isHidden(folder.path("caf\xe9.txt")));
     QVERIFY(!FileFacts::shared().isHidden(folder.path("caf\xc3\xa9.txt")));
 }
