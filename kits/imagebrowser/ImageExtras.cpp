@@ -2,8 +2,8 @@
 
 #include "LHImageBrowserKitFoundation.h"
 
-#include "platform/thumbnails/FileIconImages.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/FileIconImages.h"
 #include "platform/thumbnails/Thumbnailer.h"
 
 #include <QGuiApplication>

@@ -8,9 +8,9 @@
 #include "LHIBVKImages.h"
 #include "LHImageBrowserCollectionView.h"
 
-#include "platform/thumbnails/FileIcons.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include <QApplication>
 #include <QMimeDatabase>

@@ -4,8 +4,8 @@
 #include "LHCacheKeyForFileURL.h"
 #include "LHImageBrowserKitFoundation.h"
 
-#include "platform/thumbnails/FileIconImages.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/FileIconImages.h"
 #include "platform/thumbnails/RasterThumbnailReader.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "LHSpringLoading.h"
 #include "lhimagebrowsercollectionviewkit_export.h"
 
-#include "platform/runtime/Cache.h"
 #include "platform/desktop/DragOperations.h"
+#include "platform/runtime/Cache.h"
 #include "platform/runtime/IndexPath.h"
 
 #include <QDateTime>

@@ -3,8 +3,8 @@
 // and keyed archives are kept this way.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QString>

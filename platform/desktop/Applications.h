@@ -3,8 +3,8 @@
 // without a shell.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 // when no file manager answers, the folder is opened with the default application for folders.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QList>
 #include <QUrl>

@@ -2,8 +2,8 @@
 // mounted or unmounted, and unmounting or ejecting one.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 // needs no access grant, so starting and stopping access do nothing.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -3,8 +3,8 @@
 // attributes fails the call with FeatureUnsupportedError.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 // item exactly when their identities are equal.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QHashFunctions>
 #include <QString>

@@ -4,8 +4,8 @@
 // can be put back.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QString>
 

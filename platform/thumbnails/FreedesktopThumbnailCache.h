@@ -4,8 +4,8 @@
 // programs use our thumbnails and we use theirs.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QImage>

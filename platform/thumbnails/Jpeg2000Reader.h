@@ -2,8 +2,8 @@
 // smallest resolution level that still covers the thumbnail size.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QImage>
 #include <QString>

@@ -2,8 +2,8 @@
 // page on white paper.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QImage>
 #include <QString>

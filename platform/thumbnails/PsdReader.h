@@ -3,8 +3,8 @@
 // count and offset in the file is checked before it is used.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QImage>
 #include <QString>

@@ -1,8 +1,8 @@
 // Thumbnails of SVG documents (plain and gzip-compressed), drawn at the thumbnail size.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QImage>
 #include <QString>

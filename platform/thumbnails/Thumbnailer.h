@@ -4,8 +4,8 @@
 // run it in the background.
 #pragma once
 
-#include "platform/runtime/Error.h"
 #include "lhplatform_export.h"
+#include "platform/runtime/Error.h"
 
 #include <QImage>
 #include <QMimeType>

@@ -121,7 +121,8 @@ void TestTestSupport::folderURLsEndInOneSlash()
 {
     TestFolder folder;
     QCOMPARE(folder.folderURL().toLocalFile(), folder.path() + u'/');
-    QCOMPARE(folder.folderURL(QStringLiteral("a")).toLocalFile(), folder.path() + QStringLiteral("/a/"));
+    QCOMPARE(folder.folderURL(QStringLiteral("a")).toLocalFile(),
+             folder.path() + QStringLiteral("/a/"));
     QCOMPARE(folder.folderURL(QStringLiteral("a/")), folder.folderURL(QStringLiteral("a")));
     QCOMPARE(fixtures::folderURL(QStringLiteral("/tmp")), QUrl(QStringLiteral("file:///tmp/")));
 }

@@ -9,8 +9,8 @@
 
 #include "LHColumnBrowserViewWidthRestore.h"
 
-#include "platform/files/FileIdentity.h"
 #include "platform/archives/KeyedArchive.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -6,8 +6,8 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
-#include "platform/runtime/NotificationCenter.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QImage>
 #include <QPointer>

@@ -5,9 +5,9 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "platform/desktop/Volumes.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/desktop/Volumes.h"
 
 #include <QUrl>
 

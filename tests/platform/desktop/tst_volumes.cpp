@@ -1,7 +1,7 @@
 #include "platform/desktop/GioSupport.h"
+#include "platform/desktop/Volumes.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/desktop/Volumes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "support/Wait.h"
 
-#include "platform/runtime/NotificationCenter.h"
 #include "platform/desktop/WindowUpdateNotifier.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QApplication>
 #include <QEventLoop>

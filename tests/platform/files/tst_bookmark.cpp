@@ -1,7 +1,7 @@
 #include "support/TestFolder.h"
 
-#include "platform/files/Bookmark.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/files/Bookmark.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "platform/thumbnails/FileIconImages.h"
 #include "platform/runtime/OperationQueue.h"
+#include "platform/thumbnails/FileIconImages.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/archives/KeyedArchive.h"
-#include "platform/runtime/NotificationCenter.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QHash>
 #include <QSet>

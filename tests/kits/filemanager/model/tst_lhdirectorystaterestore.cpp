@@ -9,8 +9,8 @@
 #include "filemanager/model/LHDirectoryStateRestoreCleanUpUtility.h"
 #include "filemanager/model/LHDirectoryStateRestoreDatabase.h"
 
-#include "platform/files/Bookmark.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/files/Bookmark.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

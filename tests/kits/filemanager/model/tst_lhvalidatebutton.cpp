@@ -2,9 +2,9 @@
 
 #include "filemanager/model/LHValidateButton.h"
 
-#include "platform/runtime/NotificationCenter.h"
 #include "platform/desktop/UserInterfaceValidations.h"
 #include "platform/desktop/WindowUpdateNotifier.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QApplication>
 #include <QEventLoop>
