@@ -160,19 +160,6 @@ struct FactsShard
     }
 };
 
-// The real path of the folder that holds `path`, then the item's own name: the item itself is
-// never resolved, so a symbolic link stays itself.
-QString canonicalItemPath(const QString &path)
-{
-    const QString clean = cleanAbsolutePath(path);
-    if (clean == QLatin1String("/"))
-        return clean;
-    char resolved[PATH_MAX];
-    if (!realpath(encodeFileName(parentPath(clean)).constData(), resolved))
-        return clean;
-    return childPath(decodeFileName(resolved), lastPathComponent(clean));
-}
-
 QString unescapeMountField(const QByteArray &field)
 {
     QByteArray out;

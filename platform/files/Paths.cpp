@@ -98,6 +98,17 @@ QString cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(childPath(decodeFileName(cwd), path));
 }
 
+QString canonicalItemPath(const QString &path)
+{
+    const QString clean = cleanAbsolutePath(path);
+    if (clean == QLatin1String("/"))
+        return clean;
+    char resolved[PATH_MAX];
+    if (!::realpath(encodeFileName(parentPath(clean)).constData(), resolved))
+        return clean;
+    return childPath(decodeFileName(resolved), lastPathComponent(clean));
+}
+
 QString localPathWithoutTrailingSlashes(const QUrl &url)
 {
     return url.isLocalFile() ? pathWithoutTrailingSlashes(url.toLocalFile()) : QString();

@@ -43,6 +43,11 @@ LHPLATFORM_EXPORT QStringView lastPathComponentView(QStringView path);
 // resolved as text (links are not followed).
 LHPLATFORM_EXPORT QString cleanAbsolutePath(const QString &path);
 
+// The real path of the folder that holds `path`, then the item's own name: the item itself is
+// never resolved, so a symbolic link stays itself. `path` made clean and absolute where the
+// folder cannot be resolved.
+LHPLATFORM_EXPORT QString canonicalItemPath(const QString &path);
+
 // The local path of a file URL without trailing slashes ("/" for the root); empty for a URL that
 // is not local.
 LHPLATFORM_EXPORT QString localPathWithoutTrailingSlashes(const QUrl &url);

@@ -40,24 +40,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("Trash", text);
 }
 
-QString lastComponent(const QString &path)
-{
-    return lastPathComponent(path);
-}
-
-QString parentPath(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 Error noTrashError(const QString &path)
 {
     QVariantMap info;
     info.insert(QLatin1String(FilePathErrorKey), path);
     return Error(QLatin1String(CocoaErrorDomain), FeatureUnsupportedError,
                  tr("“%1” can't be moved to the Trash because its volume has no usable trash.")
-                     .arg(lastComponent(path)),
+                     .arg(displayFileName(lastPathComponent(path))),
                  info);
 }
 
@@ -188,7 +177,7 @@ bool makeFolders(const QString &path)
     if (lstatOf(path, &st))
         return S_ISDIR(st.st_mode);
     const QString parent = parentPath(path);
-    if (parent != path && !makeFolders(parent))
+    if (!parent.isEmpty() && !makeFolders(parent))
         return false;
     return mkdir(native(path).constData(), 0700) == 0 || errno == EEXIST;
 }
@@ -200,23 +189,11 @@ quint64 deviceOfNearest(QString path)
     { };
     while (!lstatOf(path, &st)) {
         const QString parent = parentPath(path);
-        if (parent == path)
+        if (parent.isEmpty())
             return quint64(-1);
         path = parent;
     }
     return st.st_dev;
-}
-
-QString canonicalItemPath(const QString &path)
-{
-    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    char resolved[PATH_MAX];
-    if (!realpath(native(parentPath(clean)).constData(), resolved))
-        return clean;
-    QString parent = decodeFileName(resolved);
-    if (!parent.endsWith(QLatin1Char('/')))
-        parent += QLatin1Char('/');
-    return parent + lastComponent(clean);
 }
 
 bool topDirTrash(const QString &topDir, TrashFolder *folder)
@@ -284,7 +261,7 @@ QString moveInto(const TrashFolder &folder, const QString &item, const QString &
                  Error *error, bool *crossDevice)
 {
     *crossDevice = false;
-    const QString name = lastComponent(item);
+    const QString name = lastPathComponent(item);
     const QByteArray contents = infoContents(recordedPath);
     for (int attempt = 0; attempt < MaxUniqueNameAttempts; ++attempt) {
         const QString candidate = trashName(name, attempt);
@@ -328,7 +305,7 @@ bool isHomeTrash(const QString &trashDir)
 QString infoPathFor(const QString &trashedPath)
 {
     const QString filesDir = parentPath(trashedPath);
-    return parentPath(filesDir) + QLatin1String("/info/") + lastComponent(trashedPath) +
+    return parentPath(filesDir) + QLatin1String("/info/") + lastPathComponent(trashedPath) +
         QLatin1String(InfoSuffix);
 }
 
@@ -432,12 +409,12 @@ QString Trash::originalPath(const QString &trashedPath, Error *error)
                  Error(QLatin1String(CocoaErrorDomain), FileReadCorruptFileError,
                        tr("“%1” can't be put back because its trash information names a place "
                           "outside its volume.")
-                           .arg(displayFileName(lastComponent(clean))),
+                           .arg(displayFileName(lastPathComponent(clean))),
                        info));
         return {};
     }
     QString topDir = parentPath(trashDir);
-    if (lastComponent(topDir) == QLatin1String(".Trash"))
+    if (lastPathComponent(topDir) == QLatin1String(".Trash"))
         topDir = parentPath(topDir);
     return QDir::cleanPath(topDir + QLatin1Char('/') + recorded);
 }
