@@ -3,6 +3,7 @@
 #include "DirectoryEntries_p.h"
 #include "FileOps_p.h"
 #include "FileWriting.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <array>
@@ -536,8 +537,8 @@ Error CopyEngine::copyDirectory(int sourceDir, const char *sourceName, const QBy
     m_copiedParent = m_forMove ? int(m_copied.size()) - 1 : -1;
     Error error = forEachEntry(listing.get(), sourcePath, [&](const dirent &entry) {
         const char *name = entry.d_name;
-        return copyEntry(inFd, name, childPath(sourcePath, name), out.get(), name,
-                         childPath(destinationPath, name), nullptr, entry.d_type);
+        return copyEntry(inFd, name, childPath(sourcePath, QByteArray(name)), out.get(), name,
+                         childPath(destinationPath, QByteArray(name)), nullptr, entry.d_type);
     });
     m_createdParent = createdParent;
     m_copiedParent = copiedParent;

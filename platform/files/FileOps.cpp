@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "FileOps_p.h"
 #include "FileWriting.h"
+#include "Paths.h"
 #include "SelfChangeRegistry.h"
 #include "UniqueFd.h"
 
@@ -77,21 +78,11 @@ void withdraw(const SelfChangeRegistry::Token &note)
 
 QByteArray parentOf(const QByteArray &path)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
+    // System calls want a folder to open: the working folder for a bare name, "/" for the root.
+    if (!path.contains('/'))
         return ".";
-    return slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray childPath(const QByteArray &dir, const char *name)
-{
-    QByteArray path;
-    path.reserve(dir.size() + qsizetype(strlen(name)) + 1);
-    path.append(dir);
-    if (!dir.endsWith('/'))
-        path.append('/');
-    path.append(name);
-    return path;
+    const QByteArray parent = parentPath(path);
+    return parent.isEmpty() ? QByteArray("/") : parent;
 }
 
 namespace {
@@ -111,7 +102,7 @@ bool isSameOrInside(const QByteArray &inner, const QByteArray &outer)
     if (realOuter.isEmpty() || innerParent.isEmpty())
         return false;
     const qsizetype slash = inner.lastIndexOf('/');
-    const QByteArray realInner = childPath(innerParent, inner.constData() + slash + 1);
+    const QByteArray realInner = childPath(innerParent, inner.mid(slash + 1));
     return realInner.startsWith(realOuter + '/') || innerParent == realOuter ||
         innerParent.startsWith(realOuter + '/');
 }
@@ -149,7 +140,7 @@ int renameCaseOnly(const QByteArray &from, const QByteArray &to)
         return -1;
     }
     for (int i = 0; i < 100; ++i) {
-        const QByteArray temporary = childPath(parentOf(from), ".qb-rename-") +
+        const QByteArray temporary = childPath(parentOf(from), QByteArrayLiteral(".qb-rename-")) +
             QByteArray::number(getpid()) + '-' + QByteArray::number(i);
         if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, temporary.constData(),
                       RENAME_NOREPLACE) != 0) {
@@ -219,7 +210,8 @@ Error removeTree(int parentDir, const char *name, const QByteArray &path, FileOp
     }
     dir.release();
     Error error = forEachEntry(listing.get(), path, [&](const dirent &entry) {
-        return removeTree(dirfd(listing.get()), entry.d_name, childPath(path, entry.d_name), job);
+        return removeTree(dirfd(listing.get()), entry.d_name,
+                          childPath(path, QByteArray(entry.d_name)), job);
     });
     listing.reset();
     if (!error && unlinkat(parentDir, name, AT_REMOVEDIR) != 0)

@@ -28,7 +28,6 @@ SelfChangeRegistry::Token touch(const QByteArray &path);
 void withdraw(const SelfChangeRegistry::Token &note);
 
 QByteArray parentOf(const QByteArray &path);
-QByteArray childPath(const QByteArray &dir, const char *name);
 // Whether `inner` lies below `outer`, judged by real paths of the folders that hold
 // them (so that links cannot hide it). `inner` need not exist yet.
 bool isSameOrInside(const QByteArray &inner, const QByteArray &outer);
