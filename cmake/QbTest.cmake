@@ -42,10 +42,15 @@ function(qb_test_settings target)
     target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
     if(TARGET qb_test_pch AND NOT target STREQUAL "qb_test_pch")
         target_precompile_headers(${target} REUSE_FROM qb_test_pch)
-        # A test's moc file is mostly empty (tests include their own .moc): loading the
-        # precompiled header there costs more than it saves.
-        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        # A test's moc file is empty unless it lists a header of its own (tests include their
+        # own .moc): loading the precompiled header into an empty file costs more than it saves.
+        get_target_property(_sources ${target} SOURCES)
+        list(FILTER _sources INCLUDE REGEX "\\.h$")
+        if(NOT _sources)
+            set_source_files_properties(
+                ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
     endif()
 endfunction()
 
