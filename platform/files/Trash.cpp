@@ -35,7 +35,7 @@ struct TrashFolder
     QString topDir; // empty for the home trash, whose info paths are absolute
 };
 
-QString tr(const char *text)
+QString trashText(const char *text)
 {
     return QCoreApplication::translate("Trash", text);
 }
@@ -44,27 +44,23 @@ Error noTrashError(const QString &path)
 {
     QVariantMap info;
     info.insert(QLatin1String(FilePathErrorKey), path);
-    return Error(QLatin1String(CocoaErrorDomain), FeatureUnsupportedError,
-                 tr("“%1” can't be moved to the Trash because its volume has no usable trash.")
-                     .arg(displayFileName(lastPathComponent(path))),
-                 info);
-}
-
-QByteArray native(const QString &path)
-{
-    return encodeFileName(path);
+    return Error(
+        QLatin1String(CocoaErrorDomain), FeatureUnsupportedError,
+        trashText("“%1” can't be moved to the Trash because its volume has no usable trash.")
+            .arg(displayFileName(lastPathComponent(path))),
+        info);
 }
 
 bool lstatOf(const QString &path, struct stat *st)
 {
-    return lstat(native(path).constData(), st) == 0;
+    return lstat(encodeFileName(path).constData(), st) == 0;
 }
 
 // Moves `from` to `to` without ever replacing what is there; answers 0 or an errno value.
 int moveNoReplace(const QString &from, const QString &to)
 {
-    const QByteArray source = native(from);
-    const QByteArray target = native(to);
+    const QByteArray source = encodeFileName(from);
+    const QByteArray target = encodeFileName(to);
     SelfChangeRegistry &registry = SelfChangeRegistry::shared();
     const SelfChangeRegistry::Token fromNote = registry.noteChange(from);
     const SelfChangeRegistry::Token toNote = registry.noteChange(to);
@@ -98,7 +94,7 @@ int moveNoReplace(const QString &from, const QString &to)
 // Writes a new file that must not exist yet, whole or not at all; answers 0 or an errno value.
 int createExclusively(const QString &path, const QByteArray &contents)
 {
-    const QByteArray target = native(path);
+    const QByteArray target = encodeFileName(path);
     const int fd =
         open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -127,8 +123,8 @@ int createExclusively(const QString &path, const QByteArray &contents)
 // The head of the plain file at `path` (never through a link); answers 0 or an errno value.
 int readSmallFile(const QString &path, QByteArray *contents)
 {
-    const int fd =
-        open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(encodeFileName(path).constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     struct stat st
@@ -153,9 +149,9 @@ int readSmallFile(const QString &path, QByteArray *contents)
 }
 
 // A folder of ours that is really a folder: not a link, owned by us, private.
-bool makePrivateFolder(const QString &path)
+bool makeTrashFolder(const QString &path)
 {
-    const QByteArray folder = native(path);
+    const QByteArray folder = encodeFileName(path);
     if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st
@@ -165,8 +161,8 @@ bool makePrivateFolder(const QString &path)
 
 bool prepareTrash(const QString &path)
 {
-    return makePrivateFolder(path) && makePrivateFolder(path + QLatin1String("/files")) &&
-        makePrivateFolder(path + QLatin1String("/info"));
+    return makeTrashFolder(path) && makeTrashFolder(path + QLatin1String("/files")) &&
+        makeTrashFolder(path + QLatin1String("/info"));
 }
 
 // Creates the folders down to `path`, new ones private.
@@ -179,7 +175,7 @@ bool makeFolders(const QString &path)
     const QString parent = parentPath(path);
     if (!parent.isEmpty() && !makeFolders(parent))
         return false;
-    return mkdir(native(path).constData(), 0700) == 0 || errno == EEXIST;
+    return mkdir(encodeFileName(path).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 // The device of `path`, or of its nearest existing folder above.
@@ -230,27 +226,27 @@ QString trashName(const QString &name, int attempt)
     QString stem = dot <= 0 ? name : name.left(dot);
     QString extension = dot <= 0 ? QString() : name.mid(dot);
     // An extension that leaves no room for a stem is not kept apart.
-    if (native(extension + number).size() >= MaxTrashNameBytes / 2) {
+    if (encodeFileName(extension + number).size() >= MaxTrashNameBytes / 2) {
         stem = name;
         extension.clear();
     }
-    const qsizetype fixedBytes = native(number + extension).size();
-    QByteArray stemBytes = native(stem);
+    const qsizetype fixedBytes = encodeFileName(number + extension).size();
+    QByteArray stemBytes = encodeFileName(stem);
     while (!stem.isEmpty() && stemBytes.size() + fixedBytes > MaxTrashNameBytes) {
         // Whole characters only: a surrogate pair or a byte kept as a lone surrogate goes as one.
         stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() &&
                           stem.at(stem.size() - 2).isHighSurrogate()
                       ? 2
                       : 1);
-        stemBytes = native(stem);
+        stemBytes = encodeFileName(stem);
     }
     return stem + number + extension;
 }
 
 QByteArray infoContents(const QString &recordedPath)
 {
-    return QByteArrayLiteral("[Trash Info]\nPath=") + native(recordedPath).toPercentEncoding("/") +
-        QByteArrayLiteral("\nDeletionDate=") +
+    return QByteArrayLiteral("[Trash Info]\nPath=") +
+        encodeFileName(recordedPath).toPercentEncoding("/") + QByteArrayLiteral("\nDeletionDate=") +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
         '\n';
 }
@@ -278,7 +274,7 @@ QString moveInto(const TrashFolder &folder, const QString &item, const QString &
         const int moveError = moveNoReplace(item, target);
         if (!moveError)
             return target;
-        unlink(native(infoPath).constData());
+        unlink(encodeFileName(infoPath).constData());
         if (moveError == EEXIST || moveError == ENOTEMPTY)
             continue;
         *crossDevice = moveError == EXDEV;
@@ -298,8 +294,9 @@ bool isHomeTrash(const QString &trashDir)
     struct stat a
     {
     }, b {};
-    return stat(native(trashDir).constData(), &a) == 0 && stat(native(home).constData(), &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return stat(encodeFileName(trashDir).constData(), &a) == 0 &&
+        stat(encodeFileName(home).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino;
 }
 
 QString infoPathFor(const QString &trashedPath)
@@ -405,12 +402,13 @@ QString Trash::originalPath(const QString &trashedPath, Error *error)
         recorded.split(QLatin1Char('/')).contains(QLatin1String(".."))) {
         QVariantMap info;
         info.insert(QLatin1String(FilePathErrorKey), infoPath);
-        setError(error,
-                 Error(QLatin1String(CocoaErrorDomain), FileReadCorruptFileError,
-                       tr("“%1” can't be put back because its trash information names a place "
-                          "outside its volume.")
-                           .arg(displayFileName(lastPathComponent(clean))),
-                       info));
+        setError(
+            error,
+            Error(QLatin1String(CocoaErrorDomain), FileReadCorruptFileError,
+                  trashText("“%1” can't be put back because its trash information names a place "
+                            "outside its volume.")
+                      .arg(displayFileName(lastPathComponent(clean))),
+                  info));
         return {};
     }
     QString topDir = parentPath(trashDir);
@@ -433,7 +431,7 @@ QString Trash::putBack(const QString &trashedPath, Error *error)
     }
     const QString infoPath = infoPathFor(clean);
     const SelfChangeRegistry::Token note = SelfChangeRegistry::shared().noteChange(infoPath);
-    if (unlink(native(infoPath).constData()) != 0)
+    if (unlink(encodeFileName(infoPath).constData()) != 0)
         SelfChangeRegistry::shared().withdrawChange(note);
     return original;
 }
