@@ -81,6 +81,9 @@ struct Watched
     mode_t mode = 0;
     uid_t uid = 0;
     gid_t gid = 0;
+    // Which folder was watched, to tell whether a path still leads to it.
+    dev_t device = 0;
+    ino_t inode = 0;
 };
 
 bool isSameOrBelow(const QByteArray &path, const QByteArray &folder)
@@ -397,7 +400,8 @@ private:
         for (const Watched &entry : entries) {
             if (entry.role == Role::Ancestor) {
                 if ((event.mask & SelfGoneMask) ||
-                    (event.name == entry.childName && (event.mask & EntryChangeMask))) {
+                    (event.name == entry.childName && (event.mask & EntryChangeMask) &&
+                     !rootPathLeadsToWatchedRootLocked())) {
                     rootChangedLocked(batch, event.id);
                     return;
                 }
@@ -526,6 +530,25 @@ private:
             rootChangedLocked(batch, id);
     }
 
+    // Whether the root's path still leads to the folder that is watched as the root. A name on
+    // the way to the root that was made, removed or moved and is back where it was changes
+    // nothing; so does an event the kernel queued before this stream watched that folder, which
+    // other streams of the process share and which can be read only later, under load.
+    bool rootPathLeadsToWatchedRootLocked() const
+    {
+        const int wd = contentByPath.value(root, -1);
+        if (wd < 0)
+            return false;
+        struct stat st;
+        if (stat(root.constData(), &st) != 0)
+            return false;
+        for (auto it = watched.find(wd); it != watched.end() && it.key() == wd; ++it) {
+            if (it->role == Role::Root)
+                return it->device == st.st_dev && it->inode == st.st_ino;
+        }
+        return false;
+    }
+
     void rootChangedLocked(Batch &batch, quint64 id)
     {
         if (createFlags & FileSystemEventStream::WatchRoot)
@@ -585,6 +608,8 @@ private:
         entry.mode = st.st_mode;
         entry.uid = st.st_uid;
         entry.gid = st.st_gid;
+        entry.device = st.st_dev;
+        entry.inode = st.st_ino;
         int error = 0;
         const int wd = hub->addWatch(entry.path, mask, this, &error);
         if (wd < 0) {

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void twoStreamsShareOneWatch();
     void rootChanges_data();
     void rootChanges();
+    void eventsQueuedBeforeAStreamWatchedAreNoRootChange();
     void unmountedRootIsARootChange();
     void simulatedQueueOverflowAsksForAScan();
     void kernelQueueOverflowAsksForAScan();
@@ -609,6 +610,36 @@ void TestFileSystemEventStream::rootChanges()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(seenAfterMakingOne(), Timeout);
+}
+
+void TestFileSystemEventStream::eventsQueuedBeforeAStreamWatchedAreNoRootChange()
+{
+    // A first stream watches the parent already, as an ancestor of its own root: the making of a
+    // second root there is queued for the process's one inotify instance, and read late.
+    const QString parent = m_tmp->path() + QStringLiteral("/parent");
+    const QString first = parent + QStringLiteral("/first");
+    const QString second = parent + QStringLiteral("/second");
+    QVERIFY(makeFolder(parent));
+    QVERIFY(makeFolder(first));
+    Recorder firstRecorder;
+    Stream firstStream(first, 0.05, AllItemFlags, firstRecorder.callback());
+    QVERIFY(firstStream.start());
+
+    Stream::setReaderPausedForTesting(true);
+    const bool made = outside([&] { return makeFolder(second); });
+    Recorder recorder;
+    Stream stream(second, 0.05, AllItemFlags, recorder.callback());
+    const bool started = stream.start();
+    Stream::setReaderPausedForTesting(false);
+    QVERIFY(made);
+    QVERIFY(started);
+
+    // Events are read in order: once a later change in the new root is seen, the old one was
+    // read too, and it must not have been taken for a change of the root's path.
+    const QString after = second + QStringLiteral("/after.txt");
+    QVERIFY(outside([&] { return makeFile(after); }));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(after), Timeout);
+    QVERIFY(!recorder.has(second, Stream::RootChanged));
 }
 
 void TestFileSystemEventStream::unmountedRootIsARootChange()
