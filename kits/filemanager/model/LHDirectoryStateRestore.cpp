@@ -68,7 +68,7 @@ QString lastPathComponent(const QUrl &url)
 }
 
 // The leading decimal number of a field (0 when it has none), whatever the locale.
-double leadingDouble(const QString &field)
+double leadingWidthField(const QString &field)
 {
     const QByteArray text = field.trimmed().toLatin1();
     const char *begin = text.constData();
@@ -87,7 +87,7 @@ bool isUsableWidth(double width)
     return std::isfinite(width) && width > 0;
 }
 
-bool isNumber(const QVariant &value)
+bool isArchivedNumber(const QVariant &value)
 {
     return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
 }
@@ -173,7 +173,7 @@ LHDirectoryTreeListViewColumnWidthsFromNSString(const QString &s)
     }
     double values[ListWidthFields] = {};
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const double width = leadingDouble(parts.at(i));
+        const double width = leadingWidthField(parts.at(i));
         values[i] = isUsableWidth(width) ? width : 0;
     }
     LHDirectoryTreeListViewColumnWidths widths {values[0], values[1], values[2], values[3],
@@ -594,7 +594,7 @@ LHDirectoryStateRestore::initWithCoderLoadingPaths(const platform::KeyedUnarchiv
         record._zoomValue = *zoom;
 
     if (const auto size = check(coder.decodeArrayForKey(ItemSizeKey), ItemSizeKey)) {
-        if (size->size() != 2 || !isNumber(size->at(0)) || !isNumber(size->at(1))) {
+        if (size->size() != 2 || !isArchivedNumber(size->at(0)) || !isArchivedNumber(size->at(1))) {
             wrongKind = true;
         } else {
             const double width = size->at(0).toDouble();

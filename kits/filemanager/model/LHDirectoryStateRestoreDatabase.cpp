@@ -1,6 +1,7 @@
 #include "LHDirectoryStateRestoreDatabase.h"
 
 #include "LHDirectoryStateRestoreCleanUpUtility.h"
+#include "MainBundle_p.h"
 #include "UrlExtras.h"
 
 #include "platform/archives/PropertyList.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr const char *MainBundleIdentifier = "Penwick-Works-Inc.QuillboxPlus";
 // Temporary files are written beside the container, not in it, so that the clean-up never sees
 // a file that is still being written.
 constexpr const char *StagingFilePrefix = ".staterestore-";
@@ -38,7 +38,7 @@ constexpr const char *StagingFilePrefix = ".staterestore-";
 std::once_flag initializeOnce;
 QString bundleIdentifier;
 
-std::mutex hookMutex;
+std::mutex willWriteHookMutex;
 std::function<void(const QUrl &)> willWriteHook;
 
 platform::SerialQueue &writeQueue()
@@ -52,7 +52,7 @@ platform::SerialQueue &writeQueue()
 void ensureInitialized()
 {
     std::call_once(initializeOnce, [] {
-        bundleIdentifier = QString::fromLatin1(MainBundleIdentifier);
+        bundleIdentifier = QString::fromLatin1(filemanagerkit::MainBundleIdentifier);
         LHDirectoryStateRestoreCleanUpUtility::runUtility();
     });
 }
@@ -92,7 +92,7 @@ bool writeNow(const QByteArray &data, const QUrl &url)
         return false;
     std::function<void(const QUrl &)> hook;
     {
-        std::lock_guard lock(hookMutex);
+        std::lock_guard lock(willWriteHookMutex);
         hook = willWriteHook;
     }
     if (hook)
@@ -332,7 +332,7 @@ bool LHDirectoryStateRestoreDatabase::writeStateFile(const QByteArray &data, con
 void LHDirectoryStateRestoreDatabase::setWillWriteHookForTesting(
     std::function<void(const QUrl &url)> hook)
 {
-    std::lock_guard lock(hookMutex);
+    std::lock_guard lock(willWriteHookMutex);
     willWriteHook = std::move(hook);
 }
 

@@ -7,6 +7,7 @@
 
 #include "FileManagerExtras.h"
 #include "LHArrangeFilesComparator.h"
+#include "LHFileURLImageBrowserItemQueries_p.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "platform/files/FileFacts.h"
@@ -57,10 +58,7 @@ std::optional<bool> readWritable(const QUrl &url)
     return ::access(platform::encodeFileName(path).constData(), W_OK) == 0;
 }
 
-bool beginsWithPeriod(const LHFileURLImageBrowserItem &item)
-{
-    return LHArrangeFilesComparator::titleOfKey(item.urlKeyString()).startsWith(u'.');
-}
+using fileitems::beginsWithPeriod;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "LHDirectoryTree.h"
 #include "LHDirectoryTree_p.h"
 
+#include "LHFileURLImageBrowserItemQueries_p.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
@@ -32,17 +33,8 @@ constexpr qsizetype ColumnItemsCacheCountLimit = 1000;
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using ItemArray = LHFileURLImageBrowserItemArray;
 
-bool containsIdentical(const ItemArray &items, const ItemPtr &item)
-{
-    return std::find(items.cbegin(), items.cend(), item) != items.cend();
-}
-
-bool containsEqual(const ItemArray &items, const ItemPtr &item)
-{
-    return item && std::any_of(items.cbegin(), items.cend(), [&item](const ItemPtr &each) {
-               return each && each->isEqual(*item);
-           });
-}
+using fileitems::containsEqual;
+using fileitems::containsIdentical;
 
 void removeEqual(ItemArray &items, const ItemPtr &item)
 {

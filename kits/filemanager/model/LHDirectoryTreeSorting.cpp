@@ -4,6 +4,7 @@
 
 #include "LHDirectoryTree.h"
 
+#include "LHFileURLImageBrowserItemQueries_p.h"
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 #include "LHUserDefaults.h"
 
@@ -20,29 +21,14 @@ qint64 LHDirectoryTree::s_cachedDefaultArrangeFilesPolicy = 0;
 
 namespace {
 
+using fileitems::containsEqual;
+using fileitems::containsIdentical;
 using platform::localPathWithoutTrailingSlashes;
 
 // 0 to 7, and 21 to 27 (the same keys descending).
 bool isArrangeFilesPolicy(qint64 policy)
 {
     return (policy >= 0 && policy <= 7) || (policy >= 21 && policy <= 27);
-}
-
-bool containsIdentical(const LHFileURLImageBrowserItemArray &items,
-                       const LHFileURLImageBrowserItemPtr &item)
-{
-    return std::any_of(items.cbegin(), items.cend(),
-                       [&item](const LHFileURLImageBrowserItemPtr &each) { return each == item; });
-}
-
-bool containsEqual(const LHFileURLImageBrowserItemArray &items,
-                   const LHFileURLImageBrowserItemPtr &item)
-{
-    return item &&
-        std::any_of(items.cbegin(), items.cend(),
-                    [&item](const LHFileURLImageBrowserItemPtr &each) {
-                        return each && each->isEqual(*item);
-                    });
 }
 
 // From this many items on, a sort takes its keys and sorts runs of them on several threads and

@@ -5,6 +5,7 @@
 #include "LHFileURLImageBrowserItem.h"
 
 #include "FileManagerExtras.h"
+#include "LHFileURLImageBrowserItemQueries_p.h"
 #include "LHFileURLImageBrowserItem_p.h"
 #include "UrlExtras.h"
 
@@ -39,10 +40,7 @@ QUrl folderToList(const QUrl &url)
     return isURLFileAlias(url) ? URLByResolvingAliasFileURL(url) : url;
 }
 
-bool beginsWithPeriod(const LHFileURLImageBrowserItem &item)
-{
-    return LHArrangeFilesComparator::titleOfKey(item.urlKeyString()).startsWith(u'.');
-}
+using fileitems::beginsWithPeriod;
 
 } // namespace
 

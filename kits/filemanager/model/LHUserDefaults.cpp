@@ -1,5 +1,7 @@
 #include "LHUserDefaults.h"
 
+#include "MainBundle_p.h"
+
 #include "platform/archives/KeyedArchive.h"
 #include "platform/archives/PropertyList.h"
 #include "platform/files/Bookmark.h"
@@ -35,7 +37,6 @@
 
 namespace {
 
-constexpr const char *MainBundleIdentifier = "Penwick-Works-Inc.QuillboxPlus";
 constexpr const char *SyncQueueLabel = "com.lhuserdefaultssyncqueue";
 
 bool isNumber(const QVariant &value)
@@ -256,8 +257,8 @@ QUrl LHUserDefaults::saveUserDefaultContainerDirectory()
         return {};
     }
     const QString folder =
-        QDir(support).filePath(QString::fromLatin1(MainBundleIdentifier) + QLatin1Char('/') +
-                               QString(LHUserDefaultsStandardDomainName));
+        QDir(support).filePath(QString::fromLatin1(filemanagerkit::MainBundleIdentifier) +
+                               QLatin1Char('/') + QString(LHUserDefaultsStandardDomainName));
     errno = 0;
     if (!QDir().mkpath(folder)) {
         qWarning("Failed to create container diretory for LHUserDefaults: %s",
