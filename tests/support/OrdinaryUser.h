@@ -7,11 +7,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -49,6 +52,39 @@ inline bool handToOrdinaryUser(const QString &folder)
     return ok;
 }
 
+// Links `from` into `folder`, or copies it where no link can be made.
+inline bool placeInto(const QString &from, const QString &folder)
+{
+    const QString to = folder + QLatin1Char('/') + QFileInfo(from).fileName();
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+        QFile::copy(from, to);
+}
+
+// This binary and the libraries beside it in the build tree, placed where the ordinary user can
+// run them: the build tree itself may lie in a folder only root may enter (a private temporary
+// folder, root's home). Empty when they cannot be placed.
+inline QString reachableCopyOfSelf(QString *libraryFolder)
+{
+    static QTemporaryDir place(QDir::tempPath() + QStringLiteral("/qb-as-user-XXXXXX"));
+    static QString program;
+    const QString libraries = place.path() + QStringLiteral("/lib");
+    if (program.isEmpty() && place.isValid() && QDir().mkpath(libraries)) {
+        const QFileInfo self(QCoreApplication::applicationFilePath());
+        const QDir built(self.absolutePath() + QStringLiteral("/../lib"));
+        bool ok = QFile::setPermissions(place.path(),
+                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther) &&
+            placeInto(self.absoluteFilePath(), place.path());
+        for (const QFileInfo &library : built.entryInfoList({QStringLiteral("*.so*")}, QDir::Files))
+            ok = ok && placeInto(library.absoluteFilePath(), libraries);
+        if (ok)
+            program = place.path() + QLatin1Char('/') + self.fileName();
+    }
+    *libraryFolder = libraries;
+    return program;
+}
+
 // Runs `function` of this binary as the ordinary user with `folder` as the child's fixture and
 // `extra` added to its environment (for what lies outside the fixture). Answers whether it
 // passed; `log` gets its output.
@@ -72,10 +108,19 @@ inline bool runAsOrdinaryUser(const char *function, const QString &folder, QStri
         row && qstrcmp(function, QTest::currentTestFunction()) == 0)
         name += QLatin1Char(':') + QString::fromUtf8(row);
     if (::geteuid() == 0) {
+        QString libraries;
+        const QString program = reachableCopyOfSelf(&libraries);
+        if (program.isEmpty()) {
+            *log =
+                QStringLiteral("cannot place the test binary where the ordinary user can run it");
+            return false;
+        }
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries);
+        child.setProcessEnvironment(environment);
         const QString id = QString::number(OrdinaryUserId);
         child.start(QStringLiteral("setpriv"),
                     {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                     QStringLiteral("--clear-groups"), self, name});
+                     QStringLiteral("--clear-groups"), program, name});
     } else {
         child.start(self, {name});
     }
