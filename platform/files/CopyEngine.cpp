@@ -211,7 +211,7 @@ Error CopyEngine::copyEntry(int sourceDir, const char *sourceName, const QByteAr
         return copySymlink(sourceDir, sourceName, sourcePath, destinationDir, destinationName,
                            destinationPath, st);
     case S_IFIFO:
-        if (const auto note = touch(destinationPath);
+        if (const auto note = touchCreating(destinationPath);
             mkfifoat(destinationDir, destinationName, st.stx_mode & 07777) != 0) {
             withdraw(note);
             return writeError(errno, destinationPath);
@@ -253,7 +253,7 @@ Error CopyEngine::copyRegularFile(int sourceDir, const char *sourceName,
                          destinationPath, &st);
     }
     const mode_t mode = st.stx_mode & 07777;
-    const SelfChangeRegistry::Token note = touch(destinationPath);
+    const SelfChangeRegistry::Token note = touchCreating(destinationPath);
     UniqueFd out(openat(destinationDir, destinationName,
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
     if (!out) {
@@ -430,7 +430,7 @@ Error CopyEngine::copySymlink(int sourceDir, const char *sourceName, const QByte
             return readError(n < 0 ? errno : ENAMETOOLONG, sourcePath);
     }
     target.truncate(n);
-    const SelfChangeRegistry::Token note = touch(destinationPath);
+    const SelfChangeRegistry::Token note = touchCreating(destinationPath);
     if (symlinkat(target.constData(), destinationDir, destinationName) != 0) {
         withdraw(note);
         return writeError(errno, destinationPath);
@@ -448,7 +448,7 @@ Error CopyEngine::copySocket(const char *sourceName, const QByteArray &sourcePat
                              const QByteArray &destinationPath, const struct statx &st)
 {
     const QString name = displayName(decoded(sourcePath));
-    const SelfChangeRegistry::Token note = touch(destinationPath);
+    const SelfChangeRegistry::Token note = touchCreating(destinationPath);
     if (mknodat(destinationDir, destinationName, S_IFSOCK | (st.stx_mode & 07777), 0) == 0) {
         noteCreated(destinationName, destinationPath, false);
         noteCopied(sourceName, sourcePath, st);
@@ -515,7 +515,7 @@ Error CopyEngine::copyDirectory(int sourceDir, const char *sourceName, const QBy
         return readError(errno, sourcePath);
     in.release();
     const int inFd = dirfd(listing.get());
-    const SelfChangeRegistry::Token note = touch(destinationPath);
+    const SelfChangeRegistry::Token note = touchCreating(destinationPath);
     // Private until the whole copy is finished, so that nobody works in a half-copied folder and
     // a failure can always take it back.
     if (mkdirat(destinationDir, destinationName, 0700) != 0) {

@@ -69,6 +69,14 @@ SelfChangeRegistry::Token touch(const QByteArray &path)
     return note;
 }
 
+SelfChangeRegistry::Token touchCreating(const QByteArray &path)
+{
+    const QString name = decoded(path);
+    SelfChangeRegistry::Token note = SelfChangeRegistry::shared().noteCreation(name);
+    FileFacts::shared().invalidate(name);
+    return note;
+}
+
 void withdraw(const SelfChangeRegistry::Token &note)
 {
     const int err = errno;

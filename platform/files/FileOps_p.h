@@ -24,6 +24,9 @@ QString decoded(const QByteArray &path);
 // path withdraws its note, so that another program's change there right after is not taken for
 // ours.
 SelfChangeRegistry::Token touch(const QByteArray &path);
+// The same before an exclusive creation at `path` (O_EXCL, mkdir, symlink, mknod), which fails
+// where anything is there.
+SelfChangeRegistry::Token touchCreating(const QByteArray &path);
 // Keeps errno.
 void withdraw(const SelfChangeRegistry::Token &note);
 

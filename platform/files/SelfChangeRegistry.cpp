@@ -41,6 +41,11 @@ SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path, qu
     return addNote(path, FileIdentity::ofItem(path), changes);
 }
 
+SelfChangeRegistry::Token SelfChangeRegistry::noteCreation(const QString &path)
+{
+    return addNote(path, FileIdentity(), Created | Modified);
+}
+
 SelfChangeRegistry::Token SelfChangeRegistry::addNote(const QString &path,
                                                       const FileIdentity &before, quint32 changes)
 {

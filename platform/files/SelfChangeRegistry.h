@@ -53,6 +53,10 @@ public:
     // The same for a change that can do only `changes` (Change bits): a change to an item that
     // stays in place notes Modified, so that another program's removal of it is never ours.
     Token noteChange(const QString &path, quint32 changes);
+    // The same for an exclusive creation, which fails where anything is at `path` already (and
+    // its note is then withdrawn): nothing is there, so nothing needs to be looked up. Copies note
+    // one per item, and a look-up each would slow them down.
+    Token noteCreation(const QString &path);
     // Withdraws the note of an operation that failed without changing its path, so that it takes
     // no other program's change there for ours. The notes of other operations on the path stay.
     // Thread-safe.

@@ -85,6 +85,8 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_da
         "note", "create", "write", "Created|Modified? ours", "write", "Modified? ours"};
     QTest::newRow("another's removal after our creation")
         << QStringList {"note", "create", "Created? ours", "remove", "Removed? theirs"};
+    QTest::newRow("our exclusive creation") << QStringList {
+        "note creation", "create", "Created|Modified? ours", "remove", "Removed? theirs"};
     QTest::newRow("our creation and another's removal in one event") << QStringList {
         "note", "create", "remove", "Created|Removed? theirs", "create", "Created? theirs"};
     QTest::newRow("each creation is taken once")
@@ -127,6 +129,8 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem()
         bool done = true;
         if (step == QLatin1String("note"))
             notes.append(m_registry.noteChange(x));
+        else if (step == QLatin1String("note creation"))
+            notes.append(m_registry.noteCreation(x));
         else if (step == QLatin1String("note Modified"))
             notes.append(m_registry.noteChange(x, SelfChangeRegistry::Modified));
         else if (step == QLatin1String("withdraw first"))
