@@ -98,8 +98,12 @@ QString decodeFileName(QByteArrayView bytes)
             ++i;
             continue;
         }
-        const char32_t one[] = {codePoint};
-        text.append(QString::fromUcs4(one, 1));
+        if (QChar::requiresSurrogates(codePoint)) {
+            text.append(QChar(QChar::highSurrogate(codePoint)));
+            text.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            text.append(QChar(char16_t(codePoint)));
+        }
         i += length;
     }
     return text;

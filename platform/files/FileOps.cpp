@@ -125,6 +125,20 @@ std::atomic<bool> g_noReplaceUnsupported {false};
 
 // renameat2 with RENAME_NOREPLACE; -1 with errno as the call sets it. EINVAL also stands for
 // a file system that lacks the flag.
+// What a move or a rename checks before it touches anything: the source is there (`st` gets
+// its facts) and a folder does not go into itself.
+Error checkMovable(const QByteArray &from, const QByteArray &to, const QString &source,
+                   const QString &destination, struct stat *st)
+{
+    if (lstat(from.constData(), st) != 0)
+        return FileOps::errorForErrno(errno, source, FileOps::Access::Read);
+    if (S_ISDIR(st->st_mode) && isSameOrInside(to, from))
+        return makeError(FileWriteUnknownError,
+                         tr("“%1” can't be moved into itself.").arg(displayName(source)),
+                         destination, EINVAL);
+    return {};
+}
+
 int renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     if (g_noReplaceUnsupported.load(std::memory_order_relaxed)) {
@@ -250,12 +264,8 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
     const QByteArray to = native(destination);
     struct stat st
     { };
-    if (lstat(from.constData(), &st) != 0)
-        return errorForErrno(errno, source, Access::Read);
-    if (S_ISDIR(st.st_mode) && isSameOrInside(to, from))
-        return makeError(FileWriteUnknownError,
-                         tr("“%1” can't be moved into itself.").arg(displayName(source)),
-                         destination, EINVAL);
+    if (Error error = checkMovable(from, to, source, destination, &st))
+        return error;
     const SelfChangeRegistry::Token fromNote = touch(from);
     const SelfChangeRegistry::Token toNote = touch(to);
     // A failed rename changed neither path.
@@ -317,12 +327,8 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
     const QByteArray to = native(destination);
     struct stat st
     { };
-    if (lstat(from.constData(), &st) != 0)
-        return errorForErrno(errno, source, Access::Read);
-    if (S_ISDIR(st.st_mode) && isSameOrInside(to, from))
-        return makeError(FileWriteUnknownError,
-                         tr("“%1” can't be moved into itself.").arg(displayName(source)),
-                         destination, EINVAL);
+    if (Error error = checkMovable(from, to, source, destination, &st))
+        return error;
     const SelfChangeRegistry::Token fromNote = touch(from);
     const SelfChangeRegistry::Token toNote = touch(to);
     int result = renameNoReplace(from, to);
