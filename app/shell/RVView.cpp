@@ -36,8 +36,9 @@ void RVView::paintEvent(QPaintEvent *event)
 void RVView::mousePressEvent(QMouseEvent *event)
 {
     if (m_mouseDownCanMoveWindowStorage && event->button() == Qt::LeftButton) {
-        if (QWindow *handle = window()->windowHandle()) {
-            handle->startSystemMove();
+        QWindow *handle = window()->windowHandle();
+        // Where the window manager cannot take over the drag, the press is an ordinary one.
+        if (handle && handle->startSystemMove()) {
             event->accept();
             return;
         }
