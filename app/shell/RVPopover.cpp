@@ -113,7 +113,7 @@ void RVPopover::showRelativeToRectOfAnchorView(const QRectF &, int)
 void RVPopover::close()
 {
     if (m_window)
-        m_window->close();
+        m_window->closeWindow();
     m_shown = false;
 }
 

@@ -109,6 +109,8 @@ RVPopoverWindow::RVPopoverWindow()
     m_translucent = platform::isCompositingManagerRunning();
     if (m_translucent)
         setAttribute(Qt::WA_TranslucentBackground);
+    // The body paints what shows; the rest of the window is transparent or cut away.
+    setAttribute(Qt::WA_NoSystemBackground);
 
     m_backgroundView = new RVPopoverBackgroundView(this);
     m_backgroundView->setBackgroundColor(qbp_windowBackgroundColorLightMode());
@@ -177,6 +179,8 @@ void RVPopoverWindow::applyGeometry()
     m_backgroundView->setGeometry(
         QRectF(m_leftInset, 0, m_frame.width(), m_frame.height()).toRect());
     layoutEdgeHandles();
+    // A hidden body gets its resize event only when shown; the mask must fit before that.
+    updateMask();
 }
 
 void RVPopoverWindow::setLeftInset(qreal inset)
@@ -185,7 +189,6 @@ void RVPopoverWindow::setLeftInset(qreal inset)
         return;
     m_leftInset = inset;
     applyGeometry();
-    updateMask();
 }
 
 void RVPopoverWindow::noteScreen()
@@ -549,6 +552,10 @@ void RVPopoverWindow::updateMask()
     QRegion region(path.toFillPolygon().toPolygon());
     if (m_leftInset > 0)
         region += QRect(0, 0, qRound(m_leftInset), qRound(m_frame.height()));
+    // Every frame change passes here; the window system hears only of a new shape.
+    if (region == m_maskRegion)
+        return;
+    m_maskRegion = region;
     if (region.isEmpty())
         clearMask();
     else
@@ -593,7 +600,19 @@ bool RVPopoverWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void RVPopoverWindow::closeWindow()
+{
+    willClose();
+    hide();
+}
+
 void RVPopoverWindow::closeEvent(QCloseEvent *event)
+{
+    willClose();
+    event->accept();
+}
+
+void RVPopoverWindow::willClose()
 {
     m_placementAnimation->stop();
     if (m_inLiveResize) {
@@ -602,7 +621,6 @@ void RVPopoverWindow::closeEvent(QCloseEvent *event)
     }
     if (RVPopoverWindowDelegate *d = delegate())
         d->windowWillClose(this);
-    event->accept();
 }
 
 void RVPopoverWindow::changeEvent(QEvent *event)

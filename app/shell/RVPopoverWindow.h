@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 
@@ -142,6 +143,10 @@ public:
     void continueLiveResize(QPointF globalPosition);
     void endLiveResize();
 
+    // Closes as a close by the window manager would (the delegate hears of it), but only hides
+    // the window, so that the next show reuses its native window.
+    void closeWindow();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -157,6 +162,7 @@ private:
     void noteScreen();
     void windowDidEndLiveResizeNotification();
     void undoOrRedo(bool redo);
+    void willClose();
 
     bool tempDisableResizeRightEdge = false;
     bool m_shouldAutomaticallyEndFieldEditorEditingSessionWhenWindowResignsKey = false;
@@ -173,6 +179,7 @@ private:
     bool m_resizable = true;
     // Without a compositing manager the callout is cut out with a mask.
     bool m_translucent = false;
+    QRegion m_maskRegion;
     bool m_inLiveResize = false;
     Qt::Edges m_liveResizeEdges;
     QRectF m_liveResizeStartFrame;
