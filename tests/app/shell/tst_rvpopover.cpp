@@ -248,19 +248,23 @@ void TestRVPopover::showFitsHeightToScreenAndNeverGrowsBack()
 
 void TestRVPopover::showFitsWidthToScreen()
 {
-    FakeAnchor anchor(topAnchorAt(1000));
+    FakeAnchor anchor(topAnchorAt(1400));
     RVPopover popover;
     popover.setAnchorToViewDuringResize(&anchor);
-    // A width saved on a larger monitor.
-    QWidget *content = makeContent(QSize(2000, 400));
+    QWidget *content = makeContent(QSize(400, 400));
     popover.setContentViewController(content);
+    popover.showRelativeToRectOfAnchorView();
+    QCOMPARE(popover.window()->popoverArrowPosition(), int(RVPopoverBackgroundView::NearRightEnd));
+    popover.close();
 
+    // A width saved on a larger monitor: the arrow keeps its place at the right end, so nothing
+    // narrows the window but the fit to the screen.
+    content->resize(2000, 400);
     popover.showRelativeToRectOfAnchorView();
 
     const QRectF frame = popover.window()->frame();
-    QVERIFY2(frame.left() >= 0 && frame.right() <= 1440, qPrintable(QTest::toString(frame)));
-    QCOMPARE(frame.height(), 410.0);
-    QCOMPARE(content->width(), qRound(frame.width()));
+    QCOMPARE(frame, QRectF(0, 26, 1440, 410));
+    QCOMPARE(content->width(), 1440);
 }
 
 void TestRVPopover::anchorOffScreenHangsFromSubstitutePoint()
