@@ -184,7 +184,7 @@ QString RVPopover::screenName() const
 {
     if (!m_window)
         return QString();
-    const auto screen = m_window->screen();
+    const auto screen = m_window->screenFrame();
     return screen ? screen->name : QString();
 }
 
@@ -298,7 +298,7 @@ QSizeF RVPopover::windowWillResize(RVPopoverWindow *w, QSizeF size)
         return w->frame().size();
     // The window does not grow past the right edge of its screen. The limit is where the right
     // edge will be at the new width, not where it is now: the drag moves the left edge too.
-    if (const auto screen = w->screen()) {
+    if (const auto screen = w->screenFrame()) {
         const qreal widest = w->widestWidthWithinRightEdge(QRectF(screen->geometry).right());
         if (size.width() > widest)
             size.setWidth(std::max(widest, std::min(w->frame().width(), size.width())));
@@ -321,14 +321,14 @@ void RVPopover::windowDidEndLiveResize(RVPopoverWindow *)
 
 void RVPopover::windowDidChangeScreen(RVPopoverWindow *w)
 {
-    if (w->screen() && !m_suspendWindowAutoResizeOnScreenChangeNotification)
+    if (w->screenFrame() && !m_suspendWindowAutoResizeOnScreenChangeNotification)
         adjustPopoverHeightToFitScreenIfNecessary();
 }
 
 void RVPopover::adjustPopoverHeightToFitScreenIfNecessary()
 {
     RVPopoverWindow *w = window();
-    auto screen = w->screen();
+    auto screen = w->screenFrame();
     if (!screen)
         screen = ScreenEnvironment::current().primaryScreen();
     if (!screen)

@@ -193,7 +193,7 @@ void RVPopoverWindow::setLeftInset(qreal inset)
 
 void RVPopoverWindow::noteScreen()
 {
-    const auto current = screen();
+    const auto current = screenFrame();
     const QString name = current ? current->name : QString();
     if (m_screenName && *m_screenName == name)
         return;
@@ -384,7 +384,7 @@ std::optional<ScreenFrame> RVPopoverWindow::fallbackScreenForPositioning()
     return ScreenEnvironment::current().primaryScreen();
 }
 
-std::optional<ScreenFrame> RVPopoverWindow::screen() const
+std::optional<ScreenFrame> RVPopoverWindow::screenFrame() const
 {
     if (m_frame.isEmpty())
         return std::nullopt;

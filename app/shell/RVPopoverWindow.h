@@ -99,7 +99,7 @@ public:
     // The primary screen, none when there is no screen.
     static std::optional<ScreenFrame> fallbackScreenForPositioning();
     // The screen the body is on.
-    std::optional<ScreenFrame> screen() const;
+    std::optional<ScreenFrame> screenFrame() const;
 
     QColor contentViewBackgroundColor() const;
     void setContentViewBackgroundColor(const QColor &color);
