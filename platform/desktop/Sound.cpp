@@ -74,8 +74,25 @@ void Sound::play() const
         SoundPlayer::instance().play(m_eventId);
 }
 
+namespace {
+std::function<void()> &beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void setBeepHandlerForTesting(std::function<void()> handler)
+{
+    beepHandler() = std::move(handler);
+}
+
 void beep()
 {
+    if (beepHandler()) {
+        beepHandler()();
+        return;
+    }
     // Without a GUI application there is no platform to ring.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QApplication::beep();

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 class LHPLATFORM_EXPORT Sound
@@ -28,5 +30,9 @@ private:
 
 // The desktop's alert beep.
 LHPLATFORM_EXPORT void beep();
+
+// For tests: while set, beep() calls `handler` instead of ringing; an empty handler restores the
+// beep. Main thread only.
+LHPLATFORM_EXPORT void setBeepHandlerForTesting(std::function<void()> handler);
 
 } // namespace platform
