@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcOpenFile, "quillbox.open", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcHotKey, "quillbox.hotkey", QtInfoMsg)
 

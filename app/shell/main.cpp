@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
     static char xcbPlatform[] = "xcb";
     std::vector<char *> qtArguments(argv, argv + argc);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY") &&
-        !hasArgument(argc, argv, "-platform"))
+        !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
         qtArguments.insert(qtArguments.begin() + 1, {platformOption, xcbPlatform});
     int qtArgumentCount = int(qtArguments.size());
     qtArguments.push_back(nullptr);
