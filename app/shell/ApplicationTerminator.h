@@ -1,0 +1,48 @@
+// The one way the program quits, whatever asked for it (the Quit command, a termination signal,
+// the session manager): the open documents are saved or the user is asked about them, then the
+// tabs, then the settings, then the delegate cleans up and the event loop ends. A cancel in the
+// documents' step keeps the program running.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class BaseAppDelegate;
+class DocumentQuitReview;
+class QGuiApplication;
+class QSessionManager;
+
+class ApplicationTerminator : public QObject
+{
+    Q_OBJECT
+
+public:
+    ApplicationTerminator(BaseAppDelegate *delegate, DocumentQuitReview *documents,
+                          QObject *parent = nullptr);
+
+    // Runs the quit path; true when the program is quitting. A request that comes while one is
+    // being answered (a second signal during a question about a document) is dropped.
+    bool terminate(QObject *sender = nullptr);
+    // The session manager's request to save before the session ends takes the same path; a
+    // cancel is passed on to it.
+    void followSessionManager(QGuiApplication *application);
+
+    bool isTerminating() const { return m_terminated; }
+
+    // Ends the event loop with the code; QCoreApplication::exit unless a test replaces it.
+    void setExitFunctionForTesting(std::function<void(int)> exitFunction);
+
+Q_SIGNALS:
+    void willTerminate();
+
+private:
+    void commitData(QSessionManager &manager);
+
+    QPointer<BaseAppDelegate> m_delegate;
+    DocumentQuitReview *m_documents;
+    std::function<void(int)> m_exit;
+    bool m_inProgress = false;
+    bool m_terminated = false;
+};

@@ -1,0 +1,59 @@
+#include "shell/StandInPopoverController.h"
+
+#include "shell/ColorExtras.h"
+#include "shell/RVPopover.h"
+#include "shell/RVView.h"
+#include "shell/SizeStrings.h"
+
+#include "filemanager/model/LHUserDefaults.h"
+
+StandInPopoverController::StandInPopoverController(RVPopover *popover, QObject *parent)
+    : QObject(parent)
+    , m_popover(popover)
+{
+    auto *content = new RVView;
+    content->setBackgroundColor(qbp_windowBackgroundColorLightMode());
+    content->resize(contentSizeFromSettings());
+    m_content = content;
+    attachStandInPopoverController(popover, this);
+}
+
+StandInPopoverController::~StandInPopoverController()
+{
+    // Once the popover holds the content, the popover's window owns it.
+    if (m_content && !m_content->parent())
+        delete m_content;
+}
+
+QSize StandInPopoverController::contentSizeFromSettings()
+{
+    const std::optional<QString> saved =
+        LHUserDefaults::standardUserDefaults()->stringForKey(SavedSizeForContentViewControllerKey);
+    if (!saved)
+        return DefaultContentSize;
+    const QSizeF size = sizeFromString(*saved);
+    if (size.width() < MinimumContentSize.width() || size.height() < MinimumContentSize.height())
+        return DefaultContentSize;
+    return size.toSize();
+}
+
+ApplicationTerminateReply StandInPopoverController::applicationShouldTerminate()
+{
+    return ApplicationTerminateReply::TerminateNow;
+}
+
+bool StandInPopoverController::popoverShouldClose(RVPopover *popover) const
+{
+    return !popover || popover->sheets().isEmpty();
+}
+
+void attachStandInPopoverController(RVPopover *popover, StandInPopoverController *controller)
+{
+    // The popover takes content and delegate once it offers them:
+    //     popover->setContentViewController(controller->contentViewController());
+    //     popover->setDelegate(controller);
+    // (the controller then also derives from the popover's delegate class, whose
+    // popoverShouldClose it answers.) Until then the content stays with the controller.
+    Q_UNUSED(popover);
+    Q_UNUSED(controller);
+}

@@ -1,0 +1,139 @@
+// The program's entry point: one instance per session, running as a tray accessory. A second
+// start hands its files and URLs to the running instance and ends.
+#include "shell/AppDelegate.h"
+#include "shell/ApplicationService.h"
+#include "shell/ApplicationTerminator.h"
+#include "shell/DesktopEntry.h"
+#include "shell/StandInPopoverController.h"
+#include "shell/UnixSignalWatcher.h"
+
+#include "filemanager/model/LHUserDefaults.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcMain, "quillbox.main", QtInfoMsg)
+
+namespace {
+
+bool hasArgument(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool runsFromBuildTree()
+{
+    const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    return !here.isEmpty() &&
+        here == QFileInfo(QStringLiteral(QB_BUILD_TREE_PROGRAM_DIR)).canonicalFilePath();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The sandboxed behaviour of the whole program follows this variable: set only where the
+    // program runs confined, or when asked for.
+    if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
+        hasArgument(argc, argv, "--sandboxed"))
+        qputenv("_LHFileManagerApplicationKitSandboxedEnvironment", "YES");
+    else
+        qunsetenv("_LHFileManagerApplicationKitSandboxedEnvironment");
+
+    // X11 (XWayland on Wayland): the program places its window by the tray, grabs hot keys and
+    // reads the desktop's window state. Asked for by argument rather than in the environment, so
+    // that the programs it starts choose for themselves.
+    static char platformOption[] = "-platform";
+    static char xcbPlatform[] = "xcb";
+    std::vector<char *> qtArguments(argv, argv + argc);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+        !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
+        qtArguments.insert(qtArguments.begin() + 1, {platformOption, xcbPlatform});
+    int qtArgumentCount = int(qtArguments.size());
+    qtArguments.push_back(nullptr);
+
+    QApplication app(qtArgumentCount, qtArguments.data());
+    QApplication::setApplicationName(QStringLiteral("quillbox-plus"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillbox Plus"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillbox-plus"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("QuillboxPlus", "A file manager in the system tray."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("sandboxed"),
+                      QCoreApplication::translate(
+                          "QuillboxPlus", "Reach only the folders the user grants access to.")});
+    parser.addPositionalArgument(
+        QStringLiteral("files"),
+        QCoreApplication::translate("QuillboxPlus", "Files to open, or URLs to handle."),
+        QStringLiteral("[file or URL...]"));
+    parser.process(app);
+    const QStringList uris =
+        urisFromCommandLineArguments(parser.positionalArguments(), QDir::currentPath());
+
+    // Served before the name is claimed, so that a start racing this one finds it answering.
+    ApplicationService service;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && !service.exportOn(bus))
+        qCWarning(lcMain, "The program's object cannot be served on the session bus.");
+    switch (claimSingleInstanceName(bus)) {
+    case SingleInstanceRole::AlreadyRunning: {
+        QString error;
+        if (!forwardToRunningInstance(bus, uris, &error)) {
+            std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
+                         qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    case SingleInstanceRole::NoBus:
+        qCInfo(lcMain, "No session bus: running without the single-instance service.");
+        break;
+    case SingleInstanceRole::Primary:
+        break;
+    }
+
+    UnixSignalWatcher signalWatcher;
+    // Made now that the application exists, so that it saves when the application goes inactive.
+    LHUserDefaults::standardUserDefaults();
+
+    AppPartners partners;
+    partners.makePopoverController = [](RVPopover *popover) {
+        return std::make_unique<StandInPopoverController>(popover);
+    };
+    AppDelegate delegate(std::move(partners));
+    service.setDelegate(&delegate);
+
+    ApplicationTerminator terminator(&delegate, nullptr);
+    terminator.followSessionManager(&app);
+    QObject::connect(&delegate, &AppDelegate::terminateRequested, &terminator,
+                     [&terminator](QObject *sender) { terminator.terminate(sender); });
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &terminator,
+                     [&terminator] { terminator.terminate(); });
+
+    // Launching has finished on the event loop's first turn.
+    QTimer::singleShot(0, &delegate, [&delegate, &service, uris] {
+        if (runsFromBuildTree())
+            writeUserDesktopEntryIfMissing(QCoreApplication::applicationFilePath());
+        service.openURIs(uris);
+        delegate.applicationDidFinishLaunching();
+    });
+    return app.exec();
+}
