@@ -42,18 +42,13 @@ ApplicationTerminateReply StandInPopoverController::applicationShouldTerminate()
     return ApplicationTerminateReply::TerminateNow;
 }
 
-bool StandInPopoverController::popoverShouldClose(RVPopover *popover) const
+bool StandInPopoverController::popoverShouldClose(RVPopover *popover)
 {
     return !popover || popover->sheets().isEmpty();
 }
 
 void attachStandInPopoverController(RVPopover *popover, StandInPopoverController *controller)
 {
-    // The popover takes content and delegate once it offers them:
-    //     popover->setContentViewController(controller->contentViewController());
-    //     popover->setDelegate(controller);
-    // (the controller then also derives from the popover's delegate class, whose
-    // popoverShouldClose it answers.) Until then the content stays with the controller.
-    Q_UNUSED(popover);
-    Q_UNUSED(controller);
+    popover->setContentViewController(controller->contentViewController());
+    popover->setDelegate(controller);
 }

@@ -5,6 +5,7 @@
 
 #include "shell/AppPartners.h"
 #include "shell/RVPopover.h"
+#include "shell/RVPopoverDelegate.h"
 
 #include <QLatin1String>
 #include <QObject>
@@ -12,10 +13,7 @@
 #include <QSize>
 #include <QWidget>
 
-inline constexpr QLatin1String
-    SavedSizeForContentViewControllerKey("SavedSizeForContentViewControllerKey");
-
-class StandInPopoverController : public QObject, public PopoverController
+class StandInPopoverController : public QObject, public PopoverController, public RVPopoverDelegate
 {
     Q_OBJECT
 
@@ -33,7 +31,7 @@ public:
 
     ApplicationTerminateReply applicationShouldTerminate() override;
     // An attached sheet keeps the popover open.
-    bool popoverShouldClose(RVPopover *popover) const;
+    bool popoverShouldClose(RVPopover *popover) override;
 
     RVPopover *popover() const { return m_popover; }
     QWidget *contentViewController() const { return m_content; }
