@@ -7,3 +7,11 @@ qb_test_settings(statusitem_screenshot QuillboxPlus_objects)
 
 qb_add_test(tst_qbstatusbarbutton SOURCES tst_qbstatusbarbutton.cpp StatusItemTestSupport.h
     LIBS QuillboxPlus_objects)
+qb_add_test(tst_qbpopovermenubaritempositionsynchronizer
+    SOURCES tst_qbpopovermenubaritempositionsynchronizer.cpp StatusItemTestSupport.h
+    LIBS QuillboxPlus_objects)
+qb_add_test(tst_qbstatusitem SOURCES tst_qbstatusitem.cpp StatusItemTestSupport.h
+    LIBS QuillboxPlus_objects)
+qb_add_test(tst_qbpcurrentspacefullscreenappdetector
+    SOURCES tst_qbpcurrentspacefullscreenappdetector.cpp StatusItemTestSupport.h
+    LIBS QuillboxPlus_objects)
