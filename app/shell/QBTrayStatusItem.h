@@ -29,6 +29,8 @@ public:
     QRect iconGeometry() const override;
 
     QSystemTrayIcon *trayIcon() { return &m_tray; }
+    // Still watching the tray take the icon in (for the embedding timeout after a show).
+    bool isFollowingEmbedding() const { return m_embeddingWatch.isActive(); }
 
 private:
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
