@@ -33,7 +33,7 @@ QBPCurrentSpaceFullScreenAppDetector::QBPCurrentSpaceFullScreenAppDetector(QObje
     connect(&spaces, &platform::DesktopSpaces::activeWindowStateChanged, this,
             &QBPCurrentSpaceFullScreenAppDetector::activeWindowMayHaveChangedSpace);
     refreshFullScreenStatus();
-    m_onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen = true;
+    _onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen = true;
 }
 
 QBPCurrentSpaceFullScreenAppDetector::~QBPCurrentSpaceFullScreenAppDetector() = default;
@@ -55,7 +55,7 @@ void QBPCurrentSpaceFullScreenAppDetector::refreshFullScreenStatus()
                 fullScreen = false;
         }
     }
-    m_doesActiveSpaceContainFullScreenApp = fullScreen;
+    _doesActiveSpaceContainFullScreenApp = fullScreen;
 }
 
 void QBPCurrentSpaceFullScreenAppDetector::moveDetectorToScreen(const QString &screenName)
@@ -78,10 +78,10 @@ void QBPCurrentSpaceFullScreenAppDetector::activeWindowMayHaveChangedSpace()
 {
     // Another window becoming active is a change of space only where it goes into or out of
     // full screen, as a full-screen window has a space of its own.
-    const bool before = m_doesActiveSpaceContainFullScreenApp;
+    const bool before = _doesActiveSpaceContainFullScreenApp;
     refreshFullScreenStatus();
-    const bool after = m_doesActiveSpaceContainFullScreenApp;
-    m_doesActiveSpaceContainFullScreenApp = before;
+    const bool after = _doesActiveSpaceContainFullScreenApp;
+    _doesActiveSpaceContainFullScreenApp = before;
     if (after != before)
         activeSpacechangedNotification();
 }
@@ -89,14 +89,14 @@ void QBPCurrentSpaceFullScreenAppDetector::activeWindowMayHaveChangedSpace()
 void QBPCurrentSpaceFullScreenAppDetector::activeSpacechangedNotification()
 {
     // With a space per display, a switch while the pointer is elsewhere happened on another one.
-    if (m_onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen && !isMouseInsideOurScreen())
+    if (_onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen && !isMouseInsideOurScreen())
         return;
     refreshFullScreenStatus();
     const platform::Notification notification {
         QString::fromLatin1(QBPActiveSpaceChangedNotification), this,
         QVariantMap {{QString::fromLatin1(QBPActiveSpaceHasFullScreenAppUserInfoKey),
-                      m_doesActiveSpaceContainFullScreenApp}}};
+                      _doesActiveSpaceContainFullScreenApp}}};
     platform::NotificationCenter::defaultCenter().post(notification);
-    if (m_delegate)
-        m_delegate->activeSpaceChangedNotification(notification);
+    if (_delegate)
+        _delegate->activeSpaceChangedNotification(notification);
 }

@@ -36,22 +36,22 @@ public:
 
     bool doesActiveSpaceContainFullScreenApp() const
     {
-        return m_doesActiveSpaceContainFullScreenApp;
+        return _doesActiveSpaceContainFullScreenApp;
     }
     bool onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen() const
     {
-        return m_onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen;
+        return _onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen;
     }
     void setOnlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen(bool only)
     {
-        m_onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen = only;
+        _onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen = only;
     }
 
     // Held weakly: the delegate clears itself before it goes.
-    QBPCurrentSpaceFullScreenAppDetectorDelegate *delegate() const { return m_delegate; }
+    QBPCurrentSpaceFullScreenAppDetectorDelegate *delegate() const { return _delegate; }
     void setDelegate(QBPCurrentSpaceFullScreenAppDetectorDelegate *delegate)
     {
-        m_delegate = delegate;
+        _delegate = delegate;
     }
 
     // The name of the detector's screen (its display number); empty when it is on none.
@@ -71,14 +71,14 @@ public:
 protected:
     void setDoesActiveSpaceContainFullScreenApp(bool contains)
     {
-        m_doesActiveSpaceContainFullScreenApp = contains;
+        _doesActiveSpaceContainFullScreenApp = contains;
     }
 
 private:
     void activeWindowMayHaveChangedSpace();
 
-    bool m_doesActiveSpaceContainFullScreenApp = false;
-    bool m_onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen = false;
-    QBPCurrentSpaceFullScreenAppDetectorDelegate *m_delegate = nullptr;
+    bool _doesActiveSpaceContainFullScreenApp = false;
+    bool _onlyPostActiveSpaceNotificationForSpacesOnDetectorsScreen = false;
+    QBPCurrentSpaceFullScreenAppDetectorDelegate *_delegate = nullptr;
     QString m_screenName;
 };

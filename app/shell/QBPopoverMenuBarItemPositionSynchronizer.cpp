@@ -38,7 +38,7 @@ QBPopoverMenuBarItemPositionSynchronizer::QBPopoverMenuBarItemPositionSynchroniz
     RVPopover *popover, QBStatusItem *statusItem, QBPCurrentSpaceFullScreenAppDetector *detector,
     QObject *parent)
     : QObject(parent)
-    , m_popover(popover)
+    , _popover(popover)
     , m_detector(detector)
 {
     adoptStatusItem(statusItem);
@@ -87,19 +87,19 @@ QBPopoverMenuBarItemPositionSynchronizer::~QBPopoverMenuBarItemPositionSynchroni
     center.removeObserver(m_settingObservation);
     if (m_detector && m_detector->delegate() == this)
         m_detector->setDelegate(nullptr);
-    if (m_statusItem) {
-        if (QBStatusBarButton *button = m_statusItem->button();
+    if (_statusItem) {
+        if (QBStatusBarButton *button = _statusItem->button();
             button && button->dragAndDropDelegate() == this)
             button->setDragAndDropDelegate(nullptr);
-        if (m_popover && m_popover->anchorToViewDuringResize() == m_statusItem.data())
-            m_popover->setAnchorToViewDuringResize(nullptr);
+        if (_popover && _popover->anchorToViewDuringResize() == _statusItem.data())
+            _popover->setAnchorToViewDuringResize(nullptr);
     }
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::adoptStatusItem(QBStatusItem *statusItem)
 {
     statusItem->setParent(this);
-    m_statusItem = statusItem;
+    _statusItem = statusItem;
     statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
     if (QBStatusBarButton *button = statusItem->button()) {
         button->setRegularImage(statusItem->image());
@@ -110,8 +110,8 @@ void QBPopoverMenuBarItemPositionSynchronizer::adoptStatusItem(QBStatusItem *sta
     }
     connect(statusItem, &QBStatusItem::clicked, this,
             [this, statusItem] { statusItemPressed(statusItem); });
-    if (m_popover)
-        m_popover->setAnchorToViewDuringResize(statusItem);
+    if (_popover)
+        _popover->setAnchorToViewDuringResize(statusItem);
     connect(statusItem, &QBStatusItem::moved, this,
             &QBPopoverMenuBarItemPositionSynchronizer::menuBarItemDidMoveNotification);
     connect(statusItem, &QBStatusItem::screenChanged, this,
@@ -122,7 +122,7 @@ void QBPopoverMenuBarItemPositionSynchronizer::adoptStatusItem(QBStatusItem *sta
 
 void QBPopoverMenuBarItemPositionSynchronizer::replaceStatusItemWithFallback()
 {
-    QBStatusItem *old = m_statusItem;
+    QBStatusItem *old = _statusItem;
     if (!old || old->button())
         return;
     QMenu *menu = old->contextMenu();
@@ -131,9 +131,9 @@ void QBPopoverMenuBarItemPositionSynchronizer::replaceStatusItemWithFallback()
     old->setVisible(false);
     old->deleteLater();
     adoptStatusItem(QBStatusItem::createFallback(this));
-    m_statusItem->setImage(image);
+    _statusItem->setImage(image);
     if (menu)
-        m_statusItem->setContextMenu(menu);
+        _statusItem->setContextMenu(menu);
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::watchScreen(QScreen *screen)
@@ -160,25 +160,25 @@ void QBPopoverMenuBarItemPositionSynchronizer::showPopoverUnderStatusItem()
 {
     // The rectangle is the icon's bounds; the popover places itself by its anchor.
     const QSizeF size =
-        m_statusItem ? m_statusItem->anchorRectOnScreen().value_or(QRectF()).size() : QSizeF();
-    m_popover->showRelativeToRectOfAnchorView(QRectF(QPointF(), size), PreferredEdge);
+        _statusItem ? _statusItem->anchorRectOnScreen().value_or(QRectF()).size() : QSizeF();
+    _popover->showRelativeToRectOfAnchorView(QRectF(QPointF(), size), PreferredEdge);
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::statusItemPressed(QObject *)
 {
-    if (!m_popover || !m_statusItem)
+    if (!_popover || !_statusItem)
         return;
     bool sameScreen = false;
-    if (m_popover->isShownOnActiveSpace()) {
-        sameScreen = m_popover->screenName() == m_statusItem->screenName();
+    if (_popover->isShownOnActiveSpace()) {
+        sameScreen = _popover->screenName() == _statusItem->screenName();
         if (sameScreen) {
             // Refused, with a beep, while a sheet is open on the popover.
-            if (m_popover->performClose(m_statusItem)) {
-                m_statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
+            if (_popover->performClose(_statusItem)) {
+                _statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
                 return;
             }
         }
-        if (m_popover->isShownOnActiveSpace() && sameScreen)
+        if (_popover->isShownOnActiveSpace() && sameScreen)
             return;
         // The icon clicked is on another screen: the popover moves under it.
         showPopoverUnderStatusItem();
@@ -188,48 +188,48 @@ void QBPopoverMenuBarItemPositionSynchronizer::statusItemPressed(QObject *)
         // Showing activates the popover's window and with it the program.
         showPopoverUnderStatusItem();
         if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-            m_statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageActiveState());
+            _statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageActiveState());
     }
     if (m_detector)
-        m_detector->moveDetectorToScreen(m_popover->screenName());
+        m_detector->moveDetectorToScreen(_popover->screenName());
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::resyncPopoverPositionIfNecessary()
 {
-    if (m_popover && m_popover->isShown())
+    if (_popover && _popover->isShown())
         showPopoverUnderStatusItem();
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::
     doResyncPopoverAndWorkaroundPotentialChildWindowMisplacement()
 {
-    if (!m_popover || !m_popover->isShown())
+    if (!_popover || !_popover->isShown())
         return;
     resyncPopoverPositionIfNecessary();
-    m_popover->noteSidebarActiveSpaceChangeInconsistencyWithParentWindow();
+    _popover->noteSidebarActiveSpaceChangeInconsistencyWithParentWindow();
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::removeStatusItemAndPrepareForRelease()
 {
-    if (m_statusItem)
-        m_statusItem->setVisible(false);
+    if (_statusItem)
+        _statusItem->setVisible(false);
 }
 
 bool QBPopoverMenuBarItemPositionSynchronizer::shouldResyncPopoverBasedOnScreen() const
 {
-    if (!m_popover || !m_popover->isShown())
+    if (!_popover || !_popover->isShown())
         return false;
-    const QString itemScreen = m_statusItem ? m_statusItem->screenName() : QString();
+    const QString itemScreen = _statusItem ? _statusItem->screenName() : QString();
     if (!itemScreen.isEmpty())
-        return itemScreen == m_popover->currentDirectDisplayID();
+        return itemScreen == _popover->currentDirectDisplayID();
     const auto first = ScreenEnvironment::current().primaryScreen();
-    return first && m_popover->screenName() == first->name;
+    return first && _popover->screenName() == first->name;
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::popoverDisplayReconfigurationCallback(
     const QString &display, quint32 flags)
 {
-    if (!m_popover || display != m_popover->currentDirectDisplayID())
+    if (!_popover || display != _popover->currentDirectDisplayID())
         return;
     // Bursts of changes collapse into one resync a while after the last.
     if (flags & DisplayRemovedFlag) {
@@ -249,7 +249,7 @@ void QBPopoverMenuBarItemPositionSynchronizer::menuBarItemDidMoveNotification()
 {
     if (m_detector && m_detector->doesActiveSpaceContainFullScreenApp())
         return;
-    if (m_popover && m_popover->sheets().isEmpty() && shouldResyncPopoverBasedOnScreen())
+    if (_popover && _popover->sheets().isEmpty() && shouldResyncPopoverBasedOnScreen())
         resyncPopoverPositionIfNecessary();
 }
 
@@ -261,29 +261,29 @@ void QBPopoverMenuBarItemPositionSynchronizer::menuBarItemDidChangeScreenNotific
 
 void QBPopoverMenuBarItemPositionSynchronizer::popoverDidCloseNotification()
 {
-    if (m_statusItem)
-        m_statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
+    if (_statusItem)
+        _statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
     _isSuspendedSyncingWithActiveSpace = false;
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::
     shouldAutocloseWindowWhenMenuItemDraggingSessionFinishesSettingDidChangeNotification()
 {
-    m_shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds =
+    _shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds =
         LHUserDefaults::standardUserDefaults()->boolForKey(
             QString::fromLatin1(AutoCloseWindowWhenMenuItemDraggingSessionFinishesKey));
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::applicationDidBecomeActive()
 {
-    if (m_statusItem)
-        m_statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageActiveState());
+    if (_statusItem)
+        _statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageActiveState());
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::applicationDidResignActive()
 {
-    if (m_statusItem)
-        m_statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
+    if (_statusItem)
+        _statusItem->setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::activeSpaceChangedNotification(
@@ -292,8 +292,8 @@ void QBPopoverMenuBarItemPositionSynchronizer::activeSpaceChangedNotification(
     if (!shouldResyncPopoverBasedOnScreen())
         return;
     const bool hasFullScreenWindow = doesApplicationHaveFullScreenWindowOnActiveSpace();
-    if (hasFullScreenWindow && m_popover->isShown()) {
-        if (m_popover->performClose(nullptr))
+    if (hasFullScreenWindow && _popover->isShown()) {
+        if (_popover->performClose(nullptr))
             return;
     }
     if (_isSuspendedSyncingWithActiveSpace) {
@@ -310,9 +310,9 @@ void QBPopoverMenuBarItemPositionSynchronizer::activeSpaceChangedNotification(
     if (spaceHasFullScreenApp) {
         // The popover stays on its own desktop.
         _isSuspendedSyncingWithActiveSpace = true;
-        if (m_popover->isShown() && hasFullScreenWindow && !m_popover->isShownOnActiveSpace())
+        if (_popover->isShown() && hasFullScreenWindow && !_popover->isShownOnActiveSpace())
             scheduleResync();
-    } else if (m_popover->isShown() && !m_popover->isShownOnActiveSpace()) {
+    } else if (_popover->isShown() && !_popover->isShownOnActiveSpace()) {
         // The popover follows the user to the new desktop.
         scheduleResync();
     }
@@ -321,18 +321,18 @@ void QBPopoverMenuBarItemPositionSynchronizer::activeSpaceChangedNotification(
 bool QBPopoverMenuBarItemPositionSynchronizer::shouldStartDraggingSession(QBStatusBarButton *)
 {
     // While the popover shows, the files can be dropped straight into it.
-    return m_popover && !m_popover->isShown();
+    return _popover && !_popover->isShown();
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::draggingDidEnterStatusBarButton(QBStatusBarButton *)
 {
-    if (!m_popover || m_popover->isShown())
+    if (!_popover || _popover->isShown())
         return;
     showPopoverUnderStatusItem();
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::draggingDidEndStatusBarButton(QBStatusBarButton *)
 {
-    if (m_shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds && m_popover)
-        m_popover->close();
+    if (_shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds && _popover)
+        _popover->close();
 }

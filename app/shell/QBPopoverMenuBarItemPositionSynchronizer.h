@@ -50,17 +50,17 @@ public:
                                              QObject *parent = nullptr);
     ~QBPopoverMenuBarItemPositionSynchronizer() override;
 
-    QBStatusItem *statusItem() const { return m_statusItem; }
-    RVPopover *popover() const { return m_popover; }
+    QBStatusItem *statusItem() const { return _statusItem; }
+    RVPopover *popover() const { return _popover; }
     QBPCurrentSpaceFullScreenAppDetector *detector() const { return m_detector; }
 
     bool shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds() const
     {
-        return m_shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds;
+        return _shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds;
     }
     void setShouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds(bool autoClose)
     {
-        m_shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds = autoClose;
+        _shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds = autoClose;
     }
     bool isSuspendedSyncingWithActiveSpace() const { return _isSuspendedSyncingWithActiveSpace; }
 
@@ -103,9 +103,9 @@ private:
     bool doesApplicationHaveFullScreenWindowOnActiveSpace() const;
 
     bool _isSuspendedSyncingWithActiveSpace = false;
-    bool m_shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds = false;
-    QPointer<QBStatusItem> m_statusItem;
-    QPointer<RVPopover> m_popover;
+    bool _shouldAutoCloseWindowWhenStatusBarButtonDraggingSessionEnds = false;
+    QPointer<QBStatusItem> _statusItem;
+    QPointer<RVPopover> _popover;
     QPointer<QBPCurrentSpaceFullScreenAppDetector> m_detector;
     std::function<bool()> m_fullScreenWindowQuery;
     // Owners of the delayed performs, one per kind, so that each kind is cancelled alone.

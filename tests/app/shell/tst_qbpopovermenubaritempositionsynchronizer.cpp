@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void clickShowsClosesOrMovesThePopover_data();
     void clickShowsClosesOrMovesThePopover();
     void hotKeyClickActsAsAClick();
+    void iconNoTrayTookInGivesWayToTheFallbackButton();
 
     void reconfigurationBurstResyncsOnceAfterTheLastEvent();
     void reconfigurationOfThePopoversDisplay_data();
@@ -244,6 +247,30 @@ void TestQBPopoverMenuBarItemPositionSynchronizer::hotKeyClickActsAsAClick()
     item->performClick();
     QCOMPARE(m_popover->performCloseSenders.size(), 1);
     QVERIFY(!m_popover->isShown());
+}
+
+void TestQBPopoverMenuBarItemPositionSynchronizer::iconNoTrayTookInGivesWayToTheFallbackButton()
+{
+    makeSynchronizer();
+    QMenu menu;
+    m_item->setContextMenu(&menu);
+    m_synchronizer->applicationDidBecomeActive();
+    QPointer<FakeStatusItem> tray = m_item;
+    Q_EMIT m_item->replacementNeeded();
+
+    QBStatusItem *fallback = m_synchronizer->statusItem();
+    QVERIFY(fallback != tray);
+    QVERIFY(fallback->button());
+    QVERIFY(!tray || !tray->visible);
+    QVERIFY(fixtures::waitUntil([&tray] { return tray.isNull(); }));
+    m_item = nullptr;
+    QCOMPARE(fallback->contextMenu(), &menu);
+    QCOMPARE(fallback->image(), ActiveImage);
+    QCOMPARE(fallback->button()->dragAndDropDelegate(), m_synchronizer.get());
+    QCOMPARE(m_popover->anchorToViewDuringResize(), fallback);
+    m_popover->anchorItem = fallback;
+    fallback->performClick();
+    QCOMPARE(m_popover->shows, 1);
 }
 
 void TestQBPopoverMenuBarItemPositionSynchronizer::
