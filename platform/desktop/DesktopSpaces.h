@@ -8,8 +8,10 @@
 #include "lhplatform_export.h"
 
 #include <QObject>
+#include <QRect>
 #include <QWindow>
 
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -23,6 +25,7 @@ public:
     static constexpr quint32 AllDesktops = 0xFFFFFFFF;
 
     static DesktopSpaces &shared();
+    ~DesktopSpaces() override;
 
     // An X11 connection with an EWMH window manager.
     bool isAvailable() const;
@@ -33,15 +36,25 @@ public:
     // 0 when there is none or it is unknown.
     WId activeWindow() const;
     bool isWindowFullScreen(WId window) const;
+    // The window's frame in the root window's (device) pixels; none when it cannot be read.
+    std::optional<QRect> windowGeometry(WId window) const;
     // Asks the window manager to move a mapped window to the current desktop.
     void moveWindowToCurrentDesktop(WId window);
+    // Puts a window on every desktop and keeps it out of taskbars and pagers; for a window
+    // that is not mapped yet the window manager takes it from the properties when it maps it.
+    void setWindowOnAllDesktopsOutsideTaskbar(WId window);
 
 Q_SIGNALS:
     void currentDesktopChanged();
     void activeWindowChanged();
+    // The active window's state (_NET_WM_STATE) changed, e.g. it entered or left full screen.
+    void activeWindowStateChanged();
 
 private:
     DesktopSpaces();
+
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace platform

@@ -1,0 +1,89 @@
+#include "shell/QBTrayStatusItem.h"
+
+#include "shell/QBStatusBarButton.h"
+
+#include <QMenu>
+
+namespace {
+using namespace std::chrono_literals;
+constexpr auto TrayEmbeddingPollInterval = 100ms;
+} // namespace
+
+QBTrayStatusItem::QBTrayStatusItem(QObject *parent)
+    : QBStatusItem(parent)
+{
+    connect(&m_tray, &QSystemTrayIcon::activated, this, &QBTrayStatusItem::trayIconActivated);
+    m_embeddingWatch.setInterval(TrayEmbeddingPollInterval);
+    connect(&m_embeddingWatch, &QTimer::timeout, this, &QBTrayStatusItem::checkEmbedding);
+    setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
+    setVisible(true);
+}
+
+QBTrayStatusItem::~QBTrayStatusItem() = default;
+
+void QBTrayStatusItem::performClick()
+{
+    // The icon's place is only known when asked for: look before the popover asks.
+    noteIconGeometry();
+    QBStatusItem::performClick();
+}
+
+void QBTrayStatusItem::setContextMenu(QMenu *menu)
+{
+    QBStatusItem::setContextMenu(menu);
+    m_tray.setContextMenu(menu);
+}
+
+void QBTrayStatusItem::setImage(const QString &name)
+{
+    if (m_image == name)
+        return;
+    m_image = name;
+    m_tray.setIcon(QBStatusBarButton::imageNamed(name));
+}
+
+void QBTrayStatusItem::setVisible(bool visible)
+{
+    m_tray.setVisible(visible);
+    if (visible) {
+        m_embeddingDeadline.setRemainingTime(EmbeddingTimeout);
+        m_embeddingWatch.start();
+    } else if (!visible) {
+        m_embeddingWatch.stop();
+    }
+}
+
+QRect QBTrayStatusItem::iconGeometry() const
+{
+    return m_tray.geometry();
+}
+
+void QBTrayStatusItem::trayIconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        noteActivationAtPointer();
+        performClick();
+        break;
+    case QSystemTrayIcon::Context:
+        // The tray shows the context menu itself.
+        noteActivationAtPointer();
+        noteIconGeometry();
+        break;
+    default:
+        // A double click: its first press already clicked.
+        break;
+    }
+}
+
+void QBTrayStatusItem::checkEmbedding()
+{
+    // The icon reports a frame at the screen's corner before the tray takes it in, and its
+    // place in the tray only later: follow it until the time is up.
+    noteIconGeometry();
+    if (!m_embeddingDeadline.hasExpired())
+        return;
+    m_embeddingWatch.stop();
+    if (iconGeometry().isEmpty())
+        Q_EMIT replacementNeeded();
+}

@@ -1,0 +1,43 @@
+// The status item as an icon in the desktop's tray. A tray icon takes no drops; a tray that
+// never shows the icon has it replaced by the fallback button.
+#pragma once
+
+#include "shell/QBStatusItem.h"
+
+#include <QDeadlineTimer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <chrono>
+
+class QBTrayStatusItem : public QBStatusItem
+{
+    Q_OBJECT
+
+public:
+    // How long a tray may take to show the icon before the fallback button stands in.
+    static constexpr std::chrono::milliseconds EmbeddingTimeout {5000};
+
+    explicit QBTrayStatusItem(QObject *parent = nullptr);
+    ~QBTrayStatusItem() override;
+
+    void performClick() override;
+    void setContextMenu(QMenu *menu) override;
+    QString image() const override { return m_image; }
+    void setImage(const QString &name) override;
+    void setVisible(bool visible) override;
+    QRect iconGeometry() const override;
+
+    QSystemTrayIcon *trayIcon() { return &m_tray; }
+    // Still watching the tray take the icon in (for the embedding timeout after a show).
+    bool isFollowingEmbedding() const { return m_embeddingWatch.isActive(); }
+
+private:
+    void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    void checkEmbedding();
+
+    QSystemTrayIcon m_tray;
+    QString m_image;
+    QTimer m_embeddingWatch;
+    QDeadlineTimer m_embeddingDeadline;
+};
