@@ -7,6 +7,7 @@
 #include "shell/QBPCurrentSpaceFullScreenAppDetector.h"
 #include "shell/QBStatusBarButton.h"
 #include "shell/QBStatusItem.h"
+#include "shell/RVPopover.h"
 
 #include "platform/runtime/NotificationCenter.h"
 
@@ -15,7 +16,6 @@
 
 #include <functional>
 
-class RVPopover;
 class QScreen;
 
 inline constexpr const char *AutoCloseWindowWhenMenuItemDraggingSessionFinishesKey =
