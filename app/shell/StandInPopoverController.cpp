@@ -1,8 +1,6 @@
 #include "shell/StandInPopoverController.h"
 
-#include "shell/ColorExtras.h"
 #include "shell/RVPopover.h"
-#include "shell/RVView.h"
 #include "shell/SizeStrings.h"
 
 #include "filemanager/model/LHUserDefaults.h"
@@ -11,11 +9,13 @@ StandInPopoverController::StandInPopoverController(RVPopover *popover, QObject *
     : QObject(parent)
     , m_popover(popover)
 {
-    auto *content = new RVView;
-    content->setBackgroundColor(qbp_windowBackgroundColorLightMode());
+    // No fill of its own: the popover's body shows through, light or dark.
+    auto *content = new QWidget;
     content->resize(contentSizeFromSettings());
     m_content = content;
     attachStandInPopoverController(popover, this);
+    popover->setDarkModeEnabled(
+        LHUserDefaults::standardUserDefaults()->boolForKey(DarkModeEnabledKey));
 }
 
 StandInPopoverController::~StandInPopoverController()

@@ -1,6 +1,6 @@
-// The popover's controller until the tabbed browser takes its place: an empty content with the
-// light background, sized as the user last left it, a popover that stays open while a sheet is
-// attached, and nothing to save when the program quits.
+// The popover's controller until the tabbed browser takes its place: an empty content in the
+// appearance the settings ask for, sized as the user last left it, a popover that stays open while
+// a sheet is attached, and nothing to save when the program quits.
 #pragma once
 
 #include "shell/AppPartners.h"
@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
+
+inline constexpr QLatin1String DarkModeEnabledKey("DarkModeEnabled");
 
 class StandInPopoverController : public QObject, public PopoverController, public RVPopoverDelegate
 {
