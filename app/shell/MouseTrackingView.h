@@ -1,7 +1,7 @@
 // A view that tells its delegate when the mouse enters and leaves it.
 #pragma once
 
-#include "shell/WeakDelegate.h"
+#include "shell/WeakInterface.h"
 
 #include <QWidget>
 
@@ -35,5 +35,5 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    WeakDelegate<MouseTrackingViewDelegate> m_delegate;
+    WeakInterface<MouseTrackingViewDelegate> m_delegate;
 };

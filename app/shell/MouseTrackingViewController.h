@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/MouseTrackingView.h"
-#include "shell/WeakDelegate.h"
+#include "shell/WeakInterface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,5 +45,5 @@ protected:
 
 private:
     QPointer<MouseTrackingView> m_view;
-    WeakDelegate<MouseTrackingViewControllerDelegate> m_delegate;
+    WeakInterface<MouseTrackingViewControllerDelegate> m_delegate;
 };

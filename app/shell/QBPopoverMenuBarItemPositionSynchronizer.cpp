@@ -1,31 +1,15 @@
 #include "shell/QBPopoverMenuBarItemPositionSynchronizer.h"
 
+#include "shell/ApplicationQueries.h"
 #include "shell/RVPopover.h"
 #include "shell/ScreenEnvironment.h"
 
 #include "filemanager/model/LHUserDefaults.h"
-#include "platform/desktop/DesktopSpaces.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QWindow>
-
-namespace {
-
-bool synchronizerAppHasFullScreenWindowOnCurrentDesktop()
-{
-    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        if (window->isVisible() && (window->windowStates() & Qt::WindowFullScreen) &&
-            platform::DesktopSpaces::shared().isWindowOnCurrentDesktop(window->winId()))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QBPopoverMenuBarItemPositionSynchronizer::QBPopoverMenuBarItemPositionSynchronizer(
     RVPopover *popover, QObject *parent)
@@ -153,7 +137,7 @@ bool QBPopoverMenuBarItemPositionSynchronizer::doesApplicationHaveFullScreenWind
     const
 {
     return m_fullScreenWindowQuery ? m_fullScreenWindowQuery()
-                                   : synchronizerAppHasFullScreenWindowOnCurrentDesktop();
+                                   : ::doesApplicationHaveFullScreenWindowOnActiveSpace();
 }
 
 void QBPopoverMenuBarItemPositionSynchronizer::showPopoverUnderStatusItem()
