@@ -1,7 +1,7 @@
 // A view that tells its delegate when the mouse enters and leaves it.
 #pragma once
 
-#include "shell/WeakInterface.h"
+#include "platform/runtime/WeakInterface.h"
 
 #include <QWidget>
 
@@ -35,5 +35,5 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    WeakInterface<MouseTrackingViewDelegate> m_delegate;
+    platform::WeakInterface<MouseTrackingViewDelegate> m_delegate;
 };

@@ -2,8 +2,8 @@
 // delegate. Its view is made on first use.
 #pragma once
 
+#include "platform/runtime/WeakInterface.h"
 #include "shell/MouseTrackingView.h"
-#include "shell/WeakInterface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,5 +45,5 @@ protected:
 
 private:
     QPointer<MouseTrackingView> m_view;
-    WeakInterface<MouseTrackingViewControllerDelegate> m_delegate;
+    platform::WeakInterface<MouseTrackingViewControllerDelegate> m_delegate;
 };

@@ -4,9 +4,9 @@
 // thread only.
 #pragma once
 
+#include "platform/runtime/WeakInterface.h"
 #include "shell/PopoverDrawer.h"
 #include "shell/RVPopoverWindow.h"
-#include "shell/WeakInterface.h"
 
 #include <QColor>
 #include <QLatin1String>
@@ -160,11 +160,11 @@ private:
     QPointer<QWidget> m_contentViewController;
     QPointer<QWidget> m_sidebarViewController;
     qreal m_preferredSidebarViewControllerHeight = 0;
-    WeakInterface<RVPopoverDelegate> m_delegate;
+    platform::WeakInterface<RVPopoverDelegate> m_delegate;
     PopoverDrawerFactory m_drawerFactory;
     // The drawer goes before the window it hangs on.
     mutable std::unique_ptr<RVPopoverWindow> m_window;
     std::unique_ptr<PopoverDrawer> m_drawer;
     // Kept here as well, so that setting it needs no window.
-    WeakInterface<PopoverAnchor> m_anchor;
+    platform::WeakInterface<PopoverAnchor> m_anchor;
 };

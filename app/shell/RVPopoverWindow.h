@@ -5,8 +5,8 @@
 // while the user drags an edge, and glides to a better place when the drag ends. Main thread only.
 #pragma once
 
+#include "platform/runtime/WeakInterface.h"
 #include "shell/ScreenEnvironment.h"
-#include "shell/WeakInterface.h"
 
 #include <QColor>
 #include <QList>
@@ -166,9 +166,9 @@ private:
 
     bool tempDisableResizeRightEdge = false;
     bool m_shouldAutomaticallyEndFieldEditorEditingSessionWhenWindowResignsKey = false;
-    WeakInterface<PopoverAnchor> m_anchor;
+    platform::WeakInterface<PopoverAnchor> m_anchor;
 
-    WeakInterface<RVPopoverWindowDelegate> m_delegate;
+    platform::WeakInterface<RVPopoverWindowDelegate> m_delegate;
     RVPopoverBackgroundView *m_backgroundView = nullptr;
     QList<QWidget *> m_edgeHandles;
     QVariantAnimation *m_placementAnimation = nullptr;

@@ -10,10 +10,10 @@
 #include "LHCollectionViewFlowLayout.h"
 #include "LHDraggingInfo.h"
 #include "LHDraggingSession.h"
-#include "LHIBVKWeakInterface.h"
 #include "platform/desktop/DragOperations.h"
 #include "platform/runtime/IndexPath.h"
 #include "platform/runtime/IndexSet.h"
+#include "platform/runtime/WeakInterface.h"
 
 #include <QAbstractItemView>
 #include <QHash>
@@ -290,8 +290,8 @@ private:
     void releaseAllItems();
     void dispatchPrimaryPress(QMouseEvent *event, int clickCount);
 
-    LHIBVKWeakInterface<LHCollectionViewDataSource> m_dataSource;
-    LHIBVKWeakInterface<LHCollectionViewDelegate> m_delegate;
+    platform::WeakInterface<LHCollectionViewDataSource> m_dataSource;
+    platform::WeakInterface<LHCollectionViewDelegate> m_delegate;
     QPointer<LHCollectionViewFlowLayout> m_layout;
     QAbstractListModel *m_model = nullptr;
 

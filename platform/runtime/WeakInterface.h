@@ -1,17 +1,17 @@
-// A weak reference to an object known by an abstract interface (a delegate, an anchor). When the
-// object is also a QObject the reference clears itself as the object goes; otherwise its owner
-// clears it before it goes.
+// A weak reference to an object known through an abstract interface (a delegate, an anchor).
+// When the object is also a QObject the reference clears itself as the object goes; otherwise
+// its owner clears it before it goes.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 
+namespace platform {
+
 template<typename T>
 class WeakInterface
 {
 public:
-    WeakInterface() = default;
-
     void reset(T *pointer)
     {
         m_pointer = pointer;
@@ -26,3 +26,5 @@ private:
     QPointer<QObject> m_object;
     bool m_tracked = false;
 };
+
+} // namespace platform
