@@ -3,6 +3,8 @@
 // widget as a drag over it would.
 #pragma once
 
+#include "support/DragEvents.h"
+
 #include "shell/QBPCurrentSpaceFullScreenAppDetector.h"
 #include "shell/QBStatusItem.h"
 #include "shell/RVPopover.h"
@@ -154,60 +156,7 @@ public:
     void refreshFullScreenStatus() override { setDoesActiveSpaceContainFullScreenApp(fullScreen); }
 };
 
-// Delivers Qt's drag events to a widget.
-struct DragEvents
-{
-    DragEvents(QWidget *target, const QMimeData *data,
-               Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
-        : target(target)
-        , data(data)
-        , actions(actions)
-    { }
-
-    QWidget *target;
-    const QMimeData *data;
-    Qt::DropActions actions;
-    bool accepted = false;
-    Qt::DropAction action = Qt::IgnoreAction;
-
-    QPoint centre() const { return target->rect().center(); }
-    void enter()
-    {
-        QDragEnterEvent event(centre(), actions, data, Qt::LeftButton, Qt::NoModifier);
-        deliver(event);
-    }
-    void move()
-    {
-        QDragMoveEvent event(centre(), actions, data, Qt::LeftButton, Qt::NoModifier);
-        deliver(event);
-    }
-    // Enters and moves, as Qt does on entering.
-    void over()
-    {
-        enter();
-        if (accepted)
-            move();
-    }
-    void drop()
-    {
-        QDropEvent event(QPointF(centre()), actions, data, Qt::LeftButton, Qt::NoModifier);
-        deliver(event);
-    }
-    void leave()
-    {
-        QDragLeaveEvent event;
-        QCoreApplication::sendEvent(target, &event);
-    }
-
-private:
-    void deliver(QDropEvent &event)
-    {
-        event.setAccepted(false);
-        QCoreApplication::sendEvent(target, &event);
-        accepted = event.isAccepted();
-        action = event.dropAction();
-    }
-};
+using fixtures::DragEvents;
 
 inline std::unique_ptr<QMimeData> urlData(const QList<QUrl> &urls)
 {

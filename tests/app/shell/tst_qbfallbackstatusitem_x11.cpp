@@ -8,6 +8,7 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "support/Wait.h"
+#include "support/XdotoolDrag.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -68,28 +69,6 @@ private:
     QPoint m_pressedAt;
     bool m_pressed = false;
 };
-
-QStringList pointerPath(const QPoint &from, const QPoint &to)
-{
-    auto step = [](const QPoint &point) {
-        return QStringList {QStringLiteral("mousemove"), QString::number(point.x()),
-                            QString::number(point.y()), QStringLiteral("sleep"),
-                            QStringLiteral("0.15")};
-    };
-    QStringList args = step(from);
-    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
-         << QStringLiteral("0.3");
-    for (const QPoint &delta : {QPoint(3, 0), QPoint(8, 2), QPoint(20, 5)})
-        args += step(from + delta);
-    const int steps = 12;
-    for (int i = 1; i <= steps; ++i)
-        args += step(from + (to - from) * i / steps);
-    // Rests on the button, then lets go.
-    args += step(to + QPoint(1, 0));
-    args << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup")
-         << QStringLiteral("1");
-    return args;
-}
 
 bool click(const QPoint &at)
 {
@@ -201,8 +180,9 @@ void TestQBFallbackStatusItemX11::fileDraggedOntoTheButtonOpensThePopoverAndIsCo
 
     QProcess pointer;
     pointer.setProcessChannelMode(QProcess::ForwardedChannels);
-    pointer.start(QStringLiteral("xdotool"),
-                  pointerPath(source.mapToGlobal(source.rect().center()), buttonCentre()));
+    pointer.start(
+        QStringLiteral("xdotool"),
+        fixtures::xdotoolDragPath(source.mapToGlobal(source.rect().center()), buttonCentre()));
     QVERIFY(pointer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_popover->shows > 0, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(source.finished, Timeout);

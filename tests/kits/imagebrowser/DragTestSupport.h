@@ -2,6 +2,8 @@
 // what the grid asks; helpers that deliver Qt drag events to a grid.
 #pragma once
 
+#include "support/DragEvents.h"
+
 #include "GridTestSupport.h"
 #include "imagebrowser/LHDraggingInfo.h"
 #include "imagebrowser/LHDraggingSession.h"
@@ -290,58 +292,7 @@ public:
     }
 };
 
-// Delivers Qt drag events to a grid's viewport as a drag over it would.
-struct DragEvents
-{
-    DragEvents(QWidget *target, const QMimeData *data)
-        : target(target)
-        , data(data)
-    { }
-
-    QWidget *target = nullptr;
-    const QMimeData *data = nullptr;
-    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    Qt::KeyboardModifiers modifiers;
-    bool accepted = false;
-    Qt::DropAction action = Qt::IgnoreAction;
-
-    void enter(const QPoint &point)
-    {
-        QDragEnterEvent event(point, actions, data, Qt::LeftButton, modifiers);
-        deliver(event);
-    }
-    void move(const QPoint &point)
-    {
-        QDragMoveEvent event(point, actions, data, Qt::LeftButton, modifiers);
-        deliver(event);
-    }
-    // Enters at the point and moves there, as Qt does.
-    void over(const QPoint &point)
-    {
-        enter(point);
-        move(point);
-    }
-    bool drop(const QPoint &point)
-    {
-        QDropEvent event(QPointF(point), actions, data, Qt::LeftButton, modifiers);
-        deliver(event);
-        return accepted;
-    }
-    void leave()
-    {
-        QDragLeaveEvent event;
-        QCoreApplication::sendEvent(target, &event);
-    }
-
-private:
-    void deliver(QDropEvent &event)
-    {
-        event.setAccepted(false);
-        QCoreApplication::sendEvent(target, &event);
-        accepted = event.isAccepted();
-        action = event.dropAction();
-    }
-};
+using fixtures::DragEvents;
 
 inline QMimeData *fileURLData(const QList<QUrl> &urls)
 {

@@ -4,6 +4,8 @@
 
 #include "platform/files/FileOps.h"
 
+#include "support/XdotoolDrag.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,29 +49,6 @@ struct GridWindow
         return grid->viewport()->mapToGlobal(frame.center().toPoint());
     }
 };
-
-QStringList pointerPath(const QPoint &from, const QPoint &to)
-{
-    auto step = [](const QPoint &point) {
-        return QStringList {QStringLiteral("mousemove"), QString::number(point.x()),
-                            QString::number(point.y()), QStringLiteral("sleep"),
-                            QStringLiteral("0.15")};
-    };
-    QStringList args = step(from);
-    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep")
-         << QStringLiteral("0.3");
-    // Small steps first, so that the grid sees the pointer leave the press's spot.
-    for (const QPoint &delta : {QPoint(3, 0), QPoint(8, 2), QPoint(20, 5)})
-        args += step(from + delta);
-    const int steps = 12;
-    for (int i = 1; i <= steps; ++i)
-        args += step(from + (to - from) * i / steps);
-    // Rests on the folder, then lets go.
-    args += step(to + QPoint(1, 1));
-    args << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("mouseup")
-         << QStringLiteral("1");
-    return args;
-}
 
 } // namespace
 
@@ -123,7 +102,7 @@ void TestGridDrag::fileDraggedOntoAFolderInAnotherWindowMovesThere()
     QProcess pointer;
     pointer.setProcessChannelMode(QProcess::ForwardedChannels);
     pointer.start(QStringLiteral("xdotool"),
-                  pointerPath(from.globalCentreOf(0), to.globalCentreOf(0)));
+                  fixtures::xdotoolDragPath(from.globalCentreOf(0), to.globalCentreOf(0)));
     QVERIFY(pointer.waitForStarted());
     const QString moved = QDir(folder).filePath(QStringLiteral("report.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(moved), 30000);
