@@ -2,11 +2,11 @@
 //
 // Ours: the time runs from the process start through everything the program does at launch
 // (the single-instance name on the session bus, the settings, the status item), the tray taking
-// the icon in and mapping it, a click on the icon (sent through XTest the moment the icon is
-// viewable in the tray, so the driver's own reaction adds next to nothing), and the popover made
-// and shown, to its window mapped. The baseline: a minimal Qt program (bench_startup_baseline, a
-// QApplication and a frameless tool window of the popover's default size, shown at once) from its
-// start to its window mapped.
+// the icon in and mapping it in its place, a click on the icon (sent through XTest the moment the
+// icon can be clicked there, so the driver's own reaction adds at most a millisecond), and the
+// popover made and shown, to its window mapped. The baseline: a minimal Qt program
+// (bench_startup_baseline, a QApplication and a frameless tool window of the popover's default
+// size, shown at once) from its start to its window mapped.
 //
 // "Mapped" is seen the same way for both, from outside the processes: this driver's own X
 // connection watches the root window, learns which frame the window manager puts around a window
