@@ -223,6 +223,12 @@ public:
         , m_waitForIcon(clickIcon)
     { }
 
+    // Why the last run() found no window.
+    QString failure() const { return m_failure; }
+    // The tray's top-level window that held the icon, and its width then; none without an icon.
+    xcb_window_t trayPanel() const { return m_panel; }
+    int trayPanelWidthWithIcon() const { return m_panelWidthWithIcon; }
+
     std::optional<Timing> run(QProcess &process, const QString &program, const QElapsedTimer &clock)
     {
         Timing timing;
@@ -235,10 +241,17 @@ public:
             const bool pollIcon = m_icon != XCB_NONE && m_waitForIcon;
             const XReply<xcb_generic_event_t> event =
                 m_x.next(deadline, pollIcon ? std::optional<int>(1) : std::nullopt);
-            if (!event && deadline.hasExpired())
+            if (!event && deadline.hasExpired()) {
+                m_failure = m_waitForIcon
+                    ? QStringLiteral("the icon never took its place in the tray")
+                    : QStringLiteral("no window was mapped");
                 return std::nullopt;
-            if (process.state() == QProcess::NotRunning)
+            }
+            if (process.state() == QProcess::NotRunning) {
+                m_failure =
+                    QStringLiteral("the program ended with exit code %1").arg(process.exitCode());
                 return std::nullopt;
+            }
             if (event && handle(event.get()))
                 break;
             if (pollIcon) {
@@ -246,6 +259,8 @@ public:
                     timing.iconClickable = clock.nsecsElapsed() / 1e6;
                     m_waitForIcon = false;
                     m_x.click(*point);
+                    m_panel = m_x.topLevelOf(m_icon);
+                    m_panelWidthWithIcon = m_x.frameOf(m_panel).value_or(QRect()).width();
                 }
             }
         }
@@ -286,17 +301,22 @@ private:
     bool m_waitForIcon;
     xcb_window_t m_icon = XCB_NONE;
     std::unordered_set<xcb_window_t> m_frames;
+    QString m_failure;
+    xcb_window_t m_panel = XCB_NONE;
+    int m_panelWidthWithIcon = 0;
 };
 
-// Starts the program, waits for its window to be mapped, and ends the program again.
+// Starts the program, waits for its window to be mapped, and ends the program again. On failure
+// `failure` says what went wrong, with what the program printed.
 std::optional<Timing> startOnce(XWatch &x, const QString &program, const QByteArray &windowClass,
-                                bool clickIcon, const QProcessEnvironment &environment)
+                                bool clickIcon, const QProcessEnvironment &environment,
+                                const QString &errorLog, QString *failure)
 {
     x.drain();
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardErrorFile(errorLog);
     QElapsedTimer clock;
     clock.start();
     MapFollower follower(x, windowClass, clickIcon);
@@ -306,6 +326,22 @@ std::optional<Timing> startOnce(XWatch &x, const QString &program, const QByteAr
     if (!process.waitForFinished(RoundTimeoutMs)) {
         process.kill();
         process.waitForFinished();
+    }
+    if (!timing) {
+        QFile log(errorLog);
+        *failure = follower.failure();
+        if (log.open(QIODevice::ReadOnly))
+            *failure += QStringLiteral("; it printed:\n") + QString::fromLocal8Bit(log.readAll());
+    }
+    // The next start's icon must not meet this one's place in the tray: wait for the tray to
+    // shrink back (or to be gone).
+    if (follower.trayPanel() != XCB_NONE) {
+        fixtures::waitUntil(
+            [&] {
+                const std::optional<QRect> panel = x.frameOf(follower.trayPanel());
+                return !panel || panel->width() < follower.trayPanelWidthWithIcon();
+            },
+            std::chrono::milliseconds(RoundTimeoutMs));
     }
     return timing;
 }
@@ -347,18 +383,24 @@ int main(int argc, char *argv[])
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    const QString errorLog = root.filePath(QStringLiteral("stderr.txt"));
 
     std::vector<double> ours;
     std::vector<double> oursIcon;
     std::vector<double> baseline;
     for (int round = 0; round < WarmUpRounds + Rounds; ++round) {
-        const std::optional<Timing> our =
-            startOnce(x, QStringLiteral(QB_PROGRAM), OurClass, true, environment);
-        const std::optional<Timing> theirs =
-            startOnce(x, QStringLiteral(QB_BASELINE_PROGRAM), BaselineClass, false, environment);
+        QString failure;
+        const std::optional<Timing> our = startOnce(x, QStringLiteral(QB_PROGRAM), OurClass, true,
+                                                    environment, errorLog, &failure);
+        const std::optional<Timing> theirs = our
+            ? startOnce(x, QStringLiteral(QB_BASELINE_PROGRAM), BaselineClass, false, environment,
+                        errorLog, &failure)
+            : std::nullopt;
         if (!our || !theirs) {
-            std::fprintf(stderr, "bench_startup: the %s never showed its window\n",
-                         our ? "baseline" : "program");
+            std::fprintf(stderr, "bench_startup: the %s never showed its window: %s\n",
+                         our ? "baseline" : "program", qPrintable(failure));
+            bus.terminate();
+            bus.waitForFinished();
             return 1;
         }
         if (round >= WarmUpRounds) {
