@@ -13,10 +13,13 @@
 
 QBPopoverMenuBarItemPositionSynchronizer::QBPopoverMenuBarItemPositionSynchronizer(
     RVPopover *popover, QObject *parent)
-    : QBPopoverMenuBarItemPositionSynchronizer(
-          popover, QBStatusItem::createForDesktop(),
-          QBPCurrentSpaceFullScreenAppDetector::sharedDetector(), parent)
-{ }
+    : QBPopoverMenuBarItemPositionSynchronizer(popover, QBStatusItem::createForDesktop(), nullptr,
+                                               parent)
+{
+    // The status item before the detector: the tray takes the icon in while the rest is made.
+    m_detector = QBPCurrentSpaceFullScreenAppDetector::sharedDetector();
+    m_detector->setDelegate(this);
+}
 
 QBPopoverMenuBarItemPositionSynchronizer::QBPopoverMenuBarItemPositionSynchronizer(
     RVPopover *popover, QBStatusItem *statusItem, QBPCurrentSpaceFullScreenAppDetector *detector,

@@ -55,7 +55,15 @@ void QBTrayStatusItem::setVisible(bool visible)
 
 QRect QBTrayStatusItem::iconGeometry() const
 {
-    return m_tray.geometry();
+    // Each answer of the tray icon is a round trip to the X server, and handling one click asks
+    // a dozen times. The icon cannot move before the event loop runs again.
+    if (!m_geometryOfThisTurn) {
+        m_geometryOfThisTurn = m_tray.geometry();
+        QMetaObject::invokeMethod(
+            const_cast<QBTrayStatusItem *>(this), [this] { m_geometryOfThisTurn.reset(); },
+            Qt::QueuedConnection);
+    }
+    return *m_geometryOfThisTurn;
 }
 
 void QBTrayStatusItem::trayIconActivated(QSystemTrayIcon::ActivationReason reason)

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 class QBTrayStatusItem : public QBStatusItem
 {
@@ -40,4 +41,5 @@ private:
     QString m_image;
     QTimer m_embeddingWatch;
     QDeadlineTimer m_embeddingDeadline;
+    mutable std::optional<QRect> m_geometryOfThisTurn;
 };

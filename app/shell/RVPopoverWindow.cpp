@@ -259,6 +259,8 @@ QRectF RVPopoverWindow::frameForSize(QSizeF size)
     updateArrowDirection(anchorRect);
     const auto screen = anchorScreen(anchorRect);
     const qreal leftBound = screen ? QRectF(screen->availableGeometry).left() : 0;
+    const std::optional<qreal> rightBound =
+        screen ? std::optional<qreal>(QRectF(screen->availableGeometry).right()) : std::nullopt;
 
     int position = popoverArrowPosition();
     QPointF origin;
@@ -288,8 +290,11 @@ QRectF RVPopoverWindow::frameForSize(QSizeF size)
             }
         }
     }
-    // The body never starts left of the anchor screen's usable area; the arrow keeps its place
-    // on the body.
+    // The body stays within the anchor screen's usable area, left edge first; the arrow keeps its
+    // place on the body. A tray icon in the screen's corner is closer to the edge than the arrow
+    // is to the body's end: the arrow then points a little left of the icon's middle.
+    if (rightBound)
+        origin.setX(std::min(origin.x(), *rightBound - size.width()));
     origin.setX(std::max(origin.x(), leftBound));
     return QRectF(origin, size);
 }

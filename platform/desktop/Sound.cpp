@@ -5,12 +5,42 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QLibrary>
 
 #include <canberra.h>
 
 namespace platform {
 
 namespace {
+
+// libcanberra, loaded with the first sound: most runs of a program play none, and loading it with
+// the codecs it links costs every start. Null members when it cannot be loaded.
+struct CanberraLibrary
+{
+    int (*contextCreate)(ca_context **) = nullptr;
+    int (*contextChangeProps)(ca_context *, ...) = nullptr;
+    int (*contextPlay)(ca_context *, uint32_t, ...) = nullptr;
+
+    static const CanberraLibrary &instance()
+    {
+        static const CanberraLibrary library = [] {
+            CanberraLibrary loaded;
+            QLibrary file(QStringLiteral("canberra"), 0);
+            if (!file.load())
+                return loaded;
+            loaded.contextCreate =
+                reinterpret_cast<decltype(contextCreate)>(file.resolve("ca_context_create"));
+            loaded.contextChangeProps = reinterpret_cast<decltype(contextChangeProps)>(
+                file.resolve("ca_context_change_props"));
+            loaded.contextPlay =
+                reinterpret_cast<decltype(contextPlay)>(file.resolve("ca_context_play"));
+            if (!loaded.contextCreate || !loaded.contextChangeProps || !loaded.contextPlay)
+                return CanberraLibrary();
+            return loaded;
+        }();
+        return library;
+    }
+};
 
 // One libcanberra context for the process, used only on the sound queue. Opening it may wait
 // for the audio server, which the main thread must never do.
@@ -33,7 +63,8 @@ public:
             if (!context)
                 return;
             // Errors (no such sound, no theme, no device) are deliberately ignored.
-            ca_context_play(context, 0, CA_PROP_EVENT_ID, id.constData(), nullptr);
+            CanberraLibrary::instance().contextPlay(context, 0, CA_PROP_EVENT_ID, id.constData(),
+                                                    nullptr);
         });
     }
 
@@ -46,14 +77,15 @@ private:
     {
         if (m_context || m_failed)
             return m_context;
-        if (ca_context_create(&m_context) != CA_SUCCESS) {
+        const CanberraLibrary &canberra = CanberraLibrary::instance();
+        if (!canberra.contextCreate || canberra.contextCreate(&m_context) != CA_SUCCESS) {
             m_context = nullptr;
             m_failed = true;
             return nullptr;
         }
         if (!application.isEmpty())
-            ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, application.constData(),
-                                    nullptr);
+            canberra.contextChangeProps(m_context, CA_PROP_APPLICATION_NAME,
+                                        application.constData(), nullptr);
         return m_context;
     }
 

@@ -1,18 +1,47 @@
 #include "PdfThumbnailRenderer.h"
 
+#include "PdfPageRendering.h"
 #include "ThumbnailFile.h"
 #include "ThumbnailLimits.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QPainter>
-#include <QPdfDocument>
 
-#include <cmath>
+#include <dlfcn.h>
 
 namespace platform {
 
 using thumbnails::fileError;
+using thumbnails::PdfPageRenderStatus;
+
+namespace {
+
+// The PDF page module beside this library, loaded once, on first use; null when it cannot be.
+thumbnails::PdfRenderFirstPageFunction pdfRenderFirstPage()
+{
+    static const thumbnails::PdfRenderFirstPageFunction function = [] {
+        Dl_info info {};
+        if (!dladdr(reinterpret_cast<void *>(&pdfRenderFirstPage), &info) || !info.dli_fname)
+            return thumbnails::PdfRenderFirstPageFunction(nullptr);
+        const QString folder = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+        // Never unloaded: renders may still run on other threads while the process ends.
+        auto *module = new QLibrary(
+            QDir(folder).filePath(QString::fromLatin1(thumbnails::PdfPageModuleFileName)));
+        if (!module->load()) {
+            qWarning("PDF thumbnails are not available: %s", qPrintable(module->errorString()));
+            return thumbnails::PdfRenderFirstPageFunction(nullptr);
+        }
+        return reinterpret_cast<thumbnails::PdfRenderFirstPageFunction>(
+            module->resolve(thumbnails::PdfRenderFirstPageSymbol));
+    }();
+    return function;
+}
+
+} // namespace
 
 QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *error)
 {
@@ -25,32 +54,36 @@ QImage PdfThumbnailRenderer::render(const QString &path, int maxEdge, Error *err
     QFile file(path);
     if (!thumbnails::openForThumbnail(file, thumbnails::MaxFileSize, error))
         return {};
-    // The document is read from its local file only; the renderer fetches nothing from the
-    // network.
-    QPdfDocument document;
-    document.load(&file);
-    const QPdfDocument::Error status = document.error();
-    if (status != QPdfDocument::Error::None || document.pageCount() < 1) {
-        const qint64 code = status == QPdfDocument::Error::FileNotFound ? FileNoSuchFileError
-                                                                        : FileReadCorruptFileError;
-        setError(
-            error,
-            fileError(path, code,
-                      QCoreApplication::translate("Thumbnails", "The document cannot be opened.")));
+    const thumbnails::PdfRenderFirstPageFunction renderFirstPage = pdfRenderFirstPage();
+    if (!renderFirstPage) {
+        setError(error,
+                 fileError(path, FileReadUnknownError,
+                           QCoreApplication::translate("Thumbnails",
+                                                       "PDF documents cannot be read here.")));
         return {};
     }
-    const QSizeF points = document.pagePointSize(0);
-    if (points.isEmpty() || !std::isfinite(points.width()) || !std::isfinite(points.height())) {
+    QImage page;
+    switch (PdfPageRenderStatus(renderFirstPage(&file, maxEdge, &page))) {
+    case PdfPageRenderStatus::Rendered:
+        break;
+    case PdfPageRenderStatus::NotFound:
+        setError(
+            error,
+            fileError(path, FileNoSuchFileError,
+                      QCoreApplication::translate("Thumbnails", "The document cannot be opened.")));
+        return {};
+    case PdfPageRenderStatus::CannotOpen:
+        setError(
+            error,
+            fileError(path, FileReadCorruptFileError,
+                      QCoreApplication::translate("Thumbnails", "The document cannot be opened.")));
+        return {};
+    case PdfPageRenderStatus::NoPageSize:
         setError(error,
                  fileError(path, FileReadCorruptFileError,
                            QCoreApplication::translate("Thumbnails", "The page has no size.")));
         return {};
-    }
-    const qreal scale = maxEdge / std::max(points.width(), points.height());
-    const QSize size(std::clamp(int(std::lround(points.width() * scale)), 1, maxEdge),
-                     std::clamp(int(std::lround(points.height() * scale)), 1, maxEdge));
-    const QImage page = document.render(0, size);
-    if (page.isNull()) {
+    default:
         setError(error,
                  fileError(path, FileReadCorruptFileError,
                            QCoreApplication::translate("Thumbnails", "The page cannot be drawn.")));

@@ -39,6 +39,10 @@ void TestRVPopoverWindow::calloutPlacement_data()
     QTest::newRow("three quarters") << 1200.0 << 600.0 << 0 << 761.0 << 600.0 << 2 << 450.0;
     // 40 points from the right edge, less than half the 394 minimum width.
     QTest::newRow("near the right end") << 1400.0 << 400.0 << 0 << 1032.0 << 400.0 << 1 << 379.0;
+    // An icon in the screen's corner: hung from it the body would end at 1449, past the screen's
+    // 1440, so it ends at the edge and the arrow's tip (1419) stays on the icon.
+    QTest::newRow("near the right end, kept on screen")
+        << 1417.0 << 400.0 << 0 << 1040.0 << 400.0 << 1 << 379.0;
     // Centred under the anchor the body would start at -269: narrowed to the minimum width it
     // would still start at -166, so it starts at the screen's left edge.
     QTest::newRow("narrowed, then kept on screen")
