@@ -18,16 +18,16 @@
 // and a tray: scripts/bench startup.
 #include "BenchUtil.h"
 
+#include "support/PrivateSession.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
-#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -359,31 +359,14 @@ int main(int argc, char *argv[])
 
     // A home and a session bus of the benchmark's own: no settings of the user's, and no running
     // instance that a start would hand over to.
-    QTemporaryDir root;
-    for (const char *folder : {"runtime", "data", "config", "cache"})
-        QDir().mkpath(root.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString address =
-        QStringLiteral("unix:path=") + root.filePath(QStringLiteral("runtime/bus"));
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"),
-              {QStringLiteral("--session"), QStringLiteral("--nofork"),
-               QStringLiteral("--nosyslog"), QStringLiteral("--address=") + address,
-               QStringLiteral("--print-address=1")});
-    if (!bus.waitForStarted() || !bus.waitForReadyRead(RoundTimeoutMs)) {
-        std::fprintf(stderr, "bench_startup: dbus-daemon cannot be started\n");
+    fixtures::PrivateSession session;
+    QString sessionError;
+    if (!session.start(&sessionError)) {
+        std::fprintf(stderr, "bench_startup: %s\n", qPrintable(sessionError));
         return 1;
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("HOME"), root.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    const QString errorLog = root.filePath(QStringLiteral("stderr.txt"));
+    const QProcessEnvironment environment = session.environment();
+    const QString errorLog = session.path(QStringLiteral("stderr.txt"));
 
     std::vector<double> ours;
     std::vector<double> oursIcon;
@@ -399,8 +382,6 @@ int main(int argc, char *argv[])
         if (!our || !theirs) {
             std::fprintf(stderr, "bench_startup: the %s never showed its window: %s\n",
                          our ? "baseline" : "program", qPrintable(failure));
-            bus.terminate();
-            bus.waitForFinished();
             return 1;
         }
         if (round >= WarmUpRounds) {
@@ -409,9 +390,6 @@ int main(int argc, char *argv[])
             baseline.push_back(theirs->mapped);
         }
     }
-    bus.terminate();
-    bus.waitForFinished();
-
     std::printf("ours: icon clickable in the tray after %.1fms, popover mapped after %.1fms "
                 "(medians)\n",
                 median(oursIcon), median(ours));

@@ -5,6 +5,7 @@
 
 #include "platform/archives/PropertyList.h"
 
+#include "support/PrivateSession.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -142,7 +143,7 @@ public:
     // Settings the program finds at start, written as its settings file. Before start().
     bool seedSettings(const QVariantMap &settings)
     {
-        if (!prepareHome())
+        if (!m_session.prepareHome())
             return false;
         QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
         return platform::PropertyList::writeToFile(settings, settingsFile(),
@@ -152,36 +153,13 @@ public:
     // Starts the program; false with `error` set when it could not be started.
     bool start(const QString &program, QString *error)
     {
-        if (!prepareHome()) {
-            *error = QStringLiteral("no temporary folder");
+        if (!m_session.start(error))
             return false;
-        }
-        const QString address = QStringLiteral("unix:path=") + path(QStringLiteral("runtime/bus"));
-        m_busDaemon = std::make_unique<QProcess>();
-        m_busDaemon->start(QStringLiteral("dbus-daemon"),
-                           {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--nosyslog"), QStringLiteral("--address=") + address,
-                            QStringLiteral("--print-address=1")});
-        if (!m_busDaemon->waitForStarted(ProcessTimeoutMs) ||
-            !fixtures::waitUntil([&] { return m_busDaemon->canReadLine(); })) {
-            *error = QStringLiteral("dbus-daemon cannot be started");
-            return false;
-        }
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
-                                 "_LHFileManagerApplicationKitSandboxedEnvironment"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("HOME"), m_root.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        const QProcessEnvironment environment = m_session.environment();
 
         m_program = std::make_unique<QProcess>();
         m_program->setProcessEnvironment(environment);
-        m_program->setWorkingDirectory(m_root.path());
+        m_program->setWorkingDirectory(m_session.home());
         m_program->setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(m_program.get(), &QProcess::readyRead, m_program.get(),
                          [this] { m_output += m_program->readAll(); });
@@ -200,10 +178,7 @@ public:
             m_program->kill();
             m_program->waitForFinished(ProcessTimeoutMs);
         }
-        if (m_busDaemon && m_busDaemon->state() != QProcess::NotRunning) {
-            m_busDaemon->terminate();
-            m_busDaemon->waitForFinished(ProcessTimeoutMs);
-        }
+        m_session.stop();
     }
 
     QProcess *process() const { return m_program.get(); }
@@ -218,22 +193,9 @@ public:
     }
 
 private:
-    QString path(const QString &relative) const { return m_root.filePath(relative); }
+    QString path(const QString &relative) const { return m_session.path(relative); }
 
-    bool prepareHome()
-    {
-        if (!m_root.isValid())
-            return false;
-        for (const char *folder : {"runtime", "data", "config", "cache"}) {
-            if (!QDir().mkpath(path(QString::fromLatin1(folder))))
-                return false;
-        }
-        return QFile::setPermissions(path(QStringLiteral("runtime")),
-                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    QTemporaryDir m_root;
-    std::unique_ptr<QProcess> m_busDaemon;
+    fixtures::PrivateSession m_session;
     std::unique_ptr<QProcess> m_program;
     QByteArray m_output;
 };

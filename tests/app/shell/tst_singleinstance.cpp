@@ -5,6 +5,7 @@
 #include "platform/archives/PropertyList.h"
 
 #include "support/FolderFixtures.h"
+#include "support/PrivateSession.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -39,56 +40,39 @@ private Q_SLOTS:
     void terminationSignalSavesTheSettingsAndQuits();
 
 private:
-    QString path(const QString &relative) const { return m_root.filePath(relative); }
+    QString path(const QString &relative) const { return m_session.path(relative); }
     // Runs the program to its end, as a second start.
     bool runSecondStart(const QStringList &arguments, int *exitCode);
 
-    QTemporaryDir m_root;
+    fixtures::PrivateSession m_session;
     QProcessEnvironment m_environment;
-    std::unique_ptr<QProcess> m_busDaemon;
     std::unique_ptr<QProcess> m_first;
     QByteArray m_firstOutput;
 };
 
 void TestSingleInstance::initTestCase()
 {
-    QVERIFY(m_root.isValid());
-    for (const char *folder : {"runtime", "data", "config", "cache", "system", "work/sub"})
+    QString error;
+    QVERIFY2(m_session.start(&error), qPrintable(error));
+    for (const char *folder : {"system", "work/sub"})
         QVERIFY(QDir().mkpath(path(QString::fromLatin1(folder))));
-    QVERIFY(QFile::setPermissions(path(QStringLiteral("runtime")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(fixtures::writeFile(path(QStringLiteral("work/sub/file.txt")), "text"));
 
-    // A bus of the test's own, so that no other program or test holds the program's name.
-    const QString address = QStringLiteral("unix:path=") + path(QStringLiteral("runtime/bus"));
-    m_busDaemon = std::make_unique<QProcess>();
-    m_busDaemon->start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--nosyslog"), QStringLiteral("--address=") + address,
-                        QStringLiteral("--print-address=1")});
-    QVERIFY2(m_busDaemon->waitForStarted(ProcessTimeoutMs), "dbus-daemon cannot be started");
-    QVERIFY(fixtures::waitUntil([&] { return m_busDaemon->canReadLine(); }));
-    const QDBusConnection bus = QDBusConnection::connectToBus(address, PrivateBusName);
+    const QDBusConnection bus =
+        QDBusConnection::connectToBus(m_session.busAddress(), PrivateBusName);
     QVERIFY(bus.isConnected());
 
-    m_environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
-                             "_LHFileManagerApplicationKitSandboxedEnvironment"})
+    m_environment = m_session.environment();
+    for (const char *name : {"DISPLAY", "XDG_CONFIG_DIRS"})
         m_environment.remove(QString::fromLatin1(name));
-    m_environment.insert(QStringLiteral("HOME"), m_root.path());
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
     m_environment.insert(QStringLiteral("XDG_DATA_DIRS"), path(QStringLiteral("system")));
-    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                          QStringLiteral("quillbox.open.debug=true"));
 
     m_first = std::make_unique<QProcess>();
     m_first->setProcessEnvironment(m_environment);
-    m_first->setWorkingDirectory(m_root.path());
+    m_first->setWorkingDirectory(m_session.home());
     m_first->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_first.get(), &QProcess::readyRead, this,
             [this] { m_firstOutput += m_first->readAll(); });
@@ -109,10 +93,7 @@ void TestSingleInstance::cleanupTestCase()
         m_first->waitForFinished(ProcessTimeoutMs);
     }
     QDBusConnection::disconnectFromBus(PrivateBusName);
-    if (m_busDaemon) {
-        m_busDaemon->terminate();
-        m_busDaemon->waitForFinished(ProcessTimeoutMs);
-    }
+    m_session.stop();
 }
 
 bool TestSingleInstance::runSecondStart(const QStringList &arguments, int *exitCode)
