@@ -111,7 +111,8 @@ bool validateUndoAction(QWidget *window, UndoAction action, QAction *menuItem)
     }
     if (menuItem) {
         menuItem->setEnabled(enabled);
-        menuItem->setText(title);
+        // Action names carry file names: an "&" in them is text, not a mnemonic.
+        menuItem->setText(title.replace(QLatin1Char('&'), QLatin1String("&&")));
     }
     return enabled;
 }

@@ -42,7 +42,7 @@ LHPLATFORM_EXPORT QWidget *textEditorWithOwnUndo(QWidget *window);
 LHPLATFORM_EXPORT UndoManager *undoManagerForWindow(QWidget *window);
 
 // Whether `action` can run in `window` now. When `menuItem` is given it is enabled accordingly
-// and titled ("Undo <name>" or "Undo", the same for Redo).
+// and titled ("Undo <name>" or "Undo", the same for Redo; an "&" of the name shown as written).
 LHPLATFORM_EXPORT bool validateUndoAction(QWidget *window, UndoAction action,
                                           QAction *menuItem = nullptr);
 

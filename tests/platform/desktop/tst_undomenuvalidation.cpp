@@ -144,6 +144,12 @@ void TestUndoMenuValidation::menuItemsFollowTheTopStep()
     w.openMenu();
     QVERIFY(w.redoItem->isEnabled());
     QCOMPARE(w.redoItem->text(), QStringLiteral("Redo Move"));
+
+    // A file name in the action name is shown as written, "&" included.
+    w.registerStep(w.manager(), QStringLiteral("Rename “Q&A”"), &runs);
+    w.openMenu();
+    QCOMPARE(w.undoItem->text(), QStringLiteral("Undo Rename “Q&&A”"));
+    QCOMPARE(w.undoItem->iconText(), QStringLiteral("Undo Rename “Q&A”"));
 }
 
 void TestUndoMenuValidation::managerIsFoundFromTheFocusWidget()
