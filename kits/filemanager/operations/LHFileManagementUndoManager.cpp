@@ -38,8 +38,11 @@ bool LHFileManagementUndoBag::didPromiseExpire() const
 
 LHFileManagementUndoBagPtr LHFileManagementUndoBag::placeholderBag() const
 {
-    if (isDeadPlaceholderAction())
+    if (isDeadPlaceholderAction()) {
+        if (LHFileManagementUndoBagPtr self = weak_from_this().lock())
+            return self;
         return std::make_shared<const LHFileManagementUndoBag>(_target, _undoAction);
+    }
     return bagWithTarget(_target, _undoAction ? _undoAction->placeHolderVersion() : nullptr);
 }
 

@@ -31,6 +31,7 @@ public:
 
 // One mirror entry: a step's target (held strongly) and its record.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagementUndoBag
+    : public std::enable_shared_from_this<LHFileManagementUndoBag>
 {
 public:
     static std::shared_ptr<const LHFileManagementUndoBag>

@@ -352,6 +352,7 @@ void tst_FileUndoManager::validationOfTheTopUndoStep()
     if (placeholder) {
         QVERIFY(topBag != undoBefore.last());
         QVERIFY(topBag->isDeadPlaceholderAction());
+        QCOMPARE(topBag->placeholderBag(), topBag);
         QCOMPARE(topBag->target(), performer.get());
         QVERIFY(!manager.canUndo());
         // The placeholder stays as it is, and the opposite step stays usable.
