@@ -3,8 +3,7 @@
 #include "LHFileManagementUndoAction_p.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "platform/files/FileFacts.h"
-
-#include <QFileInfo>
+#include "platform/files/Paths.h"
 
 #include <mutex>
 
@@ -37,12 +36,7 @@ namespace lhfmk_undo {
 
 QString pathOf(const QUrl &url)
 {
-    if (url.isEmpty() || !url.isLocalFile())
-        return {};
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
+    return platform::localPathWithoutTrailingSlashes(url);
 }
 
 bool itemExists(const QUrl &url)
@@ -53,10 +47,7 @@ bool itemExists(const QUrl &url)
 
 QString lastPathComponent(const QUrl &url)
 {
-    const QString path = pathOf(url);
-    if (path.isEmpty() || path == QLatin1String("/"))
-        return {};
-    return QFileInfo(path).fileName();
+    return platform::lastPathComponent(pathOf(url));
 }
 
 QString yesNo(bool value)
