@@ -197,7 +197,8 @@ void CopyFileInBackgroundFileManager::copyItemOnBackgroundThreadAtURL(const QUrl
     d->run = run;
 
     platform::SerialQueue *startQueue = d->startCopyTimerQueue.get();
-    d->filesCopyingQueue->async([this, run, startQueue, errorBlock = std::move(errorBlock)] {
+    d->filesCopyingQueue->async([this, run, startQueue, hook = d->progressHook,
+                                 errorBlock = std::move(errorBlock)] {
         const QString destinationPath = localPath(run->destination);
         const bool exists = itemExists(destinationPath);
         if (exists)
@@ -211,6 +212,8 @@ void CopyFileInBackgroundFileManager::copyItemOnBackgroundThreadAtURL(const QUrl
             error = platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
                                     platform::FileWriteFileExistsError);
         } else {
+            if (*hook)
+                (*hook)(0);
             error =
                 platform::FileOps::copyItem(run->source.toLocalFile(), destinationPath, &run->job);
             if (!error)

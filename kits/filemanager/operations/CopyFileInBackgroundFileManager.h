@@ -71,8 +71,8 @@ public:
                                                     bool didFinish);
     void killPollTimer();
 
-    // Tests only: runs on the copying thread with the bytes done after each chunk, so that a
-    // test can stop or slow a copy at a known point.
+    // Tests only: runs on the copying thread with 0 as the copy starts and then with the bytes
+    // done after each chunk, so that a test can stop or hold a copy at a known point.
     void setCopyProgressHookForTesting(std::function<void(qint64 bytesDone)> hook);
 
 private:
