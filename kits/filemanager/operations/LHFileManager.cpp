@@ -169,6 +169,15 @@ void LHFileManager::copyItemsOnBackgroundThreadAtURLs(const QList<QUrl> &sources
     g->destinationDirectory = destinationDirectory;
     const quint64 generation = ++g->generation;
 
+    if (sources.size() == 1) {
+        // One item is the whole group: its progress is the group's, so no total is needed, and
+        // the engine measures the item beside the running copy instead of before it.
+        platform::mainQueue().async(this, [this, generation] {
+            if (g->generation == generation)
+                beginFileCopyingOperation();
+        });
+        return;
+    }
     g->groupSizeQueue->async([this, sources, generation] {
         QList<quint64> sizes;
         quint64 total = 0;
@@ -200,6 +209,15 @@ void LHFileManager::beginFileCopyOperationAndGiveDestinationFileName(const QStri
 {
     if (!g->groupCopyOperationInProgress || g->currentIndex < 0)
         return;
+    if (g->sourceURLsToBeCopied.size() == 1) {
+        // Size 0 lets the engine measure it off the critical path; the share is the whole.
+        const quint64 generation = g->generation;
+        platform::mainQueue().async(this, [this, fileName, generation] {
+            if (g->generation == generation)
+                copyCurrentItem(fileName, 1.0, 0);
+        });
+        return;
+    }
     const QUrl source = g->currentURLBeingCopied;
     const qsizetype index = g->currentIndex;
     const bool known = index < g->sourceSizes.size();
