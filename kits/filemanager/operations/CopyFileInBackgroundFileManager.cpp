@@ -333,6 +333,8 @@ void CopyFileInBackgroundFileManager::copyEnded(const std::shared_ptr<CopyRun> &
                               << "was complete before it could be stopped; it is kept.";
             if (errorBlock)
                 errorBlock(destination, platform::Error());
+            // The item shown for it stops showing a copy in progress.
+            run->poster->postFinished();
         } else {
             if (statusBlock) {
                 bool stop = false;

@@ -253,9 +253,9 @@ void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint
     QPointer<LHFileManager> self(this);
     copyItemOnBackgroundThreadAtURL(
         source, destination, size,
-        [self, generation, destination](bool *stop, double progress) {
+        [self, generation, destination](bool *, double progress) {
             if (self && self->g->generation == generation)
-                self->itemStatus(stop, progress, destination);
+                self->itemStatus(progress, destination);
         },
         [self, generation](const QUrl &copied, const platform::Error &error) {
             if (self && self->g->generation == generation)
@@ -263,7 +263,7 @@ void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint
         });
 }
 
-void LHFileManager::itemStatus(bool *stop, double progress, const QUrl &destination)
+void LHFileManager::itemStatus(double progress, const QUrl &destination)
 {
     double groupProgress = g->currentGroupProgress;
     if (g->sourceURLsToBeCopied.size() == 1) {
@@ -287,9 +287,11 @@ void LHFileManager::itemStatus(bool *stop, double progress, const QUrl &destinat
     if (!g->groupCopyProgressBlock)
         return;
     const GroupProgressBlock block = g->groupCopyProgressBlock;
-    block(stop, g->sourceURLsToBeCopied.size() - g->currentIndex, g->currentURLBeingCopied,
+    // The caller's own flag: the group abandons the item itself, the engine must not again.
+    bool stopGroup = false;
+    block(&stopGroup, g->sourceURLsToBeCopied.size() - g->currentIndex, g->currentURLBeingCopied,
           destination, groupProgress, progress);
-    if (*stop) {
+    if (stopGroup) {
         g->wasCopyOperationAbortedByCaller = true;
         doAbandonCopyOperationAndTrashInProgressURL(destination);
         doCleanUp();

@@ -63,7 +63,7 @@ public:
 
 private:
     void copyCurrentItem(const QString &fileName, double share, quint64 size);
-    void itemStatus(bool *stop, double progress, const QUrl &destination);
+    void itemStatus(double progress, const QUrl &destination);
     void itemError(const QUrl &destination, const platform::Error &error);
     void askCaller(const platform::Error &error, std::function<void(quint64)> then);
     void handleAnswer(quint64 answer, const QUrl &destination, const platform::Error &error);

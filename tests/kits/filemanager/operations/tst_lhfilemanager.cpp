@@ -111,6 +111,7 @@ private Q_SLOTS:
     void clashAnswers();
     void replaceNeverTrashesTheSourceOrAFolderHoldingIt_data();
     void replaceNeverTrashesTheSourceOrAFolderHoldingIt();
+    void replaceThatCannotTrashKeepsTheOldItem();
     void sourceGoneBeforeItsTurnIsReported();
     void secondStartWhileAGroupRunsIsIgnored();
     void stopDuringAnItem();
@@ -400,6 +401,29 @@ void TestLHFileManager::replaceNeverTrashesTheSourceOrAFolderHoldingIt()
     QVERIFY(entries(m_trash + QLatin1String("/files")).isEmpty());
 }
 
+void TestLHFileManager::replaceThatCannotTrashKeepsTheOldItem()
+{
+    // No usable trash: the old item is never removed for good; the new one is skipped.
+    QVERIFY(m_dir->file(QStringLiteral("home/not a folder"), "file"));
+    qputenv("XDG_DATA_HOME",
+            QFile::encodeName(m_dir->path(QStringLiteral("home/not a folder/data"))));
+    QVERIFY(m_dir->file(QStringLiteral("in/report.txt"), "new"));
+    QVERIFY(m_dir->file(QStringLiteral("out/report.txt"), "old"));
+    LHFileManager manager;
+    Caller caller;
+    caller.answers = {1, 1};
+    startGroup(manager, caller, {QStringLiteral("report.txt")}, QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+    QCOMPARE(caller.failures.size(), 2);
+    const platform::Error trashError = caller.failures.at(1).error;
+    QVERIFY(trashError);
+    QVERIFY(!trashError.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError));
+    QCOMPARE(caller.failures.at(1).source, m_dir->url(QStringLiteral("in/report.txt")));
+    QVERIFY(caller.reports.constLast().destination.isEmpty());
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("out/report.txt"))), QByteArray("old"));
+    QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList {"report.txt"});
+}
+
 void TestLHFileManager::sourceGoneBeforeItsTurnIsReported()
 {
     for (const char *name : {"a", "b", "c"})
@@ -454,6 +478,7 @@ void TestLHFileManager::stopDuringAnItem()
                QStringLiteral("out"));
     QVERIFY(waitUntil([&] { return caller.aborted > 0 && cancelled; }));
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+    QCOMPARE(caller.aborted, 1);
     QCOMPARE(caller.abortedBy, &manager);
     QVERIFY(manager.wasCopyOperationAbortedByCaller());
     QVERIFY(!manager.isGroupCopyOperationInProgress());
@@ -475,6 +500,7 @@ void TestLHFileManager::stopBetweenItems()
     startGroup(manager, caller, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("out"));
     QVERIFY(waitUntil([&] { return caller.aborted > 0; }));
     QVERIFY(!manager.isGroupCopyOperationInProgress());
+    QCOMPARE(caller.aborted, 1);
     QCOMPARE(caller.reports.size(), 1);
     QCOMPARE(caller.reports.first().destination, m_dir->url(QStringLiteral("out/a")));
     // The finished item stays; the next never starts.
