@@ -363,7 +363,7 @@ void CopyFileInBackgroundFileManager::doAbandonCopyOperationAndTrashInProgressUR
     if (destination.isEmpty())
         return;
     // The copy takes back exactly what it created; nothing else at the destination is touched.
-    if (d->run && d->run->destination == destination && !d->run->job.stop())
+    if (d->run && localPath(d->run->destination) == localPath(destination) && !d->run->job.stop())
         qInfo().noquote() << "The copy to" << destination.toLocalFile()
                           << "had already completed when it was stopped.";
     const bool wasDirectory = d->isSourceURLDirectory;
