@@ -1,0 +1,513 @@
+// The group copier: the group's progress and its end reports, name clashes answered with skip,
+// replace (the old item to the trash, never over the source or a folder holding it) and keep
+// both (the free "copy n" name), failed items, a second start, and stops during an item and
+// between items, which end the group and tell the delegate.
+#include "filemanager/operations/CopyDuplicateFilenameHelper.h"
+#include "filemanager/operations/LHFileManager.h"
+
+#include "platform/files/Trash.h"
+#include "platform/runtime/NotificationCenter.h"
+
+#include "support/FolderFixtures.h"
+#include "support/TestFolder.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace fixtures;
+
+namespace {
+
+struct Report
+{
+    qint64 filesLeft = 0;
+    QUrl source;
+    QUrl destination;
+    double group = 0;
+    double item = 0;
+};
+
+struct Failure
+{
+    QUrl source;
+    platform::Error error;
+};
+
+// Records a group's reports and errors; answers errors with `answers` in turn (0 when they run
+// out) and stops at the report `stopAtReport` (0-based) when set.
+class Caller : public LHFileManagerDelegate
+{
+public:
+    void fileMangerAbortedCopyOperation(LHFileManager *fileManager) override
+    {
+        ++aborted;
+        abortedBy = fileManager;
+    }
+
+    LHFileManager::GroupProgressBlock progress()
+    {
+        return [this](bool *stop, qint64 filesLeft, const QUrl &source, const QUrl &destination,
+                      double group, double item) {
+            reports.append({filesLeft, source, destination, group, item});
+            if (onReport)
+                onReport(reports.constLast());
+            if (stopAtReport == reports.size() - 1)
+                *stop = true;
+        };
+    }
+    LHFileManager::HandleErrorBlock errors()
+    {
+        return [this](const QUrl &source, const platform::Error &error,
+                      LHFileManager::AnswerBlock answer) {
+            failures.append({source, error});
+            answer(answers.isEmpty() ? 0 : answers.takeFirst());
+        };
+    }
+    bool ended() const
+    {
+        return !reports.isEmpty() && reports.constLast().filesLeft == 0 &&
+            reports.constLast().group == 1.0;
+    }
+
+    QList<Report> reports;
+    QList<Failure> failures;
+    QList<quint64> answers;
+    qsizetype stopAtReport = -1;
+    std::function<void(const Report &)> onReport;
+    int aborted = 0;
+    LHFileManager *abortedBy = nullptr;
+};
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class TestLHFileManager : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void duplicateNameWords_data();
+    void duplicateNameWords();
+    void keepBothNames_data();
+    void keepBothNames();
+
+    void singleItemProgressIsTheItems();
+    void groupCopiesEveryItemInOrder();
+    void emptyItemsWeighAlike();
+    void clashAnswers_data();
+    void clashAnswers();
+    void replaceNeverTrashesTheSourceOrAFolderHoldingIt_data();
+    void replaceNeverTrashesTheSourceOrAFolderHoldingIt();
+    void replaceThatCannotTrashKeepsTheOldItem();
+    void sourceGoneBeforeItsTurnIsReported();
+    void secondStartWhileAGroupRunsIsIgnored();
+    void stopDuringAnItem();
+    void stopBetweenItems();
+
+private:
+    LHFileManager *startGroup(LHFileManager &manager, Caller &caller, const QStringList &names,
+                              const QString &into);
+
+    std::unique_ptr<TestFolder> m_dir;
+    QString m_trash;
+};
+
+void TestLHFileManager::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestLHFileManager::init()
+{
+    m_dir = std::make_unique<TestFolder>();
+    QVERIFY(m_dir->isValid());
+    // Replacing trashes: into a trash of the test's own.
+    const QString home = m_dir->path(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QLatin1String("/data")));
+    m_trash = platform::Trash::homeTrashPath();
+    QVERIFY(m_trash.startsWith(home));
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("in"))));
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("out"))));
+}
+
+LHFileManager *TestLHFileManager::startGroup(LHFileManager &manager, Caller &caller,
+                                             const QStringList &names, const QString &into)
+{
+    QList<QUrl> sources;
+    for (const QString &name : names)
+        sources.append(m_dir->url(QStringLiteral("in/") + name));
+    manager.setFilesCopyDelegate(&caller);
+    manager.copyItemsOnBackgroundThreadAtURLs(sources, m_dir->folderURL(into), caller.progress(),
+                                              caller.errors());
+    return &manager;
+}
+
+void TestLHFileManager::duplicateNameWords_data()
+{
+    QTest::addColumn<QString>("string");
+    QTest::addColumn<bool>("secondToLastIsCopy");
+    QTest::addColumn<bool>("hangingInteger");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("one word") << "copy" << false << false << "copy";
+    QTest::newRow("numbered") << "report copy 3" << true << true << "report copy";
+    QTest::newRow("zero") << "report copy 0" << true << false << "report copy";
+    QTest::newRow("negative") << "report copy -2" << true << false << "report copy";
+    QTest::newRow("digits then letters") << "a copy 4b" << true << true << "a copy";
+    QTest::newRow("word") << "a copy b" << true << false << "a copy";
+    QTest::newRow("empty pieces") << "a copy  7" << false << true << "a copy ";
+    QTest::newRow("case") << "a Copy 2" << false << true << "a Copy";
+}
+
+void TestLHFileManager::duplicateNameWords()
+{
+    QFETCH(QString, string);
+    QFETCH(bool, secondToLastIsCopy);
+    QFETCH(bool, hangingInteger);
+    QFETCH(QString, trimmed);
+    QCOMPARE(lhfmakfm_isSecondToLastWordEqualToString(string, QStringLiteral("copy")),
+             secondToLastIsCopy);
+    QCOMPARE(lhfmakfm_isLastWordHangingInteger(string), hangingInteger);
+    QCOMPARE(lhfmakfm_stringByTrimmingLastWordOffIfMoreThanOneWord(string), trimmed);
+}
+
+void TestLHFileManager::keepBothNames_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("clash");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first") << QStringList {"report.pdf"} << "report.pdf"
+                           << "report copy 1.pdf";
+    QTest::newRow("next free") << QStringList {"report.pdf", "report copy 1.pdf"} << "report.pdf"
+                               << "report copy 2.pdf";
+    QTest::newRow("copy as its own word") << QStringList {"notes copy.txt"} << "notes copy.txt"
+                                          << "notes copy copy 1.txt";
+    QTest::newRow("copy then a word") << QStringList {"a copy b"} << "a copy b"
+                                      << "a copy b 1";
+    QTest::newRow("numbered copy starts over")
+        << QStringList {"report copy 3.pdf"} << "report copy 3.pdf"
+        << "report copy 1.pdf";
+    QTest::newRow("folder") << QStringList {"Photos/"} << "Photos/"
+                            << "Photos copy 1";
+    QTest::newRow("clash gone") << QStringList {} << "report.pdf"
+                                << "report.pdf";
+}
+
+void TestLHFileManager::keepBothNames()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, clash);
+    QFETCH(QString, expected);
+    for (const QString &name : existing) {
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("out/") + name)));
+        else
+            QVERIFY(m_dir->file(QStringLiteral("out/") + name, "x"));
+    }
+    const QUrl destination = clash.endsWith(QLatin1Char('/'))
+        ? m_dir->folderURL(QStringLiteral("out/") + clash.chopped(1))
+        : m_dir->url(QStringLiteral("out/") + clash);
+    QCOMPARE(LHFileManager::keepBothFileNameForDestination(destination), expected);
+}
+
+void TestLHFileManager::singleItemProgressIsTheItems()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/a.bin"), QByteArray(300000, 'a')));
+    LHFileManager manager;
+    Caller caller;
+    // The copy waits after its first chunk until a running report came.
+    std::atomic<bool> reported {false};
+    manager.setCopyProgressHookForTesting([&](qint64) {
+        while (!reported)
+            std::this_thread::yield();
+    });
+    caller.onReport = [&](const Report &) { reported = true; };
+    startGroup(manager, caller, {QStringLiteral("a.bin")}, QStringLiteral("out"));
+    QVERIFY(manager.isGroupCopyOperationInProgress());
+    const bool ended = waitUntil([&] { return caller.ended(); });
+    reported = true; // never leave the copy held
+    QVERIFY(ended);
+
+    const QUrl source = m_dir->url(QStringLiteral("in/a.bin"));
+    const QUrl destination = m_dir->url(QStringLiteral("out/a.bin"));
+    QVERIFY(caller.reports.size() >= 2);
+    for (qsizetype i = 0; i + 1 < caller.reports.size(); ++i) {
+        const Report &report = caller.reports.at(i);
+        QCOMPARE(report.filesLeft, 1);
+        QCOMPARE(report.group, report.item);
+        QVERIFY(report.item < 1.0);
+        QCOMPARE(report.destination, destination);
+    }
+    const Report end = caller.reports.constLast();
+    QCOMPARE(end.source, source);
+    QCOMPARE(end.destination, destination);
+    QCOMPARE(end.item, 1.0);
+    QVERIFY(!manager.isGroupCopyOperationInProgress());
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("out/a.bin"))), QByteArray(300000, 'a'));
+    QCOMPARE(caller.aborted, 0);
+}
+
+void TestLHFileManager::groupCopiesEveryItemInOrder()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/one"), QByteArray(100, '1')));
+    QVERIFY(m_dir->file(QStringLiteral("in/folder/two"), QByteArray(300, '2')));
+    QVERIFY(m_dir->file(QStringLiteral("in/three"), QByteArray(600, '3')));
+    LHFileManager manager;
+    Caller caller;
+    startGroup(manager, caller,
+               {QStringLiteral("one"), QStringLiteral("folder"), QStringLiteral("three")},
+               QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+
+    // One report per finished item: files left after it, the group's share so far.
+    QCOMPARE(caller.reports.size(), 3);
+    const QList<qint64> left {2, 1, 0};
+    const QList<double> group {0.1, 0.4, 1.0};
+    const QList<QUrl> destinations {m_dir->url(QStringLiteral("out/one")),
+                                    m_dir->folderURL(QStringLiteral("out/folder")),
+                                    m_dir->url(QStringLiteral("out/three"))};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(caller.reports.at(i).filesLeft, left.at(i));
+        QVERIFY(qAbs(caller.reports.at(i).group - group.at(i)) < 1e-9);
+        QCOMPARE(caller.reports.at(i).item, 1.0);
+        QCOMPARE(caller.reports.at(i).destination, destinations.at(i));
+    }
+    QCOMPARE(manager.finishedDestinationURLs(), destinations);
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("out/folder/two"))), QByteArray(300, '2'));
+    QVERIFY(caller.failures.isEmpty());
+    QVERIFY(!manager.isGroupCopyOperationInProgress());
+    QCOMPARE(manager.currentGroupProgress(), 0.0);
+}
+
+void TestLHFileManager::emptyItemsWeighAlike()
+{
+    for (const char *name : {"e1", "e2", "e3", "e4"})
+        QVERIFY(m_dir->file(QStringLiteral("in/") + QLatin1String(name), ""));
+    LHFileManager manager;
+    Caller caller;
+    startGroup(manager, caller, {"e1", "e2", "e3", "e4"}, QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+    QCOMPARE(caller.reports.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(qAbs(caller.reports.at(i).group - 0.25 * (i + 1)) < 1e-9);
+}
+
+void TestLHFileManager::clashAnswers_data()
+{
+    QTest::addColumn<quint64>("answer");
+    QTest::addColumn<QStringList>("outAfter");
+    QTest::addColumn<QByteArray>("reportCopy");
+    QTest::addColumn<bool>("trashed");
+    QTest::addColumn<bool>("reachesDestination");
+    QTest::newRow("skip") << quint64(0) << QStringList {"report.txt", "z"} << QByteArray("old")
+                          << false << false;
+    QTest::newRow("replace") << quint64(1) << QStringList {"report.txt", "z"} << QByteArray("new")
+                             << true << true;
+    QTest::newRow("keep both") << quint64(2) << QStringList {"report copy 1.txt", "report.txt", "z"}
+                               << QByteArray("old") << false << true;
+}
+
+void TestLHFileManager::clashAnswers()
+{
+    QFETCH(quint64, answer);
+    QFETCH(QStringList, outAfter);
+    QFETCH(QByteArray, reportCopy);
+    QFETCH(bool, trashed);
+    QFETCH(bool, reachesDestination);
+    QVERIFY(m_dir->file(QStringLiteral("in/z"), "zzz"));
+    QVERIFY(m_dir->file(QStringLiteral("in/report.txt"), "new"));
+    QVERIFY(m_dir->file(QStringLiteral("out/report.txt"), "old"));
+    LHFileManager manager;
+    Caller caller;
+    caller.answers = {answer};
+    // The clash is the last item: a skip still ends the group with its final report.
+    startGroup(manager, caller, {QStringLiteral("z"), QStringLiteral("report.txt")},
+               QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+
+    QCOMPARE(caller.failures.size(), 1);
+    QCOMPARE(caller.failures.first().source, m_dir->url(QStringLiteral("in/report.txt")));
+    QVERIFY(caller.failures.first().error.is(platform::CocoaErrorDomain,
+                                             platform::FileWriteFileExistsError));
+    QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), outAfter);
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("out/report.txt"))), reportCopy);
+    const Report end = caller.reports.constLast();
+    QCOMPARE(end.source, m_dir->url(QStringLiteral("in/report.txt")));
+    QCOMPARE(end.item, 1.0);
+    QCOMPARE(end.destination.isEmpty(), !reachesDestination);
+    if (answer == 2) {
+        QCOMPARE(end.destination, m_dir->url(QStringLiteral("out/report copy 1.txt")));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("out/report copy 1.txt"))), QByteArray("new"));
+    }
+    const QStringList inTrash = entries(m_trash + QLatin1String("/files"));
+    QCOMPARE(inTrash, trashed ? QStringList {"report.txt"} : QStringList {});
+    if (trashed)
+        QCOMPARE(readFile(m_trash + QLatin1String("/files/report.txt")), QByteArray("old"));
+}
+
+void TestLHFileManager::replaceNeverTrashesTheSourceOrAFolderHoldingIt_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("into");
+    QTest::addColumn<QString>("message");
+    // Copying p/x/x into p meets p/x, the folder that holds the source.
+    QTest::newRow("its own folder") << "p/x/x"
+                                    << "p"
+                                    << "can't replace the folder that holds it";
+    // Copying p/x into p meets the source itself.
+    QTest::newRow("itself") << "p/x"
+                            << "p"
+                            << "can't replace itself";
+}
+
+void TestLHFileManager::replaceNeverTrashesTheSourceOrAFolderHoldingIt()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, into);
+    QFETCH(QString, message);
+    QVERIFY(m_dir->file(QStringLiteral("in/p/x/x/data.txt"), "precious"));
+    LHFileManager manager;
+    Caller caller;
+    caller.answers = {1, 1};
+    manager.setFilesCopyDelegate(&caller);
+    manager.copyItemsOnBackgroundThreadAtURLs({m_dir->url(QStringLiteral("in/") + source)},
+                                              m_dir->folderURL(QStringLiteral("in/") + into),
+                                              caller.progress(), caller.errors());
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+    QCOMPARE(caller.failures.size(), 2);
+    QVERIFY(caller.failures.at(0).error.is(platform::CocoaErrorDomain,
+                                           platform::FileWriteFileExistsError));
+    const platform::Error refusal = caller.failures.at(1).error;
+    QVERIFY(refusal.is(platform::CocoaErrorDomain, platform::FileWriteUnknownError));
+    QVERIFY2(refusal.localizedDescription().contains(message),
+             qPrintable(refusal.localizedDescription()));
+    QVERIFY(caller.reports.constLast().destination.isEmpty());
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("in/p/x/x/data.txt"))), QByteArray("precious"));
+    QCOMPARE(entries(m_dir->path(QStringLiteral("in/p"))), QStringList {"x"});
+    QVERIFY(entries(m_trash + QLatin1String("/files")).isEmpty());
+}
+
+void TestLHFileManager::replaceThatCannotTrashKeepsTheOldItem()
+{
+    // No usable trash: the old item is never removed for good; the new one is skipped.
+    QVERIFY(m_dir->file(QStringLiteral("home/not a folder"), "file"));
+    qputenv("XDG_DATA_HOME",
+            QFile::encodeName(m_dir->path(QStringLiteral("home/not a folder/data"))));
+    QVERIFY(m_dir->file(QStringLiteral("in/report.txt"), "new"));
+    QVERIFY(m_dir->file(QStringLiteral("out/report.txt"), "old"));
+    LHFileManager manager;
+    Caller caller;
+    caller.answers = {1, 1};
+    startGroup(manager, caller, {QStringLiteral("report.txt")}, QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+    QCOMPARE(caller.failures.size(), 2);
+    const platform::Error trashError = caller.failures.at(1).error;
+    QVERIFY(trashError);
+    QVERIFY(!trashError.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError));
+    QCOMPARE(caller.failures.at(1).source, m_dir->url(QStringLiteral("in/report.txt")));
+    QVERIFY(caller.reports.constLast().destination.isEmpty());
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("out/report.txt"))), QByteArray("old"));
+    QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList {"report.txt"});
+}
+
+void TestLHFileManager::sourceGoneBeforeItsTurnIsReported()
+{
+    for (const char *name : {"a", "b", "c"})
+        QVERIFY(m_dir->file(QStringLiteral("in/") + QLatin1String(name), "abc"));
+    LHFileManager manager;
+    Caller caller;
+    // "b" goes away while "a" is copied.
+    caller.onReport = [&](const Report &report) {
+        if (report.source == m_dir->url(QStringLiteral("in/a")))
+            QFile::remove(m_dir->path(QStringLiteral("in/b")));
+    };
+    startGroup(manager, caller, {"a", "b", "c"}, QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+    QCOMPARE(caller.failures.size(), 1);
+    QCOMPARE(caller.failures.first().source, m_dir->url(QStringLiteral("in/b")));
+    QCOMPARE(caller.failures.first().error.code(), qint64(platform::FileNoSuchFileError));
+    QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList({"a", "c"}));
+}
+
+void TestLHFileManager::secondStartWhileAGroupRunsIsIgnored()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/a"), "a"));
+    QVERIFY(m_dir->file(QStringLiteral("in/b"), "b"));
+    LHFileManager manager;
+    Caller first;
+    Caller second;
+    startGroup(manager, first, {QStringLiteral("a")}, QStringLiteral("out"));
+    startGroup(manager, second, {QStringLiteral("b")}, QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return first.ended(); }));
+    QVERIFY(second.reports.isEmpty());
+    QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList {"a"});
+}
+
+void TestLHFileManager::stopDuringAnItem()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/big"), QByteArray(4 << 20, 'b')));
+    QVERIFY(m_dir->file(QStringLiteral("in/next"), "n"));
+    LHFileManager manager;
+    Caller caller;
+    caller.stopAtReport = 0;
+    std::atomic<bool> cancelled {false};
+    const platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(CopyFileInBackgroundFileManagerCancelledCopyingURLNotification),
+        &manager, [&](const platform::Notification &) { cancelled = true; });
+    // The copy holds after its first chunk until the stop has reached it.
+    manager.setCopyProgressHookForTesting([&](qint64 done) {
+        if (done > 0)
+            while (!cancelled)
+                std::this_thread::yield();
+    });
+    startGroup(manager, caller, {QStringLiteral("big"), QStringLiteral("next")},
+               QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.aborted > 0 && cancelled; }));
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    QCOMPARE(caller.aborted, 1);
+    QCOMPARE(caller.abortedBy, &manager);
+    QVERIFY(manager.wasCopyOperationAbortedByCaller());
+    QVERIFY(!manager.isGroupCopyOperationInProgress());
+    QVERIFY(waitUntil([&] { return !QFileInfo::exists(m_dir->path(QStringLiteral("out/big"))); }));
+    QVERIFY(waitUntil([&] { return manager.finishedDestinationURLs().isEmpty(); }));
+    QCOMPARE(caller.reports.size(), 1);
+    QVERIFY(caller.failures.isEmpty());
+    QVERIFY(entries(m_dir->path(QStringLiteral("out"))).isEmpty());
+    QVERIFY(entries(m_trash + QLatin1String("/files")).isEmpty());
+}
+
+void TestLHFileManager::stopBetweenItems()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/a"), "a"));
+    QVERIFY(m_dir->file(QStringLiteral("in/b"), "b"));
+    LHFileManager manager;
+    Caller caller;
+    caller.stopAtReport = 0; // the report that "a" is done
+    startGroup(manager, caller, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("out"));
+    QVERIFY(waitUntil([&] { return caller.aborted > 0; }));
+    QVERIFY(!manager.isGroupCopyOperationInProgress());
+    QCOMPARE(caller.aborted, 1);
+    QCOMPARE(caller.reports.size(), 1);
+    QCOMPARE(caller.reports.first().destination, m_dir->url(QStringLiteral("out/a")));
+    // The finished item stays; the next never starts.
+    QVERIFY(!waitUntil([&] { return manager.isFileCopyInProgress() || caller.reports.size() > 1; },
+                       std::chrono::milliseconds(300)));
+    QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList {"a"});
+}
+
+QTEST_GUILESS_MAIN(TestLHFileManager)
+#include "tst_lhfilemanager.moc"
