@@ -171,7 +171,9 @@ Error CopyEngine::copy(const QByteArray &source, const QByteArray &destination)
     Error error =
         copyEntry(m_sourceParent.get(), sourceName.constData(), source, m_destinationParent.get(),
                   destinationName.constData(), destination, &st);
-    if (!error && stopped())
+    // A plain copy commits here, atomically against a stop: a stop that came first rolls the
+    // copy back, one that comes later finds it complete. A move decides in finishMove().
+    if (!error && (m_forMove ? stopped() : (m_job && !m_job->commit())))
         error = FileOps::stoppedError(decoded(source));
     if (!error && !m_created.empty())
         error = applyFolderModes(m_destinationParent.get(), 0);

@@ -41,9 +41,18 @@ public:
         Job(const Job &) = delete;
         Job &operator=(const Job &) = delete;
 
-        // Asks the work to stop at the next chunk or item. Thread-safe.
-        void stop() { m_stopped.store(true, std::memory_order_relaxed); }
-        bool isStopped() const { return m_stopped.load(std::memory_order_relaxed); }
+        // Asks the work to stop at the next chunk or item. Thread-safe. Answers whether the stop
+        // came in time: false once a copy has committed (it is complete and stays), so that no
+        // stop is ever accepted while the finished copy is kept.
+        bool stop()
+        {
+            int expected = Running;
+            return m_state.compare_exchange_strong(expected, Stopped, std::memory_order_acq_rel) ||
+                expected == Stopped;
+        }
+        bool isStopped() const { return m_state.load(std::memory_order_acquire) == Stopped; }
+        // Whether a copy passed its last step; a stop after that is too late.
+        bool isCommitted() const { return m_state.load(std::memory_order_acquire) == Committed; }
         qint64 bytesDone() const { return m_bytesDone.load(std::memory_order_relaxed); }
         // What the work did differently from what was asked without failing for it (an item it
         // could not take along, say), one sentence each. Read it once the work has returned.
@@ -54,9 +63,16 @@ public:
         friend class FileOps;
         void addBytes(qint64 bytes);
         void addNote(const QString &note);
+        // The copy's point of no return: false when a stop came first.
+        bool commit()
+        {
+            int expected = Running;
+            return m_state.compare_exchange_strong(expected, Committed, std::memory_order_acq_rel);
+        }
 
+        enum State : int { Running, Stopped, Committed };
         ProgressHandler m_progress;
-        std::atomic<bool> m_stopped {false};
+        std::atomic<int> m_state {Running};
         std::atomic<qint64> m_bytesDone {0};
         mutable std::mutex m_notesMutex;
         QStringList m_notes;

@@ -84,9 +84,13 @@ QString CopyFileInBackgroundDestinations::noticeNameForPath(const QString &path)
     return it == d.byPath.cend() ? QString() : it->noticeName;
 }
 
-CopyFileInBackgroundProgressPoster::CopyFileInBackgroundProgressPoster(const QUrl &destination)
+CopyFileInBackgroundProgressPoster::CopyFileInBackgroundProgressPoster(const QUrl &destination,
+                                                                       const void *object)
     : m_destination(destination)
-    , m_path(destination.isLocalFile() ? destination.toLocalFile() : QString())
+    , m_path(destination.isLocalFile()
+                 ? platform::pathWithoutTrailingSlashes(destination.toLocalFile())
+                 : QString())
+    , m_object(object ? object : this)
 {
     CopyFileInBackgroundDestinations::beginCopyingToPath(m_path);
 }
@@ -126,7 +130,7 @@ void CopyFileInBackgroundProgressPoster::post(double fraction, bool finished)
              CopyFileInBackgroundFileManagerProgressReportingProgressDidFinishCopyingUserInfoKey),
          finished},
     };
-    const void *copier = this;
+    const void *copier = m_object;
     platform::mainQueue().async([path = m_path, copier, userInfo, finished] {
         platform::NotificationCenter::defaultCenter().post(path, copier, userInfo);
         // Items made until the last notice is delivered still hear it.

@@ -35,11 +35,14 @@ public:
 
 // Posts a copy's notices as the background copier does: marks the destination, posts progress
 // on the main queue, and posts the finished notice (1.0) last. Used until the copier exists,
-// and by tests.
+// by the background copier (with itself as the notices' object), and by tests.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT CopyFileInBackgroundProgressPoster
 {
 public:
-    explicit CopyFileInBackgroundProgressPoster(const QUrl &destination);
+    // `object` is the notices' object; the poster itself when none is given. The notices are
+    // named by the destination's path without a trailing slash.
+    explicit CopyFileInBackgroundProgressPoster(const QUrl &destination,
+                                                const void *object = nullptr);
     ~CopyFileInBackgroundProgressPoster();
 
     CopyFileInBackgroundProgressPoster(const CopyFileInBackgroundProgressPoster &) = delete;
@@ -57,5 +60,6 @@ private:
 
     QUrl m_destination;
     QString m_path;
+    const void *m_object = nullptr;
     bool m_finished = false;
 };

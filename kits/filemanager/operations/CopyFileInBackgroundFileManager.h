@@ -16,6 +16,9 @@
 #include <functional>
 #include <memory>
 
+class LHBackgroundTimer;
+struct CopyRun;
+
 // Posted on the main queue when a copy was abandoned; the object is the engine, the user info
 // holds the destination URL under the progress notices' URL key and the folder flag below.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char
@@ -73,6 +76,12 @@ public:
     void setCopyProgressHookForTesting(std::function<void(qint64 bytesDone)> hook);
 
 private:
+    static FinishedCopyState readFinishedState(const QString &path);
+    void startProgress(const std::shared_ptr<CopyRun> &run);
+    void pollProgressOfCopy(LHBackgroundTimer *timer, const std::shared_ptr<CopyRun> &run);
+    void copyEnded(const std::shared_ptr<CopyRun> &run, const platform::Error &error,
+                   const FinishedCopyState &state, const ErrorBlock &errorBlock);
+
     struct Private;
     std::shared_ptr<Private> d;
 };

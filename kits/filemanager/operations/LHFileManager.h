@@ -62,6 +62,15 @@ public:
     static QString keepBothFileNameForDestination(const QUrl &destination);
 
 private:
+    void copyCurrentItem(const QString &fileName, double share, quint64 size);
+    void itemStatus(bool *stop, double progress, const QUrl &destination);
+    void itemError(const QUrl &destination, const platform::Error &error);
+    void askCaller(const platform::Error &error, std::function<void(quint64)> then);
+    void handleAnswer(quint64 answer, const QUrl &destination, const platform::Error &error);
+    void replaceExistingItem(const QUrl &destination);
+    void refuseCurrentItem(const platform::Error &error);
+    void skipCurrentItem();
+
     struct GroupPrivate;
     std::shared_ptr<GroupPrivate> g;
 };

@@ -16,12 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -194,6 +196,8 @@ private Q_SLOTS:
     void refusesToCopyOrMoveAFolderIntoItself();
     void stoppedCopyLeavesNothing_data();
     void stoppedCopyLeavesNothing();
+    void stopAgainstTheCopysCommit_data();
+    void stopAgainstTheCopysCommit();
     void failureRemovesExactlyWhatWasCreated();
     void itemsOthersCreateDuringACopySurviveItsFailure();
     void runningOutOfSpaceRemovesTheCopy();
@@ -400,6 +404,79 @@ void TestFileOps::stoppedCopyLeavesNothing()
     QCOMPARE(calls, 3);
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(snapshot(source), before);
+}
+
+void TestFileOps::stopAgainstTheCopysCommit_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << false;
+    QTest::newRow("folder") << true;
+}
+
+void TestFileOps::stopAgainstTheCopysCommit()
+{
+    // Whoever wins, the stop's answer and the disk agree: an accepted stop leaves no copy, a
+    // refused one (too late) leaves the whole copy.
+    QFETCH(bool, folder);
+    const QString source = m_dir->path(QStringLiteral("source"));
+    if (folder) {
+        QVERIFY(QDir().mkpath(source + QLatin1String("/sub")));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(writeFile(source + QStringLiteral("/sub/f%1").arg(i), pattern(4096)));
+    } else {
+        QVERIFY(writeFile(source, pattern(64 << 10)));
+    }
+    const qint64 total = folder ? 8 * 4096 : 64 << 10;
+    const QString target = m_dir->path(QStringLiteral("target"));
+
+    // A stop on the very last byte still comes before the commit.
+    {
+        bool accepted = false;
+        FileOps::Job *jobPointer = nullptr;
+        FileOps::Job job([&](qint64 done) {
+            if (done == total && !accepted)
+                accepted = jobPointer->stop();
+        });
+        jobPointer = &job;
+        QCOMPARE(FileOps::copyItem(source, target, &job).code(), qint64(UserCancelledError));
+        QVERIFY(accepted);
+        QVERIFY(!job.isCommitted());
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    // A stop after the copy returned is refused and changes nothing.
+    {
+        FileOps::Job job;
+        QVERIFY(!FileOps::copyItem(source, target, &job));
+        QVERIFY(job.isCommitted());
+        QVERIFY(!job.stop());
+        QVERIFY(!job.isStopped());
+        QCOMPARE(snapshot(target), snapshot(source));
+        QVERIFY(!FileOps::removeItem(target));
+    }
+    // Stops racing the copy from another thread, at varying moments.
+    for (int round = 0; round < 40; ++round) {
+        FileOps::Job job;
+        std::atomic<bool> go {false};
+        bool accepted = false;
+        std::thread stopper([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int spin = 0; spin < round * 50; ++spin)
+                std::this_thread::yield();
+            accepted = job.stop();
+        });
+        go.store(true);
+        const Error error = FileOps::copyItem(source, target, &job);
+        stopper.join();
+        if (accepted) {
+            QCOMPARE(error.code(), qint64(UserCancelledError));
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QVERIFY2(!error, qPrintable(error.localizedDescription()));
+            QCOMPARE(snapshot(target), snapshot(source));
+            QVERIFY(!FileOps::removeItem(target));
+        }
+    }
 }
 
 void TestFileOps::failureRemovesExactlyWhatWasCreated()

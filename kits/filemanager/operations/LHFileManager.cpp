@@ -1,0 +1,474 @@
+#include "LHFileManager.h"
+
+#include "CopyDuplicateFilenameHelper.h"
+
+#include "kits/filemanager/model/StringExtras.h"
+#include "kits/filemanager/model/UrlExtras.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/Paths.h"
+#include "platform/files/Trash.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <sys/stat.h>
+
+const char MoveOnToNextFileToCopyNotification[] = "DoMoveNotification";
+const char DestinationURLFromCopiedURLUserInfoKey[] = "DestinationURLFromCopiedURLUserInfoKey";
+
+namespace {
+
+constexpr int NameMax = 255;
+
+bool existsAtPath(const QString &path)
+{
+    struct stat st
+    { };
+    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString pathOfURL(const QUrl &url)
+{
+    return platform::pathWithoutTrailingSlashes(url.toLocalFile());
+}
+
+QString nameForMessage(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// Whether the item at `existing` is the source itself or a folder that holds it: trashing it
+// for a replace would take the source along.
+bool holdsOrIsSource(const QString &existing, const QString &source)
+{
+    const platform::FileIdentity existingId = platform::FileIdentity::ofItem(existing);
+    if (!existingId.isValid())
+        return false;
+    if (platform::FileIdentity::ofItem(source) == existingId)
+        return true;
+    // Every folder on the way to the source, as written and as resolved.
+    for (const QString &start :
+         {QFileInfo(source).absoluteFilePath(), QFileInfo(source).canonicalFilePath()}) {
+        QString path = platform::pathWithoutTrailingSlashes(start);
+        while (!path.isEmpty()) {
+            const QString parent = platform::parentPath(path);
+            if (parent.isEmpty() || parent == path)
+                break;
+            if (platform::FileIdentity::ofTarget(parent) == existingId)
+                return true;
+            path = parent;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+LHFileManagerDelegate::~LHFileManagerDelegate() = default;
+
+struct LHFileManager::GroupPrivate
+{
+    std::atomic<bool> groupCopyOperationInProgress {false};
+    std::atomic<bool> wasCopyOperationAbortedByCaller {false};
+    std::atomic<double> currentGroupProgress {0};
+    LHFileManagerDelegate *delegate = nullptr;
+
+    // Main thread only.
+    quint64 fileSizeOfEntireGroup = 0;
+    QList<QUrl> sourceURLsToBeCopied;
+    QList<quint64> sourceSizes; // measured with the total, so no source is walked twice
+    qsizetype currentIndex = -1;
+    QUrl currentURLBeingCopied;
+    GroupProgressBlock groupCopyProgressBlock;
+    QUrl destinationDirectory;
+    HandleErrorBlock handleErrorBlock;
+    // Bumped by every start and clean-up, so that work of an ended group is dropped.
+    quint64 generation = 0;
+    double share = 0;
+    double lastContribution = 0;
+
+    platform::ObserverToken observer;
+
+    // Declared last: destroyed first, waiting for their work while the rest still exists.
+    std::unique_ptr<platform::SerialQueue> groupSizeQueue =
+        std::make_unique<platform::SerialQueue>(QStringLiteral("GetFileSizeQueue"));
+    std::unique_ptr<platform::SerialQueue> itemSizeQueue =
+        std::make_unique<platform::SerialQueue>(QStringLiteral("com.getfilesizeinbytesqueue.copy"));
+};
+
+LHFileManager::LHFileManager(QObject *parent)
+    : CopyFileInBackgroundFileManager(parent)
+    , g(std::make_shared<GroupPrivate>())
+{
+    g->observer = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(MoveOnToNextFileToCopyNotification), this,
+        [this](const platform::Notification &notification) {
+            if (!g->groupCopyProgressBlock)
+                return;
+            moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished(
+                notification.userInfo
+                    .value(QString::fromLatin1(DestinationURLFromCopiedURLUserInfoKey))
+                    .toUrl());
+        },
+        this);
+}
+
+LHFileManager::~LHFileManager()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(g->observer);
+    g->itemSizeQueue.reset();
+    g->groupSizeQueue.reset();
+}
+
+bool LHFileManager::isGroupCopyOperationInProgress() const
+{
+    return g->groupCopyOperationInProgress.load();
+}
+
+bool LHFileManager::wasCopyOperationAbortedByCaller() const
+{
+    return g->wasCopyOperationAbortedByCaller.load();
+}
+
+LHFileManagerDelegate *LHFileManager::filesCopyDelegate() const
+{
+    return g->delegate;
+}
+
+void LHFileManager::setFilesCopyDelegate(LHFileManagerDelegate *delegate)
+{
+    g->delegate = delegate;
+}
+
+double LHFileManager::currentGroupProgress() const
+{
+    return g->currentGroupProgress.load();
+}
+
+void LHFileManager::copyItemsOnBackgroundThreadAtURLs(const QList<QUrl> &sources,
+                                                      const QUrl &destinationDirectory,
+                                                      GroupProgressBlock statusBlock,
+                                                      HandleErrorBlock errorBlock)
+{
+    if (g->groupCopyOperationInProgress.exchange(true))
+        return;
+    g->wasCopyOperationAbortedByCaller = false;
+    g->currentGroupProgress = 0;
+    g->sourceURLsToBeCopied = sources;
+    g->sourceSizes.clear();
+    g->currentIndex = sources.isEmpty() ? -1 : 0;
+    g->currentURLBeingCopied = sources.value(0);
+    g->groupCopyProgressBlock = std::move(statusBlock);
+    g->handleErrorBlock = std::move(errorBlock);
+    g->destinationDirectory = destinationDirectory;
+    const quint64 generation = ++g->generation;
+
+    g->groupSizeQueue->async([this, sources, generation] {
+        QList<quint64> sizes;
+        quint64 total = 0;
+        for (const QUrl &source : sources) {
+            sizes.append(fileSizeInBytes(source));
+            total += sizes.constLast();
+        }
+        platform::mainQueue().async(this, [this, sizes, total, generation] {
+            if (g->generation != generation)
+                return;
+            g->fileSizeOfEntireGroup = total;
+            g->sourceSizes = sizes;
+            if (g->currentIndex < 0) {
+                // Nothing to copy: the group ends as a copied last item would.
+                moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished({});
+                return;
+            }
+            beginFileCopyingOperation();
+        });
+    });
+}
+
+void LHFileManager::beginFileCopyingOperation()
+{
+    beginFileCopyOperationAndGiveDestinationFileName(QString());
+}
+
+void LHFileManager::beginFileCopyOperationAndGiveDestinationFileName(const QString &fileName)
+{
+    if (!g->groupCopyOperationInProgress || g->currentIndex < 0)
+        return;
+    const QUrl source = g->currentURLBeingCopied;
+    const qsizetype index = g->currentIndex;
+    const bool known = index < g->sourceSizes.size();
+    const quint64 knownSize = known ? g->sourceSizes.at(index) : 0;
+    const quint64 groupSize = g->fileSizeOfEntireGroup;
+    const qsizetype count = g->sourceURLsToBeCopied.size();
+    const quint64 generation = g->generation;
+    g->itemSizeQueue->async(
+        [this, source, known, knownSize, groupSize, count, generation, fileName] {
+            const quint64 size = known ? knownSize : fileSizeInBytes(source);
+            // A group without bytes weighs its items alike.
+            const double share = groupSize > 0 ? std::min(1.0, double(size) / double(groupSize))
+                                               : 1.0 / double(std::max<qsizetype>(count, 1));
+            platform::mainQueue().async(this, [this, fileName, share, size, generation] {
+                if (g->generation == generation)
+                    copyCurrentItem(fileName, share, size);
+            });
+        });
+}
+
+void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint64 size)
+{
+    const QUrl source = g->currentURLBeingCopied;
+    const QString name = fileName.isEmpty()
+        ? QFileInfo(platform::pathWithoutTrailingSlashes(source.toLocalFile())).fileName()
+        : fileName;
+    QUrl destination = QUrl::fromLocalFile(QDir(pathOfURL(g->destinationDirectory)).filePath(name));
+    if (isFileDirectory(source))
+        destination = URLByAppendingTrailingSlash(destination);
+    g->share = share;
+    g->lastContribution = 0;
+    const quint64 generation = g->generation;
+    QPointer<LHFileManager> self(this);
+    copyItemOnBackgroundThreadAtURL(
+        source, destination, size,
+        [self, generation, destination](bool *stop, double progress) {
+            if (self && self->g->generation == generation)
+                self->itemStatus(stop, progress, destination);
+        },
+        [self, generation](const QUrl &copied, const platform::Error &error) {
+            if (self && self->g->generation == generation)
+                self->itemError(copied, error);
+        });
+}
+
+void LHFileManager::itemStatus(bool *stop, double progress, const QUrl &destination)
+{
+    double groupProgress = g->currentGroupProgress;
+    if (g->sourceURLsToBeCopied.size() == 1) {
+        groupProgress = progress;
+    } else {
+        const double contribution = g->share * progress;
+        groupProgress += contribution - g->lastContribution;
+        g->lastContribution = contribution;
+    }
+    g->currentGroupProgress = groupProgress;
+    if (progress >= 1) {
+        platform::mainQueue().async(this, [this, destination] {
+            platform::NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(MoveOnToNextFileToCopyNotification), this,
+                {{QString::fromLatin1(DestinationURLFromCopiedURLUserInfoKey), destination}});
+        });
+        return;
+    }
+    if (groupProgress >= 1)
+        g->currentGroupProgress = groupProgress = 0.99;
+    if (!g->groupCopyProgressBlock)
+        return;
+    const GroupProgressBlock block = g->groupCopyProgressBlock;
+    block(stop, g->sourceURLsToBeCopied.size() - g->currentIndex, g->currentURLBeingCopied,
+          destination, groupProgress, progress);
+    if (*stop) {
+        g->wasCopyOperationAbortedByCaller = true;
+        doAbandonCopyOperationAndTrashInProgressURL(destination);
+        doCleanUp();
+    }
+}
+
+void LHFileManager::itemError(const QUrl &destination, const platform::Error &error)
+{
+    if (error.isNull() || g->wasCopyOperationAbortedByCaller || !g->groupCopyOperationInProgress)
+        return;
+    askCaller(error, [this, destination, error](quint64 answer) {
+        handleAnswer(answer, destination, error);
+    });
+}
+
+// Hands the error to the caller; its answer is taken once, on the main thread, and only while
+// this group still runs.
+void LHFileManager::askCaller(const platform::Error &error, std::function<void(quint64)> then)
+{
+    if (!g->handleErrorBlock) {
+        then(0);
+        return;
+    }
+    const quint64 generation = g->generation;
+    QPointer<LHFileManager> self(this);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const AnswerBlock answer = [self, generation, answered, then](quint64 value) {
+        if (answered->exchange(true))
+            return;
+        const auto apply = [self, generation, then, value] {
+            if (self && self->g->generation == generation)
+                then(value);
+        };
+        if (platform::isMainThread())
+            apply();
+        else
+            platform::mainQueue().async(apply);
+    };
+    const HandleErrorBlock block = g->handleErrorBlock;
+    block(g->currentURLBeingCopied, error, answer);
+}
+
+void LHFileManager::handleAnswer(quint64 answer, const QUrl &destination,
+                                 const platform::Error &error)
+{
+    if (!error.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError)) {
+        if (answer == 0)
+            qWarning().noquote() << error.localizedDescription();
+        skipCurrentItem();
+        return;
+    }
+    if (answer == 1) {
+        replaceExistingItem(destination);
+    } else if (answer == 2) {
+        const QString name = keepBothFileNameForDestination(destination);
+        if (name.isEmpty())
+            skipCurrentItem();
+        else
+            beginFileCopyOperationAndGiveDestinationFileName(name);
+    } else {
+        skipCurrentItem();
+    }
+}
+
+void LHFileManager::replaceExistingItem(const QUrl &destination)
+{
+    const QString existing = pathOfURL(destination);
+    const QString source = pathOfURL(g->currentURLBeingCopied);
+    if (holdsOrIsSource(existing, source)) {
+        const QString description =
+            platform::FileIdentity::ofItem(existing) == platform::FileIdentity::ofItem(source)
+            ? tr("“%1” can't replace itself.").arg(nameForMessage(existing))
+            : tr("“%1” can't replace the folder that holds it.").arg(nameForMessage(source));
+        refuseCurrentItem(
+            platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
+                            platform::FileWriteUnknownError, description,
+                            {{QString::fromLatin1(platform::FilePathErrorKey), existing},
+                             {QString::fromLatin1(platform::URLErrorKey), destination}}));
+        return;
+    }
+    platform::Error trashError;
+    platform::Trash::trashItem(existing, &trashError);
+    if (trashError.isNull()) {
+        platform::mainQueue().async(this, [this, generation = g->generation] {
+            if (g->generation == generation)
+                beginFileCopyingOperation();
+        });
+    } else if (trashError.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError)) {
+        beginFileCopyingOperation();
+    } else {
+        // Never removed for good: without a trash the old item stays and this one is skipped.
+        refuseCurrentItem(trashError);
+    }
+}
+
+// Reports why the current item was not copied; whatever the answer, the item is skipped.
+void LHFileManager::refuseCurrentItem(const platform::Error &error)
+{
+    askCaller(error, [this](quint64) { skipCurrentItem(); });
+}
+
+void LHFileManager::skipCurrentItem()
+{
+    if (g->sourceURLsToBeCopied.size() == 1) {
+        g->currentGroupProgress = 1.0;
+    } else {
+        // The item's whole share, less what its progress added already.
+        g->currentGroupProgress =
+            std::min(1.0, g->currentGroupProgress + g->share - g->lastContribution);
+        g->lastContribution = g->share;
+    }
+    platform::mainQueue().async(this, [this, generation = g->generation] {
+        if (g->generation == generation)
+            moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished({});
+    });
+}
+
+void LHFileManager::moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished(
+    const QUrl &finished)
+{
+    if (!g->groupCopyOperationInProgress)
+        return;
+    const GroupProgressBlock block = g->groupCopyProgressBlock;
+    const qsizetype count = g->sourceURLsToBeCopied.size();
+    const qsizetype index = g->currentIndex;
+    bool stop = false;
+    if (index + 1 >= count) {
+        g->currentGroupProgress = 1.0;
+        if (block)
+            block(&stop, 0, g->currentURLBeingCopied, finished, 1.0, 1.0);
+        doCleanUp();
+        return;
+    }
+    double groupProgress = g->currentGroupProgress;
+    if (groupProgress >= 1)
+        g->currentGroupProgress = groupProgress = 0.99;
+    if (block)
+        block(&stop, count - index - 1, g->currentURLBeingCopied, finished, groupProgress, 1.0);
+    if (stop) {
+        // The finished item stays; nothing goes to the trash.
+        doCleanUp();
+        if (g->delegate)
+            g->delegate->fileMangerAbortedCopyOperation(this);
+        return;
+    }
+    g->currentIndex = index + 1;
+    g->currentURLBeingCopied = g->sourceURLsToBeCopied.at(index + 1);
+    platform::mainQueue().async(this, [this, generation = g->generation] {
+        if (g->generation == generation)
+            beginFileCopyingOperation();
+    });
+}
+
+void LHFileManager::doCleanUp()
+{
+    ++g->generation;
+    g->groupCopyOperationInProgress = false;
+    g->currentGroupProgress = 0;
+    g->sourceURLsToBeCopied.clear();
+    g->sourceSizes.clear();
+    g->currentIndex = -1;
+    g->currentURLBeingCopied.clear();
+    g->groupCopyProgressBlock = nullptr;
+    g->handleErrorBlock = nullptr;
+    g->destinationDirectory.clear();
+}
+
+void LHFileManager::doAbandonCopyOperationAndTrashInProgressURL(const QUrl &destination)
+{
+    CopyFileInBackgroundFileManager::doAbandonCopyOperationAndTrashInProgressURL(destination);
+    if (g->delegate)
+        g->delegate->fileMangerAbortedCopyOperation(this);
+}
+
+QString LHFileManager::keepBothFileNameForDestination(const QUrl &destination)
+{
+    const QString path = pathOfURL(destination);
+    const QString lastComponent = QFileInfo(path).fileName();
+    if (!existsAtPath(path))
+        return lastComponent;
+    const QString parent = platform::parentPath(path);
+    const QString base = stringByDeletingValidPathExtension(lastComponent);
+    const QString extension = validPathExtension(lastComponent);
+    const bool afterCopy = lhfmakfm_isSecondToLastWordEqualToString(base, QStringLiteral("copy"));
+    const bool numbered = afterCopy && lhfmakfm_isLastWordHangingInteger(base);
+    for (qint64 n = 1; n < std::numeric_limits<int>::max(); ++n) {
+        QString name = numbered ? lhfmakfm_stringByTrimmingLastWordOffIfMoreThanOneWord(base) +
+                QStringLiteral(" %1").arg(n)
+            : afterCopy ? base + QStringLiteral(" %1").arg(n)
+                        : base + QStringLiteral(" copy %1").arg(n);
+        if (!extension.isEmpty())
+            name += QLatin1Char('.') + extension;
+        // Longer names cannot be made; neither can any later one.
+        if (QFile::encodeName(name).size() > NameMax)
+            return QString();
+        if (!existsAtPath(QDir(parent).filePath(name)))
+            return name;
+    }
+    return QString();
+}
