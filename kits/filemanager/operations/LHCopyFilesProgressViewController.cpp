@@ -28,17 +28,17 @@ constexpr int ProgressIndicatorHeight = 20;
 constexpr int StopButtonSize = 20;
 constexpr int RightMargin = 14;
 
-QString localPath(const QUrl &url)
+QString rowLocalPath(const QUrl &url)
 {
     return platform::localPathWithoutTrailingSlashes(url);
 }
 
-QString lastComponent(const QUrl &url)
+QString rowItemName(const QUrl &url)
 {
-    return platform::lastPathComponent(localPath(url));
+    return platform::lastPathComponent(rowLocalPath(url));
 }
 
-QString withArgument(const char *key, const QString &argument)
+QString rowTextWithArgument(const char *key, const QString &argument)
 {
     QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
     const qsizetype at = text.indexOf(QLatin1String("%@"));
@@ -48,7 +48,7 @@ QString withArgument(const char *key, const QString &argument)
 }
 
 // Why an item could not be copied, as the end alert lists it.
-QString reasonOf(const platform::Error &error)
+QString rowFailureReason(const platform::Error &error)
 {
     QString reason = error.localizedDescription();
     if (error.is(platform::CocoaErrorDomain, platform::FileWriteOutOfSpaceError) &&
@@ -83,7 +83,7 @@ LHCopyFilesProgressViewControllerDelegate::~LHCopyFilesProgressViewControllerDel
 
 QUrl LHCopyFilesProgressViewController::targetURLForSource(const QUrl &folder, const QUrl &source)
 {
-    return QUrl::fromLocalFile(platform::childPath(localPath(folder), lastComponent(source)));
+    return QUrl::fromLocalFile(platform::childPath(rowLocalPath(folder), rowItemName(source)));
 }
 
 LHCopyFilesProgressViewController::LHCopyFilesProgressViewController(
@@ -159,7 +159,8 @@ void LHCopyFilesProgressViewController::viewDidLoad()
     const QList<QUrl> sources =
         _waitingInfoObject ? _waitingInfoObject->sourceURLsToCopy() : QList<QUrl>();
     if (sources.size() == 1) {
-        _titleLabel->setText(withArgument("Preparing to Copy: %@", lastComponent(sources.first())));
+        _titleLabel->setText(
+            rowTextWithArgument("Preparing to Copy: %@", rowItemName(sources.first())));
     } else {
         QString title = LHFMAK_LocalizedString(QStringLiteral("Preparing to Copy %li Files"));
         title.replace(QLatin1String("%li"), QLocale().toString(sources.size()));
@@ -213,7 +214,7 @@ void LHCopyFilesProgressViewController::copyFileAtURLsToDirectory(const QList<QU
     _stopButton->hide();
     _copyOperationInProgress = true;
     _shouldPlayMoveFileSoundOnCompletion = true;
-    m_folderName = lastComponent(destinationDirectory);
+    m_folderName = rowItemName(destinationDirectory);
     m_reportNextBegin = true;
     m_itemStart.reset();
     _fileManager = new LHFileManager(this);
@@ -256,7 +257,7 @@ void LHCopyFilesProgressViewController::groupProgress(bool *stop, qint64 filesLe
                                                         m_folderName);
         if (_progressIndicator)
             _progressIndicator->setValue(int(qBound(0.0, groupProgress, 1.0) * 1000));
-        updateSubtitleLabelWithDisplayNameOfCurrentFile(lastComponent(source), itemProgress);
+        updateSubtitleLabelWithDisplayNameOfCurrentFile(rowItemName(source), itemProgress);
     });
     if (groupProgress >= 1) {
         platform::mainQueue().async(this, [this, source, destination] {
@@ -370,14 +371,14 @@ void LHCopyFilesProgressViewController::handleError(const QUrl &source,
 {
     const bool clash = error.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError);
     const QUrl folder = _waitingInfoObject ? _waitingInfoObject->destinationDirectory() : QUrl();
-    if (clash && platform::parentPath(localPath(source)) == localPath(folder)) {
+    if (clash && platform::parentPath(rowLocalPath(source)) == rowLocalPath(folder)) {
         // A duplicate in the item's own folder: keep both without asking.
         answer(2);
         return;
     }
     if (!clash) {
         _shouldPlayMoveFileSoundOnCompletion = false;
-        m_failures.append({lastComponent(source), reasonOf(error)});
+        m_failures.append({rowItemName(source), rowFailureReason(error)});
         answer(0);
         return;
     }
@@ -386,9 +387,9 @@ void LHCopyFilesProgressViewController::handleError(const QUrl &source,
     platform::beep();
     platform::Alert alert;
     alert.setMessageText(
-        withArgument("A file named %@ already exists in this location. Do you want "
-                     "to replace it with the newer file you are copying?",
-                     lastComponent(source)));
+        rowTextWithArgument("A file named %@ already exists in this location. Do you want "
+                            "to replace it with the newer file you are copying?",
+                            rowItemName(source)));
     alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Stop")));
     alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Replace")));
     QPointer<LHCopyFilesProgressViewController> self(this);
@@ -413,7 +414,7 @@ void LHCopyFilesProgressViewController::updateTitleLabelWithNumberOfFilesLeftToB
         return;
     QString title;
     if (count == 1) {
-        title = withArgument("Copying 1 file to %@", folderName);
+        title = rowTextWithArgument("Copying 1 file to %@", folderName);
     } else {
         title = LHFMAK_LocalizedString(QStringLiteral("Copying %li files to %@"));
         title.replace(QLatin1String("%li"), QLocale().toString(count));

@@ -52,13 +52,13 @@ constexpr int BottomPadding = 5;
 constexpr double ShowWindowDelaySeconds = 1.0;
 constexpr int MaximumRunningJobs = 2;
 
-QString itemName(const QUrl &url)
+QString windowItemName(const QUrl &url)
 {
     return platform::lastPathComponent(platform::localPathWithoutTrailingSlashes(url));
 }
 
 // Taking copies back reads and moves every item: off the main thread, one undo after another.
-platform::SerialQueue &copyUndoQueue()
+platform::SerialQueue &windowCopyUndoQueue()
 {
     static platform::SerialQueue queue(QStringLiteral("com.quillbox.copyundo"));
     return queue;
@@ -84,7 +84,7 @@ struct TakeBackOutcome
 
 // Whether anything inside the folder (links not followed) changed its status after the copy
 // ended: a file added, edited, renamed or moved in deep inside the copy.
-bool hasEntryChangedSince(const QString &folder, const platform::FileTime &finishedAt)
+bool windowHasEntryChangedSince(const QString &folder, const platform::FileTime &finishedAt)
 {
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -98,7 +98,7 @@ bool hasEntryChangedSince(const QString &folder, const platform::FileTime &finis
 }
 
 // Why a copy must stay, or empty when it is still exactly what the job made.
-QString reasonToKeep(const CopyToTakeBack &copy, const platform::FileFacts::Facts &facts)
+QString windowReasonToKeep(const CopyToTakeBack &copy, const platform::FileFacts::Facts &facts)
 {
     if (!facts.exists())
         return LHFMAK_LocalizedString(QStringLiteral("it no longer exists"));
@@ -106,18 +106,18 @@ QString reasonToKeep(const CopyToTakeBack &copy, const platform::FileFacts::Fact
         facts.modificationTime != copy.modificationTime)
         return LHFMAK_LocalizedString(QStringLiteral("changed since it was copied"));
     if (facts.isDirectory() && copy.finishedAt.isValid() &&
-        hasEntryChangedSince(copy.path, copy.finishedAt))
+        windowHasEntryChangedSince(copy.path, copy.finishedAt))
         return LHFMAK_LocalizedString(QStringLiteral("changed since it was copied"));
     return {};
 }
 
-TakeBackOutcome takeBack(const QList<CopyToTakeBack> &copies)
+TakeBackOutcome windowTakeBack(const QList<CopyToTakeBack> &copies)
 {
     TakeBackOutcome outcome;
     for (const CopyToTakeBack &copy : copies) {
         const QString name = platform::lastPathComponent(copy.path);
         const auto facts = platform::FileFacts::read(copy.path);
-        QString reason = reasonToKeep(copy, facts);
+        QString reason = windowReasonToKeep(copy, facts);
         if (reason.isEmpty()) {
             platform::Error error;
             platform::Trash::trashItem(copy.path, &error);
@@ -265,7 +265,7 @@ LHCopyFilesProgressWindowController::validatedSourceURLsForBeginCopyOperationFor
         if (isCopyOperationAllowedToBeAttemptedForSourceURL(source, destination))
             allowed.append(source);
         else
-            refused += itemName(source) + QLatin1Char('\n');
+            refused += windowItemName(source) + QLatin1Char('\n');
     }
     if (!refused.isEmpty()) {
         platform::beep();
@@ -273,7 +273,7 @@ LHCopyFilesProgressWindowController::validatedSourceURLsForBeginCopyOperationFor
             QStringLiteral("Not copying files"),
             QStringLiteral("Not copying the following files to %1 because files are currently "
                            "being copied to same location.\n %2")
-                .arg(itemName(destination), refused));
+                .arg(windowItemName(destination), refused));
     }
     return allowed;
 }
@@ -489,8 +489,8 @@ void LHCopyFilesProgressWindowController::undoCopies(
                        copy->copyFinishedTime()});
     }
     QPointer<LHCopyFilesProgressWindowController> self(this);
-    copyUndoQueue().async([self, manager, copies] {
-        TakeBackOutcome outcome = takeBack(copies);
+    windowCopyUndoQueue().async([self, manager, copies] {
+        TakeBackOutcome outcome = windowTakeBack(copies);
         platform::mainQueue().async([self, manager, outcome = std::move(outcome)] {
             if (!self)
                 return;
