@@ -119,6 +119,26 @@ QWidget *LHCopyFilesProgressViewController::view()
     return m_view;
 }
 
+QLabel *LHCopyFilesProgressViewController::titleLabel() const
+{
+    return _titleLabel;
+}
+
+QProgressBar *LHCopyFilesProgressViewController::progressIndicator() const
+{
+    return _progressIndicator;
+}
+
+QToolButton *LHCopyFilesProgressViewController::stopButton() const
+{
+    return _stopButton;
+}
+
+QLabel *LHCopyFilesProgressViewController::subtitleLabel() const
+{
+    return _subtitleLabel;
+}
+
 void LHCopyFilesProgressViewController::viewDidLoad()
 {
     QWidget *view = m_view;

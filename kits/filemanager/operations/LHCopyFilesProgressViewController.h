@@ -103,10 +103,10 @@ public:
     }
     LHFileManager *fileManager() const { return _fileManager; }
 
-    QLabel *titleLabel() const { return _titleLabel; }
-    QProgressBar *progressIndicator() const { return _progressIndicator; }
-    QToolButton *stopButton() const { return _stopButton; }
-    QLabel *subtitleLabel() const { return _subtitleLabel; }
+    QLabel *titleLabel() const;
+    QProgressBar *progressIndicator() const;
+    QToolButton *stopButton() const;
+    QLabel *subtitleLabel() const;
 
     // Where the job's items will land and have not ended yet; the window's collision check.
     QList<QUrl> urlsBeingCopiedInTargetDestination() const

@@ -252,7 +252,8 @@ void TestCopyFilesProgressViewController::duplicateIntoOwnFolderKeepsBoth()
     const QString src = writeFile(m_dir->filePath(QStringLiteral("src/report.pdf")), "pdf");
     auto row = runJob({url(src)}, m_dir->filePath(QStringLiteral("src")));
     QVERIFY(row);
-    QVERIFY2(m_asked.isEmpty(), qPrintable(m_asked.value(0).message + m_asked.value(0).informative));
+    QVERIFY2(m_asked.isEmpty(),
+             qPrintable(m_asked.value(0).message + m_asked.value(0).informative));
     QCOMPARE(m_beeps, 0);
     QCOMPARE(m_delegate.events.mid(1),
              (QStringList {QStringLiteral("copy report copy 1.pdf"), QStringLiteral("finish")}));
