@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 
@@ -143,7 +144,9 @@ void LHCopyFilesProgressViewController::viewDidLoad()
 {
     QWidget *view = m_view;
     auto *icon = new QLabel(view);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("edit-copy")).pixmap(32, 32));
+    icon->setPixmap(QIcon::fromTheme(QStringLiteral("edit-copy"),
+                                     view->style()->standardIcon(QStyle::SP_FileIcon))
+                        .pixmap(32, 32));
     icon->setGeometry(16, 18, 32, 32);
 
     const int textWidth = view->width() - ProgressIndicatorX - RightMargin;
@@ -156,7 +159,8 @@ void LHCopyFilesProgressViewController::viewDidLoad()
 
     _stopButton = new QToolButton(view);
     _stopButton->setAutoRaise(true);
-    _stopButton->setIcon(QIcon::fromTheme(QStringLiteral("process-stop")));
+    _stopButton->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
+                                          view->style()->standardIcon(QStyle::SP_BrowserStop)));
     _stopButton->setToolTip(LHFMAK_LocalizedString(QStringLiteral("Stop")));
     _stopButton->setAccessibleName(LHFMAK_LocalizedString(QStringLiteral("Stop")));
     _stopButton->setStyleSheet(
