@@ -165,6 +165,18 @@ void TestCopyFilesProgressWindowController::thirdJobWaitsUntilOneOfTwoEnds()
     QCOMPARE(window()->firstCopyViewControllerInWaitingMode(), row3);
     QCOMPARE(row3->subtitleLabel()->text(), QStringLiteral("Preparing…"));
 
+    // A waiting job stopped by the user goes at once and frees no running place.
+    writeFile(src(QStringLiteral("4.bin")), Contents);
+    auto *row4 = begin({url(src(QStringLiteral("4.bin")))}, dst());
+    QVERIFY(row4 && row4->isWaitingToStart());
+    QPointer<LHCopyFilesProgressViewController> watched4(row4);
+    row4->stopButtonAction();
+    QCOMPARE(window()->filesCopyingProgressViewControllers(),
+             (QList<LHCopyFilesProgressViewController *> {row1, row2, row3}));
+    QCOMPARE(window()->numberOfViewControllerWithRunningCopyOperations(), 2);
+    QVERIFY(row3->isWaitingToStart());
+    QVERIFY(fixtures::waitUntil([&] { return !watched4; }));
+
     // Work still running when the delayed check comes shows the window.
     QVERIFY(fixtures::waitUntil([&] { return first.held() > 0 && second.held() > 0; }));
     QTRY_VERIFY_WITH_TIMEOUT(window()->window()->isVisible(), 30000);
@@ -185,6 +197,7 @@ void TestCopyFilesProgressWindowController::thirdJobWaitsUntilOneOfTwoEnds()
     QCOMPARE(window()->numberOfViewControllerWithRunningCopyOperations(), 0);
     for (const char *name : {"1.bin", "2.bin", "3.bin"})
         QCOMPARE(readFile(dst(QLatin1String(name))), Contents);
+    QVERIFY(!QFile::exists(dst(QStringLiteral("4.bin"))));
 }
 
 void TestCopyFilesProgressWindowController::quickJobNeverShowsTheWindow()
