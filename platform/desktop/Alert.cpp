@@ -1,5 +1,6 @@
 #include "Alert.h"
 
+#include "platform/runtime/Error.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace platform {
 
@@ -17,6 +19,7 @@ struct Alert::Private
     QString messageText;
     QString informativeText;
     Style style = Style::Warning;
+    bool floating = false;
     QStringList buttonTitles;
     QPointer<QWidget> accessory;
 
@@ -28,6 +31,10 @@ struct Alert::Private
 };
 
 namespace {
+
+// The user-info keys whose texts explain an error further.
+constexpr const char *FailureReasonErrorKey = "NSLocalizedFailureReason";
+constexpr const char *RecoverySuggestionErrorKey = "NSLocalizedRecoverySuggestion";
 
 Alert::Responder &responderSlot()
 {
@@ -108,6 +115,16 @@ void Alert::setAlertStyle(Style style)
     d->style = style;
 }
 
+bool Alert::isFloating() const
+{
+    return d->floating;
+}
+
+void Alert::setFloating(bool floating)
+{
+    d->floating = floating;
+}
+
 void Alert::addButtonWithTitle(const QString &title)
 {
     d->buttonTitles.append(title);
@@ -135,6 +152,21 @@ void Alert::setAccessoryView(QWidget *view)
 }
 
 namespace {
+
+// QMessageBox sets its own window flags when it shows, so the hint goes on its native window.
+class FloatOnShow : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (QWindow *handle = static_cast<QWidget *>(watched)->windowHandle())
+                handle->setFlag(Qt::WindowStaysOnTopHint, true);
+        }
+        return false;
+    }
+};
 
 // One showing of an alert: the dialog and the buttons in the order they were added.
 struct Showing
@@ -173,6 +205,8 @@ Showing makeBox(Alert::Private &d, QWidget *parent)
     }
     if (d.accessory)
         placeAccessory(box, d.accessory);
+    if (d.floating)
+        box->installEventFilter(new FloatOnShow(box));
     return showing;
 }
 
@@ -226,6 +260,28 @@ void Alert::beginSheetModalForWindow(QWidget *window, Completion completion)
                          showing.box->deleteLater();
                      });
     showing.box->open();
+}
+
+void Alert::presentError(const Error &error, QWidget *window)
+{
+    if (error.isNull())
+        return;
+    Alert alert;
+    alert.setAlertStyle(Style::Critical);
+    alert.setMessageText(error.localizedDescription());
+    const QVariantMap info = error.userInfo();
+    QStringList details;
+    for (const char *key : {FailureReasonErrorKey, RecoverySuggestionErrorKey}) {
+        const QString text = info.value(QLatin1String(key)).toString();
+        if (!text.isEmpty() && text != alert.messageText())
+            details.append(text);
+    }
+    alert.setInformativeText(details.join(QLatin1Char('\n')));
+    alert.addButtonWithTitle(QCoreApplication::translate("QPlatformTheme", "OK"));
+    if (window)
+        alert.beginSheetModalForWindow(window, {});
+    else
+        alert.runModal();
 }
 
 void Alert::setResponder(Responder responder)

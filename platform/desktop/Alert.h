@@ -14,6 +14,8 @@ class QWidget;
 
 namespace platform {
 
+class Error;
+
 class LHPLATFORM_EXPORT Alert
 {
 public:
@@ -57,11 +59,20 @@ public:
     QWidget *accessoryView() const;
     void setAccessoryView(QWidget *view);
 
+    // A floating alert stays above every other window, also those of other programs.
+    bool isFloating() const;
+    void setFloating(bool floating);
+
     // Shows the alert as an application-modal dialog and returns the response.
     int runModal();
     // Shows the alert as a window-modal sheet on `window` (application-modal when null) and
     // returns at once; `completion` gets the response on the main thread.
     void beginSheetModalForWindow(QWidget *window, Completion completion);
+
+    // The program's one way of telling the user about an error: its description as the message,
+    // its failure reason or recovery suggestion (when the user info has one) below, and "OK". A
+    // sheet on `window` when given, else a modal dialog.
+    static void presentError(const Error &error, QWidget *window = nullptr);
 
     // With a responder set, no alert is shown: runModal() returns its answer, and a sheet's
     // completion gets it in a later event-loop turn. An empty function shows alerts again.

@@ -34,6 +34,13 @@ public:
     void recordCopiedItemState();
     platform::FileIdentity copiedItemIdentity() const { return m_copiedItemIdentity; }
     platform::FileTime copiedItemModificationTime() const { return m_copiedItemModificationTime; }
+    // When the copy ended (the clock of status-change times): an entry inside the copy whose
+    // status changed later was changed by someone else, and undo must not throw it away.
+    void setCopyFinishedTime(const platform::FileTime &finishedAt)
+    {
+        m_copyFinishedTime = finishedAt;
+    }
+    platform::FileTime copyFinishedTime() const { return m_copyFinishedTime; }
 
     QString actionName() const override;
     static QString classActionName();
@@ -51,6 +58,7 @@ private:
     bool _isCopyAction = false;
     platform::FileIdentity m_copiedItemIdentity;
     platform::FileTime m_copiedItemModificationTime;
+    platform::FileTime m_copyFinishedTime;
 };
 
 using LHFileManagementUndoActionCopyPtr = std::shared_ptr<LHFileManagementUndoActionCopy>;

@@ -1,4 +1,5 @@
 #include "platform/desktop/Alert.h"
+#include "platform/runtime/Error.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -76,6 +78,10 @@ private Q_SLOTS:
     void sheetShowsOnItsWindowAndCompletes();
     void accessorySitsBetweenTextsAndButtons();
     void sheetKeepsTheAlertAlive();
+    void floatingAlertStaysOnTop();
+    void presentErrorShowsDescriptionAndReason_data();
+    void presentErrorShowsDescriptionAndReason();
+    void presentErrorAsSheetOnItsWindow();
 };
 
 void TestAlert::cleanup()
@@ -238,6 +244,76 @@ void TestAlert::sheetKeepsTheAlertAlive()
     QTRY_COMPARE(response, int(Alert::FirstButtonReturn));
     // Once answered, nothing holds the accessory any more.
     QTRY_VERIFY(!accessory);
+}
+
+void TestAlert::floatingAlertStaysOnTop()
+{
+    Alert alert = threeButtonAlert();
+    QVERIFY(!alert.isFloating());
+    alert.setFloating(true);
+    Qt::WindowFlags flags;
+    whenShown([&](QMessageBox *box) {
+        flags = box->windowHandle()->flags();
+        buttonTitled(box, QStringLiteral("Cancel"))->click();
+    });
+    QCOMPARE(alert.runModal(), int(Alert::SecondButtonReturn));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void TestAlert::presentErrorShowsDescriptionAndReason_data()
+{
+    QTest::addColumn<QVariantMap>("userInfo");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("description only") << QVariantMap() << QString();
+    QTest::newRow("failure reason")
+        << QVariantMap {{QStringLiteral("NSLocalizedFailureReason"), QStringLiteral("Disk full.")}}
+        << QStringLiteral("Disk full.");
+    QTest::newRow("reason and suggestion")
+        << QVariantMap {{QStringLiteral("NSLocalizedFailureReason"), QStringLiteral("Disk full.")},
+                        {QStringLiteral("NSLocalizedRecoverySuggestion"),
+                         QStringLiteral("Free some space.")}}
+        << QStringLiteral("Disk full.\nFree some space.");
+}
+
+void TestAlert::presentErrorShowsDescriptionAndReason()
+{
+    QFETCH(QVariantMap, userInfo);
+    QFETCH(QString, informative);
+    QStringList asked;
+    int calls = 0;
+    Alert::setResponder([&](const Alert &alert) {
+        ++calls;
+        asked = QStringList {alert.messageText(), alert.informativeText()} + alert.buttonTitles();
+        return int(Alert::FirstButtonReturn);
+    });
+    const platform::Error error(QLatin1String(platform::CocoaErrorDomain), 640,
+                                QStringLiteral("“a.txt” couldn't be copied."), userInfo);
+    Alert::presentError(error);
+    QCOMPARE(calls, 1);
+    QCOMPARE(asked,
+             (QStringList {QStringLiteral("“a.txt” couldn't be copied."), informative,
+                           QStringLiteral("OK")}));
+    // A null error is nothing to tell.
+    Alert::presentError(platform::Error());
+    QCOMPARE(calls, 1);
+}
+
+void TestAlert::presentErrorAsSheetOnItsWindow()
+{
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Alert::presentError(
+        platform::Error(QLatin1String(platform::CocoaErrorDomain), 4, QStringLiteral("Gone.")),
+        &window);
+    // Returns at once; the sheet is on the window until answered.
+    QMessageBox *box = visibleBox();
+    QVERIFY(box);
+    QCOMPARE(box->parentWidget(), &window);
+    QCOMPARE(box->text(), QStringLiteral("Gone."));
+    buttonTitled(box, QStringLiteral("OK"))->click();
+    QTRY_VERIFY(!visibleBox());
 }
 
 QTEST_MAIN(TestAlert)

@@ -1,0 +1,110 @@
+// The copy window's height under a real window manager: its frame counted, one row height per
+// job, never taller than the screen's available area, and kept inside that area.
+#include "CopyJobFixtures.h"
+
+#include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "support/Wait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+using namespace copyfixtures;
+
+class TestCopyWindowGeometry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void heightFollowsTheRowsAndTheFrame();
+
+private:
+    LHCopyFilesProgressWindowController *controller() const
+    {
+        return LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController();
+    }
+    // Holds two jobs so that every later job waits in its row.
+    void beginHeldJob(CopyGate &gate, const QString &name);
+    void beginWaitingJob(const QString &name);
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_dir;
+};
+
+void TestCopyWindowGeometry::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_dir.isValid());
+    usePrivateHome(m_home);
+    QDir(m_dir.path()).mkpath(QStringLiteral("src"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("dst"));
+    platform::Alert::setResponder(
+        [](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+}
+
+void TestCopyWindowGeometry::cleanup()
+{
+    QVERIFY(fixtures::waitUntil(
+        [this] { return controller()->filesCopyingProgressViewControllers().isEmpty(); }));
+}
+
+void TestCopyWindowGeometry::beginHeldJob(CopyGate &gate, const QString &name)
+{
+    const QString source =
+        writeFile(m_dir.filePath(QStringLiteral("src/") + name), QByteArray(256 * 1024, 'g'));
+    controller()->beginToCopyItemsAtURLs(
+        {url(source)}, folderUrl(m_dir.filePath(QStringLiteral("dst"))), nullptr, {});
+    gate.hold(controller()->filesCopyingProgressViewControllers().last()->fileManager());
+}
+
+void TestCopyWindowGeometry::beginWaitingJob(const QString &name)
+{
+    const QString source = writeFile(m_dir.filePath(QStringLiteral("src/") + name), "w");
+    controller()->beginToCopyItemsAtURLs(
+        {url(source)}, folderUrl(m_dir.filePath(QStringLiteral("dst"))), nullptr, {});
+}
+
+void TestCopyWindowGeometry::heightFollowsTheRowsAndTheFrame()
+{
+    CopyGate gate;
+    beginHeldJob(gate, QStringLiteral("held1.bin"));
+    beginHeldJob(gate, QStringLiteral("held2.bin"));
+    beginWaitingJob(QStringLiteral("waiting0.txt"));
+    QWidget *window = controller()->window();
+    QVERIFY(fixtures::waitUntil([&] { return window->isVisible(); }));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const auto chrome = [&] {
+        return window->frameGeometry().height() - window->geometry().height();
+    };
+    // The window manager frames the window after it shows; the height then counts the frame.
+    QVERIFY(fixtures::waitUntil([&] { return chrome() > 0; }));
+    QVERIFY2(fixtures::waitUntil(
+                 [&] { return window->frameGeometry().height() == chrome() + 3 * 69 + 5; }),
+             qPrintable(QStringLiteral("frame %1, chrome %2")
+                            .arg(window->frameGeometry().height())
+                            .arg(chrome())));
+    QCOMPARE(window->width(), 472);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Copy"));
+    QVERIFY(window->windowFlags().testFlag(Qt::Tool));
+
+    // Many rows: as tall as the available area allows, and inside it.
+    for (int i = 1; i <= 20; ++i)
+        beginWaitingJob(QStringLiteral("waiting%1.txt").arg(i));
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(
+        fixtures::waitUntil([&] { return window->frameGeometry().height() == available.height(); }),
+        qPrintable(QStringLiteral("frame %1, available %2")
+                       .arg(window->frameGeometry().height())
+                       .arg(available.height())));
+    QVERIFY(fixtures::waitUntil([&] { return available.contains(window->frameGeometry()); }));
+
+    gate.open();
+}
+
+QTEST_MAIN(TestCopyWindowGeometry)
+#include "tst_copywindowgeometry.moc"
