@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +32,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_jobs.push_back(std::move(job));
+        m_queued.store(m_jobs.size(), std::memory_order_release);
         // Idle workers that have not yet woken still count: each takes one waiting job.
         if (qsizetype(m_jobs.size()) <= m_idle) {
             m_wake.notify_one();
@@ -50,6 +52,9 @@ private:
         for (;;) {
             while (m_jobs.empty()) {
                 ++m_idle;
+                lock.unlock();
+                spinForWork();
+                lock.lock();
                 const bool woke =
                     m_wake.wait_for(lock, IdleExpiry, [this] { return !m_jobs.empty(); });
                 --m_idle;
@@ -60,6 +65,7 @@ private:
             }
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_queued.store(m_jobs.size(), std::memory_order_release);
             lock.unlock();
             job();
             job = nullptr;
@@ -67,6 +73,20 @@ private:
         }
     }
 
+    // A job handed over in a chain of hops (main thread, worker, main thread, ...) comes within
+    // microseconds of the previous one, and a sleeping thread takes far longer to wake than
+    // that: a worker out of work looks for more for a moment before it sleeps.
+    void spinForWork()
+    {
+        const auto until = std::chrono::steady_clock::now() + SpinTime;
+        while (m_queued.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+
+    static constexpr auto SpinTime = std::chrono::microseconds(200);
+
+    std::atomic<size_t> m_queued {0};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;

@@ -24,8 +24,21 @@ class Walker
 {
 public:
     using Visit = std::function<bool(const QUrl &url, const QString &name, bool isDirectory)>;
+    // The entry as the listing gave it: its folder's descriptor and its name there, so that a
+    // visitor can look at it without building its URL.
+    using EntryVisit = std::function<bool(int folderFd, const char *rawName, const QString &path,
+                                          const QString &name, bool isDirectory)>;
 
     Walker(const QUrl &root, unsigned options, Visit visit)
+        : m_root(root)
+        , m_options(options)
+        , m_visit([visit = std::move(visit)](int, const char *, const QString &path,
+                                             const QString &name, bool isDirectory) {
+            return visit(QUrl::fromLocalFile(isDirectory ? path + QLatin1Char('/') : path), name,
+                         isDirectory);
+        })
+    { }
+    Walker(const QUrl &root, unsigned options, EntryVisit visit)
         : m_root(root)
         , m_options(options)
         , m_visit(std::move(visit))
@@ -85,8 +98,7 @@ private:
                 }
                 isDirectory = S_ISDIR(st.st_mode);
             }
-            const QUrl url = QUrl::fromLocalFile(isDirectory ? path + QLatin1Char('/') : path);
-            go = m_visit(url, name, isDirectory);
+            go = m_visit(dirfd(listing), raw, path, name, isDirectory);
             if (!go || !isDirectory ||
                 (m_options & LHDirectoryEnumerationSkipsSubdirectoryDescendants))
                 continue;
@@ -101,7 +113,7 @@ private:
 
     QUrl m_root;
     unsigned m_options;
-    Visit m_visit;
+    EntryVisit m_visit;
 };
 
 } // namespace
@@ -118,6 +130,22 @@ QList<QUrl> filesSavedInDirectoryRecursivelyIncludeSubDirectories(const QUrl &di
            })
         .run();
     return result;
+}
+
+quint64 totalSizeOfFilesSavedInDirectoryRecursively(const QUrl &directory)
+{
+    quint64 total = 0;
+    Walker(
+        directory, LHDirectoryEnumerationSkipsHiddenFiles,
+        [&](int folderFd, const char *rawName, const QString &, const QString &, bool isDirectory) {
+            struct stat st
+            { };
+            if (!isDirectory && fstatat(folderFd, rawName, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                total += quint64(st.st_size);
+            return true;
+        })
+        .run();
+    return total;
 }
 
 QList<QUrl> shallowSearchFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefix(

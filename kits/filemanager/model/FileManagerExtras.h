@@ -29,6 +29,10 @@ using LHBatchSearchResultBlock =
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<QUrl>
 filesSavedInDirectoryRecursivelyIncludeSubDirectories(const QUrl &directory,
                                                       bool includeSubDirectories);
+// The byte sizes of the files that list holds (includeSubDirectories false), added up in the
+// same walk.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT quint64
+totalSizeOfFilesSavedInDirectoryRecursively(const QUrl &directory);
 
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<QUrl>
 shallowSearchFilesInDirectoryIncludeHiddenFilesIncludeFilesWithPeriodPrefix(

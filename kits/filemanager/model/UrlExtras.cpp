@@ -175,10 +175,7 @@ quint64 fileSizeInBytes(const QUrl &url)
     const FileFacts::Facts facts = itemFacts(url);
     if (!facts.isDirectory())
         return facts.size;
-    quint64 total = 0;
-    for (const QUrl &file : filesSavedInDirectoryRecursivelyIncludeSubDirectories(url, false))
-        total += fileSizeInBytes(file);
-    return total;
+    return totalSizeOfFilesSavedInDirectoryRecursively(url);
 }
 
 bool isFileSizeInBytesGreaterThanOrEqualToByteSize(const QUrl &url, quint64 limit)

@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QVariantMap>
 
-#include <condition_variable>
 #include <mutex>
 
 #include <fcntl.h>
@@ -61,9 +60,7 @@ struct CopyRun
     quint64 givenSize = 0;
     platform::FileOps::Job job;
     // False once the copy ended or could not start; a late progress start then does nothing.
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool startProgress = true;
+    std::atomic<bool> startProgress {true};
     std::atomic<quint64> total {0};
     // Main thread only.
     std::unique_ptr<CopyFileInBackgroundProgressPoster> poster;
@@ -71,19 +68,8 @@ struct CopyRun
     explicit CopyRun(std::function<void(qint64)> progress)
         : job(std::move(progress))
     { }
-    void endProgress()
-    {
-        {
-            std::lock_guard lock(mutex);
-            startProgress = false;
-        }
-        ended.notify_all();
-    }
-    bool shouldStartProgress()
-    {
-        std::lock_guard lock(mutex);
-        return startProgress;
-    }
+    void endProgress() { startProgress = false; }
+    bool shouldStartProgress() const { return startProgress; }
 };
 
 struct CopyFileInBackgroundFileManager::Private
@@ -196,15 +182,16 @@ void CopyFileInBackgroundFileManager::copyItemOnBackgroundThreadAtURL(const QUrl
     run->poster = std::make_unique<CopyFileInBackgroundProgressPoster>(destination, this);
     d->run = run;
 
-    platform::SerialQueue *startQueue = d->startCopyTimerQueue.get();
-    d->filesCopyingQueue->async([this, run, startQueue, hook = d->progressHook,
+    // Scheduled here rather than from the copying thread, which must not wait for it.
+    platform::afterDelay(this, ProgressStartDelay.count() / 1000.0,
+                         [this, run] { startProgress(run); });
+    d->filesCopyingQueue->async([this, run, hook = d->progressHook,
                                  errorBlock = std::move(errorBlock)] {
         const QString destinationPath = localPath(run->destination);
+        // A copy bound to fail because its destination exists never shows progress.
         const bool exists = itemExists(destinationPath);
         if (exists)
             run->endProgress();
-        else
-            startQueue->async([this, run] { startProgress(run); });
 
         platform::Error error;
         FinishedCopyState state;
@@ -245,34 +232,40 @@ CopyFileInBackgroundFileManager::readFinishedState(const QString &path)
     return state;
 }
 
+// Main thread, a moment after the copy began: a copy still running then shows its progress.
+// Only a copy whose size is not known yet goes through the progress-start queue to measure it.
 void CopyFileInBackgroundFileManager::startProgress(const std::shared_ptr<CopyRun> &run)
 {
-    {
-        std::unique_lock lock(run->mutex);
-        if (run->ended.wait_for(lock, ProgressStartDelay, [&] { return !run->startProgress; }))
-            return;
-    }
-    quint64 total = run->givenSize;
-    if (total == 0)
-        total = fileSizeInBytes(run->source);
-    run->total = total;
-    if (!run->shouldStartProgress())
+    if (d->run != run || !run->shouldStartProgress())
         return;
-    platform::mainQueue().async(this, [this, run, total] {
-        if (d->run != run || !run->shouldStartProgress())
+    if (run->givenSize > 0) {
+        startPollTimer(run, run->givenSize);
+        return;
+    }
+    d->startCopyTimerQueue->async([this, run] {
+        if (!run->shouldStartProgress())
             return;
-        const QVariantMap userInfo {{DestinationURLKey, run->destination},
-                                    {TotalFileSizeKey, total}};
-        killPollTimer();
-        d->pollTimer = std::make_unique<LHBackgroundTimer>(
-            PollInterval, std::weak_ptr<void>(run),
-            [this, weakRun = std::weak_ptr<CopyRun>(run)](LHBackgroundTimer *timer) {
-                if (const std::shared_ptr<CopyRun> running = weakRun.lock())
-                    pollProgressOfCopy(timer, running);
-            },
-            userInfo, PollLeeway);
-        d->pollTimer->start();
+        const quint64 total = fileSizeInBytes(run->source);
+        run->total = total;
+        platform::mainQueue().async(this, [this, run, total] { startPollTimer(run, total); });
     });
+}
+
+void CopyFileInBackgroundFileManager::startPollTimer(const std::shared_ptr<CopyRun> &run,
+                                                     quint64 total)
+{
+    if (d->run != run || !run->shouldStartProgress())
+        return;
+    const QVariantMap userInfo {{DestinationURLKey, run->destination}, {TotalFileSizeKey, total}};
+    killPollTimer();
+    d->pollTimer = std::make_unique<LHBackgroundTimer>(
+        PollInterval, std::weak_ptr<void>(run),
+        [this, weakRun = std::weak_ptr<CopyRun>(run)](LHBackgroundTimer *timer) {
+            if (const std::shared_ptr<CopyRun> running = weakRun.lock())
+                pollProgressOfCopy(timer, running);
+        },
+        userInfo, PollLeeway);
+    d->pollTimer->start();
 }
 
 void CopyFileInBackgroundFileManager::pollProgressOfCopy(LHBackgroundTimer *timer,
@@ -349,8 +342,9 @@ void CopyFileInBackgroundFileManager::copyEnded(const std::shared_ptr<CopyRun> &
     } else if (errorBlock) {
         errorBlock(destination, error);
     }
-    // The poster ends the destination's mark once its last notice is delivered.
-    if (current)
+    // The poster ends the destination's mark once its last notice is delivered. A callback above
+    // may already have started the next copy on this engine: that one stays.
+    if (current && d->run == run)
         d->run.reset();
 }
 

@@ -78,6 +78,7 @@ public:
 private:
     static FinishedCopyState readFinishedState(const QString &path);
     void startProgress(const std::shared_ptr<CopyRun> &run);
+    void startPollTimer(const std::shared_ptr<CopyRun> &run, quint64 total);
     void pollProgressOfCopy(LHBackgroundTimer *timer, const std::shared_ptr<CopyRun> &run);
     void copyEnded(const std::shared_ptr<CopyRun> &run, const platform::Error &error,
                    const FinishedCopyState &state, const ErrorBlock &errorBlock);

@@ -92,14 +92,13 @@ struct LHFileManager::GroupPrivate
     quint64 generation = 0;
     double share = 0;
     double lastContribution = 0;
+    double lastItemProgress = 0;
 
     platform::ObserverToken observer;
 
     // Declared last: destroyed first, waiting for their work while the rest still exists.
     std::unique_ptr<platform::SerialQueue> groupSizeQueue =
         std::make_unique<platform::SerialQueue>(QStringLiteral("GetFileSizeQueue"));
-    std::unique_ptr<platform::SerialQueue> itemSizeQueue =
-        std::make_unique<platform::SerialQueue>(QStringLiteral("com.getfilesizeinbytesqueue.copy"));
 };
 
 LHFileManager::LHFileManager(QObject *parent)
@@ -122,7 +121,6 @@ LHFileManager::LHFileManager(QObject *parent)
 LHFileManager::~LHFileManager()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(g->observer);
-    g->itemSizeQueue.reset();
     g->groupSizeQueue.reset();
 }
 
@@ -178,6 +176,9 @@ void LHFileManager::copyItemsOnBackgroundThreadAtURLs(const QList<QUrl> &sources
         });
         return;
     }
+    // The first item starts at once and the total is measured beside it: a large selection
+    // would otherwise wait for a walk of every file before a byte moves. Until the sizes come,
+    // items count nothing towards the group's progress.
     g->groupSizeQueue->async([this, sources, generation] {
         QList<quint64> sizes;
         quint64 total = 0;
@@ -186,18 +187,45 @@ void LHFileManager::copyItemsOnBackgroundThreadAtURLs(const QList<QUrl> &sources
             total += sizes.constLast();
         }
         platform::mainQueue().async(this, [this, sizes, total, generation] {
-            if (g->generation != generation)
-                return;
-            g->fileSizeOfEntireGroup = total;
-            g->sourceSizes = sizes;
-            if (g->currentIndex < 0) {
-                // Nothing to copy: the group ends as a copied last item would.
-                moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished({});
-                return;
-            }
-            beginFileCopyingOperation();
+            if (g->generation == generation)
+                takeGroupSizes(sizes, total);
         });
     });
+    platform::mainQueue().async(this, [this, generation] {
+        if (g->generation != generation)
+            return;
+        if (g->currentIndex < 0) {
+            // Nothing to copy: the group ends as a copied last item would.
+            moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished({});
+            return;
+        }
+        beginFileCopyingOperation();
+    });
+}
+
+// A group without bytes weighs its items alike.
+double LHFileManager::shareOfItem(qsizetype index) const
+{
+    const qsizetype count = g->sourceURLsToBeCopied.size();
+    if (g->fileSizeOfEntireGroup == 0)
+        return 1.0 / double(std::max<qsizetype>(count, 1));
+    return std::min(1.0, double(g->sourceSizes.value(index)) / double(g->fileSizeOfEntireGroup));
+}
+
+// The sizes measured beside the first items: the group's progress becomes the share of the items
+// already done plus the current item's part of its own share.
+void LHFileManager::takeGroupSizes(const QList<quint64> &sizes, quint64 total)
+{
+    g->fileSizeOfEntireGroup = total;
+    g->sourceSizes = sizes;
+    if (g->currentIndex < 0)
+        return;
+    double done = 0;
+    for (qsizetype i = 0; i < g->currentIndex; ++i)
+        done += shareOfItem(i);
+    g->share = shareOfItem(g->currentIndex);
+    g->lastContribution = g->share * g->lastItemProgress;
+    g->currentGroupProgress = std::min(1.0, done + g->lastContribution);
 }
 
 void LHFileManager::beginFileCopyingOperation()
@@ -218,24 +246,15 @@ void LHFileManager::beginFileCopyOperationAndGiveDestinationFileName(const QStri
         });
         return;
     }
-    const QUrl source = g->currentURLBeingCopied;
     const qsizetype index = g->currentIndex;
-    const bool known = index < g->sourceSizes.size();
-    const quint64 knownSize = known ? g->sourceSizes.at(index) : 0;
-    const quint64 groupSize = g->fileSizeOfEntireGroup;
-    const qsizetype count = g->sourceURLsToBeCopied.size();
-    const quint64 generation = g->generation;
-    g->itemSizeQueue->async(
-        [this, source, known, knownSize, groupSize, count, generation, fileName] {
-            const quint64 size = known ? knownSize : fileSizeInBytes(source);
-            // A group without bytes weighs its items alike.
-            const double share = groupSize > 0 ? std::min(1.0, double(size) / double(groupSize))
-                                               : 1.0 / double(std::max<qsizetype>(count, 1));
-            platform::mainQueue().async(this, [this, fileName, share, size, generation] {
-                if (g->generation == generation)
-                    copyCurrentItem(fileName, share, size);
-            });
-        });
+    if (index < g->sourceSizes.size()) {
+        // Measured with the total: no source is walked twice.
+        copyCurrentItem(fileName, shareOfItem(index), g->sourceSizes.at(index));
+        return;
+    }
+    // Not measured yet: the item counts once the sizes come, and the engine measures it for its
+    // own notices while it copies.
+    copyCurrentItem(fileName, 0, 0);
 }
 
 void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint64 size)
@@ -249,6 +268,7 @@ void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint
         destination = URLByAppendingTrailingSlash(destination);
     g->share = share;
     g->lastContribution = 0;
+    g->lastItemProgress = 0;
     const quint64 generation = g->generation;
     QPointer<LHFileManager> self(this);
     copyItemOnBackgroundThreadAtURL(
@@ -269,6 +289,7 @@ void LHFileManager::itemStatus(double progress, const QUrl &destination)
     if (g->sourceURLsToBeCopied.size() == 1) {
         groupProgress = progress;
     } else {
+        g->lastItemProgress = progress;
         const double contribution = g->share * progress;
         groupProgress += contribution - g->lastContribution;
         g->lastContribution = contribution;
@@ -439,10 +460,9 @@ void LHFileManager::moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLIt
     }
     g->currentIndex = index + 1;
     g->currentURLBeingCopied = g->sourceURLsToBeCopied.at(index + 1);
-    platform::mainQueue().async(this, [this, generation = g->generation] {
-        if (g->generation == generation)
-            beginFileCopyingOperation();
-    });
+    // At once, ahead of the display updates the caller queued: between two items the copying
+    // thread waits for nothing but this.
+    beginFileCopyingOperation();
 }
 
 void LHFileManager::doCleanUp()

@@ -62,6 +62,8 @@ public:
     static QString keepBothFileNameForDestination(const QUrl &destination);
 
 private:
+    double shareOfItem(qsizetype index) const;
+    void takeGroupSizes(const QList<quint64> &sizes, quint64 total);
     void copyCurrentItem(const QString &fileName, double share, quint64 size);
     void itemStatus(double progress, const QUrl &destination);
     void itemError(const QUrl &destination, const platform::Error &error);
