@@ -292,8 +292,9 @@ void TestQBPopoverMenuBarItemPositionSynchronizer::
     }
     QVERIFY(fixtures::waitUntil([this] { return m_popover->shows > 0; }));
     QCOMPARE(m_popover->shows, 1);
-    // The timer may fire up to 5% early.
-    QVERIFY2(m_popover->showTimes.first() - lastEvent >= 950,
+    // Counted from the first change it would come about 100 ms after the last; counted from the
+    // last, about a second after it. Halfway tells the two apart however the timers round.
+    QVERIFY2(m_popover->showTimes.first() - lastEvent >= 500,
              qPrintable(QStringLiteral("resynced %1 ms after the last change")
                             .arg(m_popover->showTimes.first() - lastEvent)));
     waitForPerformsDueWithin(Synchronizer::DisplayReconfigurationDelay);
