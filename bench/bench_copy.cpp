@@ -2,6 +2,7 @@
 // the same data in the same run. Each case prints its own line; the last line repeats the case
 // with the worse (higher) ratio. Scratch data goes to $QB_BENCH_DIR, else to a folder beside
 // the build, and is deleted at the end.
+#include "BenchTrees.h"
 #include "BenchUtil.h"
 
 #include "platform/files/FileOps.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -51,20 +51,7 @@ bool writeLargeFile(const QString &path)
 
 bool writeSmallTree(const QString &root)
 {
-    QByteArray content(SmallFileSize, 'x');
-    for (int d = 0; d < SmallFolders; ++d) {
-        const QString folder = root + QStringLiteral("/folder %1").arg(d);
-        if (!QDir().mkpath(folder))
-            return false;
-        for (int f = 0; f < SmallFilesPerFolder; ++f) {
-            content[0] = char(f);
-            content[1] = char(d);
-            QFile file(folder + QStringLiteral("/file %1.txt").arg(f));
-            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-                return false;
-        }
-    }
-    return true;
+    return bench::writeSmallFileTree(root, SmallFolders, SmallFilesPerFolder, SmallFileSize);
 }
 
 void removeCopy(const QString &path)
@@ -89,16 +76,7 @@ double timeOurs(const QString &source, const QString &target)
 
 double timeCp(const QString &source, const QString &target)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const int status = QProcess::execute(
-        QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("--"), source, target});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (status != 0) {
-        std::fprintf(stderr, "cp -a failed\n");
-        std::exit(1);
-    }
-    return seconds;
+    return bench::timeCpArchive({source}, target);
 }
 
 struct Result

@@ -3,6 +3,7 @@
 // prints the longest time the main thread went without serving its event loop during our job.
 // Scratch data goes to $QB_BENCH_DIR, else to a folder beside the build, and is deleted at the
 // end.
+#include "BenchTrees.h"
 #include "BenchUtil.h"
 
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,25 +26,6 @@ constexpr int Folders = 200;
 constexpr int FilesPerFolder = 100;
 constexpr int FileSize = 4096;
 constexpr int Rounds = 3;
-
-bool writeTree(const QString &root, QList<QUrl> *folders)
-{
-    QByteArray content(FileSize, 'x');
-    for (int d = 0; d < Folders; ++d) {
-        const QString folder = root + QStringLiteral("/folder %1").arg(d);
-        if (!QDir().mkpath(folder))
-            return false;
-        folders->append(QUrl::fromLocalFile(folder + QLatin1Char('/')));
-        for (int f = 0; f < FilesPerFolder; ++f) {
-            content[0] = char(f);
-            content[1] = char(d);
-            QFile file(folder + QStringLiteral("/file %1.txt").arg(f));
-            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-                return false;
-        }
-    }
-    return true;
-}
 
 void emptyFolder(const QString &path)
 {
@@ -140,19 +120,10 @@ double timePrimitive(const QList<QUrl> &sources, const QString &target)
 
 double timeCp(const QList<QUrl> &sources, const QString &target)
 {
-    QStringList arguments {QStringLiteral("-a"), QStringLiteral("--")};
+    QStringList paths;
     for (const QUrl &source : sources)
-        arguments.append(source.toLocalFile());
-    arguments.append(target + QLatin1Char('/'));
-    QElapsedTimer timer;
-    timer.start();
-    const int status = QProcess::execute(QStringLiteral("cp"), arguments);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (status != 0) {
-        std::fprintf(stderr, "cp -a failed\n");
-        std::exit(1);
-    }
-    return seconds;
+        paths.append(source.toLocalFile());
+    return bench::timeCpArchive(paths, target + QLatin1Char('/'));
 }
 
 } // namespace
@@ -170,7 +141,8 @@ int main(int argc, char **argv)
     QList<QUrl> sources;
     std::printf("preparing %s\n", qPrintable(scratch));
     std::fflush(stdout);
-    if (!QDir().mkpath(target) || !writeTree(sourceRoot, &sources)) {
+    if (!QDir().mkpath(target) ||
+        !bench::writeSmallFileTree(sourceRoot, Folders, FilesPerFolder, FileSize, &sources)) {
         std::fprintf(stderr, "cannot write the scratch data\n");
         QDir(scratch).removeRecursively();
         return 1;
