@@ -31,7 +31,8 @@ constexpr int AddModeContentHeight = 108;
 
 const char *const BatchRenameQueueLabel = "com.lhfmak.batchrenamequeue";
 const char *const UndoRedoBatchRenameQueueLabel = "com.lhfmak.undoredobatchrenamequeue";
-const char *const BeginsWithDotKey = "COULD_NOT_RENAME_FILE_NAME_BEGINS_WITH_DOT_CHOOSE_ANOTHER_NAME";
+const char *const BeginsWithDotKey =
+    "COULD_NOT_RENAME_FILE_NAME_BEGINS_WITH_DOT_CHOOSE_ANOTHER_NAME";
 
 QString batchRenameText(const char *key)
 {
@@ -115,6 +116,36 @@ LHBatchRenameFilesWindowController::~LHBatchRenameFilesWindowController()
     delete _progressSheetWindow;
 }
 
+QComboBox *LHBatchRenameFilesWindowController::chooseRenameModePopUpButton() const
+{
+    return _chooseRenameModePopUpButton;
+}
+
+QPushButton *LHBatchRenameFilesWindowController::renameButton() const
+{
+    return _renameButton;
+}
+
+QPushButton *LHBatchRenameFilesWindowController::cancelButton() const
+{
+    return m_cancelButton;
+}
+
+QLabel *LHBatchRenameFilesWindowController::exampleLabel() const
+{
+    return _exampleLabel;
+}
+
+QProgressBar *LHBatchRenameFilesWindowController::progressBar() const
+{
+    return _progressBar;
+}
+
+QLabel *LHBatchRenameFilesWindowController::progressStatusLabel() const
+{
+    return _progressStatusLabel;
+}
+
 QWidget *LHBatchRenameFilesWindowController::window()
 {
     if (!m_window)
@@ -133,15 +164,17 @@ void LHBatchRenameFilesWindowController::loadWindow()
 
     auto *modeRow = new QHBoxLayout;
     _chooseRenameModePopUpButton = new QComboBox(window);
-    _chooseRenameModePopUpButton->addItem(batchRenameText("Replace Text"), LHBatchRenameModeReplaceText);
+    _chooseRenameModePopUpButton->addItem(batchRenameText("Replace Text"),
+                                          LHBatchRenameModeReplaceText);
     _chooseRenameModePopUpButton->addItem(batchRenameText("Add Text"), LHBatchRenameModeAddText);
     _chooseRenameModePopUpButton->addItem(batchRenameText("Format"), LHBatchRenameModeFormat);
     modeRow->addWidget(_chooseRenameModePopUpButton);
     modeRow->addStretch();
     layout->addLayout(modeRow);
 
-    for (QWidget *view : {_replaceTextModeViewController->view(), _addTextModeViewController->view(),
-                          _formatTextModeViewController->view()}) {
+    for (QWidget *view :
+         {_replaceTextModeViewController->view(), _addTextModeViewController->view(),
+          _formatTextModeViewController->view()}) {
         view->setParent(window);
         layout->addWidget(view);
     }
@@ -218,7 +251,8 @@ void LHBatchRenameFilesWindowController::endSheet()
         m_window->hide();
 }
 
-void LHBatchRenameFilesWindowController::setItemsToRename(const LHFileURLImageBrowserItemArray &items)
+void LHBatchRenameFilesWindowController::setItemsToRename(
+    const LHFileURLImageBrowserItemArray &items)
 {
     _itemsToRename = items;
     if (isWindowLoaded())
@@ -228,7 +262,8 @@ void LHBatchRenameFilesWindowController::setItemsToRename(const LHFileURLImageBr
 void LHBatchRenameFilesWindowController::_doSetViewControllersExampleStringUsingItem(
     const LHFileURLImageBrowserItemPtr &item)
 {
-    const QString name = filenameStringForUserInterfaceByReplacingColonsWithSlashes(batchRenameFileNameOf(item));
+    // Names are stored as shown: the example is made from the name itself.
+    const QString name = batchRenameFileNameOf(item);
     _replaceTextModeViewController->setOriginalFilenameForExampleString(name);
     _addTextModeViewController->setOriginalFilenameForExampleString(name);
     _formatTextModeViewController->setOriginalFilenameForExampleString(name);
@@ -330,8 +365,8 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
         platform::beep();
         platform::Alert alert;
         alert.setMessageText(batchRenameText("Invalid Filename"));
-        alert.setInformativeText(
-            batchRenameText("Try using a name with fewer characters, or with no punctuation marks."));
+        alert.setInformativeText(batchRenameText(
+            "Try using a name with fewer characters, or with no punctuation marks."));
         alert.runModal();
         return;
     }
@@ -356,9 +391,7 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
         QString newName;
         switch (tag) {
         case LHBatchRenameModeReplaceText:
-            newName = filenameStringByEscapingSlashWithColon(
-                _replaceTextModeViewController->applyRenameTransformationToName(
-                    filenameStringForUserInterfaceByReplacingColonsWithSlashes(name)));
+            newName = _replaceTextModeViewController->applyRenameTransformationToName(name);
             if (newName == name)
                 continue;
             break;
@@ -368,13 +401,12 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
                 continue;
             break;
         case LHBatchRenameModeFormat:
-            newName =
-                _formatTextModeViewController->applyRenameTransformationToName(name, numberInBatch++);
+            newName = _formatTextModeViewController->applyRenameTransformationToName(
+                name, numberInBatch++);
             break;
         default:
             continue;
         }
-        newName = filenameStringByEscapingSlashWithColon(newName);
         // Every name is checked, not only the example: a later name may hold what the first
         // one does not.
         if (!isValidNewFileName(newName)) {
@@ -403,7 +435,8 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     if (!changingExtension.isEmpty()) {
         platform::Alert alert;
         if (changingExtension.size() == 1) {
-            alert.setMessageText(batchRenameText("Are you sure you want to change the file extension?"));
+            alert.setMessageText(
+                batchRenameText("Are you sure you want to change the file extension?"));
             alert.setInformativeText(batchRenameText(
                 "If you make this change, your document may open in a different application."));
         } else {
@@ -424,7 +457,8 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
             // The rename goes ahead with the present extensions.
             for (const auto &result : std::as_const(changingExtension)) {
                 QString name = deletingPathExtension(result->renamedItemName());
-                const QString extension = validPathExtension(batchRenameFileNameOf(result->originalItem()));
+                const QString extension =
+                    validPathExtension(batchRenameFileNameOf(result->originalItem()));
                 if (!extension.isEmpty())
                     name += QLatin1Char('.') + extension;
                 toRename.append(LHRenamedFileInBatchPreparedResult::resultForOriginalItem(
@@ -447,10 +481,12 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     input.rootURL = _rootURL;
     input.dateWithoutOriginalName = dateWithoutOriginalName;
     input.prepopulate = delegate &&
-        delegate->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
-            this);
+        delegate
+            ->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
+                this);
 
-    auto queue = std::make_shared<platform::SerialQueue>(QString::fromLatin1(BatchRenameQueueLabel));
+    auto queue =
+        std::make_shared<platform::SerialQueue>(QString::fromLatin1(BatchRenameQueueLabel));
     m_queues.append(queue);
     ++m_running;
     auto relay = std::make_shared<ProgressRelay>();
@@ -458,7 +494,12 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     queue->async([this, input, relay, bar, queue = std::weak_ptr(queue), failed] {
         const auto outcome = lhbatchrename::runRenameJob(input, [&](qint64 done) {
             relay->post(
-                this, [bar](qint64 value) { if (bar) bar->setValue(int(value)); }, done);
+                this,
+                [bar](qint64 value) {
+                    if (bar)
+                        bar->setValue(int(value));
+                },
+                done);
         });
         platform::mainQueue().async(this, [this, outcome, failed, queue, relay] {
             --m_running;
@@ -480,9 +521,8 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
                     LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
             if (auto *finishDelegate = _delegate.get())
                 finishDelegate->batchRenameFilesWindowControllerDidFinish(
-                    this, outcome.successResult, outcome.oldRootLevelURLs,
-                    outcome.newRootLevelURLs, outcome.oldDescendantURLs,
-                    outcome.currentDescendantURLs, undoAction);
+                    this, outcome.successResult, outcome.oldRootLevelURLs, outcome.newRootLevelURLs,
+                    outcome.oldDescendantURLs, outcome.currentDescendantURLs, undoAction);
             _itemsToRename.clear();
         });
     });
@@ -544,8 +584,9 @@ void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
     beginProgressSheet(parentWindow, group->groupRenameFileActions().size());
     LHBatchRenameFilesWindowControllerDelegate *delegate = _delegate.get();
     const bool prepopulate = delegate &&
-        delegate->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
-            this);
+        delegate
+            ->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
+                this);
 
     auto queue =
         std::make_shared<platform::SerialQueue>(QString::fromLatin1(UndoRedoBatchRenameQueueLabel));
@@ -558,24 +599,29 @@ void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
         const auto outcome =
             lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, [&](qint64 done) {
                 relay->post(
-                    this, [bar](qint64 value) { if (bar) bar->setValue(int(value)); }, done);
+                    this,
+                    [bar](qint64 value) {
+                        if (bar)
+                            bar->setValue(int(value));
+                    },
+                    done);
             });
-        platform::mainQueue().async(this, [this, outcome, rootURLContext, queue, relay,
-                                           completion] {
-            --m_running;
-            m_queues.removeOne(queue.lock());
-            if (!outcome.failureText.isEmpty())
-                _doPresentErrorAlertWithFailureReasonString(outcome.failureText);
-            if (outcome.nextStep && !rootURLContext.isEmpty())
-                outcome.nextStep->setContextHintValueForKey(
-                    QVariant(rootURLContext),
-                    LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
-            endProgressSheet();
-            if (completion)
-                completion(outcome.allSucceeded, outcome.anySucceeded, outcome.successResult,
-                           outcome.oldRootLevelURLs, outcome.newRootLevelURLs,
-                           outcome.oldDescendantURLs, outcome.currentDescendantURLs,
-                           outcome.nextStep);
-        });
+        platform::mainQueue().async(
+            this, [this, outcome, rootURLContext, queue, relay, completion] {
+                --m_running;
+                m_queues.removeOne(queue.lock());
+                if (!outcome.failureText.isEmpty())
+                    _doPresentErrorAlertWithFailureReasonString(outcome.failureText);
+                if (outcome.nextStep && !rootURLContext.isEmpty())
+                    outcome.nextStep->setContextHintValueForKey(
+                        QVariant(rootURLContext),
+                        LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
+                endProgressSheet();
+                if (completion)
+                    completion(outcome.allSucceeded, outcome.anySucceeded, outcome.successResult,
+                               outcome.oldRootLevelURLs, outcome.newRootLevelURLs,
+                               outcome.oldDescendantURLs, outcome.currentDescendantURLs,
+                               outcome.nextStep);
+            });
     });
 }

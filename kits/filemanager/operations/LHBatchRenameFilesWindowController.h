@@ -6,8 +6,8 @@
 
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 #include "filemanager/operations/LHBatchRenameSuccessResult.h"
-#include "filemanager/operations/LHRenamedFileInBatchPreparedResult.h"
 #include "filemanager/operations/LHFileManagementUndoActionRename.h"
+#include "filemanager/operations/LHRenamedFileInBatchPreparedResult.h"
 #include "lhfilemanagerapplicationkit_export.h"
 #include "platform/runtime/WeakInterface.h"
 
@@ -46,19 +46,21 @@ public:
     virtual ~LHBatchRenameFilesWindowControllerDelegate();
 
     // Cancel, nothing to rename, or a job that renamed nothing: the delegate ends the sheet.
-    virtual void
-    batchRenameFilesWindowControllerWasCancelled(LHBatchRenameFilesWindowController *controller) = 0;
+    virtual void batchRenameFilesWindowControllerWasCancelled(
+        LHBatchRenameFilesWindowController *controller) = 0;
     // At least one item was renamed: the delegate applies the outcome, registers `undoAction` and
     // ends the sheet. The below-root current URLs have their own order.
     virtual void batchRenameFilesWindowControllerDidFinish(
         LHBatchRenameFilesWindowController *controller,
         const LHBatchRenameSuccessResultPtr &renamedItemsRootLevel,
-        const QList<QUrl> &urlsForOldItemsRootLevel, const QList<QUrl> &urlsForRenamedItemsRootLevel,
+        const QList<QUrl> &urlsForOldItemsRootLevel,
+        const QList<QUrl> &urlsForRenamedItemsRootLevel,
         const QList<QUrl> &urlsForOldItemsDescendantLevel,
         const QList<QUrl> &urlsForRenamedItemsDescendantLevel,
         const LHFileManagementUndoActionRenameFilesGroupPtr &undoAction) = 0;
     // Whether a job builds the children of renamed folders and the expansion recommendations.
-    virtual bool shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
+    virtual bool
+    shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
         LHBatchRenameFilesWindowController *controller) = 0;
 };
 
@@ -110,14 +112,14 @@ public:
     }
 
     // Outlets (null until the window is loaded). Pop-up items carry their tag as item data.
-    QComboBox *chooseRenameModePopUpButton() const { return _chooseRenameModePopUpButton; }
-    QPushButton *renameButton() const { return _renameButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
-    QLabel *exampleLabel() const { return _exampleLabel; }
+    QComboBox *chooseRenameModePopUpButton() const;
+    QPushButton *renameButton() const;
+    QPushButton *cancelButton() const;
+    QLabel *exampleLabel() const;
     QWidget *bottomControlsContainerView() const { return _bottomControlsContainerView; }
     QWidget *progressSheetWindow() const { return _progressSheetWindow; }
-    QProgressBar *progressBar() const { return _progressBar; }
-    QLabel *progressStatusLabel() const { return _progressStatusLabel; }
+    QProgressBar *progressBar() const;
+    QLabel *progressStatusLabel() const;
 
     // The selected mode's example name.
     QString currentFilenameExampleString() const;
@@ -130,9 +132,10 @@ public:
     void renameButtonAction();
     void cancelButtonAction();
 
-    void performRenameFilesGroupUndoAction(const LHFileManagementUndoActionRenameFilesGroupPtr &group,
-                                           const QUrl &rootURLContext, QWidget *parentWindow,
-                                           UndoCompletion completion);
+    void
+    performRenameFilesGroupUndoAction(const LHFileManagementUndoActionRenameFilesGroupPtr &group,
+                                      const QUrl &rootURLContext, QWidget *parentWindow,
+                                      UndoCompletion completion);
 
     // Whether `name` can be given to an item without it leaving its folder: no "/", no NUL, not
     // "." or "..".
@@ -145,7 +148,8 @@ private:
     void loadWindow();
     void _doSetViewControllersExampleStringUsingItem(const LHFileURLImageBrowserItemPtr &item);
     void _doUpdateExampleStringAndRenameButtonEnableState();
-    void _doPresentErrorAlertForFailedResults(const LHRenamedFileInBatchPreparedResultArray &failedResults);
+    void _doPresentErrorAlertForFailedResults(
+        const LHRenamedFileInBatchPreparedResultArray &failedResults);
     void _doPresentErrorAlertWithFailureReasonString(const QString &failureReason);
     int selectedModeTag() const;
     void modeDidChange(int tag);

@@ -147,10 +147,11 @@ QUrl resolveReference(const DescendantReference &reference, const PresentPlaces 
     return facts.isDirectory() ? platform::asFolderURL(url) : url;
 }
 
-LHFileManagementUndoActionRenamePtr
-rebuiltRecord(const QUrl &resolvedURL, const LHFileManagementUndoActionRenamePtr &record)
+LHFileManagementUndoActionRenamePtr rebuiltRecord(const QUrl &resolvedURL,
+                                                  const LHFileManagementUndoActionRenamePtr &record)
 {
-    const QString folder = platform::parentPath(platform::localPathWithoutTrailingSlashes(resolvedURL));
+    const QString folder =
+        platform::parentPath(platform::localPathWithoutTrailingSlashes(resolvedURL));
     const QString sourceName =
         platform::lastPathComponent(platform::localPathWithoutTrailingSlashes(record->sourceURL()));
     const QString destinationName = platform::lastPathComponent(
@@ -165,7 +166,8 @@ QString failureEntry(const LHRenamedFileInBatchPreparedResultPtr &result)
     const QString path = result && result->originalItem()
         ? pathOrString(result->originalItem()->fileURL())
         : QString();
-    const QString error = result && !result->error().isNull() ? result->error() : unexpectedErrorText();
+    const QString error =
+        result && !result->error().isNull() ? result->error() : unexpectedErrorText();
     return path + QLatin1Char('\n') + LHFMAK_LocalizedString(QStringLiteral("Reason:")) +
         QLatin1Char(' ') + error + QLatin1Char('\n');
 }
@@ -294,8 +296,8 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
                           const QUrl &rootURL, bool prepopulate, const ProgressHandler &progress)
 {
     UndoJobOutcome out;
-    const auto reverse =
-        std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(group->reverseAction());
+    const auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(
+        group->reverseAction());
     LHFileManagementUndoActionRenameList records =
         reverse ? reverse->groupRenameFileActions() : LHFileManagementUndoActionRenameList();
     std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) {

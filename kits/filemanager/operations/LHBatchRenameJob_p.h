@@ -38,7 +38,10 @@ struct RenameJobOutcome
     QList<QUrl> currentDescendantURLs;
     LHFileManagementUndoActionRenameList allRecords;
     LHFileManagementUndoActionRenameList topLevelRecords;
-    bool renamedNothing() const { return newRootLevelURLs.isEmpty() && oldDescendantURLs.isEmpty(); }
+    bool renamedNothing() const
+    {
+        return newRootLevelURLs.isEmpty() && oldDescendantURLs.isEmpty();
+    }
 };
 
 RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler &progress);
