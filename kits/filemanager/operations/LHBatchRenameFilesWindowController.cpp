@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -78,8 +80,12 @@ public:
     void post(QObject *context, std::function<void(qint64)> apply, qint64 value)
     {
         m_latest.store(value, std::memory_order_relaxed);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastPost < ProgressInterval)
+            return;
         if (m_pending.exchange(true, std::memory_order_acq_rel))
             return;
+        m_lastPost = now;
         platform::mainQueue().async(context, [this, apply = std::move(apply)] {
             m_pending.store(false, std::memory_order_release);
             apply(m_latest.load(std::memory_order_relaxed));
@@ -87,10 +93,13 @@ public:
     }
 
 private:
+    // About a display frame: the bar cannot show more.
+    static constexpr std::chrono::milliseconds ProgressInterval {16};
     std::atomic<qint64> m_latest {0};
     std::atomic<bool> m_pending {false};
+    // Read and written on the job's queue only.
+    std::chrono::steady_clock::time_point m_lastPost;
 };
-
 } // namespace
 
 LHBatchRenameFilesWindowControllerDelegate::~LHBatchRenameFilesWindowControllerDelegate() = default;
@@ -383,6 +392,18 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     quint64 numberInBatch = 0;
     const QString invalidFilename = batchRenameText("Invalid Filename");
     const QString beginsWithDot = beginsWithDotText();
+    // Whether an extension counts depends on the extension alone; the type lookup behind it is
+    // the dearest step of a name, and a batch has few distinct extensions.
+    QHash<QString, QString> validExtensions;
+    const auto validExtensionOf = [&validExtensions](const QString &name) {
+        const QString extension = lhfmk_pathExtension(name);
+        if (extension.isEmpty())
+            return extension;
+        auto found = validExtensions.constFind(extension);
+        if (found == validExtensions.constEnd())
+            found = validExtensions.insert(extension, validPathExtension(name));
+        return *found;
+    };
     toRename.reserve(_itemsToRename.size());
     for (const LHFileURLImageBrowserItemPtr &item : std::as_const(_itemsToRename)) {
         const QString name = batchRenameFileNameOf(item);
@@ -419,8 +440,8 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
                 item, QString(), beginsWithDot, false));
             continue;
         }
-        const QString newExtension = validPathExtension(newName);
-        const QString oldExtension = validPathExtension(name);
+        const QString newExtension = validExtensionOf(newName);
+        const QString oldExtension = validExtensionOf(name);
         if (newExtension.compare(oldExtension, Qt::CaseInsensitive) == 0)
             toRename.append(LHRenamedFileInBatchPreparedResult::resultForOriginalItem(
                 item, newName, QString(), false));

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
+#include "filemanager/operations/LHBatchRenameFilesAddTextModeViewController.h"
+#include "filemanager/operations/LHBatchRenameFilesFormatTextModeViewController.h"
+#include "filemanager/operations/LHBatchRenameFilesReplaceTextModeViewController.h"
 #include "filemanager/operations/LHBatchRenameSuccessResult.h"
 #include "filemanager/operations/LHFileManagementUndoActionRename.h"
 #include "filemanager/operations/LHRenamedFileInBatchPreparedResult.h"
@@ -20,9 +23,6 @@
 #include <functional>
 #include <memory>
 
-class LHBatchRenameFilesAddTextModeViewController;
-class LHBatchRenameFilesFormatTextModeViewController;
-class LHBatchRenameFilesReplaceTextModeViewController;
 class LHBatchRenameFilesWindowController;
 class QComboBox;
 class QLabel;

@@ -205,6 +205,10 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     const QString rootPath = input.rootURL.isEmpty()
         ? QString()
         : platform::localPathWithoutTrailingSlashes(input.rootURL);
+    bool anyBelowRoot = false;
+    for (const Entry &entry : std::as_const(entries))
+        anyBelowRoot = anyBelowRoot ||
+            (!rootPath.isEmpty() && platform::parentPath(entry.sourcePath) != rootPath);
     PresentPlaces places;
     QList<DescendantReference> references;
     LHFileURLImageBrowserItemArray oldItems;
@@ -244,7 +248,9 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
                 item, error.localizedDescription()));
             continue;
         }
-        const qsizetype step = places.noteRename(entry.sourcePath, destinationPath);
+        // Only the renames of folders that hold renamed items need following.
+        const qsizetype step =
+            anyBelowRoot ? places.noteRename(entry.sourcePath, destinationPath) : 0;
         out.allRecords.append(record);
         if (rootLevel) {
             out.oldRootLevelURLs.append(sourceURL);
@@ -298,15 +304,33 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
     UndoJobOutcome out;
     const auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(
         group->reverseAction());
-    LHFileManagementUndoActionRenameList records =
-        reverse ? reverse->groupRenameFileActions() : LHFileManagementUndoActionRenameList();
-    std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
-        return depthOfPath(platform::localPathWithoutTrailingSlashes(a->sourceURL())) >
-            depthOfPath(platform::localPathWithoutTrailingSlashes(b->sourceURL()));
-    });
-
     const QString rootPath =
         rootURL.isEmpty() ? QString() : platform::localPathWithoutTrailingSlashes(rootURL);
+    struct Entry
+    {
+        LHFileManagementUndoActionRenamePtr record;
+        QString sourcePath;
+        QString destinationPath;
+        qsizetype depth = 0;
+    };
+    QList<Entry> entries;
+    const LHFileManagementUndoActionRenameList given =
+        reverse ? reverse->groupRenameFileActions() : LHFileManagementUndoActionRenameList();
+    entries.reserve(given.size());
+    bool anyBelowRoot = false;
+    for (const auto &record : given) {
+        Entry entry {record, platform::localPathWithoutTrailingSlashes(record->sourceURL()),
+                     platform::localPathWithoutTrailingSlashes(record->destinationURL()), 0};
+        entry.depth = depthOfPath(entry.sourcePath);
+        anyBelowRoot = anyBelowRoot || platform::parentPath(entry.destinationPath) != rootPath;
+        entries.append(std::move(entry));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.depth > b.depth; });
+    LHFileManagementUndoActionRenameList records;
+    records.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        records.append(entry.record);
     PresentPlaces places;
     QList<DescendantReference> references;
     LHFileURLImageBrowserItemArray oldItems;
@@ -314,10 +338,10 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
     QStringList failures;
     qint64 done = 0;
 
-    for (const auto &record : std::as_const(records)) {
-        const QString sourcePath = platform::localPathWithoutTrailingSlashes(record->sourceURL());
-        const QString destinationPath =
-            platform::localPathWithoutTrailingSlashes(record->destinationURL());
+    for (const Entry &entry : std::as_const(entries)) {
+        const auto &record = entry.record;
+        const QString &sourcePath = entry.sourcePath;
+        const QString &destinationPath = entry.destinationPath;
         const QString folder = platform::parentPath(destinationPath);
         const bool rootLevel = !rootPath.isEmpty() && folder == rootPath;
         const platform::FileIdentity identity =
@@ -329,7 +353,9 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
         else
             error = platform::FileOps::renameItem(sourcePath, destinationPath);
         if (!error) {
-            const qsizetype step = places.noteRename(sourcePath, destinationPath);
+            // Only the renames of folders that hold renamed items need following.
+            const qsizetype step =
+                anyBelowRoot ? places.noteRename(sourcePath, destinationPath) : 0;
             // The record's flag was read from this very file when the reverse was made.
             applyHiddenExtension(destinationPath, record->shouldHideFileExtension(),
                                  record->shouldHideFileExtension());
