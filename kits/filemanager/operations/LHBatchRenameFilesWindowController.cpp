@@ -210,6 +210,12 @@ void LHBatchRenameFilesWindowController::loadWindow()
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonAction(); });
     connect(_renameButton, &QPushButton::clicked, this, [this] { renameButtonAction(); });
 
+    loadProgressSheet();
+    windowDidLoad();
+}
+
+void LHBatchRenameFilesWindowController::loadProgressSheet()
+{
     auto *progressSheet = new QWidget(nullptr, Qt::Dialog);
     _progressSheetWindow = progressSheet;
     progressSheet->setWindowTitle(batchRenameText("Renaming"));
@@ -220,8 +226,6 @@ void LHBatchRenameFilesWindowController::loadWindow()
     _progressBar->setMinimumWidth(260);
     progressLayout->addWidget(_progressStatusLabel);
     progressLayout->addWidget(_progressBar);
-
-    windowDidLoad();
 }
 
 void LHBatchRenameFilesWindowController::windowDidLoad()
@@ -256,8 +260,11 @@ void LHBatchRenameFilesWindowController::beginSheetOnWindow(QWidget *parentWindo
 
 void LHBatchRenameFilesWindowController::endSheet()
 {
-    if (m_window)
-        m_window->hide();
+    if (!m_window)
+        return;
+    m_window->hide();
+    // Owned by this controller again, so that closing the caller's window leaves it alone.
+    m_window->setParent(nullptr, Qt::Dialog);
 }
 
 void LHBatchRenameFilesWindowController::setItemsToRename(
@@ -580,6 +587,8 @@ void LHBatchRenameFilesWindowController::_doPresentErrorAlertWithFailureReasonSt
 void LHBatchRenameFilesWindowController::beginProgressSheet(QWidget *over, qint64 maximum)
 {
     window();
+    if (!_progressSheetWindow)
+        loadProgressSheet();
     _progressBar->setRange(0, int(maximum));
     _progressBar->setValue(0);
     _progressSheetWindow->setParent(over ? over->window() : nullptr, Qt::Dialog);
@@ -589,8 +598,10 @@ void LHBatchRenameFilesWindowController::beginProgressSheet(QWidget *over, qint6
 
 void LHBatchRenameFilesWindowController::endProgressSheet()
 {
-    if (_progressSheetWindow)
-        _progressSheetWindow->hide();
+    if (!_progressSheetWindow)
+        return;
+    _progressSheetWindow->hide();
+    _progressSheetWindow->setParent(nullptr, Qt::Dialog);
 }
 
 void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(

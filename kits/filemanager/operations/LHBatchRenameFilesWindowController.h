@@ -146,6 +146,7 @@ protected:
 
 private:
     void loadWindow();
+    void loadProgressSheet();
     void _doSetViewControllersExampleStringUsingItem(const LHFileURLImageBrowserItemPtr &item);
     void _doUpdateExampleStringAndRenameButtonEnableState();
     void _doPresentErrorAlertForFailedResults(

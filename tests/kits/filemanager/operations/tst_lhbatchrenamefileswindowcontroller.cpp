@@ -106,6 +106,7 @@ private Q_SLOTS:
     void emptySelectionDoesNothing();
     void findTextFoundNowhereEndsAsCancelled();
     void slashInTheExampleRenamesNothing();
+    void colonIsAnOrdinaryCharacter();
     void everyNewNameIsChecked_data();
     void everyNewNameIsChecked();
     void unusableNamesAreListedAndOthersRenamed_data();
@@ -274,6 +275,19 @@ void TestBatchRenameWindow::slashInTheExampleRenamesNothing()
              QStringList({QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
 }
 
+void TestBatchRenameWindow::colonIsAnOrdinaryCharacter()
+{
+    m_controller->setItemsToRename(makeItems({QStringLiteral("one.txt")}));
+    m_controller->chooseRenameMode(LHBatchRenameModeAddText);
+    m_controller->addTextModeViewController()->addTextTextField()->setText(
+        QStringLiteral(" 10:30"));
+    QCOMPARE(m_controller->exampleLabel()->text(),
+             QStringLiteral("Example Batch Renamed File: one 10:30.txt"));
+    QVERIFY(renameAndWait());
+    QVERIFY(m_alerts.isEmpty());
+    QCOMPARE(namesIn(m_dir->path()), QStringList {QStringLiteral("one 10:30.txt")});
+}
+
 void TestBatchRenameWindow::everyNewNameIsChecked_data()
 {
     QTest::addColumn<QStringList>("names");
@@ -286,7 +300,7 @@ void TestBatchRenameWindow::everyNewNameIsChecked_data()
     // folder.
     QTest::newRow("slash in later names only")
         << QStringList {QStringLiteral("b.txt"), QStringLiteral("a.txt"), QStringLiteral("ba.txt")}
-        << QStringLiteral("a") << QStringLiteral("../x")
+        << QStringLiteral("a") << QStringLiteral("/../escaped-")
         << QStringList {QStringLiteral("a.txt"), QStringLiteral("ba.txt")}
         << QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("ba.txt")};
     QTest::newRow("dot and dot-dot among renamable names")
