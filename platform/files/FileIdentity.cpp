@@ -18,7 +18,9 @@ FileIdentity identityOf(const QString &path, int flags, Error *error)
     struct statx st
     { };
     if (statx(AT_FDCWD, encodeFileName(path).constData(), flags, STATX_INO, &st) != 0) {
-        setError(error, FileOps::errorForErrno(errno, path, FileOps::Access::Read));
+        // Building the error costs more than the call; only callers that read it pay for it.
+        if (error)
+            *error = FileOps::errorForErrno(errno, path, FileOps::Access::Read);
         return {};
     }
     return FileIdentity(makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino);
