@@ -77,6 +77,22 @@ SelfChangeRegistry::Token touchCreating(const QByteArray &path)
     return note;
 }
 
+// The note of a rename's two ends, made from what the caller already knows: the item it looked
+// up at `from`, and nothing at `to` (a rename that finds an item there fails and withdraws it).
+std::pair<SelfChangeRegistry::Token, SelfChangeRegistry::Token>
+touchRename(const QByteArray &from, const struct stat &st, const QByteArray &to)
+{
+    const QString fromName = decoded(from);
+    const QString toName = decoded(to);
+    auto &registry = SelfChangeRegistry::shared();
+    SelfChangeRegistry::Token fromNote =
+        registry.noteChangeOfItem(fromName, FileIdentity(quint64(st.st_dev), quint64(st.st_ino)));
+    SelfChangeRegistry::Token toNote = registry.noteCreation(toName);
+    FileFacts::shared().invalidate(fromName);
+    FileFacts::shared().invalidate(toName);
+    return {fromNote, toNote};
+}
+
 void withdraw(const SelfChangeRegistry::Token &note)
 {
     const int err = errno;
@@ -266,8 +282,7 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
     { };
     if (Error error = checkMovable(from, to, source, destination, &st))
         return error;
-    const SelfChangeRegistry::Token fromNote = touch(from);
-    const SelfChangeRegistry::Token toNote = touch(to);
+    const auto [fromNote, toNote] = touchRename(from, st, to);
     // A failed rename changed neither path.
     const auto renameFailed = [&](int err, const QString &path) {
         withdraw(fromNote);
@@ -329,8 +344,7 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
     { };
     if (Error error = checkMovable(from, to, source, destination, &st))
         return error;
-    const SelfChangeRegistry::Token fromNote = touch(from);
-    const SelfChangeRegistry::Token toNote = touch(to);
+    const auto [fromNote, toNote] = touchRename(from, st, to);
     int result = renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);

@@ -31,7 +31,12 @@ SelfChangeRegistry &SelfChangeRegistry::shared()
 
 SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path)
 {
-    const FileIdentity before = FileIdentity::ofItem(path);
+    return noteChangeOfItem(path, FileIdentity::ofItem(path));
+}
+
+SelfChangeRegistry::Token SelfChangeRegistry::noteChangeOfItem(const QString &path,
+                                                               const FileIdentity &before)
+{
     return addNote(path, before,
                    before.isValid() ? Removed | Created | Modified : Created | Modified);
 }

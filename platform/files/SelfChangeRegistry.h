@@ -53,6 +53,8 @@ public:
     // The same for a change that can do only `changes` (Change bits): a change to an item that
     // stays in place notes Modified, so that another program's removal of it is never ours.
     Token noteChange(const QString &path, quint32 changes);
+    // The same as noteChange(path) when the caller has just looked the item up itself.
+    Token noteChangeOfItem(const QString &path, const FileIdentity &before);
     // The same for an exclusive creation, which fails where anything is at `path` already (and
     // its note is then withdrawn): nothing is there, so nothing needs to be looked up. Copies note
     // one per item, and a look-up each would slow them down.
