@@ -16,45 +16,18 @@ QString lhbr_newStringAddingPathExtensionOnString(const QString &name, const QSt
 
 LHBatchRenameFilesAddTextModeViewController::LHBatchRenameFilesAddTextModeViewController(
     QObject *parent)
-    : QObject(parent)
-{
-    _doSetUpOnInit();
-}
+    : LHBatchRenameFilesModeViewController(false, parent)
+{ }
 
-LHBatchRenameFilesAddTextModeViewController::~LHBatchRenameFilesAddTextModeViewController()
+void LHBatchRenameFilesAddTextModeViewController::loadView(QWidget *view)
 {
-    if (m_view && !m_view->parent())
-        delete m_view.data();
-}
-
-void LHBatchRenameFilesAddTextModeViewController::_doSetUpOnInit()
-{
-    _enableRenameButton = false;
-    _insertTextLocation = LHBatchRenameInsertTextLocationEnd;
-    _originalFilenameForExampleString = QLatin1String("");
-    _fileNameAfterTransformationExampleString = QLatin1String("");
-}
-
-QWidget *LHBatchRenameFilesAddTextModeViewController::view()
-{
-    if (m_view)
-        return m_view;
-    auto *view = new QWidget;
     view->setObjectName(QStringLiteral("LHBatchRenameFilesAddTextModeView"));
     auto *layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     _addTextTextField = new QLineEdit(view);
     _addTextTextField->setObjectName(QStringLiteral("addTextTextField"));
-    _addTextToBeginningOrEndPopUpButton = new QComboBox(view);
-    _addTextToBeginningOrEndPopUpButton->setObjectName(
-        QStringLiteral("addTextToBeginningOrEndPopUpButton"));
-    _addTextToBeginningOrEndPopUpButton->addItem(
-        LHFMAK_LocalizedString(QStringLiteral("after name")),
-        QVariant::fromValue(LHBatchRenameInsertTextLocationEnd));
-    _addTextToBeginningOrEndPopUpButton->addItem(
-        LHFMAK_LocalizedString(QStringLiteral("before name")),
-        QVariant::fromValue(LHBatchRenameInsertTextLocationBeginning));
-    lhbr_selectTag(_addTextToBeginningOrEndPopUpButton, _insertTextLocation);
+    _addTextToBeginningOrEndPopUpButton = newBeginningOrEndPopUpButton(
+        view, QStringLiteral("addTextToBeginningOrEndPopUpButton"), _insertTextLocation);
     layout->addWidget(_addTextTextField, 1);
     layout->addWidget(_addTextToBeginningOrEndPopUpButton);
     connect(_addTextTextField, &QLineEdit::textChanged, this,
@@ -62,66 +35,11 @@ QWidget *LHBatchRenameFilesAddTextModeViewController::view()
     connect(_addTextToBeginningOrEndPopUpButton, &QComboBox::currentIndexChanged, this, [this] {
         addTextToBeginningOrEndPopUpButtonAction(_addTextToBeginningOrEndPopUpButton);
     });
-    m_view = view;
-    viewDidLoad();
-    return m_view;
 }
 
-void LHBatchRenameFilesAddTextModeViewController::viewDidLoad()
+QString LHBatchRenameFilesAddTextModeViewController::exampleStringForName(const QString &name) const
 {
-    addTextToBeginningOrEndPopUpButtonAction(_addTextToBeginningOrEndPopUpButton);
-}
-
-QString LHBatchRenameFilesAddTextModeViewController::originalFilenameForExampleString() const
-{
-    std::lock_guard locker(m_lock);
-    return _originalFilenameForExampleString;
-}
-
-void LHBatchRenameFilesAddTextModeViewController::setOriginalFilenameForExampleString(
-    const QString &name)
-{
-    const QString value = name.isNull() ? QString(QLatin1String("")) : name;
-    {
-        std::lock_guard locker(m_lock);
-        if (value == _originalFilenameForExampleString)
-            return;
-        _originalFilenameForExampleString = value;
-    }
-    _doUpdateExampleString();
-}
-
-QString
-LHBatchRenameFilesAddTextModeViewController::fileNameAfterTransformationExampleString() const
-{
-    std::lock_guard locker(m_lock);
-    return _fileNameAfterTransformationExampleString;
-}
-
-void LHBatchRenameFilesAddTextModeViewController::setFileNameAfterTransformationExampleString(
-    const QString &example)
-{
-    {
-        std::lock_guard locker(m_lock);
-        if (example == _fileNameAfterTransformationExampleString)
-            return;
-        _fileNameAfterTransformationExampleString = example;
-    }
-    Q_EMIT fileNameAfterTransformationExampleStringChanged(example);
-}
-
-void LHBatchRenameFilesAddTextModeViewController::setEnableRenameButton(bool enable)
-{
-    if (enable == _enableRenameButton)
-        return;
-    _enableRenameButton = enable;
-    Q_EMIT enableRenameButtonChanged(enable);
-}
-
-void LHBatchRenameFilesAddTextModeViewController::_doUpdateExampleString()
-{
-    setFileNameAfterTransformationExampleString(
-        applyRenameTransformationToName(originalFilenameForExampleString()));
+    return applyRenameTransformationToName(name);
 }
 
 QString LHBatchRenameFilesAddTextModeViewController::applyRenameTransformationToName(

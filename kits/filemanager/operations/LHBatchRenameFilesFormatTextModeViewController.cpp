@@ -54,32 +54,13 @@ QString LHBatchRenameDateFormatter::stringFromDate(const QDateTime &date) const
 
 LHBatchRenameFilesFormatTextModeViewController::LHBatchRenameFilesFormatTextModeViewController(
     QObject *parent)
-    : QObject(parent)
+    : LHBatchRenameFilesModeViewController(true, parent)
 {
-    _doSetUpOnInit();
-}
-
-LHBatchRenameFilesFormatTextModeViewController::~LHBatchRenameFilesFormatTextModeViewController()
-{
-    if (m_view && !m_view->parent())
-        delete m_view.data();
-}
-
-void LHBatchRenameFilesFormatTextModeViewController::_doSetUpOnInit()
-{
-    _formatType = LHBatchRenameFormatTypeIndex;
-    _insertTextLocation = LHBatchRenameInsertTextLocationEnd;
-    _originalFilenameForExampleString = QLatin1String("");
-    _fileNameAfterTransformationExampleString = QLatin1String("");
-    _dateFormatter = LHBatchRenameDateFormatter();
     _dateFormatter.setDateFormat(DateFormat);
 }
 
-QWidget *LHBatchRenameFilesFormatTextModeViewController::view()
+void LHBatchRenameFilesFormatTextModeViewController::loadView(QWidget *view)
 {
-    if (m_view)
-        return m_view;
-    auto *view = new QWidget;
     view->setObjectName(QStringLiteral("LHBatchRenameFilesFormatTextModeView"));
     auto *layout = new QFormLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,16 +80,8 @@ QWidget *LHBatchRenameFilesFormatTextModeViewController::view()
     _customFormatTextField->setPlaceholderText(
         LHFMAK_LocalizedString(QStringLiteral("Custom Format")));
 
-    _addFormatToBeginningOrEndPopUpButton = new QComboBox(view);
-    _addFormatToBeginningOrEndPopUpButton->setObjectName(
-        QStringLiteral("addFormatToBeginningOrEndPopUpButton"));
-    _addFormatToBeginningOrEndPopUpButton->addItem(
-        LHFMAK_LocalizedString(QStringLiteral("after name")),
-        QVariant::fromValue(LHBatchRenameInsertTextLocationEnd));
-    _addFormatToBeginningOrEndPopUpButton->addItem(
-        LHFMAK_LocalizedString(QStringLiteral("before name")),
-        QVariant::fromValue(LHBatchRenameInsertTextLocationBeginning));
-    lhbr_selectTag(_addFormatToBeginningOrEndPopUpButton, _insertTextLocation);
+    _addFormatToBeginningOrEndPopUpButton = newBeginningOrEndPopUpButton(
+        view, QStringLiteral("addFormatToBeginningOrEndPopUpButton"), _insertTextLocation);
 
     _startFormatNumbersAtTextField = new QLineEdit(view);
     _startFormatNumbersAtTextField->setObjectName(QStringLiteral("startFormatNumbersAtTextField"));
@@ -135,58 +108,13 @@ QWidget *LHBatchRenameFilesFormatTextModeViewController::view()
         connect(field, &QLineEdit::textChanged, this,
                 [this, field] { controlTextDidChange(field); });
     }
-    m_view = view;
-    viewDidLoad();
-    return m_view;
-}
-
-void LHBatchRenameFilesFormatTextModeViewController::viewDidLoad()
-{
-    formatTextToBeginningOrEndPopUpButtonAction(_addFormatToBeginningOrEndPopUpButton);
-}
-
-QString LHBatchRenameFilesFormatTextModeViewController::originalFilenameForExampleString() const
-{
-    std::lock_guard locker(m_lock);
-    return _originalFilenameForExampleString;
-}
-
-void LHBatchRenameFilesFormatTextModeViewController::setOriginalFilenameForExampleString(
-    const QString &name)
-{
-    const QString value = name.isNull() ? QString(QLatin1String("")) : name;
-    {
-        std::lock_guard locker(m_lock);
-        if (value == _originalFilenameForExampleString)
-            return;
-        _originalFilenameForExampleString = value;
-    }
-    _doUpdateExampleString();
 }
 
 QString
-LHBatchRenameFilesFormatTextModeViewController::fileNameAfterTransformationExampleString() const
+LHBatchRenameFilesFormatTextModeViewController::exampleStringForName(const QString &name) const
 {
-    std::lock_guard locker(m_lock);
-    return _fileNameAfterTransformationExampleString;
-}
-
-void LHBatchRenameFilesFormatTextModeViewController::setFileNameAfterTransformationExampleString(
-    const QString &example)
-{
-    {
-        std::lock_guard locker(m_lock);
-        if (example == _fileNameAfterTransformationExampleString)
-            return;
-        _fileNameAfterTransformationExampleString = example;
-    }
-    Q_EMIT fileNameAfterTransformationExampleStringChanged(example);
-}
-
-void LHBatchRenameFilesFormatTextModeViewController::_doUpdateExampleString()
-{
-    setFileNameAfterTransformationExampleString(
-        applyRenameTransformationToName(originalFilenameForExampleString(), 0));
+    // The example shows the first item of the batch.
+    return applyRenameTransformationToName(name, 0);
 }
 
 bool LHBatchRenameFilesFormatTextModeViewController::isCurrentFormatModeDateWithoutOriginalName()

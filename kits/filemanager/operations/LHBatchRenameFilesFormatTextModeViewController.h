@@ -3,19 +3,14 @@
 // line the sheet shows. Main thread only.
 #pragma once
 
-#include "lhfilemanagerapplicationkit_export.h"
+#include "LHBatchRenameFilesModeViewController.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
-#include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <mutex>
-
-class QWidget;
 
 // Tags of the format pop-up.
 inline constexpr qint64 LHBatchRenameFormatTypeIndex = 20;
@@ -39,29 +34,14 @@ private:
 };
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHBatchRenameFilesFormatTextModeViewController
-    : public QObject
+    : public LHBatchRenameFilesModeViewController
 {
     Q_OBJECT
-    Q_PROPERTY(bool enableRenameButton READ enableRenameButton NOTIFY enableRenameButtonChanged)
-    Q_PROPERTY(QString fileNameAfterTransformationExampleString READ
-                   fileNameAfterTransformationExampleString NOTIFY
-                       fileNameAfterTransformationExampleStringChanged)
 public:
     static inline const QString DateFormat = QStringLiteral("yyyy-MM-dd 'at' HH.mm a");
 
+    // Rename is always enabled in this mode; it never changes, so it never notifies.
     explicit LHBatchRenameFilesFormatTextModeViewController(QObject *parent = nullptr);
-    ~LHBatchRenameFilesFormatTextModeViewController() override;
-
-    // The mode's view, made on first use; the caller places it in the sheet.
-    QWidget *view();
-    bool isViewLoaded() const { return !m_view.isNull(); }
-
-    // The name the example is made from; a null string is stored as "".
-    QString originalFilenameForExampleString() const;
-    void setOriginalFilenameForExampleString(const QString &name);
-    QString fileNameAfterTransformationExampleString() const;
-    // Always true; never changes, so it never notifies.
-    bool enableRenameButton() const { return true; }
 
     // 20 index, 21 counter, 22 date.
     qint64 formatType() const { return _formatType; }
@@ -89,28 +69,17 @@ public:
     void formatTextToBeginningOrEndPopUpButtonAction(QComboBox *sender);
     void formatTypePopUpButtonAction(QComboBox *sender);
 
-Q_SIGNALS:
-    // Declared for the sheet's uniform handling of the three modes; never emitted.
-    void enableRenameButtonChanged(bool enable);
-    void fileNameAfterTransformationExampleStringChanged(const QString &example);
-
 protected:
-    virtual void viewDidLoad();
+    void loadView(QWidget *view) override;
+    QString exampleStringForName(const QString &name) const override;
 
 private:
-    void _doSetUpOnInit();
-    void _doUpdateExampleString();
-    void setFileNameAfterTransformationExampleString(const QString &example);
     // The format type as the pop-up shows it (the stored one before the view is loaded).
     qint64 selectedFormatType() const;
 
-    mutable std::mutex m_lock;
-    QString _originalFilenameForExampleString;
-    QString _fileNameAfterTransformationExampleString;
     qint64 _formatType = LHBatchRenameFormatTypeIndex;
-    qint64 _insertTextLocation = 10;
+    qint64 _insertTextLocation = LHBatchRenameInsertTextLocationEnd;
     LHBatchRenameDateFormatter _dateFormatter;
-    QPointer<QWidget> m_view;
     QPointer<QComboBox> _formatModePopUpButton;
     QPointer<QLineEdit> _customFormatTextField;
     QPointer<QComboBox> _addFormatToBeginningOrEndPopUpButton;

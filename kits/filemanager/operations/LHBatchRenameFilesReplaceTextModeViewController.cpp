@@ -7,33 +7,11 @@
 
 LHBatchRenameFilesReplaceTextModeViewController::LHBatchRenameFilesReplaceTextModeViewController(
     QObject *parent)
-    : QObject(parent)
-{
-    _doSetUpOnInit();
-}
+    : LHBatchRenameFilesModeViewController(false, parent)
+{ }
 
-LHBatchRenameFilesReplaceTextModeViewController::~LHBatchRenameFilesReplaceTextModeViewController()
+void LHBatchRenameFilesReplaceTextModeViewController::loadView(QWidget *view)
 {
-    // A view the sheet never took in is ours; one in the sheet goes with the sheet, and its fields'
-    // connections end with this object.
-    if (m_view && !m_view->parent())
-        delete m_view.data();
-}
-
-void LHBatchRenameFilesReplaceTextModeViewController::_doSetUpOnInit()
-{
-    _enableRenameButton = false;
-    _textToFind = QLatin1String("");
-    _replaceWithText = QLatin1String("");
-    _originalFilenameForExampleString = QLatin1String("");
-    _fileNameAfterTransformationExampleString = QLatin1String("");
-}
-
-QWidget *LHBatchRenameFilesReplaceTextModeViewController::view()
-{
-    if (m_view)
-        return m_view;
-    auto *view = new QWidget;
     view->setObjectName(QStringLiteral("LHBatchRenameFilesReplaceTextModeView"));
     auto *layout = new QFormLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,57 +28,6 @@ QWidget *LHBatchRenameFilesReplaceTextModeViewController::view()
         connect(field, &QLineEdit::textChanged, this,
                 [this, field] { controlTextDidChange(field); });
     }
-    m_view = view;
-    viewDidLoad();
-    return m_view;
-}
-
-void LHBatchRenameFilesReplaceTextModeViewController::viewDidLoad() { }
-
-QString LHBatchRenameFilesReplaceTextModeViewController::originalFilenameForExampleString() const
-{
-    std::lock_guard locker(m_lock);
-    return _originalFilenameForExampleString;
-}
-
-void LHBatchRenameFilesReplaceTextModeViewController::setOriginalFilenameForExampleString(
-    const QString &name)
-{
-    const QString value = name.isNull() ? QString(QLatin1String("")) : name;
-    {
-        std::lock_guard locker(m_lock);
-        if (value == _originalFilenameForExampleString)
-            return;
-        _originalFilenameForExampleString = value;
-    }
-    _doUpdateExampleString();
-}
-
-QString
-LHBatchRenameFilesReplaceTextModeViewController::fileNameAfterTransformationExampleString() const
-{
-    std::lock_guard locker(m_lock);
-    return _fileNameAfterTransformationExampleString;
-}
-
-void LHBatchRenameFilesReplaceTextModeViewController::setFileNameAfterTransformationExampleString(
-    const QString &example)
-{
-    {
-        std::lock_guard locker(m_lock);
-        if (example == _fileNameAfterTransformationExampleString)
-            return;
-        _fileNameAfterTransformationExampleString = example;
-    }
-    Q_EMIT fileNameAfterTransformationExampleStringChanged(example);
-}
-
-void LHBatchRenameFilesReplaceTextModeViewController::setEnableRenameButton(bool enable)
-{
-    if (enable == _enableRenameButton)
-        return;
-    _enableRenameButton = enable;
-    Q_EMIT enableRenameButtonChanged(enable);
 }
 
 QString LHBatchRenameFilesReplaceTextModeViewController::textToFind() const
@@ -115,10 +42,10 @@ QString LHBatchRenameFilesReplaceTextModeViewController::replaceWithText() const
     return _replaceWithText;
 }
 
-void LHBatchRenameFilesReplaceTextModeViewController::_doUpdateExampleString()
+QString
+LHBatchRenameFilesReplaceTextModeViewController::exampleStringForName(const QString &name) const
 {
-    setFileNameAfterTransformationExampleString(
-        applyRenameTransformationToName(originalFilenameForExampleString()));
+    return applyRenameTransformationToName(name);
 }
 
 QString LHBatchRenameFilesReplaceTextModeViewController::applyRenameTransformationToName(

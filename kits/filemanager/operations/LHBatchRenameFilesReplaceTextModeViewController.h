@@ -1,41 +1,21 @@
 // The batch-rename sheet's "replace text" mode: every occurrence of a text in a name, matched
-// without regard to case, is replaced by another. Keeps the example line the sheet shows and says
-// when Rename may be enabled. Main thread only.
+// without regard to case, is replaced by another. Rename may be enabled once there is a text to
+// find. Main thread only.
 #pragma once
 
-#include "lhfilemanagerapplicationkit_export.h"
+#include "LHBatchRenameFilesModeViewController.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <mutex>
-
-class QWidget;
-
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHBatchRenameFilesReplaceTextModeViewController
-    : public QObject
+    : public LHBatchRenameFilesModeViewController
 {
     Q_OBJECT
-    Q_PROPERTY(bool enableRenameButton READ enableRenameButton NOTIFY enableRenameButtonChanged)
-    Q_PROPERTY(QString fileNameAfterTransformationExampleString READ
-                   fileNameAfterTransformationExampleString NOTIFY
-                       fileNameAfterTransformationExampleStringChanged)
 public:
     explicit LHBatchRenameFilesReplaceTextModeViewController(QObject *parent = nullptr);
-    ~LHBatchRenameFilesReplaceTextModeViewController() override;
-
-    // The mode's view, made on first use; the caller places it in the sheet.
-    QWidget *view();
-    bool isViewLoaded() const { return !m_view.isNull(); }
-
-    // The name the example is made from; a null string is stored as "".
-    QString originalFilenameForExampleString() const;
-    void setOriginalFilenameForExampleString(const QString &name);
-    QString fileNameAfterTransformationExampleString() const;
-    bool enableRenameButton() const { return _enableRenameButton; }
 
     QString textToFind() const;
     QString replaceWithText() const;
@@ -49,26 +29,13 @@ public:
     // An edit of one of the mode's fields; other fields are ignored.
     void controlTextDidChange(QLineEdit *field);
 
-Q_SIGNALS:
-    void enableRenameButtonChanged(bool enable);
-    void fileNameAfterTransformationExampleStringChanged(const QString &example);
-
 protected:
-    virtual void viewDidLoad();
+    void loadView(QWidget *view) override;
+    QString exampleStringForName(const QString &name) const override;
 
 private:
-    void _doSetUpOnInit();
-    void _doUpdateExampleString();
-    void setEnableRenameButton(bool enable);
-    void setFileNameAfterTransformationExampleString(const QString &example);
-
-    mutable std::mutex m_lock;
-    QString _originalFilenameForExampleString;
-    QString _fileNameAfterTransformationExampleString;
-    QString _textToFind;
-    QString _replaceWithText;
-    bool _enableRenameButton = false;
-    QPointer<QWidget> m_view;
+    QString _textToFind = QLatin1String("");
+    QString _replaceWithText = QLatin1String("");
     QPointer<QLineEdit> _textToFindTextField;
     QPointer<QLineEdit> _textToReplaceTextField;
 };
