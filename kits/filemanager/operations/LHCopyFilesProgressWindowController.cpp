@@ -5,6 +5,7 @@
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/LHFileManagementUndoActionCopy.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
+#include "filemanager/operations/LHProgressRowsWindow.h"
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
@@ -15,12 +16,7 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDirIterator>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <QWidget>
 
 const char LHCopyFilesProgressWindowControllerDidBeginCopyingFileToDestinationNotification[] =
@@ -45,11 +41,6 @@ const char LHCopyFilesProgressWindowControllerDidUndoCopyFileToDestinationURLsUn
 
 namespace {
 
-constexpr int WindowWidth = 472;
-// Below the last row, as the window always had it.
-constexpr int BottomPadding = 5;
-// A job shows the window only when it still runs this long after it was added.
-constexpr double ShowWindowDelaySeconds = 1.0;
 constexpr int MaximumRunningJobs = 2;
 
 QString windowItemName(const QUrl &url)
@@ -153,33 +144,18 @@ LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
 
 LHCopyFilesProgressWindowController::LHCopyFilesProgressWindowController()
 {
-    m_window = new QWidget(nullptr, Qt::Tool);
-    m_window->setWindowTitle(LHFMAK_LocalizedString(QStringLiteral("Copy")));
-    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto *outer = new QVBoxLayout(m_window);
-    outer->setContentsMargins(0, 0, 0, BottomPadding);
-    outer->setSpacing(0);
-    m_scrollArea = new QScrollArea(m_window);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
-    m_scrollArea->setWidget(rows);
-    outer->addWidget(m_scrollArea);
-    m_window->resize(WindowWidth,
-                     LHCopyFilesProgressViewController::preferredContentSize().height() +
-                         BottomPadding);
-    m_window->installEventFilter(this);
+    m_rowsWindow = new LHProgressRowsWindow(
+        LHFMAK_LocalizedString(QStringLiteral("Copy")),
+        LHCopyFilesProgressViewController::preferredContentSize().height(),
+        [this] { return int(filesCopyingProgressViewControllers().size()); }, this);
     _moveFileSound = lhfmk_moveFileSound();
 }
 
-LHCopyFilesProgressWindowController::~LHCopyFilesProgressWindowController()
+LHCopyFilesProgressWindowController::~LHCopyFilesProgressWindowController() = default;
+
+QWidget *LHCopyFilesProgressWindowController::window() const
 {
-    delete m_window;
+    return m_rowsWindow->window();
 }
 
 QList<LHCopyFilesProgressViewController *>
@@ -225,14 +201,12 @@ void LHCopyFilesProgressWindowController::beginToCopyItemsAtURLs(
     _filesCopyingProgressViewControllers.append(row);
     insertRow(row);
 
-    platform::afterDelay(this, ShowWindowDelaySeconds,
-                         [this] { doSeeIfWeShouldShowWindowOnScreenAfterDelay(); });
+    m_rowsWindow->showAfterDelayIfRowsRemain();
 }
 
 void LHCopyFilesProgressWindowController::insertRow(LHCopyFilesProgressViewController *row)
 {
-    // Before the stretch that keeps the rows at the top.
-    m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row->view());
+    m_rowsWindow->addRowView(row->view());
     startRowIfAllowed(row);
     updateWindowHeight();
 }
@@ -244,15 +218,6 @@ void LHCopyFilesProgressWindowController::startRowIfAllowed(LHCopyFilesProgressV
         ++_numberOfViewControllerWithRunningCopyOperations;
         row->start();
     }
-}
-
-void LHCopyFilesProgressWindowController::doSeeIfWeShouldShowWindowOnScreenAfterDelay()
-{
-    if (filesCopyingProgressViewControllers().isEmpty())
-        return;
-    m_window->show();
-    m_window->raise();
-    updateWindowHeight();
 }
 
 QList<QUrl>
@@ -367,17 +332,15 @@ void LHCopyFilesProgressWindowController::copyFilesProgessViewControllerDidFinis
     if (index < 0)
         return;
     _filesCopyingProgressViewControllers.removeAt(index);
-    if (controller->isViewLoaded()) {
-        m_rowsLayout->removeWidget(controller->view());
-        controller->view()->hide();
-    }
+    if (controller->isViewLoaded())
+        m_rowsWindow->removeRowView(controller->view());
     const bool hadStarted = !controller->isWaitingToStart();
     controller->setDelegate(nullptr);
     controller->deleteLater();
 
     if (filesCopyingProgressViewControllers().isEmpty()) {
         _filesCopyingProgressViewControllers.clear();
-        m_window->close();
+        m_rowsWindow->closeIfEmpty();
         _numberOfViewControllerWithRunningCopyOperations = 0;
     } else if (hadStarted) {
         --_numberOfViewControllerWithRunningCopyOperations;
@@ -389,55 +352,7 @@ void LHCopyFilesProgressWindowController::copyFilesProgessViewControllerDidFinis
 
 void LHCopyFilesProgressWindowController::updateWindowHeight()
 {
-    const int rowHeight = LHCopyFilesProgressViewController::preferredContentSize().height();
-    // 0 until the window manager framed the window.
-    const int chrome = qMax(0, m_window->frameGeometry().height() - m_window->geometry().height());
-    m_lastChrome = m_window->isVisible() ? chrome : -1;
-    const auto rows = qsizetype(filesCopyingProgressViewControllers().size());
-    int height = chrome + int(rows) * rowHeight;
-    if (rowHeight > height)
-        height = rowHeight;
-    height += BottomPadding;
-
-    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    if (available.isValid())
-        height = qMin(height, available.height());
-
-    // The top edge stays, unless the window would then reach below the available area.
-    const QRect frame = m_window->frameGeometry();
-    int top = frame.top();
-    if (available.isValid() && m_window->isVisible() && top + height > available.bottom() + 1)
-        top = qMax(available.top(), available.bottom() + 1 - height);
-    m_window->setFixedWidth(WindowWidth);
-    m_window->setFixedHeight(qMax(0, height - chrome));
-    if (m_window->isVisible() && top != frame.top())
-        m_window->move(frame.left(), top);
-}
-
-bool LHCopyFilesProgressWindowController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize: {
-            // The frame arrives after showing; the height counts it once it is known.
-            const int chrome =
-                qMax(0, m_window->frameGeometry().height() - m_window->geometry().height());
-            if (m_window->isVisible() && chrome != m_lastChrome)
-                platform::mainQueue().async(this, [this] { updateWindowHeight(); });
-            break;
-        }
-        case QEvent::WindowActivate:
-            if (filesCopyingProgressViewControllers().isEmpty())
-                m_window->close();
-            break;
-        default:
-            break;
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    m_rowsWindow->updateWindowHeight();
 }
 
 // Undo and redo

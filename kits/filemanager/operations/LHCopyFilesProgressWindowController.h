@@ -17,8 +17,7 @@
 #include <QVariant>
 
 class LHFileManagementUndoManager;
-class QScrollArea;
-class QVBoxLayout;
+class LHProgressRowsWindow;
 class QWidget;
 
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char
@@ -48,7 +47,7 @@ class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHCopyFilesProgressWindowController
 public:
     static LHCopyFilesProgressWindowController *sharedCopyFilesProgressWindowController();
 
-    QWidget *window() const { return m_window; }
+    QWidget *window() const;
 
     // Starts a copy job of the allowed sources into `directory`; with an undo manager the job is
     // registered for undo before it runs.
@@ -82,16 +81,12 @@ public:
     void
     copyFilesProgessViewControllerDidFinish(LHCopyFilesProgressViewController *controller) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     LHCopyFilesProgressWindowController();
     ~LHCopyFilesProgressWindowController() override;
 
     void insertRow(LHCopyFilesProgressViewController *row);
     void startRowIfAllowed(LHCopyFilesProgressViewController *row);
-    void doSeeIfWeShouldShowWindowOnScreenAfterDelay();
     void undoCopies(const std::shared_ptr<class LHFileManagementUndoActionCopyFilesGroup> &record,
                     const QVariant &object);
     void redoCopies(const std::shared_ptr<class LHFileManagementUndoActionCopyFilesGroup> &record);
@@ -100,9 +95,5 @@ private:
     qint64 _numberOfViewControllerWithRunningCopyOperations = 0;
     platform::Sound _moveFileSound;
 
-    QWidget *m_window = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    // The window manager's frame as last measured; its change calls for a new height.
-    int m_lastChrome = -1;
+    LHProgressRowsWindow *m_rowsWindow = nullptr;
 };

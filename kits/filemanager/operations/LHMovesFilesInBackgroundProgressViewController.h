@@ -243,6 +243,8 @@ private:
     void announceRemoval(const QUrl &source);
     void announceCreated(const QList<QUrl> &urls, const QUrl &folder);
     void tellDelegateMovedAndPlaySound(const QList<QUrl> &destinations, const QList<QUrl> &sources);
+    // The delegate only, for kinds that play another sound.
+    void tellDelegateMoved(const QList<QUrl> &destinations, const QList<QUrl> &sources);
     void tellDelegateOverwrite(const QUrl &url);
     void tellDelegateCreatedDirectory(const QUrl &url);
 

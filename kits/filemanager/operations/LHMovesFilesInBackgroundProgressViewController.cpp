@@ -1,0 +1,704 @@
+#include "LHMovesFilesInBackgroundProgressViewController.h"
+
+#include "filemanager/model/AlertExtras.h"
+#include "filemanager/model/LHFMAKLocalizedString.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/SoundExtras.h"
+#include "filemanager/model/UrlExtras.h"
+#include "filemanager/operations/FileManagerUtilities.h"
+#include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QWidget>
+
+#include <variant>
+
+namespace {
+
+constexpr int ProgressIndicatorX = 62;
+constexpr int ProgressIndicatorBottomMargin = 22;
+constexpr int ProgressIndicatorHeight = 20;
+constexpr int StopButtonSize = 20;
+constexpr int RightMargin = 14;
+
+const char MoveIntoFolderQueueLabel[] = "com.lhfmak.movefilesinbackgroundqueue";
+
+std::mutex &moveTestHooksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void(const QUrl &)> &beforeItemHook()
+{
+    static std::function<void(const QUrl &)> hook;
+    return hook;
+}
+std::function<std::optional<platform::Error>(const QUrl &)> &moveFailureHook()
+{
+    static std::function<std::optional<platform::Error>(const QUrl &)> hook;
+    return hook;
+}
+
+QString moveLocalPath(const QUrl &url)
+{
+    return platform::localPathWithoutTrailingSlashes(url);
+}
+
+QString moveItemName(const QUrl &url)
+{
+    return platform::lastPathComponent(moveLocalPath(url));
+}
+
+// Fills the "%@" placeholders in order.
+QString moveText(const char *key, const QStringList &arguments)
+{
+    QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
+    for (const QString &argument : arguments) {
+        const qsizetype at = text.indexOf(QLatin1String("%@"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, argument);
+    }
+    return text;
+}
+
+QString moveCountText(const char *key, qint64 count)
+{
+    QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
+    text.replace(QLatin1String("%li"), QString::number(count));
+    return text;
+}
+
+QString moveFailureReason(const platform::Error &error)
+{
+    QString reason = error.localizedDescription();
+    if (error.is(platform::CocoaErrorDomain, platform::FileWriteOutOfSpaceError) &&
+        !reason.contains(QLatin1String("out of space"), Qt::CaseInsensitive)) {
+        const QString outOfSpace =
+            LHFMAK_LocalizedString(QStringLiteral("The volume is out of space."));
+        reason = reason.isEmpty() ? outOfSpace : reason + QLatin1Char(' ') + outOfSpace;
+    }
+    return reason;
+}
+
+} // namespace
+
+// The job's side: what the loop leaves for the main thread, delivered once per event-loop turn.
+struct LHMoveJobContext::Shared
+{
+    struct Removal
+    {
+        QUrl url;
+    };
+    struct Advance
+    { };
+    using Entry = std::variant<Removal, Advance, std::function<void()>>;
+
+    std::shared_ptr<std::atomic<bool>> stop;
+    // Main thread: shows the merged lines and bar steps on the row while it lives.
+    std::function<void(const QString &, const QString &, int)> display;
+
+    std::mutex mutex;
+    bool scheduled = false;
+    std::optional<std::pair<QString, QString>> lines;
+    QList<Entry> entries;
+    QStringList titles;
+
+    void schedule(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Shared> &self)
+    {
+        if (scheduled)
+            return;
+        scheduled = true;
+        lock.unlock();
+        platform::mainQueue().async([self] { self->deliver(); });
+    }
+
+    static void announceRemovals(QList<QUrl> &urls)
+    {
+        if (urls.isEmpty())
+            return;
+        for (const auto &[token, folderURLs] :
+             LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(urls,
+                                                                                          nullptr))
+            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                .simulateEventForRemovedFileURLsArray(folderURLs, token, true);
+        urls.clear();
+    }
+
+    void deliver()
+    {
+        std::optional<std::pair<QString, QString>> shownLines;
+        QList<Entry> work;
+        {
+            std::lock_guard lock(mutex);
+            scheduled = false;
+            shownLines.swap(lines);
+            work.swap(entries);
+        }
+        int advance = 0;
+        QList<QUrl> removals;
+        const auto flushDisplay = [&] {
+            if (display && (shownLines || advance))
+                display(shownLines ? shownLines->first : QString(),
+                        shownLines ? shownLines->second : QString(), advance);
+            shownLines.reset();
+            advance = 0;
+        };
+        for (Entry &entry : work) {
+            if (auto *removal = std::get_if<Removal>(&entry)) {
+                removals.append(removal->url);
+            } else if (std::holds_alternative<Advance>(entry)) {
+                ++advance;
+            } else {
+                flushDisplay();
+                announceRemovals(removals);
+                std::get<std::function<void()>>(entry)();
+            }
+        }
+        flushDisplay();
+        announceRemovals(removals);
+    }
+};
+
+LHMoveJobContext::LHMoveJobContext(std::shared_ptr<Shared> shared)
+    : d(std::move(shared))
+{ }
+
+bool LHMoveJobContext::isStopRequested() const
+{
+    return d->stop->load();
+}
+
+void LHMoveJobContext::showItem(qint64, const QString &title, const QString &subtitle,
+                                const QUrl &item)
+{
+    {
+        std::unique_lock lock(d->mutex);
+        d->titles.append(title);
+        d->lines = std::make_pair(title, subtitle);
+        d->schedule(lock, d);
+    }
+    std::function<void(const QUrl &)> hook;
+    {
+        std::lock_guard lock(moveTestHooksMutex());
+        hook = beforeItemHook();
+    }
+    if (hook)
+        hook(item);
+}
+
+void LHMoveJobContext::advanceAndAnnounceRemoval(const QUrl &source)
+{
+    std::unique_lock lock(d->mutex);
+    d->entries.append(Shared::Advance {});
+    d->entries.append(Shared::Removal {source});
+    d->schedule(lock, d);
+}
+
+void LHMoveJobContext::advance()
+{
+    std::unique_lock lock(d->mutex);
+    d->entries.append(Shared::Advance {});
+    d->schedule(lock, d);
+}
+
+void LHMoveJobContext::post(std::function<void()> mainThreadWork)
+{
+    std::unique_lock lock(d->mutex);
+    d->entries.append(std::move(mainThreadWork));
+    d->schedule(lock, d);
+}
+
+platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &destination) const
+{
+    std::function<std::optional<platform::Error>(const QUrl &)> hook;
+    {
+        std::lock_guard lock(moveTestHooksMutex());
+        hook = moveFailureHook();
+    }
+    if (hook) {
+        if (std::optional<platform::Error> error = hook(source))
+            return *error;
+    }
+    return platform::FileOps::moveItem(moveLocalPath(source), moveLocalPath(destination));
+}
+
+LHMovesFilesInBackgroundProgressViewControllerDelegate::
+    ~LHMovesFilesInBackgroundProgressViewControllerDelegate() = default;
+
+// Row
+
+LHMovesFilesInBackgroundProgressViewController::LHMovesFilesInBackgroundProgressViewController(
+    QObject *parent)
+    : QObject(parent)
+    , m_stop(std::make_shared<std::atomic<bool>>(false))
+    , m_jobShared(std::make_shared<LHMoveJobContext::Shared>())
+{
+    m_jobShared->stop = m_stop;
+    QPointer<LHMovesFilesInBackgroundProgressViewController> self(this);
+    m_jobShared->display = [self](const QString &title, const QString &subtitle, int advance) {
+        if (self)
+            self->applyDisplay(title, subtitle, advance);
+    };
+}
+
+LHMovesFilesInBackgroundProgressViewController::LHMovesFilesInBackgroundProgressViewController(
+    const QList<QUrl> &urlsToMove, const QUrl &toDirectory,
+    const LHFileManagementUndoActionRenameFilesGroupPromisePtr &promiseGroupMoveActionToPopulate,
+    bool writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove,
+    QObject *parent)
+    : LHMovesFilesInBackgroundProgressViewController(parent)
+{
+    _urlsToMove = urlsToMove;
+    _destinationDirectory = toDirectory;
+    for (const QUrl &url : urlsToMove) {
+        const QString name = moveItemName(url);
+        if (!name.isEmpty())
+            _targetDestinationURLs.append(
+                QUrl::fromLocalFile(platform::childPath(moveLocalPath(toDirectory), name)));
+    }
+    _groupMoveUndoAction = promiseGroupMoveActionToPopulate;
+    _writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove =
+        writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove;
+    if (writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove)
+        _generalPboardChangeCount = platform::Clipboard::general()->changeCount();
+}
+
+LHMovesFilesInBackgroundProgressViewController::~LHMovesFilesInBackgroundProgressViewController()
+{
+    delete m_view.data();
+}
+
+QWidget *LHMovesFilesInBackgroundProgressViewController::view()
+{
+    if (!m_view) {
+        m_view = new QWidget;
+        m_view->setFixedHeight(preferredContentSize().height());
+        m_view->resize(preferredContentSize());
+        m_view->setMinimumWidth(preferredContentSize().width());
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+QLabel *LHMovesFilesInBackgroundProgressViewController::titleLabel() const
+{
+    return _titleLabel;
+}
+
+QLabel *LHMovesFilesInBackgroundProgressViewController::subtitleLabel() const
+{
+    return _subtitleLabel;
+}
+
+QProgressBar *LHMovesFilesInBackgroundProgressViewController::progressIndicator() const
+{
+    return _progressIndicator;
+}
+
+QToolButton *LHMovesFilesInBackgroundProgressViewController::stopButton() const
+{
+    return _stopButton;
+}
+
+QString LHMovesFilesInBackgroundProgressViewController::senderContextToken() const
+{
+    return _senderContextToken;
+}
+
+void LHMovesFilesInBackgroundProgressViewController::setSenderContextToken(const QString &token)
+{
+    _senderContextToken = token;
+}
+
+bool LHMovesFilesInBackgroundProgressViewController::stopMovingOperation() const
+{
+    return m_stop->load();
+}
+
+std::optional<LHFileManagementUndoActionRenameList>
+LHMovesFilesInBackgroundProgressViewController::moveUndoActionsBeingPeformed() const
+{
+    if (!_theGroupMoveActionToPerform)
+        return std::nullopt;
+    return _theGroupMoveActionToPerform->groupRenameFileActions();
+}
+
+void LHMovesFilesInBackgroundProgressViewController::viewDidLoad()
+{
+    QWidget *view = m_view;
+    const int width = preferredContentSize().width();
+    auto *icon = new QLabel(view);
+    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-move"),
+                                     view->style()->standardIcon(QStyle::SP_DirIcon))
+                        .pixmap(32, 32));
+    icon->setGeometry(16, 18, 32, 32);
+
+    const int textWidth = width - ProgressIndicatorX - RightMargin;
+    _titleLabel = new QLabel(view);
+    _titleLabel->setTextFormat(Qt::PlainText);
+    _titleLabel->setGeometry(ProgressIndicatorX, 6, textWidth, 18);
+
+    const int barY = preferredContentSize().height() - ProgressIndicatorBottomMargin -
+        ProgressIndicatorHeight + 2;
+    _progressIndicator = new QProgressBar(view);
+    _progressIndicator->setTextVisible(false);
+    _progressIndicator->setGeometry(ProgressIndicatorX, barY - 6, textWidth - StopButtonSize - 8,
+                                    ProgressIndicatorHeight);
+
+    _stopButton = new QToolButton(view);
+    _stopButton->setAutoRaise(true);
+    _stopButton->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
+                                          view->style()->standardIcon(QStyle::SP_BrowserStop)));
+    _stopButton->setToolTip(LHFMAK_LocalizedString(QStringLiteral("Stop")));
+    _stopButton->setAccessibleName(LHFMAK_LocalizedString(QStringLiteral("Stop")));
+    _stopButton->setGeometry(width - RightMargin - StopButtonSize, barY - 6, StopButtonSize,
+                             StopButtonSize);
+    connect(_stopButton, &QToolButton::clicked, this, [this] { stopButtonAction(); });
+
+    _subtitleLabel = new QLabel(view);
+    _subtitleLabel->setTextFormat(Qt::PlainText);
+    QFont small = _subtitleLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    _subtitleLabel->setFont(small);
+    _subtitleLabel->setGeometry(ProgressIndicatorX,
+                                preferredContentSize().height() - ProgressIndicatorBottomMargin,
+                                textWidth, 18);
+
+    _moveFileSound = lhfmk_moveFileSound();
+
+    if (!_destinationDirectory.isEmpty())
+        _titleLabel->setText(
+            moveText("Preparing to move to %@", {moveItemName(_destinationDirectory)}));
+    else
+        _titleLabel->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing...")));
+    _subtitleLabel->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing…")));
+
+    qsizetype items = _urlsToMove.size();
+    if (_theGroupMoveActionToPerform)
+        items = _theGroupMoveActionToPerform->groupRenameFileActions().size();
+    else if (_theGroupTrashActionToPerform)
+        items = _theGroupTrashActionToPerform->moveToTrashActions().size();
+    if (items == 1) {
+        _progressIndicator->setRange(0, 0);
+    } else {
+        _progressIndicator->setRange(0, int(items));
+        _progressIndicator->setValue(0);
+    }
+}
+
+void LHMovesFilesInBackgroundProgressViewController::applyDisplay(const QString &title,
+                                                                  const QString &subtitle,
+                                                                  int advance)
+{
+    if (!title.isEmpty() && _titleLabel)
+        _titleLabel->setText(title);
+    if (!subtitle.isEmpty() && _subtitleLabel)
+        _subtitleLabel->setText(subtitle);
+    if (advance && _progressIndicator && _progressIndicator->maximum() > 0)
+        _progressIndicator->setValue(
+            qMin(_progressIndicator->maximum(), qMax(0, _progressIndicator->value()) + advance));
+}
+
+void LHMovesFilesInBackgroundProgressViewController::start()
+{
+    if (_moveOperationInProgress)
+        return;
+    _moveOperationInProgress = true;
+    if (_madeForCreateNewFolderWithSelectionAction)
+        startNewFolderJob();
+    else if (_theGroupMoveActionToPerform)
+        startGroupMoveJob();
+    else if (_theGroupTrashActionToPerform)
+        startTrashGroupJob();
+    else
+        startMoveIntoFolderJob();
+}
+
+void LHMovesFilesInBackgroundProgressViewController::stopButtonAction()
+{
+    if (m_finished)
+        return;
+    m_stop->store(true);
+    if (!_moveOperationInProgress)
+        finishJob();
+}
+
+void LHMovesFilesInBackgroundProgressViewController::runJob(
+    const QString &queueLabel, std::function<void(LHMoveJobContext &)> loop,
+    std::function<void()> completion)
+{
+    if (stopMovingOperation()) {
+        finishJob();
+        return;
+    }
+    // A queue per job, so that jobs run side by side.
+    m_queue = std::make_shared<platform::SerialQueue>(queueLabel);
+    QPointer<LHMovesFilesInBackgroundProgressViewController> self(this);
+    auto shared = m_jobShared;
+    m_queue->async(
+        [shared, loop = std::move(loop), completion = std::move(completion), self]() mutable {
+            LHMoveJobContext context(shared);
+            loop(context);
+            context.post([self, completion = std::move(completion)] {
+                if (self)
+                    completion();
+            });
+        });
+}
+
+void LHMovesFilesInBackgroundProgressViewController::finishJob()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_failures.isEmpty()) {
+        QStringList lines;
+        for (const auto &[name, reason] : std::as_const(m_failures))
+            lines.append(name + QStringLiteral(": ") + reason);
+        m_failures.clear();
+        platform::Alert alert;
+        alert.setMessageText(
+            LHFMAK_LocalizedString(QStringLiteral("Some items could not be moved.")));
+        lhfmk_setPotentiallyLongInformativeText(alert, lines.join(QLatin1Char('\n')));
+        alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("OK")));
+        // The window may close with this row, so the alert stands on its own.
+        alert.beginSheetModalForWindow(nullptr, {});
+    }
+    if (_delegate)
+        _delegate->moveFilesProgessViewControllerDidFinish(this);
+}
+
+void LHMovesFilesInBackgroundProgressViewController::noteItemThatCouldNotBeMoved(
+    const QString &name, const QString &reason)
+{
+    m_failures.append({name, reason});
+}
+
+void LHMovesFilesInBackgroundProgressViewController::announceRemoval(const QUrl &source)
+{
+    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+        .simulateEventForRemovedFileURL(
+            source,
+            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                URLByDeletingLastPathComponent(source), nullptr));
+}
+
+void LHMovesFilesInBackgroundProgressViewController::announceCreated(const QList<QUrl> &urls,
+                                                                     const QUrl &folder)
+{
+    if (urls.isEmpty())
+        return;
+    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+        .simulateEventForCreatedFileURLsArray(
+            urls, LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder, nullptr),
+            true);
+}
+
+void LHMovesFilesInBackgroundProgressViewController::tellDelegateMoved(
+    const QList<QUrl> &destinations, const QList<QUrl> &sources)
+{
+    if (_delegate)
+        _delegate->moveFilesProgressViewControllerDidMoveFilesToURLsSourceURLArray(
+            this, destinations, sources);
+}
+
+void LHMovesFilesInBackgroundProgressViewController::tellDelegateMovedAndPlaySound(
+    const QList<QUrl> &destinations, const QList<QUrl> &sources)
+{
+    tellDelegateMoved(destinations, sources);
+    _moveFileSound.play();
+}
+
+void LHMovesFilesInBackgroundProgressViewController::tellDelegateOverwrite(const QUrl &url)
+{
+    if (_delegate)
+        _delegate->moveFilesProgressViewControllerDidOverwriteFileAtURL(this, url);
+}
+
+void LHMovesFilesInBackgroundProgressViewController::tellDelegateCreatedDirectory(const QUrl &url)
+{
+    if (_delegate)
+        _delegate
+            ->moveFilesProgressViewControllerDidCreateDirectoryAtURLForNewFolderWithSelectionAction(
+                this, url);
+}
+
+int LHMovesFilesInBackgroundProgressViewController::
+    handleErrorWhenMovingFileFromURLToDirectoryError(const QUrl &url, const QUrl &directory,
+                                                     const platform::Error &error)
+{
+    const QString name = moveItemName(url);
+    const QString folderName = moveItemName(directory);
+    switch (error.code()) {
+    case platform::FileReadNoPermissionError: {
+        platform::beep();
+        platform::Alert alert;
+        alert.setMessageText(LHFMAK_LocalizedString(QStringLiteral("File Permissions Error")));
+        alert.setInformativeText(moveText(
+            "The system has denied you from moving %@ into the %@. This can happen if you try to "
+            "drag in a system file. If you are certain that you want to move this file, make sure "
+            "you have proper permission to do so. You may want to copy the file instead.",
+            {name, folderName}));
+        alert.runModal();
+        return 2;
+    }
+    case platform::FileWriteNoPermissionError: {
+        platform::beep();
+        platform::Alert alert;
+        alert.setMessageText(LHFMAK_LocalizedString(QStringLiteral("File Permissions Error")));
+        alert.setInformativeText(moveText(
+            "The system has denied you from moving %@ into the %@ directory. This can happen if "
+            "you try to drag in a system file. If you are certain that you want to move this "
+            "file, make sure you have proper permission to do so. Do you want to copy the file "
+            "instead?",
+            {name, folderName}));
+        alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Cancel")));
+        alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Copy")));
+        alert.setFloating(true);
+        const int response = alert.runModal();
+        if (response == platform::Alert::FirstButtonReturn)
+            return 2;
+        if (response == platform::Alert::SecondButtonReturn) {
+            LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+                ->beginToCopyItemsAtURLs({url}, directory, nullptr, QString());
+            return 3;
+        }
+        return 0;
+    }
+    case platform::FileWriteFileExistsError: {
+        platform::beep();
+        platform::Alert alert;
+        alert.setMessageText(moveText("A file named %@ already exists in this location. Do you "
+                                      "want to replace it with the newer file you are moving?",
+                                      {name}));
+        alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Stop")));
+        alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Replace")));
+        alert.setFloating(true);
+        const int response = alert.runModal();
+        if (response == platform::Alert::FirstButtonReturn)
+            return 2;
+        if (response == platform::Alert::SecondButtonReturn)
+            return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url) ? 1
+                                                                                                : 2;
+        return 0;
+    }
+    default:
+        qWarning("%s", qUtf8Printable(error.localizedDescription()));
+        // An item that vanished before its turn needs no word; anything else the user must hear
+        // of, or the item stays behind unnoticed.
+        if (error.code() != platform::FileNoSuchFileError)
+            noteItemThatCouldNotBeMoved(name, moveFailureReason(error));
+        return 0;
+    }
+}
+
+void LHMovesFilesInBackgroundProgressViewController::setTestHookBeforeItem(
+    std::function<void(const QUrl &)> beforeItem)
+{
+    std::lock_guard lock(moveTestHooksMutex());
+    beforeItemHook() = std::move(beforeItem);
+}
+
+void LHMovesFilesInBackgroundProgressViewController::setTestHookMoveFailure(
+    std::function<std::optional<platform::Error>(const QUrl &)> moveFailure)
+{
+    std::lock_guard lock(moveTestHooksMutex());
+    moveFailureHook() = std::move(moveFailure);
+}
+
+QStringList LHMovesFilesInBackgroundProgressViewController::requestedTitles() const
+{
+    std::lock_guard lock(m_jobShared->mutex);
+    return m_jobShared->titles;
+}
+
+// Moving into a folder
+
+void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
+{
+    struct State
+    {
+        LHFileManagementUndoActionRenameList records;
+        QList<QUrl> movedSources;
+        QList<QUrl> movedDestinations;
+        QList<LHMoveErrorEntry> errors;
+    };
+    auto state = std::make_shared<State>();
+    const QList<QUrl> items = _urlsToMove;
+    const QUrl folder = _destinationDirectory;
+    const QString folderName = moveItemName(folder);
+
+    runJob(
+        QString::fromLatin1(MoveIntoFolderQueueLabel),
+        [state, items, folder, folderName](LHMoveJobContext &job) {
+            const qint64 count = items.size();
+            for (qint64 i = 0; i < count; ++i) {
+                const QUrl &source = items.at(i);
+                const QString name = moveItemName(source);
+                job.showItem(count - i, moveCountText("Move %li Items...", count - i),
+                             moveText("Moving %@ to %@", {name, folderName}), source);
+                if (!name.isEmpty()) {
+                    const QUrl destination =
+                        QUrl::fromLocalFile(platform::childPath(moveLocalPath(folder), name));
+                    auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
+                        source, destination);
+                    if (const platform::Error error = job.moveItem(source, destination)) {
+                        state->errors.append({source, destination, error});
+                    } else {
+                        state->records.append(record);
+                        state->movedSources.append(source);
+                        state->movedDestinations.append(
+                            !hasTrailingSlash(destination) && isFileDirectory(destination)
+                                ? URLByAppendingTrailingSlash(destination)
+                                : destination);
+                        job.advanceAndAnnounceRemoval(source);
+                    }
+                }
+                if (i + 1 < count && job.isStopRequested())
+                    break;
+            }
+        },
+        [this, state, folder] {
+            if (_writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove &&
+                !state->movedDestinations.isEmpty()) {
+                platform::Clipboard *clipboard = platform::Clipboard::general();
+                // Something else put on the clipboard meanwhile is left alone.
+                if (clipboard->changeCount() == _generalPboardChangeCount)
+                    clipboard->writeFileURLs(state->movedDestinations);
+            }
+            bool replaced = false;
+            for (const LHMoveErrorEntry &entry : std::as_const(state->errors)) {
+                if (handleErrorWhenMovingFileFromURLToDirectoryError(entry.sourceURL, folder,
+                                                                     entry.error) == 1) {
+                    replaced = true;
+                    tellDelegateOverwrite(entry.destinationURL);
+                    announceRemoval(entry.sourceURL);
+                    state->records.append(
+                        LHFileManagementUndoActionRename::renameActionWithSourceURL(
+                            entry.sourceURL, entry.destinationURL));
+                }
+            }
+            if (!state->movedDestinations.isEmpty()) {
+                announceCreated(state->movedDestinations, folder);
+                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
+            } else if (replaced) {
+                _moveFileSound.play();
+            }
+            if (!state->records.isEmpty() && _groupMoveUndoAction)
+                _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(state->records,
+                                                                                state->records);
+            finishJob();
+        });
+}
