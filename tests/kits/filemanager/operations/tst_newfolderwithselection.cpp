@@ -113,7 +113,8 @@ private:
     Window *window() const { return Window::sharedMovesFilesProgressWindowController(); }
     bool waitForNoRows() const
     {
-        return fixtures::waitUntil([this] { return window()->moveFilesProgressViewControllers().isEmpty(); });
+        return fixtures::waitUntil(
+            [this] { return window()->moveFilesProgressViewControllers().isEmpty(); });
     }
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
     QUrl folder(const QString &relative = {}) const
@@ -158,10 +159,11 @@ void TestNewFolderWithSelection::init()
         QString::fromLatin1(
             LHMovesFilesInBackgroundProgressWindowControllerDidCreateDirectoryNotification),
         window(), [this](const platform::Notification &notification) {
-            m_createdFolders << notification.userInfo
-                                    .value(QString::fromLatin1(
-                                        LHMovesFilesInBackgroundProgressWindowControllerCreatedDirectoryURLUserInfoKey))
-                                    .toUrl();
+            m_createdFolders
+                << notification.userInfo
+                       .value(QString::fromLatin1(
+                           LHMovesFilesInBackgroundProgressWindowControllerCreatedDirectoryURLUserInfoKey))
+                       .toUrl();
         });
 }
 
@@ -232,7 +234,7 @@ void TestNewFolderWithSelection::itemsAtDifferentDepthsMoveDeepestFirst()
         if (move->sourceURL() == folder(QStringLiteral("F")))
             QCOMPARE(move->destinationURL(), folderUrl(created + QStringLiteral("/F")));
     }
-    QCOMPARE(m_undo->undoActionName(), QStringLiteral("New Folder with Selection (3 Items)"));
+    QCOMPARE(record->actionName(), QStringLiteral("New Folder with Selection (3 Items)"));
 }
 
 void TestNewFolderWithSelection::secondRunTakesTheNextNumberedName()

@@ -1,0 +1,3 @@
+QT_BEGIN_NAMESPACE
+QT_END_NAMESPACE
+int main() { return 0; }
