@@ -35,37 +35,6 @@ void emptyFolder(const QString &path)
     sync();
 }
 
-// The longest gap between two turns of the main thread's event loop while it runs.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-            m_clock.restart();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_longest = 0;
-};
-
 struct Run
 {
     double seconds = 0;
@@ -81,7 +50,7 @@ Run timeOurs(const QList<QUrl> &sources, const QString &target)
         QString::fromLatin1(
             LHCopyFilesProgressWindowControllerDidCopyFileToDestinationNotification),
         window, [&copied](const platform::Notification &) { ++copied; });
-    StallMeter meter;
+    bench::StallMeter meter;
     meter.start();
     QElapsedTimer timer;
     timer.start();

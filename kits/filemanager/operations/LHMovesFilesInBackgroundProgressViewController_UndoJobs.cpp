@@ -2,6 +2,23 @@
 // performing a recorded move to the trash or put back.
 #include "LHMovesFilesInBackgroundProgressViewController.h"
 
+#include "filemanager/model/LHFMAKLocalizedString.h"
+#include "filemanager/model/SoundExtras.h"
+#include "filemanager/model/UrlExtras.h"
+#include "filemanager/operations/FileManagerUtilities.h"
+#include "platform/desktop/Alert.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/Trash.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+
 LHMovesFilesInBackgroundProgressViewController *
 LHMovesFilesInBackgroundProgressViewController::initForCreateNewFolderForSelectionWithinDirectory(
     const QUrl &directory,
@@ -74,17 +91,518 @@ LHMovesFilesInBackgroundProgressViewController::initWithMoveToTrashUndoGroupActi
     return row;
 }
 
+namespace {
+
+// A path without its trailing slash, so that a folder's URL and its path compare alike.
+QString undoJobPlainPath(const QUrl &url)
+{
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString undoJobLastPathComponent(const QUrl &url)
+{
+    return QFileInfo(undoJobPlainPath(url)).fileName();
+}
+
+qsizetype undoJobPathDepth(const QUrl &url)
+{
+    return undoJobPlainPath(url).split(QLatin1Char('/'), Qt::SkipEmptyParts).size();
+}
+
+QUrl undoJobParentFolderURL(const QUrl &url)
+{
+    const QString parent = QFileInfo(undoJobPlainPath(url)).path();
+    return QUrl::fromLocalFile(parent.endsWith(QLatin1Char('/')) ? parent
+                                                                 : parent + QLatin1Char('/'));
+}
+
+// Folders are listed with a trailing slash, as every view keys them.
+QUrl undoJobDestinationAsListed(const QUrl &destination)
+{
+    if (!hasTrailingSlash(destination) && isFileDirectory(destination))
+        return URLByAppendingTrailingSlash(destination);
+    return destination;
+}
+
+// The moved items grouped by the folder they arrived in, in order of first arrival.
+QList<std::pair<QUrl, QList<QUrl>>> undoJobGroupByParentFolder(const QList<QUrl> &urls)
+{
+    QList<std::pair<QUrl, QList<QUrl>>> groups;
+    QHash<QString, qsizetype> indexOfFolder;
+    for (const QUrl &url : urls) {
+        const QUrl parent = undoJobParentFolderURL(url);
+        const QString key = parent.toLocalFile();
+        auto it = indexOfFolder.find(key);
+        if (it == indexOfFolder.end()) {
+            it = indexOfFolder.insert(key, groups.size());
+            groups.append({parent, {}});
+        }
+        groups[*it].second.append(url);
+    }
+    return groups;
+}
+
+QString undoJobMoveItemsTitle(qint64 itemsLeft)
+{
+    return LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."))
+        .replace(QLatin1String("%li"), QString::number(itemsLeft));
+}
+
+// Fills each "%@" of a looked-up text with the next argument, in order.
+QString undoJobFilled(const QString &key, const QStringList &arguments)
+{
+    QString text = LHFMAK_LocalizedString(key);
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = text.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
+    return text;
+}
+
+} // namespace
+
 void LHMovesFilesInBackgroundProgressViewController::startNewFolderJob()
 {
-    finishJob();
+    const QUrl directory = _urlToCreateNewDirectoryInWhenMadeForCreateNewFolderWithSelectionAction;
+    if (directory.isEmpty()) {
+        finishJob();
+        return;
+    }
+    // Written by the loop, read by the completion once the loop is over.
+    struct State
+    {
+        QUrl newFolder;
+        qsizetype smallestDepth = std::numeric_limits<qsizetype>::max();
+        bool depthsDiffer = false;
+        LHFileManagementUndoActionRenameList all;
+        LHFileManagementUndoActionRenameList topLevel;
+        QList<QUrl> movedSources;
+        QList<QUrl> movedDestinations;
+        QList<LHMoveErrorEntry> errors;
+    };
+    auto state = std::make_shared<State>();
+    const QList<QUrl> items = _urlsToMove;
+
+    const auto isTopLevel = [state](const QUrl &url) {
+        return !state->depthsDiffer || undoJobPathDepth(url) <= state->smallestDepth;
+    };
+
+    runJob(
+        QStringLiteral("com.filemanager.appkit.createdirwithSelectionqueue"),
+        [state, items, directory, isTopLevel](LHMoveJobContext &context) {
+            state->newFolder = createNewFolderWithBaseNameInDirectory(
+                LHFMAK_LocalizedString(QStringLiteral("New Folder With Items")), directory);
+            if (state->newFolder.isEmpty())
+                return;
+            // Deepest first, so that no item leaves before the items selected inside it.
+            QList<std::pair<qsizetype, QUrl>> order;
+            for (const QUrl &url : items)
+                order.append({undoJobPathDepth(url), url});
+            if (order.size() > 1) {
+                for (const auto &[depth, url] : order) {
+                    state->smallestDepth = std::min(state->smallestDepth, depth);
+                    state->depthsDiffer = state->depthsDiffer || depth != order.first().first;
+                }
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [](const auto &a, const auto &b) { return a.first > b.first; });
+            const QString folderName = undoJobLastPathComponent(state->newFolder);
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                const QUrl source = order.at(i).second;
+                QUrl destination =
+                    QUrl::fromLocalFile(undoJobPlainPath(state->newFolder) + QLatin1Char('/') +
+                                        undoJobLastPathComponent(source));
+                if (hasTrailingSlash(source) || isFileDirectory(source))
+                    destination = URLByAppendingTrailingSlash(destination);
+                context.showItem(order.size() - i, undoJobMoveItemsTitle(order.size() - i),
+                                 undoJobFilled(QStringLiteral("Moving %@ to %@"),
+                                               {undoJobLastPathComponent(source), folderName}),
+                                 source);
+                const platform::Error error = context.moveItem(source, destination);
+                if (!error) {
+                    const auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
+                        source, destination);
+                    state->all.append(record);
+                    if (isTopLevel(source))
+                        state->topLevel.append(record);
+                    state->movedSources.append(source);
+                    state->movedDestinations.append(destination);
+                    context.advanceAndAnnounceRemoval(source);
+                } else {
+                    state->errors.append({source, destination, error});
+                }
+                if (i + 1 < order.size() && context.isStopRequested())
+                    break;
+            }
+        },
+        [this, state, directory, isTopLevel] {
+            if (state->newFolder.isEmpty()) {
+                platform::beep();
+                platform::Alert alert;
+                alert.setMessageText(LHFMAK_LocalizedString(
+                    QStringLiteral("Failed to create a new folder for the selected items.")));
+                alert.runModal();
+                finishJob();
+                return;
+            }
+            bool replaced = false;
+            for (const LHMoveErrorEntry &entry : state->errors) {
+                if (handleErrorWhenMovingFileFromURLToDirectoryError(
+                        entry.sourceURL, state->newFolder, entry.error) != 1)
+                    continue;
+                replaced = true;
+                tellDelegateOverwrite(entry.destinationURL);
+                announceRemoval(entry.sourceURL);
+                const auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
+                    entry.sourceURL, entry.destinationURL);
+                state->all.append(record);
+                if (isTopLevel(entry.sourceURL))
+                    state->topLevel.append(record);
+            }
+            if (!state->movedDestinations.isEmpty()) {
+                announceCreated(state->movedDestinations, state->newFolder);
+                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
+            } else if (replaced) {
+                _moveFileSound.play();
+            }
+            announceCreated({state->newFolder}, directory);
+            tellDelegateCreatedDirectory(state->newFolder);
+            if (_theNewFolderWithSelectionPromiseAction && !state->all.isEmpty())
+                _theNewFolderWithSelectionPromiseAction->turnPromiseIntoRealWithDestinationURL(
+                    state->newFolder, state->all, state->topLevel);
+            finishJob();
+        });
 }
 
 void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
 {
-    finishJob();
+    const LHFileManagementUndoActionRenameList records =
+        _theGroupMoveActionToPerform->groupRenameFileActions();
+    if (records.isEmpty()) {
+        finishJob();
+        return;
+    }
+    struct State
+    {
+        LHFileManagementUndoActionRenameList performed;
+        QList<QUrl> movedSources;
+        QList<QUrl> movedDestinations;
+        QList<LHMoveErrorEntry> errors;
+        // Deferred items that were found but could not be moved back: told in the end alert.
+        QList<LHMoveErrorEntry> deferredFailures;
+        QList<std::pair<QUrl, QList<QUrl>>> arrivals;
+        bool folderRemoved = false;
+    };
+    auto state = std::make_shared<State>();
+    const bool allTopLevel = _theGroupMoveActionToPerform->areAllActionsTopLevel();
+    QUrl newFolder;
+    if (_theNewFolderWithSelectionUndoActionToPerform &&
+        _theNewFolderWithSelectionUndoActionToPerform->createNewFolderAction())
+        newFolder = _theNewFolderWithSelectionUndoActionToPerform->createNewFolderAction()
+                        ->destinationURL();
+
+    runJob(
+        QStringLiteral("com.lhfmak.movefilesinbackgroundqueue"),
+        [state, records, allTopLevel, newFolder](LHMoveJobContext &context) {
+            LHFileManagementUndoActionRenameList order = records;
+            // Which file each item is, taken before anything moves, to find it again after a
+            // folder above it moved.
+            QHash<LHFileManagementUndoActionRename *, platform::FileIdentity> identities;
+            if (!allTopLevel) {
+                std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+                    return undoJobPathDepth(a->sourceURL()) > undoJobPathDepth(b->sourceURL());
+                });
+                for (const auto &record : order)
+                    identities.insert(
+                        record.get(),
+                        platform::FileIdentity::ofItem(undoJobPlainPath(record->sourceURL())));
+            }
+            // The moves done so far, to follow an item whose folder went elsewhere.
+            QList<std::pair<QString, QString>> movedPaths;
+            const auto succeeded = [&](const LHFileManagementUndoActionRenamePtr &record) {
+                state->performed.append(record);
+                state->movedSources.append(record->sourceURL());
+                state->movedDestinations.append(
+                    undoJobDestinationAsListed(record->destinationURL()));
+                movedPaths.append({undoJobPlainPath(record->sourceURL()),
+                                   undoJobPlainPath(record->destinationURL())});
+            };
+
+            bool allSucceeded = true;
+            LHFileManagementUndoActionRenameList deferred;
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                const auto &record = order.at(i);
+                const QUrl source = record->sourceURL();
+                const QUrl destination = record->destinationURL();
+                context.showItem(order.size() - i, undoJobMoveItemsTitle(order.size() - i),
+                                 undoJobFilled(QStringLiteral("Moving %@ to %@"),
+                                               {undoJobLastPathComponent(source),
+                                                undoJobLastPathComponent(destination)}),
+                                 source);
+                const platform::Error error = context.moveItem(source, destination);
+                if (!error) {
+                    succeeded(record);
+                    context.advanceAndAnnounceRemoval(source);
+                } else if (!allTopLevel &&
+                           error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError)) {
+                    // Its folder moved away with a parent, or its destination folder is still
+                    // to come back: tried again once the others have moved.
+                    deferred.append(record);
+                } else {
+                    state->errors.append({source, destination, error});
+                    allSucceeded = false;
+                }
+                if (i + 1 < order.size() && context.isStopRequested())
+                    break;
+            }
+
+            std::stable_sort(deferred.begin(), deferred.end(), [](const auto &a, const auto &b) {
+                return undoJobPathDepth(a->destinationURL()) <
+                    undoJobPathDepth(b->destinationURL());
+            });
+            for (const auto &record : deferred) {
+                const QString source = undoJobPlainPath(record->sourceURL());
+                const platform::FileIdentity identity = identities.value(record.get());
+                // Where the item is now: its own path carried along by every folder above it
+                // that this job moved, confirmed by its identity.
+                QString present = source;
+                for (const auto &[from, to] : movedPaths) {
+                    if (present == from)
+                        present = to;
+                    else if (present.startsWith(from + QLatin1Char('/')))
+                        present = to + present.mid(from.size());
+                }
+                QString found;
+                for (const QString &candidate : {present, source}) {
+                    if (identity.isValid() &&
+                        platform::FileIdentity::ofItem(candidate) == identity) {
+                        found = candidate;
+                        break;
+                    }
+                }
+                if (found.isEmpty()) {
+                    // Gone before its turn: a log line only.
+                    allSucceeded = false;
+                    state->errors.append(
+                        {record->sourceURL(), record->destinationURL(),
+                         platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
+                                         platform::FileNoSuchFileError)});
+                    continue;
+                }
+                const platform::Error error =
+                    context.moveItem(QUrl::fromLocalFile(found), record->destinationURL());
+                if (error) {
+                    allSucceeded = false;
+                    state->deferredFailures.append(
+                        {record->sourceURL(), record->destinationURL(), error});
+                    continue;
+                }
+                succeeded(record);
+            }
+            state->arrivals = undoJobGroupByParentFolder(state->movedDestinations);
+            if (allSucceeded && !newFolder.isEmpty() &&
+                !platform::FileOps::removeEmptyFolder(undoJobPlainPath(newFolder)))
+                state->folderRemoved = true;
+        },
+        [this, state, newFolder] {
+            bool replaced = false;
+            for (const LHMoveErrorEntry &entry : state->errors) {
+                if (handleErrorWhenMovingFileFromURLToDirectoryError(
+                        entry.sourceURL, undoJobParentFolderURL(entry.destinationURL),
+                        entry.error) != 1)
+                    continue;
+                replaced = true;
+                tellDelegateOverwrite(entry.destinationURL);
+                announceRemoval(entry.sourceURL);
+                state->performed.append(LHFileManagementUndoActionRename::renameActionWithSourceURL(
+                    entry.sourceURL, entry.destinationURL));
+            }
+            for (const LHMoveErrorEntry &entry : state->deferredFailures)
+                noteItemThatCouldNotBeMoved(undoJobLastPathComponent(entry.sourceURL),
+                                            entry.error.localizedDescription());
+            if (!state->movedDestinations.isEmpty()) {
+                for (const auto &[folder, urls] : state->arrivals)
+                    announceCreated(urls, folder);
+                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
+            } else if (replaced) {
+                _moveFileSound.play();
+            }
+            if (state->folderRemoved)
+                announceRemoval(newFolder);
+            if (!state->performed.isEmpty()) {
+                if (_theNewFolderWithSelectionPromiseAction) {
+                    if (!newFolder.isEmpty())
+                        _theNewFolderWithSelectionPromiseAction
+                            ->turnPromiseIntoRealWithDestinationURL(newFolder, state->performed,
+                                                                    state->performed);
+                } else if (_groupMoveUndoAction) {
+                    _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
+                        state->performed, state->performed);
+                }
+            }
+            finishJob();
+        });
 }
+
+namespace {
+
+// The info file of an item in a freedesktop trash ("<trash>/files/x" → "<trash>/info/x.trashinfo"),
+// or nothing for an item outside one.
+QString undoJobTrashInfoPathFor(const QString &trashedPath)
+{
+    const QFileInfo item(trashedPath);
+    const QDir files = item.dir();
+    if (files.dirName() != QLatin1String("files"))
+        return {};
+    return QFileInfo(files.path()).path() + QLatin1String("/info/") + item.fileName() +
+        QLatin1String(".trashinfo");
+}
+
+} // namespace
 
 void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
 {
-    finishJob();
+    const LHFileManagementUndoActionMoveToTrashList records =
+        _theGroupTrashActionToPerform->moveToTrashActions();
+    if (records.isEmpty()) {
+        finishJob();
+        return;
+    }
+    struct State
+    {
+        LHFileManagementUndoActionMoveToTrashList newRecords;
+        QList<QUrl> movedSources;
+        QList<QUrl> movedDestinations;
+        QList<LHMoveErrorEntry> errors;
+        QList<std::pair<QUrl, QList<QUrl>>> arrivals;
+        bool somethingDone = false;
+    };
+    auto state = std::make_shared<State>();
+    const bool toTrash = _theGroupTrashActionToPerform->isMoveToTrash();
+    const bool keepRecords = static_cast<bool>(_theGroupTrashPromiseAction);
+
+    runJob(
+        QStringLiteral("com.filemanager.appkit.undotrashqueue"),
+        [state, records, toTrash, keepRecords,
+         row = QPointer<LHMovesFilesInBackgroundProgressViewController>(this)](
+            LHMoveJobContext &context) {
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                const auto &record = records.at(i);
+                const QUrl source = record->sourceURL();
+                const QUrl destination = record->destinationURL();
+                const qint64 left = records.size() - i;
+                if (toTrash) {
+                    context.showItem(
+                        left,
+                        LHFMAK_LocalizedString(QStringLiteral("Moving %li Items to the Trash"))
+                            .replace(QLatin1String("%li"), QString::number(left)),
+                        undoJobFilled(QStringLiteral("Moving %@ to the Trash"),
+                                      {undoJobLastPathComponent(source)}),
+                        source);
+                    platform::Error error;
+                    const QString trashed =
+                        platform::Trash::trashItem(undoJobPlainPath(source), &error);
+                    if (!trashed.isEmpty()) {
+                        state->somethingDone = true;
+                        const QUrl inTrash = QUrl::fromLocalFile(trashed);
+                        if (keepRecords)
+                            state->newRecords.append(
+                                LHFileManagementUndoActionMoveToTrash::
+                                    moveToTrashActionWithSourceURL(source, inTrash, true));
+                        context.advanceAndAnnounceRemoval(source);
+                        context.post([row, inTrash] {
+                            if (row)
+                                row->announceCreated({inTrash}, undoJobParentFolderURL(inTrash));
+                        });
+                    } else if (error) {
+                        state->errors.append({source, QUrl(), error});
+                    }
+                } else if (!destination.isEmpty()) {
+                    context.showItem(left, undoJobMoveItemsTitle(left),
+                                     undoJobFilled(QStringLiteral("Moving %@ to %@"),
+                                                   {undoJobLastPathComponent(source),
+                                                    undoJobLastPathComponent(destination)}),
+                                     source);
+                    // An item in a trash goes back through the trash, which also drops its
+                    // info file; anything else is a plain move.
+                    platform::Error error;
+                    const QString original =
+                        platform::Trash::originalPath(undoJobPlainPath(source));
+                    if (!original.isEmpty() && original == undoJobPlainPath(destination)) {
+                        if (platform::Trash::putBack(undoJobPlainPath(source), &error).isEmpty() &&
+                            !error)
+                            error = platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
+                                                    platform::FileWriteUnknownError);
+                    } else {
+                        error = context.moveItem(source, destination);
+                    }
+                    if (!error) {
+                        state->somethingDone = true;
+                        state->movedSources.append(source);
+                        state->movedDestinations.append(undoJobDestinationAsListed(destination));
+                        if (keepRecords)
+                            state->newRecords.append(record);
+                        context.advanceAndAnnounceRemoval(source);
+                    } else {
+                        state->errors.append({source, destination, error});
+                    }
+                }
+                if (i + 1 < records.size() && context.isStopRequested())
+                    break;
+            }
+            if (!toTrash)
+                state->arrivals = undoJobGroupByParentFolder(state->movedDestinations);
+        },
+        [this, state, toTrash] {
+            bool replaced = false;
+            if (toTrash && !state->errors.isEmpty()) {
+                platform::beep();
+                platform::Alert alert;
+                alert.setMessageText(LHFMAK_LocalizedString(
+                    state->errors.size() == 1
+                        ? QStringLiteral("Encountered error when attempting to remove the file:")
+                        : QStringLiteral("Failed to move multiple items to the Trash.")));
+                if (state->errors.first().error)
+                    alert.setInformativeText(state->errors.first().error.localizedDescription());
+                alert.runModal();
+            } else if (!toTrash) {
+                for (const LHMoveErrorEntry &entry : state->errors) {
+                    if (handleErrorWhenMovingFileFromURLToDirectoryError(
+                            entry.sourceURL, undoJobParentFolderURL(entry.destinationURL),
+                            entry.error) != 1)
+                        continue;
+                    replaced = true;
+                    // The item left its trash by the replace, so its info file must go too.
+                    const QString info = undoJobTrashInfoPathFor(undoJobPlainPath(entry.sourceURL));
+                    if (!info.isEmpty())
+                        platform::FileOps::removeItem(info);
+                    tellDelegateOverwrite(entry.destinationURL);
+                    announceRemoval(entry.sourceURL);
+                    state->newRecords.append(
+                        LHFileManagementUndoActionMoveToTrash::moveToTrashActionWithSourceURL(
+                            entry.sourceURL, entry.destinationURL, false));
+                }
+            }
+            if (_theGroupTrashPromiseAction && !state->newRecords.isEmpty())
+                _theGroupTrashPromiseAction->turnPromiseIntoRealWithMoveToTrashActions(
+                    state->newRecords);
+            if (toTrash) {
+                if (state->somethingDone)
+                    lhfmk_moveToTrashSound().play();
+            } else if (!state->movedDestinations.isEmpty()) {
+                for (const auto &[folder, urls] : state->arrivals)
+                    announceCreated(urls, folder);
+                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
+            } else if (replaced) {
+                _moveFileSound.play();
+            }
+            finishJob();
+        });
 }
