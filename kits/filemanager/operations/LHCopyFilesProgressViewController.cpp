@@ -1,14 +1,13 @@
 #include "LHCopyFilesProgressViewController.h"
 
-#include "filemanager/model/AlertExtras.h"
+#include "filemanager/operations/LHProgressRowView.h"
+
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/SoundExtras.h"
 #include "platform/desktop/Alert.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
@@ -21,44 +20,9 @@
 
 namespace {
 
-// The row's layout, in the view's coordinates (top-left origin).
-constexpr int ProgressIndicatorX = 62;
-// The bar sits 22 points above the view's bottom edge.
-constexpr int ProgressIndicatorBottomMargin = 22;
-constexpr int ProgressIndicatorHeight = 20;
-constexpr int StopButtonSize = 20;
-constexpr int RightMargin = 14;
-
-QString rowLocalPath(const QUrl &url)
-{
-    return platform::localPathWithoutTrailingSlashes(url);
-}
-
-QString rowItemName(const QUrl &url)
-{
-    return platform::lastPathComponent(rowLocalPath(url));
-}
-
 QString rowTextWithArgument(const char *key, const QString &argument)
 {
-    QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
-    const qsizetype at = text.indexOf(QLatin1String("%@"));
-    if (at >= 0)
-        text.replace(at, 2, argument);
-    return text;
-}
-
-// Why an item could not be copied, as the end alert lists it.
-QString rowFailureReason(const platform::Error &error)
-{
-    QString reason = error.localizedDescription();
-    if (error.is(platform::CocoaErrorDomain, platform::FileWriteOutOfSpaceError) &&
-        !reason.contains(QLatin1String("out of space"), Qt::CaseInsensitive)) {
-        const QString outOfSpace =
-            LHFMAK_LocalizedString(QStringLiteral("The volume is out of space."));
-        reason = reason.isEmpty() ? outOfSpace : reason + QLatin1Char(' ') + outOfSpace;
-    }
-    return reason;
+    return LHProgressRowView::text(key, {argument});
 }
 
 } // namespace
@@ -84,7 +48,8 @@ LHCopyFilesProgressViewControllerDelegate::~LHCopyFilesProgressViewControllerDel
 
 QUrl LHCopyFilesProgressViewController::targetURLForSource(const QUrl &folder, const QUrl &source)
 {
-    return QUrl::fromLocalFile(platform::childPath(rowLocalPath(folder), rowItemName(source)));
+    return QUrl::fromLocalFile(platform::childPath(LHProgressRowView::localPath(folder),
+                                                   LHProgressRowView::itemName(source)));
 }
 
 LHCopyFilesProgressViewController::LHCopyFilesProgressViewController(
@@ -111,118 +76,47 @@ LHCopyFilesProgressViewController::~LHCopyFilesProgressViewController()
 QWidget *LHCopyFilesProgressViewController::view()
 {
     if (!m_view) {
-        m_view = new QWidget;
-        m_view->setFixedHeight(preferredContentSize().height());
-        m_view->resize(preferredContentSize());
-        m_view->setMinimumWidth(preferredContentSize().width());
+        m_view = LHProgressRowView::newView();
         viewDidLoad();
     }
     return m_view;
 }
 
-QLabel *LHCopyFilesProgressViewController::titleLabel() const
-{
-    return _titleLabel;
-}
-
-QProgressBar *LHCopyFilesProgressViewController::progressIndicator() const
-{
-    return _progressIndicator;
-}
-
-QToolButton *LHCopyFilesProgressViewController::stopButton() const
-{
-    return _stopButton;
-}
-
-QLabel *LHCopyFilesProgressViewController::subtitleLabel() const
-{
-    return _subtitleLabel;
-}
-
 void LHCopyFilesProgressViewController::viewDidLoad()
 {
     QWidget *view = m_view;
-    auto *icon = new QLabel(view);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("edit-copy"),
-                                     view->style()->standardIcon(QStyle::SP_FileIcon))
-                        .pixmap(32, 32));
-    icon->setGeometry(16, 18, 32, 32);
-
-    const int textWidth = view->width() - ProgressIndicatorX - RightMargin;
-    _titleLabel = new QLabel(view);
-    _titleLabel->setTextFormat(Qt::PlainText);
-    _titleLabel->setGeometry(ProgressIndicatorX, 6, textWidth, 18);
-
-    _progressIndicator = new QProgressBar(view);
-    _progressIndicator->setTextVisible(false);
-
-    _stopButton = new QToolButton(view);
-    _stopButton->setAutoRaise(true);
-    _stopButton->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
-                                          view->style()->standardIcon(QStyle::SP_BrowserStop)));
-    _stopButton->setToolTip(LHFMAK_LocalizedString(QStringLiteral("Stop")));
-    _stopButton->setAccessibleName(LHFMAK_LocalizedString(QStringLiteral("Stop")));
-    _stopButton->setStyleSheet(
-        QStringLiteral("QToolButton { border-radius: %1px; }").arg(StopButtonSize / 2));
-    connect(_stopButton, &QToolButton::clicked, this, [this] { stopButtonAction(); });
-
-    _subtitleLabel = new QLabel(view);
-    _subtitleLabel->setTextFormat(Qt::PlainText);
-    QFont small = _subtitleLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    _subtitleLabel->setFont(small);
-    _subtitleLabel->setGeometry(ProgressIndicatorX, view->height() - ProgressIndicatorBottomMargin,
-                                textWidth, 18);
-
-    view->installEventFilter(this);
-    placeProgressIndicator();
+    m_row = LHProgressRowView::loadIntoView(
+        view,
+        QIcon::fromTheme(QStringLiteral("edit-copy"),
+                         view->style()->standardIcon(QStyle::SP_FileIcon)));
+    connect(stopButton(), &QToolButton::clicked, this, [this] { stopButtonAction(); });
 
     _moveFileSound = lhfmk_moveFileSound();
 
     const QList<QUrl> sources =
         _waitingInfoObject ? _waitingInfoObject->sourceURLsToCopy() : QList<QUrl>();
     if (sources.size() == 1) {
-        _titleLabel->setText(
-            rowTextWithArgument("Preparing to Copy: %@", rowItemName(sources.first())));
+        titleLabel()->setText(rowTextWithArgument("Preparing to Copy: %@",
+                                                  LHProgressRowView::itemName(sources.first())));
     } else {
         QString title = LHFMAK_LocalizedString(QStringLiteral("Preparing to Copy %li Files"));
         title.replace(QLatin1String("%li"), QLocale().toString(sources.size()));
-        _titleLabel->setText(title);
+        titleLabel()->setText(title);
     }
-    _subtitleLabel->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing…")));
+    subtitleLabel()->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing…")));
     // Indeterminate (animated) while the row waits; start() makes it determinate.
-    _progressIndicator->setRange(0, 0);
+    progressIndicator()->setRange(0, 0);
     if (_copyOperationInProgress) {
-        _progressIndicator->setRange(0, 1000);
-        _stopButton->hide();
+        progressIndicator()->setRange(0, 1000);
+        stopButton()->hide();
     }
-}
-
-bool LHCopyFilesProgressViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_view && event->type() == QEvent::Resize)
-        placeProgressIndicator();
-    return QObject::eventFilter(watched, event);
-}
-
-void LHCopyFilesProgressViewController::placeProgressIndicator()
-{
-    if (!m_view)
-        return;
-    const int width = m_view->width();
-    const int barY = m_view->height() - ProgressIndicatorBottomMargin - ProgressIndicatorHeight;
-    const int barWidth = width - ProgressIndicatorX - RightMargin - StopButtonSize - 8;
-    _progressIndicator->setGeometry(ProgressIndicatorX, barY, barWidth, ProgressIndicatorHeight);
-    _stopButton->setGeometry(width - RightMargin - StopButtonSize, barY, StopButtonSize,
-                             StopButtonSize);
 }
 
 void LHCopyFilesProgressViewController::start()
 {
     view();
-    _progressIndicator->setRange(0, 1000);
-    _progressIndicator->setValue(0);
+    progressIndicator()->setRange(0, 1000);
+    progressIndicator()->setValue(0);
     if (_waitingInfoObject) {
         copyFileAtURLsToDirectory(_waitingInfoObject->sourceURLsToCopy(),
                                   _waitingInfoObject->destinationDirectory());
@@ -235,10 +129,10 @@ void LHCopyFilesProgressViewController::copyFileAtURLsToDirectory(const QList<QU
     if (_copyOperationInProgress || m_finished)
         return;
     view();
-    _stopButton->hide();
+    stopButton()->hide();
     _copyOperationInProgress = true;
     _shouldPlayMoveFileSoundOnCompletion = true;
-    m_folderName = rowItemName(destinationDirectory);
+    m_folderName = LHProgressRowView::itemName(destinationDirectory);
     m_reportNextBegin = true;
     m_itemStart.reset();
     _fileManager = new LHFileManager(this);
@@ -262,8 +156,8 @@ void LHCopyFilesProgressViewController::groupProgress(bool *stop, qint64 filesLe
             platform::mainQueue().async(this, [this, destination] {
                 m_itemStart.emplace();
                 m_itemStart->start();
-                if (_stopButton)
-                    _stopButton->show();
+                if (stopButton())
+                    stopButton()->show();
                 if (_delegate)
                     _delegate->copyFilesProgressViewControllerDidBeginCopyingFileToDestination(
                         this, destination);
@@ -279,9 +173,10 @@ void LHCopyFilesProgressViewController::groupProgress(bool *stop, qint64 filesLe
     platform::mainQueue().async(this, [this, filesLeft, source, groupProgress, itemProgress] {
         updateTitleLabelWithNumberOfFilesLeftToBeCopied(quint64(qMax<qint64>(filesLeft, 0)),
                                                         m_folderName);
-        if (_progressIndicator)
-            _progressIndicator->setValue(int(qBound(0.0, groupProgress, 1.0) * 1000));
-        updateSubtitleLabelWithDisplayNameOfCurrentFile(rowItemName(source), itemProgress);
+        if (progressIndicator())
+            progressIndicator()->setValue(int(qBound(0.0, groupProgress, 1.0) * 1000));
+        updateSubtitleLabelWithDisplayNameOfCurrentFile(LHProgressRowView::itemName(source),
+                                                        itemProgress);
     });
     if (groupProgress >= 1) {
         platform::mainQueue().async(this, [this, source, destination] {
@@ -352,25 +247,10 @@ void LHCopyFilesProgressViewController::finish()
     m_finished = true;
     if (_groupCopyFilesUndoAction)
         _groupCopyFilesUndoAction->turnPromiseIntoReal();
-    presentFailures();
+    LHProgressRowView::presentFailures(
+        LHFMAK_LocalizedString(QStringLiteral("Some items could not be copied.")), m_failures);
     if (_delegate)
         _delegate->copyFilesProgessViewControllerDidFinish(this);
-}
-
-void LHCopyFilesProgressViewController::presentFailures()
-{
-    if (m_failures.isEmpty())
-        return;
-    QStringList lines;
-    for (const auto &[name, reason] : std::as_const(m_failures))
-        lines.append(name + QStringLiteral(": ") + reason);
-    m_failures.clear();
-    platform::Alert alert;
-    alert.setMessageText(LHFMAK_LocalizedString(QStringLiteral("Some items could not be copied.")));
-    lhfmk_setPotentiallyLongInformativeText(alert, lines.join(QLatin1Char('\n')));
-    alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("OK")));
-    // The window may close with this row, so the alert stands on its own.
-    alert.beginSheetModalForWindow(nullptr, {});
 }
 
 void LHCopyFilesProgressViewController::stopButtonAction()
@@ -395,14 +275,17 @@ void LHCopyFilesProgressViewController::handleError(const QUrl &source,
 {
     const bool clash = error.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError);
     const QUrl folder = _waitingInfoObject ? _waitingInfoObject->destinationDirectory() : QUrl();
-    if (clash && platform::parentPath(rowLocalPath(source)) == rowLocalPath(folder)) {
+    if (clash &&
+        platform::parentPath(LHProgressRowView::localPath(source)) ==
+            LHProgressRowView::localPath(folder)) {
         // A duplicate in the item's own folder: keep both without asking.
         answer(2);
         return;
     }
     if (!clash) {
         _shouldPlayMoveFileSoundOnCompletion = false;
-        m_failures.append({rowItemName(source), rowFailureReason(error)});
+        m_failures.append(
+            {LHProgressRowView::itemName(source), LHProgressRowView::failureReason(error)});
         answer(0);
         return;
     }
@@ -413,7 +296,7 @@ void LHCopyFilesProgressViewController::handleError(const QUrl &source,
     alert.setMessageText(
         rowTextWithArgument("A file named %@ already exists in this location. Do you want "
                             "to replace it with the newer file you are copying?",
-                            rowItemName(source)));
+                            LHProgressRowView::itemName(source)));
     alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Stop")));
     alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Replace")));
     QPointer<LHCopyFilesProgressViewController> self(this);
@@ -434,7 +317,7 @@ void LHCopyFilesProgressViewController::handleError(const QUrl &source,
 void LHCopyFilesProgressViewController::updateTitleLabelWithNumberOfFilesLeftToBeCopied(
     quint64 count, const QString &folderName)
 {
-    if (!_titleLabel)
+    if (!titleLabel())
         return;
     QString title;
     if (count == 1) {
@@ -446,13 +329,13 @@ void LHCopyFilesProgressViewController::updateTitleLabelWithNumberOfFilesLeftToB
         if (at >= 0)
             title.replace(at, 2, folderName);
     }
-    _titleLabel->setText(title);
+    titleLabel()->setText(title);
 }
 
 void LHCopyFilesProgressViewController::updateSubtitleLabelWithDisplayNameOfCurrentFile(
     const QString &fileName, double fraction)
 {
-    if (!_subtitleLabel)
+    if (!subtitleLabel())
         return;
     const QLocale locale;
     const QString percent = locale.toString(fraction * 100, 'f', 0) + locale.percent();
@@ -464,5 +347,5 @@ void LHCopyFilesProgressViewController::updateSubtitleLabelWithDisplayNameOfCurr
         if (at >= 0)
             text.replace(at, 2, fileName);
     }
-    _subtitleLabel->setText(text);
+    subtitleLabel()->setText(text);
 }

@@ -5,6 +5,7 @@
 
 #include "filemanager/operations/LHFileManagementUndoActionCopy.h"
 #include "filemanager/operations/LHFileManager.h"
+#include "filemanager/operations/LHProgressRowView.h"
 #include "lhfilemanagerapplicationkit_export.h"
 #include "platform/desktop/Sound.h"
 
@@ -72,7 +73,7 @@ public:
         QObject *parent = nullptr);
     ~LHCopyFilesProgressViewController() override;
 
-    static QSize preferredContentSize() { return {472, 69}; }
+    static QSize preferredContentSize() { return LHProgressRowView::preferredContentSize(); }
     // Where `source` lands in `folder` under its own name.
     static QUrl targetURLForSource(const QUrl &folder, const QUrl &source);
 
@@ -103,10 +104,10 @@ public:
     }
     LHFileManager *fileManager() const { return _fileManager; }
 
-    QLabel *titleLabel() const;
-    QProgressBar *progressIndicator() const;
-    QToolButton *stopButton() const;
-    QLabel *subtitleLabel() const;
+    QLabel *titleLabel() const { return m_row ? m_row->titleLabel() : nullptr; }
+    QProgressBar *progressIndicator() const { return m_row ? m_row->progressIndicator() : nullptr; }
+    QToolButton *stopButton() const { return m_row ? m_row->stopButton() : nullptr; }
+    QLabel *subtitleLabel() const { return m_row ? m_row->subtitleLabel() : nullptr; }
 
     // Where the job's items will land and have not ended yet; the window's collision check.
     QList<QUrl> urlsBeingCopiedInTargetDestination() const
@@ -125,7 +126,6 @@ public:
 
 protected:
     virtual void viewDidLoad();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void groupProgress(bool *stop, qint64 filesLeft, const QUrl &source, const QUrl &destination,
@@ -134,8 +134,6 @@ private:
                      const LHFileManager::AnswerBlock &answer);
     void itemEnded(const QUrl &source, const QUrl &destination);
     void finish();
-    void presentFailures();
-    void placeProgressIndicator();
 
     bool _copyOperationInProgress = false;
     bool _stopCopying = false;
@@ -143,10 +141,6 @@ private:
     LHCopyFilesProgressViewControllerDelegate *_delegate = nullptr;
     QString _senderContextToken;
     std::shared_ptr<LHCopyFilesWaitingInfoObject> _waitingInfoObject;
-    QPointer<QLabel> _titleLabel;
-    QPointer<QProgressBar> _progressIndicator;
-    QPointer<QToolButton> _stopButton;
-    QPointer<QLabel> _subtitleLabel;
     QList<QUrl> _urlsBeingCopiedTargetDestinationArray;
     QPointer<LHFileManager> _fileManager;
     std::shared_ptr<LHFileManagementUndoActionCopyFilesGroupPromise> _groupCopyFilesUndoAction;
@@ -154,6 +148,7 @@ private:
     platform::Sound _moveFileSound;
 
     QPointer<QWidget> m_view;
+    QPointer<LHProgressRowView> m_row;
     QString m_folderName;
     bool m_reportNextBegin = true;
     std::optional<QElapsedTimer> m_itemStart;

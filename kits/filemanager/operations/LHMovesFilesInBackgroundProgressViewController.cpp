@@ -1,12 +1,12 @@
 #include "LHMovesFilesInBackgroundProgressViewController.h"
 
-#include "filemanager/model/AlertExtras.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/SoundExtras.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHProgressRowView.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/files/FileOps.h"
@@ -25,12 +25,6 @@
 #include <variant>
 
 namespace {
-
-constexpr int ProgressIndicatorX = 62;
-constexpr int ProgressIndicatorBottomMargin = 22;
-constexpr int ProgressIndicatorHeight = 20;
-constexpr int StopButtonSize = 20;
-constexpr int RightMargin = 14;
 
 const char MoveIntoFolderQueueLabel[] = "com.lhfmak.movefilesinbackgroundqueue";
 
@@ -52,25 +46,12 @@ std::function<std::optional<platform::Error>(const QUrl &)> &moveFailureHook()
 
 QString moveLocalPath(const QUrl &url)
 {
-    return platform::localPathWithoutTrailingSlashes(url);
+    return LHProgressRowView::localPath(url);
 }
 
 QString moveItemName(const QUrl &url)
 {
-    return platform::lastPathComponent(moveLocalPath(url));
-}
-
-// Fills the "%@" placeholders in order.
-QString moveText(const char *key, const QStringList &arguments)
-{
-    QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
-    for (const QString &argument : arguments) {
-        const qsizetype at = text.indexOf(QLatin1String("%@"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, argument);
-    }
-    return text;
+    return LHProgressRowView::itemName(url);
 }
 
 QString moveCountText(const char *key, qint64 count)
@@ -78,18 +59,6 @@ QString moveCountText(const char *key, qint64 count)
     QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
     text.replace(QLatin1String("%li"), QString::number(count));
     return text;
-}
-
-QString moveFailureReason(const platform::Error &error)
-{
-    QString reason = error.localizedDescription();
-    if (error.is(platform::CocoaErrorDomain, platform::FileWriteOutOfSpaceError) &&
-        !reason.contains(QLatin1String("out of space"), Qt::CaseInsensitive)) {
-        const QString outOfSpace =
-            LHFMAK_LocalizedString(QStringLiteral("The volume is out of space."));
-        reason = reason.isEmpty() ? outOfSpace : reason + QLatin1Char(' ') + outOfSpace;
-    }
-    return reason;
 }
 
 } // namespace
@@ -283,33 +252,10 @@ LHMovesFilesInBackgroundProgressViewController::~LHMovesFilesInBackgroundProgres
 QWidget *LHMovesFilesInBackgroundProgressViewController::view()
 {
     if (!m_view) {
-        m_view = new QWidget;
-        m_view->setFixedHeight(preferredContentSize().height());
-        m_view->resize(preferredContentSize());
-        m_view->setMinimumWidth(preferredContentSize().width());
+        m_view = LHProgressRowView::newView();
         viewDidLoad();
     }
     return m_view;
-}
-
-QLabel *LHMovesFilesInBackgroundProgressViewController::titleLabel() const
-{
-    return _titleLabel;
-}
-
-QLabel *LHMovesFilesInBackgroundProgressViewController::subtitleLabel() const
-{
-    return _subtitleLabel;
-}
-
-QProgressBar *LHMovesFilesInBackgroundProgressViewController::progressIndicator() const
-{
-    return _progressIndicator;
-}
-
-QToolButton *LHMovesFilesInBackgroundProgressViewController::stopButton() const
-{
-    return _stopButton;
 }
 
 QString LHMovesFilesInBackgroundProgressViewController::senderContextToken() const
@@ -338,52 +284,20 @@ LHMovesFilesInBackgroundProgressViewController::moveUndoActionsBeingPeformed() c
 void LHMovesFilesInBackgroundProgressViewController::viewDidLoad()
 {
     QWidget *view = m_view;
-    const int width = preferredContentSize().width();
-    auto *icon = new QLabel(view);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-move"),
-                                     view->style()->standardIcon(QStyle::SP_DirIcon))
-                        .pixmap(32, 32));
-    icon->setGeometry(16, 18, 32, 32);
-
-    const int textWidth = width - ProgressIndicatorX - RightMargin;
-    _titleLabel = new QLabel(view);
-    _titleLabel->setTextFormat(Qt::PlainText);
-    _titleLabel->setGeometry(ProgressIndicatorX, 6, textWidth, 18);
-
-    const int barY = preferredContentSize().height() - ProgressIndicatorBottomMargin -
-        ProgressIndicatorHeight + 2;
-    _progressIndicator = new QProgressBar(view);
-    _progressIndicator->setTextVisible(false);
-    _progressIndicator->setGeometry(ProgressIndicatorX, barY - 6, textWidth - StopButtonSize - 8,
-                                    ProgressIndicatorHeight);
-
-    _stopButton = new QToolButton(view);
-    _stopButton->setAutoRaise(true);
-    _stopButton->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
-                                          view->style()->standardIcon(QStyle::SP_BrowserStop)));
-    _stopButton->setToolTip(LHFMAK_LocalizedString(QStringLiteral("Stop")));
-    _stopButton->setAccessibleName(LHFMAK_LocalizedString(QStringLiteral("Stop")));
-    _stopButton->setGeometry(width - RightMargin - StopButtonSize, barY - 6, StopButtonSize,
-                             StopButtonSize);
-    connect(_stopButton, &QToolButton::clicked, this, [this] { stopButtonAction(); });
-
-    _subtitleLabel = new QLabel(view);
-    _subtitleLabel->setTextFormat(Qt::PlainText);
-    QFont small = _subtitleLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    _subtitleLabel->setFont(small);
-    _subtitleLabel->setGeometry(ProgressIndicatorX,
-                                preferredContentSize().height() - ProgressIndicatorBottomMargin,
-                                textWidth, 18);
+    m_row = LHProgressRowView::loadIntoView(
+        view,
+        QIcon::fromTheme(QStringLiteral("folder-move"),
+                         view->style()->standardIcon(QStyle::SP_DirIcon)));
+    connect(stopButton(), &QToolButton::clicked, this, [this] { stopButtonAction(); });
 
     _moveFileSound = lhfmk_moveFileSound();
 
     if (!_destinationDirectory.isEmpty())
-        _titleLabel->setText(
-            moveText("Preparing to move to %@", {moveItemName(_destinationDirectory)}));
+        titleLabel()->setText(LHProgressRowView::text("Preparing to move to %@",
+                                                      {moveItemName(_destinationDirectory)}));
     else
-        _titleLabel->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing...")));
-    _subtitleLabel->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing…")));
+        titleLabel()->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing...")));
+    subtitleLabel()->setText(LHFMAK_LocalizedString(QStringLiteral("Preparing…")));
 
     qsizetype items = _urlsToMove.size();
     if (_theGroupMoveActionToPerform)
@@ -391,10 +305,10 @@ void LHMovesFilesInBackgroundProgressViewController::viewDidLoad()
     else if (_theGroupTrashActionToPerform)
         items = _theGroupTrashActionToPerform->moveToTrashActions().size();
     if (items == 1) {
-        _progressIndicator->setRange(0, 0);
+        progressIndicator()->setRange(0, 0);
     } else {
-        _progressIndicator->setRange(0, int(items));
-        _progressIndicator->setValue(0);
+        progressIndicator()->setRange(0, int(items));
+        progressIndicator()->setValue(0);
     }
 }
 
@@ -402,13 +316,13 @@ void LHMovesFilesInBackgroundProgressViewController::applyDisplay(const QString 
                                                                   const QString &subtitle,
                                                                   int advance)
 {
-    if (!title.isEmpty() && _titleLabel)
-        _titleLabel->setText(title);
-    if (!subtitle.isEmpty() && _subtitleLabel)
-        _subtitleLabel->setText(subtitle);
-    if (advance && _progressIndicator && _progressIndicator->maximum() > 0)
-        _progressIndicator->setValue(
-            qMin(_progressIndicator->maximum(), qMax(0, _progressIndicator->value()) + advance));
+    if (!title.isEmpty() && titleLabel())
+        titleLabel()->setText(title);
+    if (!subtitle.isEmpty() && subtitleLabel())
+        subtitleLabel()->setText(subtitle);
+    if (advance && progressIndicator() && progressIndicator()->maximum() > 0)
+        progressIndicator()->setValue(
+            qMin(progressIndicator()->maximum(), qMax(0, progressIndicator()->value()) + advance));
 }
 
 void LHMovesFilesInBackgroundProgressViewController::start()
@@ -463,19 +377,8 @@ void LHMovesFilesInBackgroundProgressViewController::finishJob()
     if (m_finished)
         return;
     m_finished = true;
-    if (!m_failures.isEmpty()) {
-        QStringList lines;
-        for (const auto &[name, reason] : std::as_const(m_failures))
-            lines.append(name + QStringLiteral(": ") + reason);
-        m_failures.clear();
-        platform::Alert alert;
-        alert.setMessageText(
-            LHFMAK_LocalizedString(QStringLiteral("Some items could not be moved.")));
-        lhfmk_setPotentiallyLongInformativeText(alert, lines.join(QLatin1Char('\n')));
-        alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("OK")));
-        // The window may close with this row, so the alert stands on its own.
-        alert.beginSheetModalForWindow(nullptr, {});
-    }
+    LHProgressRowView::presentFailures(
+        LHFMAK_LocalizedString(QStringLiteral("Some items could not be moved.")), m_failures);
     if (_delegate)
         _delegate->moveFilesProgessViewControllerDidFinish(this);
 }
@@ -546,7 +449,7 @@ int LHMovesFilesInBackgroundProgressViewController::
         platform::beep();
         platform::Alert alert;
         alert.setMessageText(LHFMAK_LocalizedString(QStringLiteral("File Permissions Error")));
-        alert.setInformativeText(moveText(
+        alert.setInformativeText(LHProgressRowView::text(
             "The system has denied you from moving %@ into the %@. This can happen if you try to "
             "drag in a system file. If you are certain that you want to move this file, make sure "
             "you have proper permission to do so. You may want to copy the file instead.",
@@ -558,7 +461,7 @@ int LHMovesFilesInBackgroundProgressViewController::
         platform::beep();
         platform::Alert alert;
         alert.setMessageText(LHFMAK_LocalizedString(QStringLiteral("File Permissions Error")));
-        alert.setInformativeText(moveText(
+        alert.setInformativeText(LHProgressRowView::text(
             "The system has denied you from moving %@ into the %@ directory. This can happen if "
             "you try to drag in a system file. If you are certain that you want to move this "
             "file, make sure you have proper permission to do so. Do you want to copy the file "
@@ -580,9 +483,10 @@ int LHMovesFilesInBackgroundProgressViewController::
     case platform::FileWriteFileExistsError: {
         platform::beep();
         platform::Alert alert;
-        alert.setMessageText(moveText("A file named %@ already exists in this location. Do you "
-                                      "want to replace it with the newer file you are moving?",
-                                      {name}));
+        alert.setMessageText(
+            LHProgressRowView::text("A file named %@ already exists in this location. Do you "
+                                    "want to replace it with the newer file you are moving?",
+                                    {name}));
         alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Stop")));
         alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Replace")));
         alert.setFloating(true);
@@ -599,7 +503,7 @@ int LHMovesFilesInBackgroundProgressViewController::
         // An item that vanished before its turn needs no word; anything else the user must hear
         // of, or the item stays behind unnoticed.
         if (error.code() != platform::FileNoSuchFileError)
-            noteItemThatCouldNotBeMoved(name, moveFailureReason(error));
+            noteItemThatCouldNotBeMoved(name, LHProgressRowView::failureReason(error));
         return 0;
     }
 }
@@ -648,7 +552,8 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                 const QUrl &source = items.at(i);
                 const QString name = moveItemName(source);
                 job.showItem(count - i, moveCountText("Move %li Items...", count - i),
-                             moveText("Moving %@ to %@", {name, folderName}), source);
+                             LHProgressRowView::text("Moving %@ to %@", {name, folderName}),
+                             source);
                 if (!name.isEmpty()) {
                     const QUrl destination =
                         QUrl::fromLocalFile(platform::childPath(moveLocalPath(folder), name));

@@ -9,6 +9,7 @@
 #include "filemanager/operations/LHFileManagementUndoActionMoveToTrash.h"
 #include "filemanager/operations/LHFileManagementUndoActionNewFolderWithSelection.h"
 #include "filemanager/operations/LHFileManagementUndoActionRename.h"
+#include "filemanager/operations/LHProgressRowView.h"
 #include "lhfilemanagerapplicationkit_export.h"
 #include "platform/desktop/Sound.h"
 #include "platform/runtime/Error.h"
@@ -134,15 +135,15 @@ public:
         QObject *parent = nullptr);
     ~LHMovesFilesInBackgroundProgressViewController() override;
 
-    static QSize preferredContentSize() { return {472, 69}; }
+    static QSize preferredContentSize() { return LHProgressRowView::preferredContentSize(); }
 
     // The row's view, made on first use.
     QWidget *view();
     bool isViewLoaded() const { return !m_view.isNull(); }
-    QLabel *titleLabel() const;
-    QLabel *subtitleLabel() const;
-    QProgressBar *progressIndicator() const;
-    QToolButton *stopButton() const;
+    QLabel *titleLabel() const { return m_row ? m_row->titleLabel() : nullptr; }
+    QLabel *subtitleLabel() const { return m_row ? m_row->subtitleLabel() : nullptr; }
+    QProgressBar *progressIndicator() const { return m_row ? m_row->progressIndicator() : nullptr; }
+    QToolButton *stopButton() const { return m_row ? m_row->stopButton() : nullptr; }
 
     LHMovesFilesInBackgroundProgressViewControllerDelegate *delegate() const { return _delegate; }
     void setDelegate(LHMovesFilesInBackgroundProgressViewControllerDelegate *delegate)
@@ -277,10 +278,7 @@ private:
     std::shared_ptr<LHFileManagementUndoActionMoveToTrashGroupPromise> _theGroupTrashPromiseAction;
 
     QPointer<QWidget> m_view;
-    QPointer<QLabel> _titleLabel;
-    QPointer<QLabel> _subtitleLabel;
-    QPointer<QProgressBar> _progressIndicator;
-    QPointer<QToolButton> _stopButton;
+    QPointer<LHProgressRowView> m_row;
 
     // Read by the job's queue between items.
     std::shared_ptr<std::atomic<bool>> m_stop;

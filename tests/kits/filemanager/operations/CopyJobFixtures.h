@@ -1,11 +1,14 @@
-// Shared by the copy row and copy window tests: a private home (so the Trash is the test's own),
-// files with chosen contents, and a gate that holds a running copy on its copying thread until
-// the test opens it, so that "a job still running" is a state the test controls.
+// Shared by the copy and move row and window tests: a private home (so the Trash is the test's
+// own), files with chosen contents, gates that hold a running copy or move on its thread until the
+// test opens them, so that "a job still running" is a state the test controls, and the check of a
+// progress window's size under a window manager.
 #pragma once
 
 #include "filemanager/operations/LHCopyFilesProgressViewController.h"
+#include "filemanager/operations/LHMovesFilesInBackgroundProgressViewController.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "support/Wait.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWidget>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -58,27 +63,19 @@ inline QUrl folderUrl(const QString &path)
     return QUrl::fromLocalFile(path + QLatin1Char('/'));
 }
 
-// Holds the copies it is given on their copying thread, after their first chunk, until opened.
-// Opening is final; a gate left closed opens by itself after a long time so a failing test
-// cannot hang the copying threads for ever.
-class CopyGate
+// What the gates below share: a thread that reaches it waits until it is opened. Opening is
+// final; a gate left closed opens by itself after a long time so a failing test cannot hang the
+// job threads for ever.
+class Gate
 {
 public:
-    CopyGate()
+    Gate()
         : m_state(std::make_shared<State>())
     { }
-    ~CopyGate() { open(); }
-    CopyGate(const CopyGate &) = delete;
-    CopyGate &operator=(const CopyGate &) = delete;
+    ~Gate() { open(); }
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
 
-    void hold(LHFileManager *fileManager)
-    {
-        fileManager->setCopyProgressHookForTesting([state = m_state](qint64) {
-            std::unique_lock lock(state->mutex);
-            ++state->held;
-            state->cv.wait_for(lock, std::chrono::minutes(2), [&] { return state->open; });
-        });
-    }
     void open()
     {
         {
@@ -87,22 +84,85 @@ public:
         }
         m_state->cv.notify_all();
     }
-    // How many chunk reports reached the gate.
+    // How many times a thread reached the gate.
     int held() const
     {
         std::lock_guard lock(m_state->mutex);
         return m_state->held;
     }
 
-private:
+protected:
     struct State
     {
         std::mutex mutex;
         std::condition_variable cv;
         bool open = false;
         int held = 0;
+
+        void wait()
+        {
+            std::unique_lock lock(mutex);
+            ++held;
+            cv.wait_for(lock, std::chrono::minutes(2), [&] { return open; });
+        }
     };
     std::shared_ptr<State> m_state;
 };
+
+// Holds the copies it is given on their copying thread, after their first chunk, until opened.
+class CopyGate : public Gate
+{
+public:
+    void hold(LHFileManager *fileManager)
+    {
+        fileManager->setCopyProgressHookForTesting([state = m_state](qint64) { state->wait(); });
+    }
+};
+
+// Holds every move job on its queue before each item `holds` picks, until opened. One at a time:
+// it owns the process-wide hook while it lives.
+class MoveGate : public Gate
+{
+public:
+    explicit MoveGate(std::function<bool(const QUrl &item)> holds)
+    {
+        LHMovesFilesInBackgroundProgressViewController::setTestHookBeforeItem(
+            [state = m_state, holds = std::move(holds)](const QUrl &item) {
+                if (holds(item))
+                    state->wait();
+            });
+    }
+    explicit MoveGate(const QString &itemName)
+        : MoveGate([itemName](const QUrl &item) { return item.fileName() == itemName; })
+    { }
+    ~MoveGate()
+    {
+        open();
+        LHMovesFilesInBackgroundProgressViewController::setTestHookBeforeItem(nullptr);
+    }
+};
+
+// A progress window under a real window manager once it shows: framed, as tall as `rows` rows
+// plus the frame, 472 points wide, titled `title`, a tool window. Check QTest::currentTestFailed()
+// after it.
+inline void verifyProgressWindowShownWithRows(QWidget *window, int rows, const QString &title)
+{
+    QVERIFY(fixtures::waitUntil([&] { return window->isVisible(); }));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const auto chrome = [&] {
+        return window->frameGeometry().height() - window->geometry().height();
+    };
+    // The window manager frames the window after it shows; the height then counts the frame.
+    QVERIFY(fixtures::waitUntil([&] { return chrome() > 0; }));
+    QVERIFY2(fixtures::waitUntil(
+                 [&] { return window->frameGeometry().height() == chrome() + rows * 69 + 5; }),
+             qPrintable(QStringLiteral("frame %1, chrome %2")
+                            .arg(window->frameGeometry().height())
+                            .arg(chrome())));
+    QCOMPARE(window->width(), 472);
+    QCOMPARE(window->windowTitle(), title);
+    QVERIFY(window->windowFlags().testFlag(Qt::Tool));
+}
 
 } // namespace copyfixtures

@@ -75,22 +75,9 @@ void TestCopyWindowGeometry::heightFollowsTheRowsAndTheFrame()
     beginHeldJob(gate, QStringLiteral("held2.bin"));
     beginWaitingJob(QStringLiteral("waiting0.txt"));
     QWidget *window = controller()->window();
-    QVERIFY(fixtures::waitUntil([&] { return window->isVisible(); }));
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-
-    const auto chrome = [&] {
-        return window->frameGeometry().height() - window->geometry().height();
-    };
-    // The window manager frames the window after it shows; the height then counts the frame.
-    QVERIFY(fixtures::waitUntil([&] { return chrome() > 0; }));
-    QVERIFY2(fixtures::waitUntil(
-                 [&] { return window->frameGeometry().height() == chrome() + 3 * 69 + 5; }),
-             qPrintable(QStringLiteral("frame %1, chrome %2")
-                            .arg(window->frameGeometry().height())
-                            .arg(chrome())));
-    QCOMPARE(window->width(), 472);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Copy"));
-    QVERIFY(window->windowFlags().testFlag(Qt::Tool));
+    verifyProgressWindowShownWithRows(window, 3, QStringLiteral("Copy"));
+    if (QTest::currentTestFailed())
+        return;
 
     // Many rows: as tall as the available area allows, and inside it.
     for (int i = 1; i <= 20; ++i)

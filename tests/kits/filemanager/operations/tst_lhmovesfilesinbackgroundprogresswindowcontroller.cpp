@@ -12,60 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include <condition_variable>
-
 using namespace copyfixtures;
-using Row = LHMovesFilesInBackgroundProgressViewController;
 using Window = LHMovesFilesInBackgroundProgressWindowController;
-
-namespace {
-
-// Holds a job on its queue before a chosen item until opened.
-class MoveGate
-{
-public:
-    explicit MoveGate(const QString &itemName)
-        : m_state(std::make_shared<State>())
-    {
-        Row::setTestHookBeforeItem([state = m_state, itemName](const QUrl &item) {
-            if (item.fileName() != itemName)
-                return;
-            std::unique_lock lock(state->mutex);
-            state->held = true;
-            state->cv.wait_for(lock, std::chrono::minutes(2), [&] { return state->open; });
-        });
-    }
-    ~MoveGate()
-    {
-        open();
-        Row::setTestHookBeforeItem(nullptr);
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->open = true;
-        }
-        m_state->cv.notify_all();
-    }
-    bool held() const
-    {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->held;
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool open = false;
-        bool held = false;
-    };
-    std::shared_ptr<State> m_state;
-};
-
-} // namespace
 
 class TestMoveWindow : public QObject
 {
@@ -159,7 +107,7 @@ void TestMoveWindow::jobsCollidingWithARunningJobAreRefused()
     LHFileManagementUndoManager manager;
     MoveGate gate(QStringLiteral("x.txt"));
     window()->moveFilesAtURLsToDirectory({url(held)}, dst, nullptr, {});
-    QVERIFY(fixtures::waitUntil([&] { return gate.held(); }));
+    QVERIFY(fixtures::waitUntil([&] { return gate.held() > 0; }));
     const QString refusal = QStringLiteral(
         "An error ocurred|The operation can’t be completed right now because another operation "
         "is in progress, such as moving or copying an item or emptying the Trash.");

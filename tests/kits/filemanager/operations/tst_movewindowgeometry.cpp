@@ -14,10 +14,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <condition_variable>
-
 using namespace copyfixtures;
-using Row = LHMovesFilesInBackgroundProgressViewController;
 
 class TestMoveWindowGeometry : public QObject
 {
@@ -49,28 +46,8 @@ void TestMoveWindowGeometry::initTestCase()
 void TestMoveWindowGeometry::heightFollowsTheRowsAndTheFrame()
 {
     // Every job waits before its second item until the test lets it go.
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool open = false;
-        int held = 0;
-    };
-    auto gate = std::make_shared<Gate>();
-    Row::setTestHookBeforeItem([gate](const QUrl &item) {
-        if (!item.fileName().startsWith(QLatin1String("second")))
-            return;
-        std::unique_lock lock(gate->mutex);
-        ++gate->held;
-        gate->cv.wait_for(lock, std::chrono::minutes(2), [&] { return gate->open; });
-    });
-    const auto release = [gate] {
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->open = true;
-        }
-        gate->cv.notify_all();
-    };
+    MoveGate gate(
+        [](const QUrl &item) { return item.fileName().startsWith(QLatin1String("second")); });
 
     const QDir dir(m_dir.path());
     for (const char *job : {"Holiday Photos", "Invoices", "Drafts"}) {
@@ -84,25 +61,10 @@ void TestMoveWindowGeometry::heightFollowsTheRowsAndTheFrame()
         controller()->moveFilesAtURLsToDirectory(items, folderUrl(target), nullptr, {});
     }
     QWidget *window = controller()->window();
-    QVERIFY(fixtures::waitUntil([&] {
-        std::lock_guard lock(gate->mutex);
-        return gate->held == 3;
-    }));
-    QVERIFY(fixtures::waitUntil([&] { return window->isVisible(); }));
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-
-    const auto chrome = [&] {
-        return window->frameGeometry().height() - window->geometry().height();
-    };
-    QVERIFY(fixtures::waitUntil([&] { return chrome() > 0; }));
-    QVERIFY2(fixtures::waitUntil(
-                 [&] { return window->frameGeometry().height() == chrome() + 3 * 69 + 5; }),
-             qPrintable(QStringLiteral("frame %1, chrome %2")
-                            .arg(window->frameGeometry().height())
-                            .arg(chrome())));
-    QCOMPARE(window->width(), 472);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Move"));
-    QVERIFY(window->windowFlags().testFlag(Qt::Tool));
+    QVERIFY(fixtures::waitUntil([&] { return gate.held() == 3; }));
+    verifyProgressWindowShownWithRows(window, 3, QStringLiteral("Move"));
+    if (QTest::currentTestFailed())
+        return;
 
     const QByteArray shotPath = qgetenv("MOVEWINDOW_SCREENSHOT");
     if (!shotPath.isEmpty()) {
@@ -114,11 +76,10 @@ void TestMoveWindowGeometry::heightFollowsTheRowsAndTheFrame()
                     .save(QString::fromLocal8Bit(shotPath)));
     }
 
-    release();
+    gate.open();
     QVERIFY(fixtures::waitUntil(
         [&] { return controller()->moveFilesProgressViewControllers().isEmpty(); }));
     QVERIFY(!window->isVisible());
-    Row::setTestHookBeforeItem(nullptr);
 }
 
 QTEST_MAIN(TestMoveWindowGeometry)
