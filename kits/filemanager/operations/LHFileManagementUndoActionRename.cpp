@@ -1,5 +1,7 @@
 #include "LHFileManagementUndoActionRename.h"
 
+#include <QHash>
+
 #include "LHFileManagementUndoAction_p.h"
 #include "platform/files/FileFacts.h"
 
@@ -189,17 +191,23 @@ bool LHFileManagementUndoActionRenameFilesGroup::isActionValid() const
     return true;
 }
 
-static LHFileManagementUndoActionRenameList
-reversesOf(const LHFileManagementUndoActionRenameList &actions)
+// The reverse of each record, made once per record: a record that is also among the top-level
+// ones gets the same reverse there (each reverse reads its file's flag from the disk).
+static LHFileManagementUndoActionRenameList reversesOf(
+    const LHFileManagementUndoActionRenameList &actions,
+    QHash<const LHFileManagementUndoActionRename *, LHFileManagementUndoActionRenamePtr> *made)
 {
     LHFileManagementUndoActionRenameList reverses;
     reverses.reserve(actions.size());
     for (const auto &action : actions) {
         if (!action)
             continue;
-        if (auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRename>(
-                action->reverseAction()))
-            reverses.append(std::move(reverse));
+        auto &reverse = (*made)[action.get()];
+        if (!reverse)
+            reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRename>(
+                action->reverseAction());
+        if (reverse)
+            reverses.append(reverse);
     }
     return reverses;
 }
@@ -207,9 +215,12 @@ reversesOf(const LHFileManagementUndoActionRenameList &actions)
 LHFileManagementUndoActionPtr LHFileManagementUndoActionRenameFilesGroup::reverseAction()
 {
     if (!_cachedReverseAction) {
+        QHash<const LHFileManagementUndoActionRename *, LHFileManagementUndoActionRenamePtr> made;
+        made.reserve(_groupRenameFileActions.size());
+        auto reverses = reversesOf(_groupRenameFileActions, &made);
+        auto topLevelReverses = reversesOf(_topLevelGroupRenameFileActions, &made);
         _cachedReverseAction = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
-            reversesOf(_groupRenameFileActions), reversesOf(_topLevelGroupRenameFileActions),
-            _usesMoveActionTitle);
+            reverses, topLevelReverses, _usesMoveActionTitle);
     }
     return _cachedReverseAction;
 }
