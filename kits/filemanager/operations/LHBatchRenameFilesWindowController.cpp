@@ -503,33 +503,17 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     }
 
     beginProgressSheet(m_window, toRename.size());
-    LHBatchRenameFilesWindowControllerDelegate *delegate = _delegate.get();
     lhbatchrename::RenameJobInput input;
     input.results = toRename;
     input.rootURL = _rootURL;
     input.dateWithoutOriginalName = dateWithoutOriginalName;
-    input.prepopulate = delegate &&
-        delegate
-            ->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
-                this);
+    input.prepopulate = delegateWantsAncestorsPrepopulated();
 
-    auto queue =
-        std::make_shared<platform::SerialQueue>(QString::fromLatin1(BatchRenameQueueLabel));
-    m_queues.append(queue);
-    ++m_running;
-    auto relay = std::make_shared<ProgressRelay>();
-    QPointer<QProgressBar> bar = _progressBar;
-    queue->async([this, input, relay, bar, queue = std::weak_ptr(queue), failed] {
-        const auto outcome = lhbatchrename::runRenameJob(input, [&](qint64 done) {
-            relay->post(
-                this,
-                [bar](qint64 value) {
-                    if (bar)
-                        bar->setValue(int(value));
-                },
-                done);
-        });
-        platform::mainQueue().async(this, [this, outcome, failed, queue, relay] {
+    const auto queue = startJobQueue(BatchRenameQueueLabel);
+    const auto progress = progressToBar();
+    queue->async([this, input, progress, queue = std::weak_ptr(queue), failed] {
+        const auto outcome = lhbatchrename::runRenameJob(input, progress);
+        platform::mainQueue().async(this, [this, outcome, failed, queue, progress] {
             --m_running;
             m_queues.removeOne(queue.lock());
             endProgressSheet();
@@ -604,6 +588,39 @@ void LHBatchRenameFilesWindowController::endProgressSheet()
     _progressSheetWindow->setParent(nullptr, Qt::Dialog);
 }
 
+bool LHBatchRenameFilesWindowController::delegateWantsAncestorsPrepopulated()
+{
+    LHBatchRenameFilesWindowControllerDelegate *delegate = _delegate.get();
+    return delegate &&
+        delegate
+            ->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
+                this);
+}
+
+std::shared_ptr<platform::SerialQueue>
+LHBatchRenameFilesWindowController::startJobQueue(const char *label)
+{
+    auto queue = std::make_shared<platform::SerialQueue>(QString::fromLatin1(label));
+    m_queues.append(queue);
+    ++m_running;
+    return queue;
+}
+
+std::function<void(qint64)> LHBatchRenameFilesWindowController::progressToBar()
+{
+    auto relay = std::make_shared<ProgressRelay>();
+    QPointer<QProgressBar> bar = _progressBar;
+    return [this, relay, bar](qint64 done) {
+        relay->post(
+            this,
+            [bar](qint64 value) {
+                if (bar)
+                    bar->setValue(int(value));
+            },
+            done);
+    };
+}
+
 void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
     const LHFileManagementUndoActionRenameFilesGroupPtr &group, const QUrl &rootURLContext,
     QWidget *parentWindow, UndoCompletion completion)
@@ -614,32 +631,16 @@ void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
         return;
     }
     beginProgressSheet(parentWindow, group->groupRenameFileActions().size());
-    LHBatchRenameFilesWindowControllerDelegate *delegate = _delegate.get();
-    const bool prepopulate = delegate &&
-        delegate
-            ->shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
-                this);
+    const bool prepopulate = delegateWantsAncestorsPrepopulated();
 
-    auto queue =
-        std::make_shared<platform::SerialQueue>(QString::fromLatin1(UndoRedoBatchRenameQueueLabel));
-    m_queues.append(queue);
-    ++m_running;
-    auto relay = std::make_shared<ProgressRelay>();
-    QPointer<QProgressBar> bar = _progressBar;
-    queue->async([this, group, rootURLContext, prepopulate, relay, bar,
-                  queue = std::weak_ptr(queue), completion = std::move(completion)] {
+    const auto queue = startJobQueue(UndoRedoBatchRenameQueueLabel);
+    const auto progress = progressToBar();
+    queue->async([this, group, rootURLContext, prepopulate, progress, queue = std::weak_ptr(queue),
+                  completion = std::move(completion)] {
         const auto outcome =
-            lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, [&](qint64 done) {
-                relay->post(
-                    this,
-                    [bar](qint64 value) {
-                        if (bar)
-                            bar->setValue(int(value));
-                    },
-                    done);
-            });
+            lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, progress);
         platform::mainQueue().async(
-            this, [this, outcome, rootURLContext, queue, relay, completion] {
+            this, [this, outcome, rootURLContext, queue, progress, completion] {
                 --m_running;
                 m_queues.removeOne(queue.lock());
                 if (!outcome.failureText.isEmpty())

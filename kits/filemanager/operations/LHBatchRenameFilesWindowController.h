@@ -156,6 +156,12 @@ private:
     void modeDidChange(int tag);
     void beginProgressSheet(QWidget *over, qint64 maximum);
     void endProgressSheet();
+    bool delegateWantsAncestorsPrepopulated();
+    // A new job's queue labelled `label`, kept (and counted as running) until its outcome is back.
+    std::shared_ptr<platform::SerialQueue> startJobQueue(const char *label);
+    // What a job reports, handed on to the progress bar at most about once a frame. The relay
+    // it holds must outlive the updates it queued: keep a copy until the job's outcome is back.
+    std::function<void(qint64)> progressToBar();
 
     platform::WeakInterface<LHBatchRenameFilesWindowControllerDelegate> _delegate;
     LHFileURLImageBrowserItemArray _itemsToRename;

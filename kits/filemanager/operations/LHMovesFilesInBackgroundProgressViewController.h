@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QProgressBar;
@@ -237,6 +238,8 @@ private:
     // The end of every kind: the alert listing the items that could not be moved (when any),
     // then moveFilesProgessViewControllerDidFinish, once.
     void finishJob();
+    // A recorded group with no items finishes at once: true then.
+    bool finishedIfNoItems(qsizetype itemCount);
     // For failures found outside handleErrorWhenMovingFileFromURLToDirectoryError: told in the
     // end alert.
     void noteItemThatCouldNotBeMoved(const QString &name, const QString &reason);
@@ -244,6 +247,11 @@ private:
     void announceRemoval(const QUrl &source);
     void announceCreated(const QList<QUrl> &urls, const QUrl &folder);
     void tellDelegateMovedAndPlaySound(const QList<QUrl> &destinations, const QList<QUrl> &sources);
+    // The end of a move of recorded items: each folder's arrivals announced and the delegate told
+    // with the sound; only the sound when nothing moved but an item was replaced.
+    void announceArrivals(const QList<std::pair<QUrl, QList<QUrl>>> &arrivals,
+                          const QList<QUrl> &destinations, const QList<QUrl> &sources,
+                          bool replaced);
     // The delegate only, for kinds that play another sound.
     void tellDelegateMoved(const QList<QUrl> &destinations, const QList<QUrl> &sources);
     void tellDelegateOverwrite(const QUrl &url);

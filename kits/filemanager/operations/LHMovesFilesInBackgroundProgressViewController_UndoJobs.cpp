@@ -166,6 +166,32 @@ QString undoJobFilled(const QString &key, const QStringList &arguments)
     return text;
 }
 
+// Shows `source` as the item moving now, to `to` (a name), with `left` items to go.
+void undoJobShowMoving(LHMoveJobContext &context, qint64 left, const QUrl &source,
+                       const QString &to)
+{
+    context.showItem(
+        left, undoJobMoveItemsTitle(left),
+        undoJobFilled(QStringLiteral("Moving %@ to %@"), {undoJobLastPathComponent(source), to}),
+        source);
+}
+
+// What a job moving recorded items back collects on its queue for its completion.
+struct UndoJobMoves
+{
+    QList<QUrl> movedSources;
+    QList<QUrl> movedDestinations;
+    QList<LHMoveErrorEntry> errors;
+    // The moved destinations by the folder they arrived in, taken once the loop is over.
+    QList<std::pair<QUrl, QList<QUrl>>> arrivals;
+
+    void moved(const QUrl &source, const QUrl &destination)
+    {
+        movedSources.append(source);
+        movedDestinations.append(undoJobDestinationAsListed(destination));
+    }
+};
+
 } // namespace
 
 void LHMovesFilesInBackgroundProgressViewController::startNewFolderJob()
@@ -221,10 +247,7 @@ void LHMovesFilesInBackgroundProgressViewController::startNewFolderJob()
                                         undoJobLastPathComponent(source));
                 if (hasTrailingSlash(source) || isFileDirectory(source))
                     destination = URLByAppendingTrailingSlash(destination);
-                context.showItem(order.size() - i, undoJobMoveItemsTitle(order.size() - i),
-                                 undoJobFilled(QStringLiteral("Moving %@ to %@"),
-                                               {undoJobLastPathComponent(source), folderName}),
-                                 source);
+                undoJobShowMoving(context, order.size() - i, source, folderName);
                 const platform::Error error = context.moveItem(source, destination);
                 if (!error) {
                     const auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
@@ -285,19 +308,13 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
 {
     const LHFileManagementUndoActionRenameList records =
         _theGroupMoveActionToPerform->groupRenameFileActions();
-    if (records.isEmpty()) {
-        finishJob();
+    if (finishedIfNoItems(records.size()))
         return;
-    }
-    struct State
+    struct State : UndoJobMoves
     {
         LHFileManagementUndoActionRenameList performed;
-        QList<QUrl> movedSources;
-        QList<QUrl> movedDestinations;
-        QList<LHMoveErrorEntry> errors;
         // Deferred items that were found but could not be moved back: told in the end alert.
         QList<LHMoveErrorEntry> deferredFailures;
-        QList<std::pair<QUrl, QList<QUrl>>> arrivals;
         bool folderRemoved = false;
     };
     auto state = std::make_shared<State>();
@@ -328,9 +345,7 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             QList<std::pair<QString, QString>> movedPaths;
             const auto succeeded = [&](const LHFileManagementUndoActionRenamePtr &record) {
                 state->performed.append(record);
-                state->movedSources.append(record->sourceURL());
-                state->movedDestinations.append(
-                    undoJobDestinationAsListed(record->destinationURL()));
+                state->moved(record->sourceURL(), record->destinationURL());
                 movedPaths.append({undoJobPlainPath(record->sourceURL()),
                                    undoJobPlainPath(record->destinationURL())});
             };
@@ -341,11 +356,8 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                 const auto &record = order.at(i);
                 const QUrl source = record->sourceURL();
                 const QUrl destination = record->destinationURL();
-                context.showItem(order.size() - i, undoJobMoveItemsTitle(order.size() - i),
-                                 undoJobFilled(QStringLiteral("Moving %@ to %@"),
-                                               {undoJobLastPathComponent(source),
-                                                undoJobLastPathComponent(destination)}),
-                                 source);
+                undoJobShowMoving(context, order.size() - i, source,
+                                  undoJobLastPathComponent(destination));
                 const platform::Error error = context.moveItem(source, destination);
                 if (!error) {
                     succeeded(record);
@@ -427,13 +439,8 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             for (const LHMoveErrorEntry &entry : state->deferredFailures)
                 noteItemThatCouldNotBeMoved(undoJobLastPathComponent(entry.sourceURL),
                                             entry.error.localizedDescription());
-            if (!state->movedDestinations.isEmpty()) {
-                for (const auto &[folder, urls] : state->arrivals)
-                    announceCreated(urls, folder);
-                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
-            } else if (replaced) {
-                _moveFileSound.play();
-            }
+            announceArrivals(state->arrivals, state->movedDestinations, state->movedSources,
+                             replaced);
             if (state->folderRemoved)
                 announceRemoval(newFolder);
             if (!state->performed.isEmpty()) {
@@ -471,17 +478,11 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
 {
     const LHFileManagementUndoActionMoveToTrashList records =
         _theGroupTrashActionToPerform->moveToTrashActions();
-    if (records.isEmpty()) {
-        finishJob();
+    if (finishedIfNoItems(records.size()))
         return;
-    }
-    struct State
+    struct State : UndoJobMoves
     {
         LHFileManagementUndoActionMoveToTrashList newRecords;
-        QList<QUrl> movedSources;
-        QList<QUrl> movedDestinations;
-        QList<LHMoveErrorEntry> errors;
-        QList<std::pair<QUrl, QList<QUrl>>> arrivals;
         bool somethingDone = false;
     };
     auto state = std::make_shared<State>();
@@ -525,11 +526,7 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                         state->errors.append({source, QUrl(), error});
                     }
                 } else if (!destination.isEmpty()) {
-                    context.showItem(left, undoJobMoveItemsTitle(left),
-                                     undoJobFilled(QStringLiteral("Moving %@ to %@"),
-                                                   {undoJobLastPathComponent(source),
-                                                    undoJobLastPathComponent(destination)}),
-                                     source);
+                    undoJobShowMoving(context, left, source, undoJobLastPathComponent(destination));
                     // An item in a trash goes back through the trash, which also drops its
                     // info file; anything else is a plain move.
                     platform::Error error;
@@ -545,8 +542,7 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                     }
                     if (!error) {
                         state->somethingDone = true;
-                        state->movedSources.append(source);
-                        state->movedDestinations.append(undoJobDestinationAsListed(destination));
+                        state->moved(source, destination);
                         if (keepRecords)
                             state->newRecords.append(record);
                         context.advanceAndAnnounceRemoval(source);
@@ -596,13 +592,31 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
             if (toTrash) {
                 if (state->somethingDone)
                     lhfmk_moveToTrashSound().play();
-            } else if (!state->movedDestinations.isEmpty()) {
-                for (const auto &[folder, urls] : state->arrivals)
-                    announceCreated(urls, folder);
-                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
-            } else if (replaced) {
-                _moveFileSound.play();
+            } else {
+                announceArrivals(state->arrivals, state->movedDestinations, state->movedSources,
+                                 replaced);
             }
             finishJob();
         });
+}
+
+bool LHMovesFilesInBackgroundProgressViewController::finishedIfNoItems(qsizetype itemCount)
+{
+    if (itemCount > 0)
+        return false;
+    finishJob();
+    return true;
+}
+
+void LHMovesFilesInBackgroundProgressViewController::announceArrivals(
+    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, const QList<QUrl> &destinations,
+    const QList<QUrl> &sources, bool replaced)
+{
+    if (!destinations.isEmpty()) {
+        for (const auto &[folder, urls] : arrivals)
+            announceCreated(urls, folder);
+        tellDelegateMovedAndPlaySound(destinations, sources);
+    } else if (replaced) {
+        _moveFileSound.play();
+    }
 }

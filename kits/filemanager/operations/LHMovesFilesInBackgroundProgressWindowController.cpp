@@ -36,6 +36,20 @@ QString windowLocalPath(const QUrl &url)
     return platform::localPathWithoutTrailingSlashes(url);
 }
 
+// Posts `name` from `sender` with `value` under `key`, and with the sender context token of the
+// row the news came from when it has one.
+void postWithRowContext(const void *sender, const char *name, const char *key,
+                        const QVariant &value, LHMovesFilesInBackgroundProgressViewController *row)
+{
+    QVariantMap info {{QLatin1String(key), value}};
+    if (row && !row->senderContextToken().isEmpty())
+        info.insert(
+            QLatin1String(
+                LHMovesFilesInBackgroundProgressWindowControllerSenderContextTokenUserInfoKey),
+            row->senderContextToken());
+    platform::NotificationCenter::defaultCenter().post(QLatin1String(name), sender, info);
+}
+
 } // namespace
 
 LHMovesFilesInBackgroundProgressWindowController *
@@ -137,32 +151,36 @@ void LHMovesFilesInBackgroundProgressWindowController::registerUndo(
         LHFileManagementUndoManager::objectForUndoAction(action));
 }
 
+template<typename Group>
+void LHMovesFilesInBackgroundProgressWindowController::registerGroupUndo(
+    LHFileManagementUndoManager *manager, const std::shared_ptr<Group> &action,
+    const QString &senderContextToken,
+    void (LHMovesFilesInBackgroundProgressWindowController::*performer)(const QVariant &))
+{
+    if (!action || !manager)
+        return;
+    action->setWeakRepObject(manager);
+    action->setContextToken(senderContextToken);
+    registerUndo(manager, action, performer);
+    manager->setActionName(action->actionName());
+}
+
 void LHMovesFilesInBackgroundProgressWindowController::registerUndoMoveFilesGroupAction(
     const LHFileManagementUndoActionRenameFilesGroupPtr &action,
     LHFileManagementUndoManager *fileManagementUndoManager, const QString &senderContextToken)
 {
-    if (!action || !fileManagementUndoManager)
-        return;
-    action->setWeakRepObject(fileManagementUndoManager);
-    action->setContextToken(senderContextToken);
-    registerUndo(
-        fileManagementUndoManager, action,
+    registerGroupUndo(
+        fileManagementUndoManager, action, senderContextToken,
         &LHMovesFilesInBackgroundProgressWindowController::performUndoMoveFilesGroupAction);
-    fileManagementUndoManager->setActionName(action->actionName());
 }
 
 void LHMovesFilesInBackgroundProgressWindowController::registerUndoMoveFilesToTrashGroupAction(
     const std::shared_ptr<LHFileManagementUndoActionMoveToTrashGroup> &action,
     LHFileManagementUndoManager *fileManagementUndoManager, const QString &senderContextToken)
 {
-    if (!action || !fileManagementUndoManager)
-        return;
-    action->setWeakRepObject(fileManagementUndoManager);
-    action->setContextToken(senderContextToken);
-    registerUndo(
-        fileManagementUndoManager, action,
+    registerGroupUndo(
+        fileManagementUndoManager, action, senderContextToken,
         &LHMovesFilesInBackgroundProgressWindowController::performUndoMoveFilesToTrashGroupAction);
-    fileManagementUndoManager->setActionName(action->actionName());
 }
 
 QList<QUrl>
@@ -255,19 +273,10 @@ void LHMovesFilesInBackgroundProgressWindowController::
 {
     if (urls.isEmpty())
         return;
-    QVariantMap info {
-        {QLatin1String(
-             LHMovesFilesInBackgroundProgressWindowControllerDidMoveFilesToDestinationURLsUserInfoKey),
-         QVariant::fromValue(urls)}};
-    if (controller && !controller->senderContextToken().isEmpty())
-        info.insert(
-            QLatin1String(
-                LHMovesFilesInBackgroundProgressWindowControllerSenderContextTokenUserInfoKey),
-            controller->senderContextToken());
-    platform::NotificationCenter::defaultCenter().post(
-        QLatin1String(
-            LHMovesFilesInBackgroundProgressWindowControllerDidMoveFilesToDestinationNotification),
-        this, info);
+    postWithRowContext(
+        this, LHMovesFilesInBackgroundProgressWindowControllerDidMoveFilesToDestinationNotification,
+        LHMovesFilesInBackgroundProgressWindowControllerDidMoveFilesToDestinationURLsUserInfoKey,
+        QVariant::fromValue(urls), controller);
 }
 
 void LHMovesFilesInBackgroundProgressWindowController::
@@ -291,19 +300,10 @@ void LHMovesFilesInBackgroundProgressWindowController::
 {
     if (url.isEmpty())
         return;
-    QVariantMap info {
-        {QLatin1String(
-             LHMovesFilesInBackgroundProgressWindowControllerCreatedDirectoryURLUserInfoKey),
-         url}};
-    if (controller && !controller->senderContextToken().isEmpty())
-        info.insert(
-            QLatin1String(
-                LHMovesFilesInBackgroundProgressWindowControllerSenderContextTokenUserInfoKey),
-            controller->senderContextToken());
-    platform::NotificationCenter::defaultCenter().post(
-        QLatin1String(
-            LHMovesFilesInBackgroundProgressWindowControllerDidCreateDirectoryNotification),
-        this, info);
+    postWithRowContext(
+        this, LHMovesFilesInBackgroundProgressWindowControllerDidCreateDirectoryNotification,
+        LHMovesFilesInBackgroundProgressWindowControllerCreatedDirectoryURLUserInfoKey, url,
+        controller);
 }
 
 void LHMovesFilesInBackgroundProgressWindowController::moveFilesProgessViewControllerDidFinish(

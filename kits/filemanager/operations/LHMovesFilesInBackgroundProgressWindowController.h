@@ -112,6 +112,13 @@ private:
     void registerUndo(
         LHFileManagementUndoManager *manager, const LHFileManagementUndoActionPtr &action,
         void (LHMovesFilesInBackgroundProgressWindowController::*performer)(const QVariant &));
+    // The same for a recorded group handed over from outside, which first learns its manager
+    // and the sender's token.
+    template<typename Group>
+    void registerGroupUndo(
+        LHFileManagementUndoManager *manager, const std::shared_ptr<Group> &action,
+        const QString &senderContextToken,
+        void (LHMovesFilesInBackgroundProgressWindowController::*performer)(const QVariant &));
 
     QList<QPointer<LHMovesFilesInBackgroundProgressViewController>>
         _moveFilesProgressViewControllers;

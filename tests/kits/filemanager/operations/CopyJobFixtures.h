@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -119,15 +120,20 @@ public:
     }
 };
 
-// Holds every move job on its queue before each item `holds` picks, until opened. One at a time:
-// it owns the process-wide hook while it lives.
+// Holds every move job on its queue before each item `holds` picks, until opened, and records
+// every item the jobs reach, held or not. One at a time: it owns the process-wide hook while it
+// lives.
 class MoveGate : public Gate
 {
 public:
     explicit MoveGate(std::function<bool(const QUrl &item)> holds)
     {
         LHMovesFilesInBackgroundProgressViewController::setTestHookBeforeItem(
-            [state = m_state, holds = std::move(holds)](const QUrl &item) {
+            [state = m_state, log = m_log, holds = std::move(holds)](const QUrl &item) {
+                {
+                    std::lock_guard lock(log->mutex);
+                    log->reached.append(item);
+                }
                 if (holds(item))
                     state->wait();
             });
@@ -140,6 +146,25 @@ public:
         open();
         LHMovesFilesInBackgroundProgressViewController::setTestHookBeforeItem(nullptr);
     }
+
+    // For `holds`: hold every item, or none (to record the order only).
+    static bool everyItem(const QUrl &) { return true; }
+    static bool noItem(const QUrl &) { return false; }
+
+    // The items the jobs reached, in order.
+    QList<QUrl> reached() const
+    {
+        std::lock_guard lock(m_log->mutex);
+        return m_log->reached;
+    }
+
+private:
+    struct Log
+    {
+        std::mutex mutex;
+        QList<QUrl> reached;
+    };
+    std::shared_ptr<Log> m_log = std::make_shared<Log>();
 };
 
 // A progress window under a real window manager once it shows: framed, as tall as `rows` rows

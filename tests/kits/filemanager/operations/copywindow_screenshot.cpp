@@ -2,33 +2,22 @@
 // partway) and a third waiting.
 //   scripts/xvfb-run --tray build/bin/copywindow_screenshot OUTPUT.png
 #include "CopyJobFixtures.h"
+#include "WindowScreenshot.h"
 
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
-#include "support/Wait.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QPixmap>
 #include <QProgressBar>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
-
-#include <cstdio>
 
 using namespace copyfixtures;
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    screenshot::Program program(argc, argv,
+                                {QStringLiteral("Holiday Photos"), QStringLiteral("Backup")});
+    if (program.output.isEmpty())
         return 2;
-    }
-    QTemporaryDir home, dir;
-    usePrivateHome(home);
-    QDir(dir.path()).mkpath(QStringLiteral("Holiday Photos"));
-    QDir(dir.path()).mkpath(QStringLiteral("Backup"));
+    const QTemporaryDir &dir = program.dir;
     auto *controller =
         LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController();
     const QUrl backup = folderUrl(dir.filePath(QStringLiteral("Backup")));
@@ -50,21 +39,15 @@ int main(int argc, char **argv)
 
     QWidget *window = controller->window();
     const auto rows = controller->filesCopyingProgressViewControllers();
-    const bool ready = fixtures::waitUntil([&] {
-        return window->isVisible() &&
-            window->frameGeometry().height() > window->geometry().height() &&
-            rows[0]->progressIndicator()->value() > 0 && rows[1]->progressIndicator()->value() > 0;
-    });
-    if (!ready)
-        std::fprintf(stderr, "the window did not reach the state to show\n");
-    // Let the last layout and paint happen.
-    fixtures::waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    const QPixmap shot = window->screen()->grabWindow(
-        0, window->frameGeometry().x(), window->frameGeometry().y(),
-        window->frameGeometry().width(), window->frameGeometry().height());
-    const bool saved = shot.save(QString::fromLocal8Bit(argv[1]));
+    const bool saved = screenshot::saveWindowOnceReady(
+        window,
+        [&] {
+            return rows[0]->progressIndicator()->value() > 0 &&
+                rows[1]->progressIndicator()->value() > 0;
+        },
+        program.output);
     gate.open();
     fixtures::waitUntil(
         [&] { return controller->filesCopyingProgressViewControllers().isEmpty(); });
-    return saved && ready ? 0 : 1;
+    return saved ? 0 : 1;
 }

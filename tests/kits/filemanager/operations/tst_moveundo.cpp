@@ -2,7 +2,7 @@
 // group whose items sit at different depths (deferred items found where a moved folder took
 // them), a new folder with selection that received another file, and moves to the trash put back
 // over a newcomer and trashed again. The undo manager is driven as the Edit menu drives it.
-#include "CopyJobFixtures.h"
+#include "MoveJobFixtures.h"
 
 #include "filemanager/model/LHDirectoryWatcherChange.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
@@ -20,62 +20,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
-#include <mutex>
-
 using namespace copyfixtures;
+using namespace movefixtures;
 
 namespace {
 
-using Row = LHMovesFilesInBackgroundProgressViewController;
-using Window = LHMovesFilesInBackgroundProgressWindowController;
 using Rename = LHFileManagementUndoActionRename;
 using RenameGroup = LHFileManagementUndoActionRenameFilesGroup;
 using TrashRecord = LHFileManagementUndoActionMoveToTrash;
 using TrashGroup = LHFileManagementUndoActionMoveToTrashGroup;
-
-// Holds the jobs on their queues before their items while closed.
-class ItemGate
-{
-public:
-    ItemGate()
-        : m_state(std::make_shared<State>())
-    {
-        Row::setTestHookBeforeItem([state = m_state](const QUrl &) {
-            std::unique_lock lock(state->mutex);
-            ++state->reached;
-            state->cv.wait_for(lock, std::chrono::minutes(2), [&] { return state->open; });
-        });
-    }
-    ~ItemGate()
-    {
-        open();
-        Row::setTestHookBeforeItem({});
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->open = true;
-        }
-        m_state->cv.notify_all();
-    }
-    int reached() const
-    {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->reached;
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool open = false;
-        int reached = 0;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 // The simulated created and removed events every tree would apply, as (kind, path) lines.
 class AnnouncementLog
@@ -127,7 +80,7 @@ QList<QByteArray> trashedContents()
 
 } // namespace
 
-class TestMoveUndo : public QObject
+class TestMoveUndo : public QObject, private MoveWindowFixture
 {
     Q_OBJECT
 
@@ -143,34 +96,18 @@ private Q_SLOTS:
     void putBackOntoATakenNameAndTrashAgain();
 
 private:
-    Window *window() const { return Window::sharedMovesFilesProgressWindowController(); }
-    bool waitForNoRows() const
-    {
-        return fixtures::waitUntil(
-            [this] { return window()->moveFilesProgressViewControllers().isEmpty(); });
-    }
-    QString path(const QString &relative) const { return m_dir->filePath(relative); }
-    QUrl folder(const QString &relative) const { return folderUrl(path(relative)); }
     LHFileManagementUndoActionPtr top(const QList<LHFileManagementUndoBagPtr> &stack) const
     {
         return stack.isEmpty() ? nullptr : stack.last()->undoAction();
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<LHFileManagementUndoManager> m_undo;
-    QStringList m_alerts;
     // The answer to a replace prompt: "Replace" when set, else "Stop".
     bool m_replace = false;
 };
 
 void TestMoveUndo::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    usePrivateHome(m_home);
-    platform::setBeepHandlerForTesting([] {});
-    platform::Alert::setResponder([this](const platform::Alert &alert) {
-        m_alerts << alert.messageText() + QLatin1Char('|') + alert.informativeText();
+    setUpProgram([this](const platform::Alert &alert) {
         if (m_replace && alert.buttonTitles().contains(QStringLiteral("Replace")))
             return int(platform::Alert::FirstButtonReturn +
                        alert.buttonTitles().indexOf(QStringLiteral("Replace")));
@@ -180,18 +117,13 @@ void TestMoveUndo::initTestCase()
 
 void TestMoveUndo::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_undo = std::make_unique<LHFileManagementUndoManager>();
-    m_alerts.clear();
+    setUpTest();
     m_replace = false;
 }
 
 void TestMoveUndo::cleanup()
 {
-    QVERIFY(waitForNoRows());
-    m_undo.reset();
-    m_dir.reset();
+    tearDownTest();
 }
 
 void TestMoveUndo::undoAndRedoMoveOfThreeItems()
@@ -212,7 +144,7 @@ void TestMoveUndo::undoAndRedoMoveOfThreeItems()
 
     AnnouncementLog log;
     {
-        ItemGate gate;
+        MoveGate gate(MoveGate::everyItem);
         QVERIFY(m_undo->canUndo());
         m_undo->undo();
         // The redo step is there at once, as a promise the running row will fill.
@@ -221,7 +153,7 @@ void TestMoveUndo::undoAndRedoMoveOfThreeItems()
         QVERIFY(redo->isPromise());
         QCOMPARE(m_undo->redoCount(), 1);
         QCOMPARE(m_undo->redoActionName(), QStringLiteral("Move 3 Items..."));
-        QVERIFY(fixtures::waitUntil([&] { return gate.reached() == 1; }));
+        QVERIFY(fixtures::waitUntil([&] { return gate.held() == 1; }));
         QCOMPARE(window()->moveFilesProgressViewControllers().size(), 1);
     }
     QVERIFY(waitForNoRows());

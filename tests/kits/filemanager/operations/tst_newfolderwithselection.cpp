@@ -1,7 +1,7 @@
 // New folder with selection through the move window, with real files: where the items go and in
 // which order, which records are top level, the numbered folder of a second run, the refusal of
 // items a running job still moves, and the undo and redo of the whole step.
-#include "CopyJobFixtures.h"
+#include "MoveJobFixtures.h"
 
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
@@ -16,64 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
-#include <mutex>
-
 using namespace copyfixtures;
+using namespace movefixtures;
 
 namespace {
-
-using Row = LHMovesFilesInBackgroundProgressViewController;
-using Window = LHMovesFilesInBackgroundProgressWindowController;
-
-// Records the items the jobs reach, in order, and can hold the jobs on their queues before an
-// item until opened, so that "a job still running" is a state the test controls.
-class ItemGate
-{
-public:
-    ItemGate()
-        : m_state(std::make_shared<State>())
-    {
-        Row::setTestHookBeforeItem([state = m_state](const QUrl &item) {
-            std::unique_lock lock(state->mutex);
-            state->reached.append(item);
-            state->cv.wait_for(lock, std::chrono::minutes(2), [&] { return state->open; });
-        });
-    }
-    ~ItemGate()
-    {
-        open();
-        Row::setTestHookBeforeItem({});
-    }
-    void close()
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->open = false;
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->open = true;
-        }
-        m_state->cv.notify_all();
-    }
-    QList<QUrl> reached() const
-    {
-        std::lock_guard lock(m_state->mutex);
-        return m_state->reached;
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool open = true;
-        QList<QUrl> reached;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 QStringList names(const QList<QUrl> &urls)
 {
@@ -94,7 +40,7 @@ QStringList sourceNames(const LHFileManagementUndoActionRenameList &records)
 
 } // namespace
 
-class TestNewFolderWithSelection : public QObject
+class TestNewFolderWithSelection : public QObject, private MoveWindowFixture
 {
     Q_OBJECT
 
@@ -110,17 +56,6 @@ private Q_SLOTS:
     void undoAndRedo();
 
 private:
-    Window *window() const { return Window::sharedMovesFilesProgressWindowController(); }
-    bool waitForNoRows() const
-    {
-        return fixtures::waitUntil(
-            [this] { return window()->moveFilesProgressViewControllers().isEmpty(); });
-    }
-    QString path(const QString &relative) const { return m_dir->filePath(relative); }
-    QUrl folder(const QString &relative = {}) const
-    {
-        return folderUrl(relative.isEmpty() ? m_dir->path() : path(relative));
-    }
     std::shared_ptr<LHFileManagementUndoActionNewFolderWithSelection> topUndoRecord() const
     {
         if (m_undo->undoStackLocal().isEmpty())
@@ -129,31 +64,18 @@ private:
             m_undo->undoStackLocal().last()->undoAction());
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<LHFileManagementUndoManager> m_undo;
-    QStringList m_alerts;
     QList<QUrl> m_createdFolders;
     platform::ObserverToken m_createdToken;
 };
 
 void TestNewFolderWithSelection::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    usePrivateHome(m_home);
-    platform::setBeepHandlerForTesting([] {});
-    platform::Alert::setResponder([this](const platform::Alert &alert) {
-        m_alerts << alert.messageText() + QLatin1Char('|') + alert.informativeText();
-        return int(platform::Alert::FirstButtonReturn);
-    });
+    setUpProgram();
 }
 
 void TestNewFolderWithSelection::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_undo = std::make_unique<LHFileManagementUndoManager>();
-    m_alerts.clear();
+    setUpTest();
     m_createdFolders.clear();
     m_createdToken = platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(
@@ -169,10 +91,8 @@ void TestNewFolderWithSelection::init()
 
 void TestNewFolderWithSelection::cleanup()
 {
-    QVERIFY(waitForNoRows());
+    tearDownTest();
     platform::NotificationCenter::defaultCenter().removeObserver(m_createdToken);
-    m_undo.reset();
-    m_dir.reset();
 }
 
 void TestNewFolderWithSelection::singleItemIsATopLevelRecord()
@@ -207,7 +127,7 @@ void TestNewFolderWithSelection::itemsAtDifferentDepthsMoveDeepestFirst()
     QVERIFY(QDir().mkpath(path(QStringLiteral("F/sub"))));
     QVERIFY(!writeFile(path(QStringLiteral("F/sub/x")), "x").isEmpty());
     QVERIFY(!writeFile(path(QStringLiteral("y")), "y").isEmpty());
-    ItemGate gate;
+    MoveGate gate(MoveGate::noItem);
     window()->createNewFolderInsideDirectoryMovingFilesAtURLsInside(
         folder(),
         {folder(QStringLiteral("F")), url(path(QStringLiteral("F/sub/x"))),
@@ -259,8 +179,7 @@ void TestNewFolderWithSelection::itemsARunningJobMovesAreRefused()
     QVERIFY(!writeFile(path(QStringLiteral("a")), "a").isEmpty());
     QVERIFY(!writeFile(path(QStringLiteral("b")), "b").isEmpty());
     QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
-    ItemGate gate;
-    gate.close();
+    MoveGate gate(MoveGate::everyItem);
     window()->moveFilesAtURLsToDirectory({url(path(QStringLiteral("a")))},
                                          folder(QStringLiteral("elsewhere")), nullptr, {});
     QVERIFY(fixtures::waitUntil([&] { return gate.reached().size() == 1; }));
