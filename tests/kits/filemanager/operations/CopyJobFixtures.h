@@ -114,9 +114,18 @@ protected:
 class CopyGate : public Gate
 {
 public:
+    // Holds the copy as it starts, before its first byte.
     void hold(LHFileManager *fileManager)
     {
         fileManager->setCopyProgressHookForTesting([state = m_state](qint64) { state->wait(); });
+    }
+    // Holds the copy once it has copied at least `bytes`, so that it shows progress.
+    void holdAfter(LHFileManager *fileManager, qint64 bytes)
+    {
+        fileManager->setCopyProgressHookForTesting([state = m_state, bytes](qint64 done) {
+            if (done >= bytes)
+                state->wait();
+        });
     }
 };
 

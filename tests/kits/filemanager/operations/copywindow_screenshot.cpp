@@ -11,6 +11,9 @@
 
 using namespace copyfixtures;
 
+// Each held job stops a little way into its first file, so that its row shows progress.
+constexpr qint64 HeldAfterBytes = 1024 * 1024;
+
 int main(int argc, char **argv)
 {
     screenshot::Program program(argc, argv,
@@ -29,11 +32,13 @@ int main(int argc, char **argv)
             url(writeFile(dir.filePath(QStringLiteral("Holiday Photos/") + QLatin1String(name)),
                           QByteArray(8 * 1024 * 1024, 'p'))));
     controller->beginToCopyItemsAtURLs(photos, backup, nullptr, {});
-    gate.hold(controller->filesCopyingProgressViewControllers().last()->fileManager());
+    gate.holdAfter(controller->filesCopyingProgressViewControllers().last()->fileManager(),
+                   HeldAfterBytes);
     const QString report = writeFile(dir.filePath(QStringLiteral("Annual report.pdf")),
                                      QByteArray(8 * 1024 * 1024, 'r'));
     controller->beginToCopyItemsAtURLs({url(report)}, backup, nullptr, {});
-    gate.hold(controller->filesCopyingProgressViewControllers().last()->fileManager());
+    gate.holdAfter(controller->filesCopyingProgressViewControllers().last()->fileManager(),
+                   HeldAfterBytes);
     const QString notes = writeFile(dir.filePath(QStringLiteral("notes.txt")), "notes");
     controller->beginToCopyItemsAtURLs({url(notes)}, backup, nullptr, {});
 
