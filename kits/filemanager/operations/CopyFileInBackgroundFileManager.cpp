@@ -224,7 +224,7 @@ CopyFileInBackgroundFileManager::readFinishedState(const QString &path)
     { };
     if (lstat(QFile::encodeName(path).constData(), &st) != 0)
         return state;
-    state.identity = platform::FileIdentity::ofItem(path);
+    state.identity = platform::FileIdentity(quint64(st.st_dev), quint64(st.st_ino));
     state.modificationTime = platform::FileTime::fromNSecsSinceEpoch(
         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
     state.finishedAt =
@@ -280,7 +280,14 @@ void CopyFileInBackgroundFileManager::pollProgressOfCopy(LHBackgroundTimer *time
     const double ratio = total == 0 ? UnfinishedLimit : double(current) / double(total);
     const double reported = ratio >= 1 ? UnfinishedLimit : ratio;
     platform::mainQueue().async(this, [this, run, destination, reported, ratio] {
-        if (!finishedDestinationURLs().contains(destination))
+        bool finished = false;
+        {
+            // Every finished destination has its state recorded: a look-up, not a copy of the
+            // list, which grows with every item of a group.
+            std::lock_guard lock(d->mutex);
+            finished = d->finishedStates.contains(destination);
+        }
+        if (!finished)
             postProgressNotificationWithDestinationURL(destination, reported, false);
         if (ratio >= 1) {
             // The final report comes from the end of the copy.
