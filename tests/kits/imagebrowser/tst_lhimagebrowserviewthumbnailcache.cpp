@@ -591,7 +591,8 @@ void TestLHImageBrowserViewThumbnailCache::realFilesThroughTheLoader()
     m_cache->setAppoxThumbnailSize(80);
     QCOMPARE(m_cache->loadThumbnailForURL(url), m_cache->placeHolderImage());
     QTRY_VERIFY_WITH_TIMEOUT(m_cache->hasCleanThumbnailForURL(url), 20000);
-    QCOMPARE(m_recorder.delivered(), QList<QUrl> {url});
+    // The thumbnail is clean before its delivery, which the cache gathers for a later turn.
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.delivered(), QList<QUrl> {url}, 20000);
     QCOMPARE(m_cache->loadThumbnailForURL(url).size(), expected);
 }
 
