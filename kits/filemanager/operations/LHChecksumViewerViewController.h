@@ -5,6 +5,9 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -13,9 +16,6 @@
 
 #include <optional>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QWidget;
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHChecksumViewerViewController : public QObject
