@@ -11,15 +11,22 @@
 
 LHProgressRowsWindow::LHProgressRowsWindow(const QString &title, int rowHeight,
                                            std::function<int()> rowCount, QObject *parent)
+    : LHProgressRowsWindow(title, rowHeight, std::move(rowCount), Layout(), parent)
+{ }
+
+LHProgressRowsWindow::LHProgressRowsWindow(const QString &title, int rowHeight,
+                                           std::function<int()> rowCount, const Layout &layout,
+                                           QObject *parent)
     : QObject(parent)
     , m_rowHeight(rowHeight)
     , m_rowCount(std::move(rowCount))
+    , m_layout(layout)
 {
     m_window = new QWidget(nullptr, Qt::Tool);
     m_window->setWindowTitle(title);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *outer = new QVBoxLayout(m_window);
-    outer->setContentsMargins(0, 0, 0, BottomPadding);
+    outer->setContentsMargins(0, 0, 0, m_layout.bottomPadding);
     outer->setSpacing(0);
     m_scrollArea = new QScrollArea(m_window);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
@@ -32,7 +39,7 @@ LHProgressRowsWindow::LHProgressRowsWindow(const QString &title, int rowHeight,
     m_rowsLayout->addStretch(1);
     m_scrollArea->setWidget(rows);
     outer->addWidget(m_scrollArea);
-    m_window->resize(WindowWidth, m_rowHeight + BottomPadding);
+    m_window->resize(m_layout.width, m_rowHeight + m_layout.bottomPadding);
     m_window->installEventFilter(this);
 }
 
@@ -81,19 +88,22 @@ void LHProgressRowsWindow::updateWindowHeight()
     int height = chrome + m_rowCount() * m_rowHeight;
     if (m_rowHeight > height)
         height = m_rowHeight;
-    height += BottomPadding;
+    height += m_layout.bottomPadding;
 
     QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    if (available.isValid())
-        height = qMin(height, available.height());
+    const bool tooTall = available.isValid() && height > available.height();
+    if (tooTall)
+        height = available.height();
+    m_scrollArea->setVerticalScrollBarPolicy(tooTall ? Qt::ScrollBarAsNeeded
+                                                     : Qt::ScrollBarAlwaysOff);
 
     // The top edge stays, unless the window would then reach below the available area.
     const QRect frame = m_window->frameGeometry();
     int top = frame.top();
     if (available.isValid() && m_window->isVisible() && top + height > available.bottom() + 1)
         top = qMax(available.top(), available.bottom() + 1 - height);
-    m_window->setFixedWidth(WindowWidth);
+    m_window->setFixedWidth(m_layout.width);
     m_window->setFixedHeight(qMax(0, height - chrome));
     if (m_window->isVisible() && top != frame.top())
         m_window->move(frame.left(), top);
@@ -114,7 +124,8 @@ bool LHProgressRowsWindow::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         case QEvent::WindowActivate:
-            closeIfEmpty();
+            if (m_layout.closesWhenEmpty)
+                closeIfEmpty();
             break;
         default:
             break;
