@@ -362,6 +362,8 @@ void LHZipFilesProgressViewController::endForQuit()
     if (!m_temporaryFolder.isEmpty())
         platform::PrivateTemporaryFolder::removeFolder(m_temporaryFolder);
     m_temporaryFolder.clear();
+    if (m_discarded)
+        deleteLater();
 }
 
 void LHZipFilesProgressViewController::presentFailure(const QString &status)

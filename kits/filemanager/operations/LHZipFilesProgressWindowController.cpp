@@ -329,7 +329,17 @@ void LHZipFilesProgressWindowController::_handleCompressFileUndoWithMoveUndoActi
 
 void LHZipFilesProgressWindowController::endAllJobsForQuit()
 {
-    _itemsInOnDeckCircle.clear();
+    // Rows already gone from the window may still wait for their zip to end.
     for (auto *row : findChildren<LHZipFilesProgressViewController *>())
         row->endForQuit();
+    for (auto *row : std::as_const(_compressFilesViewControllers)) {
+        if (row->isViewLoaded())
+            m_rowsWindow->removeRowView(row->view());
+        row->discard();
+    }
+    _compressFilesViewControllers.clear();
+    _itemsBeingZippedRightNow.clear();
+    _itemsInOnDeckCircle.clear();
+    _allPendingItemsToZip.clear();
+    m_rowsWindow->closeIfEmpty();
 }

@@ -20,8 +20,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace copyfixtures;
 using namespace zipfixtures;
@@ -128,6 +130,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void rowKeepsItsIndicatorInPlace();
     void runsZipInTheItemsFolder_data();
     void runsZipInTheItemsFolder();
     void numbersTheArchiveWhenItsNameIsTaken();
@@ -137,6 +140,7 @@ private Q_SLOTS:
     void archiveThatCannotBePlacedIsReportedAndRemoved();
     void undoAndRedoMoveTheArchive();
     void withoutUndoManagerTheArchiveIsStillPlaced();
+    void quitEndsRunningZipsAndRemovesTheirFolders();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
@@ -178,6 +182,26 @@ void TestZipFilesWindow::cleanup()
     m_undo.reset();
     m_zip.reset();
     m_dir.reset();
+}
+
+// 472 x 69, the indicator's lower left corner at (60, 23) from the row's lower left corner, also
+// once the row is wider or taller.
+void TestZipFilesWindow::rowKeepsItsIndicatorInPlace()
+{
+    LHZipFilesProgressViewController row;
+    QWidget *view = row.view();
+    QCOMPARE(view->size(), QSize(472, 69));
+    // Shown, as in the window: a hidden widget gets its resize only once shown.
+    view->show();
+    for (const QSize size : {QSize(472, 69), QSize(600, 69), QSize(520, 90)}) {
+        view->setFixedSize(size);
+        const QRect bar = row.progressIndicator()->geometry();
+        QCOMPARE(bar.left(), 60);
+        QCOMPARE(size.height() - (bar.bottom() + 1), 23);
+        QVERIFY(row.stopButton()->geometry().right() < size.width());
+    }
+    // It only moves: zip's share of the work is not known.
+    QCOMPARE(row.progressIndicator()->maximum(), 0);
 }
 
 void TestZipFilesWindow::runsZipInTheItemsFolder_data()
@@ -462,6 +486,35 @@ void TestZipFilesWindow::withoutUndoManagerTheArchiveIsStillPlaced()
     QCOMPARE(log.posted().first().url, url(path(QStringLiteral("Archive.zip"))));
     QCOMPARE(log.posted().first().token, QStringLiteral("<none>"));
     QVERIFY(QFileInfo::exists(path(QStringLiteral("Archive.zip"))));
+}
+
+// At quit every zip still running ends, also one stopped a moment ago, and the folders of jobs
+// without an archive are gone before the program leaves.
+void TestZipFilesWindow::quitEndsRunningZipsAndRemovesTheirFolders()
+{
+    m_zip->hold();
+    // Ignores the request to end, so that it is still running when the quit comes.
+    const QString stubborn = path(QStringLiteral("stubborn"));
+    QVERIFY(!writeFile(stubborn,
+                       "#!/bin/sh\ntrap '' TERM\nexec '" + QFile::encodeName(m_zip->program()) +
+                           "' \"$@\"\n")
+                 .isEmpty());
+    QVERIFY(QFile::setPermissions(stubborn, QFile::ReadOwner | QFile::ExeOwner));
+    LHZipFilesProgressViewController::setZipProgramPathForTesting(stubborn);
+    for (const char *name : {"a", "b", "c"})
+        window()->compressFileAtURL(url(writeFile(path(QLatin1String(name)), name)), nullptr, {});
+    QVERIFY(fixtures::waitUntil([&] { return m_zip->runs().size() == 3; }));
+    window()->compressFilesViewControllers().first()->stopButtonAction();
+    QCOMPARE(window()->compressFilesViewControllers().size(), 2);
+    const QList<Run> runs = m_zip->runs();
+
+    QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    for (const Run &run : runs) {
+        QVERIFY(!QFileInfo::exists(QFileInfo(run.archivePath()).path()));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(run.pid)));
+    }
+    QVERIFY(window()->allPendingItemsToZip().isEmpty());
+    QVERIFY(window()->compressFilesViewControllers().isEmpty());
 }
 
 QTEST_MAIN(TestZipFilesWindow)
