@@ -291,9 +291,10 @@ void LHZipFilesProgressViewController::processFinished(int exitCode,
                     double(_startTime.nsecsElapsed()) / 1e9);
         return;
     }
-    presentFailure(exitStatus == QProcess::CrashExit
-                       ? LHFMAK_LocalizedString(QStringLiteral("an abnormal end"))
-                       : QString::number(exitCode));
+    presentFailure(
+        exitStatus == QProcess::CrashExit
+            ? LHFMAK_LocalizedString(QStringLiteral("zip ended abnormally."))
+            : LHProgressRowView::text("zip ended with status %@.", {QString::number(exitCode)}));
     endAsStopped();
 }
 
@@ -366,7 +367,7 @@ void LHZipFilesProgressViewController::endForQuit()
         deleteLater();
 }
 
-void LHZipFilesProgressViewController::presentFailure(const QString &status)
+void LHZipFilesProgressViewController::presentFailure(const QString &howItEnded)
 {
     QStringList names;
     for (const QUrl &url : filesBeingCompressed())
@@ -380,7 +381,7 @@ void LHZipFilesProgressViewController::presentFailure(const QString &status)
         if (!line.isEmpty())
             lines.prepend(QString::fromUtf8(line));
     }
-    QString informative = LHProgressRowView::text("zip ended with status %@.", {status});
+    QString informative = howItEnded;
     if (!lines.isEmpty())
         informative += QStringLiteral("\n\n") + lines.join(u'\n');
 

@@ -99,7 +99,8 @@ private:
     void processFailedToStart();
     // Ends the row without an archive: zip is asked to end and the folder goes once it has.
     void endAsStopped();
-    void presentFailure(const QString &status);
+    // One alert: the items, how zip ended (a sentence) and its last error lines.
+    void presentFailure(const QString &howItEnded);
     void removeTemporaryFolderWhenProgramEnded();
     void showLatestLine();
 
