@@ -273,21 +273,25 @@ void createNewTextDocumentOfTypeInDirectory(const QString &type, const QUrl &dir
     }
 }
 
-QUrl appendingNumberIfOriginalFilenameAlreadyExists_moveItemAtURLToDirectory(const QUrl &item,
-                                                                             const QUrl &directory)
+QUrl appendingNumberIfOriginalFilenameAlreadyExists_moveItemAtURLToDirectory(
+    const QUrl &item, const QUrl &directory, platform::Error *errorOut)
 {
     const QString source = fmu::pathOf(item);
     const QString name = platform::lastPathComponent(source);
-    if (!fmu::isSingleName(name))
+    if (!fmu::isSingleName(name)) {
+        platform::setError(errorOut, FileOps::errorForErrno(ENOENT, source, FileOps::Access::Read));
         return {};
+    }
     const QString folder = fmu::pathOf(directory);
     for (qint64 counter = 0;; ++counter) {
         const QString destination = platform::childPath(folder, fmu::numberedName(name, counter));
         const Error error = FileOps::moveItem(source, destination);
         if (fmu::isNameClash(error))
             continue;
-        if (error)
+        if (error) {
+            platform::setError(errorOut, error);
             return {};
+        }
         return platform::hasTrailingSlash(item) ? platform::folderURL(destination)
                                                 : QUrl::fromLocalFile(destination);
     }

@@ -43,10 +43,11 @@ createNewTextDocumentOfTypeInDirectory(const QString &type, const QUrl &director
                                        const LHCreateDocumentCompletionBlock &completionBlock);
 
 // Moves the item into `directory` under its own name or the first free numbered one ("report
-// 1.pdf", "report 2.pdf", ...). Answers where it went; empty on any failure but a name clash.
+// 1.pdf", "report 2.pdf", ...). Answers where it went; empty on any failure but a name clash,
+// with the failure in `error` when given.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl
-appendingNumberIfOriginalFilenameAlreadyExists_moveItemAtURLToDirectory(const QUrl &item,
-                                                                        const QUrl &directory);
+appendingNumberIfOriginalFilenameAlreadyExists_moveItemAtURLToDirectory(
+    const QUrl &item, const QUrl &directory, platform::Error *error = nullptr);
 
 // New folders: "untitled folder", "untitled folder 2", ... or the given base name numbered the
 // same way. Answer the folder's URL with a trailing slash; empty on any failure but a name clash.

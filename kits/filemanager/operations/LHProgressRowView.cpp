@@ -15,10 +15,7 @@
 
 namespace {
 
-// The row's layout, in the view's coordinates (top-left origin).
-constexpr int ProgressIndicatorX = 62;
-// The bar sits 22 points above the view's bottom edge.
-constexpr int ProgressIndicatorBottomMargin = 22;
+// The row's layout, in the view's coordinates (top-left origin) except for the bar's origin.
 constexpr int ProgressIndicatorHeight = 20;
 constexpr int StopButtonSize = 20;
 constexpr int RightMargin = 14;
@@ -34,17 +31,19 @@ QWidget *LHProgressRowView::newView()
     return view;
 }
 
-LHProgressRowView *LHProgressRowView::loadIntoView(QWidget *view, const QIcon &icon)
+LHProgressRowView *LHProgressRowView::loadIntoView(QWidget *view, const QIcon &icon,
+                                                   QPoint indicatorOrigin)
 {
-    auto *row = new LHProgressRowView(view);
+    auto *row = new LHProgressRowView(view, indicatorOrigin);
+    const int indicatorX = indicatorOrigin.x();
     auto *iconLabel = new QLabel(view);
     iconLabel->setPixmap(icon.pixmap(32, 32));
     iconLabel->setGeometry(16, 18, 32, 32);
 
-    const int textWidth = view->width() - ProgressIndicatorX - RightMargin;
+    const int textWidth = view->width() - indicatorX - RightMargin;
     row->m_titleLabel = new QLabel(view);
     row->m_titleLabel->setTextFormat(Qt::PlainText);
-    row->m_titleLabel->setGeometry(ProgressIndicatorX, 6, textWidth, 18);
+    row->m_titleLabel->setGeometry(indicatorX, 6, textWidth, 18);
 
     row->m_progressIndicator = new QProgressBar(view);
     row->m_progressIndicator->setTextVisible(false);
@@ -64,17 +63,18 @@ LHProgressRowView *LHProgressRowView::loadIntoView(QWidget *view, const QIcon &i
     QFont small = row->m_subtitleLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     row->m_subtitleLabel->setFont(small);
-    row->m_subtitleLabel->setGeometry(
-        ProgressIndicatorX, view->height() - ProgressIndicatorBottomMargin, textWidth, 18);
+    row->m_subtitleLabel->setGeometry(indicatorX, view->height() - indicatorOrigin.y(), textWidth,
+                                      18);
 
     view->installEventFilter(row);
     row->placeProgressIndicator();
     return row;
 }
 
-LHProgressRowView::LHProgressRowView(QWidget *view)
+LHProgressRowView::LHProgressRowView(QWidget *view, QPoint indicatorOrigin)
     : QObject(view)
     , m_view(view)
+    , m_indicatorOrigin(indicatorOrigin)
 { }
 
 QLabel *LHProgressRowView::titleLabel() const
@@ -109,9 +109,10 @@ void LHProgressRowView::placeProgressIndicator()
     if (!m_progressIndicator || !m_stopButton)
         return;
     const int width = m_view->width();
-    const int barY = m_view->height() - ProgressIndicatorBottomMargin - ProgressIndicatorHeight;
-    const int barWidth = width - ProgressIndicatorX - RightMargin - StopButtonSize - 8;
-    m_progressIndicator->setGeometry(ProgressIndicatorX, barY, barWidth, ProgressIndicatorHeight);
+    const int barX = m_indicatorOrigin.x();
+    const int barY = m_view->height() - m_indicatorOrigin.y() - ProgressIndicatorHeight;
+    const int barWidth = width - barX - RightMargin - StopButtonSize - 8;
+    m_progressIndicator->setGeometry(barX, barY, barWidth, ProgressIndicatorHeight);
     m_stopButton->setGeometry(width - RightMargin - StopButtonSize, barY, StopButtonSize,
                               StopButtonSize);
 }

@@ -1,6 +1,7 @@
 // The row the copy and move windows show per job: an icon, a title, a bar with a round stop
-// button beside it and a smaller subtitle, 472 × 69 points, the bar kept 22 points above the
-// bottom edge when the row is resized. Also the words both rows use: item names, texts with "%@"
+// button beside it and a smaller subtitle, 472 × 69 points, the bar's lower left corner kept at
+// the same place from the bottom edge (62, 22 unless the row asks for another) when the row is
+// resized. Also the words both rows use: item names, texts with "%@"
 // placeholders, and the alert at a job's end listing the items that failed. Main thread only.
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -31,7 +33,9 @@ public:
     // An empty row view of the preferred size; as wide as its window allows, never narrower.
     static QWidget *newView();
     // Builds the row's widgets into `view` and keeps them placed; lives as long as `view`.
-    static LHProgressRowView *loadIntoView(QWidget *view, const QIcon &icon);
+    // `indicatorOrigin`: the bar's lower left corner, counted from the view's lower left corner.
+    static LHProgressRowView *loadIntoView(QWidget *view, const QIcon &icon,
+                                           QPoint indicatorOrigin = QPoint(62, 22));
 
     QLabel *titleLabel() const;
     QProgressBar *progressIndicator() const;
@@ -53,10 +57,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit LHProgressRowView(QWidget *view);
+    LHProgressRowView(QWidget *view, QPoint indicatorOrigin);
     void placeProgressIndicator();
 
     QWidget *m_view;
+    const QPoint m_indicatorOrigin;
     QPointer<QLabel> m_titleLabel;
     QPointer<QProgressBar> m_progressIndicator;
     QPointer<QToolButton> m_stopButton;
