@@ -8,6 +8,8 @@
 #include "shell/UnixSignalWatcher.h"
 
 #include "filemanager/model/LHUserDefaults.h"
+#include "platform/files/PrivateTemporaryFolder.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -127,6 +129,11 @@ int main(int argc, char *argv[])
                      [&terminator](QObject *sender) { terminator.terminate(sender); });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &terminator,
                      [&terminator] { terminator.terminate(); });
+
+    // Compressions of an earlier run that ended without tidying up left their folders behind;
+    // removing them may take a while, so it runs beside the start.
+    platform::SerialQueue tidyQueue(QStringLiteral("com.quillbox.tidy"));
+    tidyQueue.async([] { platform::PrivateTemporaryFolder::removeFoldersOfEndedProcesses(); });
 
     // Launching has finished on the event loop's first turn.
     QTimer::singleShot(0, &delegate, [&delegate, &service, uris] {
