@@ -90,10 +90,9 @@ int main(int argc, char **argv)
 
     QMenu *menu = selector->menu();
     menu->popup(selector->mapToGlobal(QPoint(0, selector->height())));
-    if (!fixtures::waitUntil([&] { return menu->isVisible(); }))
+    if (!QTest::qWaitForWindowExposed(menu))
         return 1;
-    // Let the window manager and the menu finish drawing.
-    fixtures::waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    QCoreApplication::processEvents();
     const QRect area = window.frameGeometry().united(menu->geometry()).adjusted(-10, -10, 10, 10);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
                                                                       area.width(), area.height());
