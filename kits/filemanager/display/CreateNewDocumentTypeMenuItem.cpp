@@ -1,0 +1,31 @@
+#include "CreateNewDocumentTypeMenuItem.h"
+
+#include "platform/thumbnails/FileIcons.h"
+
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QPixmap>
+
+CreateNewDocumentTypeMenuItem::CreateNewDocumentTypeMenuItem(QObject *parent)
+    : QAction(parent)
+{ }
+
+CreateNewDocumentTypeMenuItem::CreateNewDocumentTypeMenuItem(const QString &title,
+                                                             const QString &fileExtension,
+                                                             QObject *parent)
+    : QAction(title, parent)
+    , _fileExtensionForDocumentIconRetrieval(fileExtension)
+{
+    awakeFromNib();
+}
+
+void CreateNewDocumentTypeMenuItem::awakeFromNib()
+{
+    if (_fileExtensionForDocumentIconRetrieval.isEmpty())
+        return;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(
+        QStringLiteral("document.") + _fileExtensionForDocumentIconRetrieval,
+        QMimeDatabase::MatchExtension);
+    const QIcon icon = platform::FileIcons::iconForMimeType(type.name());
+    setIcon(QIcon(icon.pixmap(IconSize, IconSize)));
+}

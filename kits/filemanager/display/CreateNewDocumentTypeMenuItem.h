@@ -1,0 +1,34 @@
+// An item of the new-document menus that shows the icon of the type of document it creates.
+#pragma once
+
+#include "lhfilemanagerapplicationkit_export.h"
+
+#include <QAction>
+#include <QString>
+
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT CreateNewDocumentTypeMenuItem : public QAction
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IconSize = 16;
+
+    explicit CreateNewDocumentTypeMenuItem(QObject *parent = nullptr);
+    CreateNewDocumentTypeMenuItem(const QString &title, const QString &fileExtension,
+                                  QObject *parent = nullptr);
+
+    QString fileExtensionForDocumentIconRetrieval() const
+    {
+        return _fileExtensionForDocumentIconRetrieval;
+    }
+    void setFileExtensionForDocumentIconRetrieval(const QString &extension)
+    {
+        _fileExtensionForDocumentIconRetrieval = extension;
+    }
+
+    // Once the menu that holds the item is built: takes the type's icon when an extension is set.
+    void awakeFromNib();
+
+private:
+    QString _fileExtensionForDocumentIconRetrieval;
+};
