@@ -66,6 +66,7 @@ public:
     PreviewItemPtr currentPreviewItem() const;
 
     // Takes control for the active window's controller, then shows and activates the panel.
+    // Space and Escape order it out unless the delegate handles them.
     void makeKeyAndOrderFront();
     // Hides the panel; its controller gives up control.
     void orderOut();
@@ -79,6 +80,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -85,6 +85,9 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private Q_SLOTS:
+    void mediaStateChanged();
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,0 +1,418 @@
+// The preview view on files of every kind it shows, made here (or kept small in tests/data), and
+// on damaged files of each kind, which must show the type icon and never crash.
+#include "platform/desktop/PreviewView.h"
+#include "support/Wait.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtEndian>
+
+using platform::PreviewView;
+using Kind = PreviewView::ContentKind;
+
+namespace {
+
+QByteArray pngBytes(const QSize &size, const QColor &color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An 80 × 40 JPEG, red on its left half and blue on its right, tagged to be turned a quarter
+// clockwise: upright it is 40 × 80, red above blue.
+QByteArray rotatedJpegBytes()
+{
+    QImage image(80, 40, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 40, 40, Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    // EXIF APP1: a big-endian TIFF header and one IFD entry, Orientation (0x0112) = 6.
+    QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8);
+    tiff += QByteArray("\x00\x01", 2);
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12);
+    tiff += QByteArray(4, '\0');
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    const quint16 length = qToBigEndian<quint16>(quint16(payload.size() + 2));
+    segment += QByteArray(reinterpret_cast<const char *>(&length), 2) + payload;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray pdfBytes(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+QByteArray svgBytes()
+{
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+           "<rect width='100' height='100' fill='#ff0000'/></svg>";
+}
+
+// A quarter of a second of 8 kHz mono 16-bit silence.
+QByteArray wavBytes()
+{
+    const QByteArray samples(4000, '\0');
+    QByteArray wav;
+    const auto le32 = [&wav](quint32 v) {
+        v = qToLittleEndian(v);
+        wav += QByteArray(reinterpret_cast<const char *>(&v), 4);
+    };
+    const auto le16 = [&wav](quint16 v) {
+        v = qToLittleEndian(v);
+        wav += QByteArray(reinterpret_cast<const char *>(&v), 2);
+    };
+    wav += "RIFF";
+    le32(36 + samples.size());
+    wav += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(8000);
+    le32(16000);
+    le16(2);
+    le16(16);
+    wav += "data";
+    le32(samples.size());
+    return wav + samples;
+}
+
+QByteArray videoBytes()
+{
+    QFile file(QStringLiteral(QB_PREVIEW_TEST_DATA "/clip.ogv"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray binaryBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    return bytes;
+}
+
+} // namespace
+
+class tst_PreviewView : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A view showing `path`, once it has settled on what it shows.
+    std::unique_ptr<PreviewView> showFile(const QString &path,
+                                          PreviewView::Style style = PreviewView::Style::Normal)
+    {
+        auto view = std::make_unique<PreviewView>(style);
+        view->resize(300, 300);
+        view->show();
+        view->setPreviewItem(QUrl::fromLocalFile(path));
+        fixtures::waitUntil([&view] {
+            return view->contentKind() != Kind::Loading && view->contentKind() != Kind::None;
+        });
+        return view;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void showsEachKind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("png") << "picture.png" << pngBytes({64, 48}, Qt::green) << Kind::Image;
+        QTest::newRow("jpeg") << "photo.jpg" << rotatedJpegBytes() << Kind::Image;
+        QTest::newRow("pdf") << "document.pdf" << pdfBytes(2) << Kind::Pdf;
+        QTest::newRow("svg") << "drawing.svg" << svgBytes() << Kind::Svg;
+        QTest::newRow("text") << "notes.txt" << QStringLiteral("Grüße, 世界\n").toUtf8()
+                              << Kind::Text;
+        QTest::newRow("markdown") << "readme.md" << QByteArray("# Title\n\nSome *text*.\n")
+                                  << Kind::Markdown;
+        QTest::newRow("wav") << "sound.wav" << wavBytes() << Kind::Audio;
+        QTest::newRow("ogv") << "clip.ogv" << videoBytes() << Kind::Video;
+        QTest::newRow("binary") << "blob" << binaryBytes() << Kind::Icon;
+    }
+
+    void showsEachKind()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kind, kind);
+        QVERIFY(!bytes.isEmpty());
+        const auto view = showFile(write(name, bytes));
+        QCOMPARE(view->contentKind(), kind);
+    }
+
+    void damagedFilesShowTheIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray png = pngBytes({64, 48}, Qt::green);
+        const QByteArray jpeg = rotatedJpegBytes();
+        const QByteArray pdf = pdfBytes(1);
+        QTest::newRow("png cut short") << "picture.png" << png.left(png.size() / 2);
+        QTest::newRow("jpeg cut short") << "photo.jpg" << jpeg.left(120);
+        QTest::newRow("pdf cut short") << "document.pdf" << pdf.left(60);
+        QTest::newRow("pdf garbage") << "document.pdf" << QByteArray("%PDF-1.4\n\x01\x02garbage");
+        QTest::newRow("svg not xml") << "drawing.svg" << QByteArray("<svg><rect width=");
+        QTest::newRow("text not utf-8") << "notes.txt" << QByteArray("caf\xe9 au lait\n");
+        QTest::newRow("text with nul") << "notes.txt" << QByteArray("abc\0def", 7);
+        QTest::newRow("markdown with nul") << "readme.md" << QByteArray("# a\0b", 5);
+        QTest::newRow("wav cut short") << "sound.wav" << wavBytes().left(30);
+        QTest::newRow("ogv cut short") << "clip.ogv" << videoBytes().left(100);
+        QTest::newRow("empty png") << "picture.png" << QByteArray();
+    }
+
+    void damagedFilesShowTheIcon()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const auto view = showFile(write(name, bytes));
+        QCOMPARE(view->contentKind(), Kind::Icon);
+        auto *nameLabel = view->findChild<QLabel *>(QStringLiteral("nameLabel"));
+        QVERIFY(nameLabel);
+        QCOMPARE(nameLabel->text(), name);
+    }
+
+    void iconShowsTheFacts()
+    {
+        const auto view = showFile(write(QStringLiteral("blob"), binaryBytes()));
+        QCOMPARE(view->contentKind(), Kind::Icon);
+        auto *icon = view->findChild<QLabel *>(QStringLiteral("iconLabel"));
+        QVERIFY(icon);
+        QVERIFY(!icon->pixmap().isNull());
+        auto *size = view->findChild<QLabel *>(QStringLiteral("sizeLabel"));
+        QVERIFY(size);
+        QVERIFY2(size->text().contains(QLatin1String("256")), qPrintable(size->text()));
+        QVERIFY(view->findChild<QLabel *>(QStringLiteral("modifiedLabel")));
+    }
+
+    void pictureIsTurnedUpright()
+    {
+        const auto view = showFile(write(QStringLiteral("photo.jpg"), rotatedJpegBytes()));
+        QCOMPARE(view->contentKind(), Kind::Image);
+        auto *canvas = view->findChild<QWidget *>(QStringLiteral("previewImage"));
+        QVERIFY(canvas);
+        const QImage shot = canvas->grab().toImage();
+        const QPoint centre(shot.width() / 2, shot.height() / 2);
+        const auto isRed = [](QRgb c) { return qRed(c) > 200 && qBlue(c) < 80; };
+        const auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 80; };
+        // 40 × 80 upright, drawn at its own size in the middle: red above, blue below, and the
+        // view's background beside it.
+        QVERIFY(isRed(shot.pixel(centre + QPoint(0, -20))));
+        QVERIFY(isBlue(shot.pixel(centre + QPoint(0, 20))));
+        const QRgb beside = shot.pixel(centre + QPoint(-30, 0));
+        QVERIFY(!isRed(beside) && !isBlue(beside));
+    }
+
+    void pictureIsPaintedAfterLoading()
+    {
+        PreviewView view;
+        view.resize(300, 300);
+        view.show();
+        QSignalSpy loaded(&view, &PreviewView::previewLoaded);
+        QSignalSpy painted(&view, &PreviewView::previewPainted);
+        view.setPreviewItem(
+            QUrl::fromLocalFile(write(QStringLiteral("a.png"), pngBytes({64, 48}, Qt::red))));
+        QTRY_COMPARE_WITH_TIMEOUT(painted.count(), 1, 30000);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(loaded.first().first().value<Kind>(), Kind::Image);
+    }
+
+    void pdfShowsTheFirstPageThenTheNext()
+    {
+        const auto view = showFile(write(QStringLiteral("document.pdf"), pdfBytes(2)));
+        QCOMPARE(view->contentKind(), Kind::Pdf);
+        QObject *pdf = nullptr;
+        for (QWidget *child : view->findChildren<QWidget *>()) {
+            if (child->property("pageCount").isValid())
+                pdf = child;
+        }
+        QVERIFY(pdf);
+        QCOMPARE(pdf->property("pageCount").toInt(), 2);
+        QCOMPARE(pdf->property("currentPage").toInt(), 0);
+        auto *next = view->findChild<QToolButton *>(QStringLiteral("nextPageButton"));
+        QVERIFY(next);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(pdf->property("currentPage").toInt(), 1, 30000);
+        QVERIFY(!next->isEnabled());
+    }
+
+    void compactStyleShowsTheContentsAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("pdf pages") << "document.pdf" << pdfBytes(2) << "nextPageButton";
+        QTest::newRow("media transport") << "sound.wav" << wavBytes() << "playButton";
+    }
+
+    void compactStyleShowsTheContentsAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, control);
+        const QString path = write(name, bytes);
+        const auto normal = showFile(path, PreviewView::Style::Normal);
+        QVERIFY(normal->findChild<QWidget *>(control));
+        const auto compact = showFile(path, PreviewView::Style::Compact);
+        QVERIFY(compact->contentKind() != Kind::Icon);
+        QVERIFY(!compact->findChild<QWidget *>(control));
+    }
+
+    void textShowsItsCharacters()
+    {
+        const QString text = QStringLiteral("Grüße, 世界 — naïve\n");
+        const auto view = showFile(write(QStringLiteral("notes.txt"), text.toUtf8()));
+        auto *browser = view->findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        QCOMPARE(browser->toPlainText(), text);
+    }
+
+    void markdownIsRenderedWithoutOutsideResources()
+    {
+        write(QStringLiteral("pic.png"), pngBytes({16, 16}, Qt::red));
+        const auto view = showFile(write(QStringLiteral("readme.md"),
+                                         "# Title\n\nSome *text* ![pic](pic.png) "
+                                         "![remote](http://127.0.0.1:9/x.png)\n"));
+        QCOMPARE(view->contentKind(), Kind::Markdown);
+        auto *browser = view->findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        const QTextBlock first = browser->document()->firstBlock();
+        QCOMPARE(first.text(), QStringLiteral("Title"));
+        QCOMPARE(first.blockFormat().headingLevel(), 1);
+        QVERIFY(!browser->toPlainText().contains(QLatin1Char('#')));
+        for (const char *name : {"pic.png", "http://127.0.0.1:9/x.png"}) {
+            const QVariant image = browser->document()->resource(QTextDocument::ImageResource,
+                                                                 QUrl(QString::fromLatin1(name)));
+            QVERIFY2(image.isNull(), name);
+        }
+    }
+
+    void largeTextShowsItsBeginning()
+    {
+        // One ASCII byte first, so that the two-byte characters straddle the cut.
+        QByteArray bytes = "a";
+        const QByteArray e = QStringLiteral("é").toUtf8();
+        while (bytes.size() < 1024 * 1024)
+            bytes += e;
+        const auto view = showFile(write(QStringLiteral("big.txt"), bytes));
+        QCOMPARE(view->contentKind(), Kind::Text);
+        const QString shown = view->findChild<QTextBrowser *>()->toPlainText();
+        QVERIFY(shown.startsWith(QStringLiteral("aéé")));
+        QVERIFY(shown.size() < 300 * 1024);
+        QVERIFY(!shown.contains(QChar::ReplacementCharacter));
+    }
+
+    void noItemShowsNothing()
+    {
+        const QString path = write(QStringLiteral("notes.txt"), "hello");
+        const auto view = showFile(path);
+        QCOMPARE(view->contentKind(), Kind::Text);
+        view->setPreviewItem(platform::PreviewItemPtr());
+        QCOMPARE(view->contentKind(), Kind::None);
+        QVERIFY(!view->findChild<QTextBrowser *>());
+        QVERIFY(!view->previewItem());
+    }
+
+    void laterItemWins()
+    {
+        const QString pdf = write(QStringLiteral("document.pdf"), pdfBytes(40));
+        const QString text = write(QStringLiteral("notes.txt"), "second");
+        PreviewView view;
+        view.resize(300, 300);
+        view.show();
+        QSignalSpy loaded(&view, &PreviewView::previewLoaded);
+        view.setPreviewItem(QUrl::fromLocalFile(pdf));
+        view.setPreviewItem(QUrl::fromLocalFile(text));
+        QVERIFY(fixtures::waitUntil([&view] { return view.contentKind() == Kind::Text; }));
+        // The first file's result, whenever it comes, is dropped: a third file shown after it
+        // is what stays.
+        const QString third = write(QStringLiteral("third.txt"), "third");
+        view.setPreviewItem(QUrl::fromLocalFile(third));
+        QVERIFY(fixtures::waitUntil([&view] { return view.contentKind() == Kind::Text; }));
+        for (const QList<QVariant> &signal : loaded)
+            QCOMPARE(signal.first().value<Kind>(), Kind::Text);
+    }
+
+    void refreshReadsTheFileAgain()
+    {
+        const QString path = write(QStringLiteral("notes.txt"), "before");
+        const auto view = showFile(path);
+        QCOMPARE(view->findChild<QTextBrowser *>()->toPlainText(), QStringLiteral("before"));
+        write(QStringLiteral("notes.txt"), "after");
+        view->refreshPreviewItem();
+        QVERIFY(fixtures::waitUntil([&view] {
+            auto *browser = view->findChild<QTextBrowser *>();
+            return browser && browser->toPlainText() == QLatin1String("after");
+        }));
+    }
+
+    void closingTheWindow_data()
+    {
+        QTest::addColumn<bool>("closeWithWindow");
+        QTest::newRow("closes with it") << true;
+        QTest::newRow("stays") << false;
+    }
+
+    void closingTheWindow()
+    {
+        QFETCH(bool, closeWithWindow);
+        QWidget window;
+        auto *view = new PreviewView(PreviewView::Style::Normal, &window);
+        view->setShouldCloseWithWindow(closeWithWindow);
+        window.resize(300, 300);
+        window.show();
+        view->setPreviewItem(QUrl::fromLocalFile(write(QStringLiteral("notes.txt"), "hi")));
+        QVERIFY(fixtures::waitUntil([view] { return view->contentKind() == Kind::Text; }));
+        window.close();
+        QCOMPARE(view->previewItem() == nullptr, closeWithWindow);
+        QCOMPARE(view->contentKind(), closeWithWindow ? Kind::None : Kind::Text);
+    }
+};
+
+QTEST_MAIN(tst_PreviewView)
+#include "tst_previewview.moc"
