@@ -63,6 +63,7 @@ constexpr qint64 MaxPreviewTextBytes = 256 * 1024;
 constexpr int MinDecodeEdge = 512;
 constexpr int MaxDecodeEdge = 4096;
 constexpr int IconSize = 128;
+constexpr int TextMargin = 12;
 
 enum class Source { Raster, Psd, Jpeg2000, Svg, Pdf, Text, Markdown, Audio, Video, Other };
 
@@ -279,6 +280,7 @@ public:
         setObjectName(QStringLiteral("previewText"));
         setOpenLinks(false);
         setOpenExternalLinks(false);
+        document()->setDocumentMargin(TextMargin);
     }
 
     QVariant loadResource(int, const QUrl &) override { return {}; }

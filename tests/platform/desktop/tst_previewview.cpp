@@ -1,7 +1,6 @@
-// The preview view on files of every kind it shows, made here (or kept small in tests/data), and
-// on damaged files of each kind, which must show the type icon and never crash.
-#include "platform/desktop/PreviewView.h"
-#include "support/Wait.h"
+// The preview view on files of every kind it shows but audio and video (tst_previewview_media),
+// and on damaged files of each kind, which must show the type icon and never crash.
+#include "PreviewFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,107 +21,7 @@
 using platform::PreviewView;
 using Kind = PreviewView::ContentKind;
 
-namespace {
-
-QByteArray pngBytes(const QSize &size, const QColor &color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// An 80 × 40 JPEG, red on its left half and blue on its right, tagged to be turned a quarter
-// clockwise: upright it is 40 × 80, red above blue.
-QByteArray rotatedJpegBytes()
-{
-    QImage image(80, 40, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QPainter(&image).fillRect(0, 0, 40, 40, Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    // EXIF APP1: a big-endian TIFF header and one IFD entry, Orientation (0x0112) = 6.
-    QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12);
-    tiff += QByteArray(4, '\0');
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    const quint16 length = qToBigEndian<quint16>(quint16(payload.size() + 2));
-    segment += QByteArray(reinterpret_cast<const char *>(&length), 2) + payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
-QByteArray pdfBytes(int pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("Page %1").arg(page + 1));
-    }
-    painter.end();
-    return bytes;
-}
-
-QByteArray svgBytes()
-{
-    return "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
-           "<rect width='100' height='100' fill='#ff0000'/></svg>";
-}
-
-// A quarter of a second of 8 kHz mono 16-bit silence.
-QByteArray wavBytes()
-{
-    const QByteArray samples(4000, '\0');
-    QByteArray wav;
-    const auto le32 = [&wav](quint32 v) {
-        v = qToLittleEndian(v);
-        wav += QByteArray(reinterpret_cast<const char *>(&v), 4);
-    };
-    const auto le16 = [&wav](quint16 v) {
-        v = qToLittleEndian(v);
-        wav += QByteArray(reinterpret_cast<const char *>(&v), 2);
-    };
-    wav += "RIFF";
-    le32(36 + samples.size());
-    wav += "WAVEfmt ";
-    le32(16);
-    le16(1);
-    le16(1);
-    le32(8000);
-    le32(16000);
-    le16(2);
-    le16(16);
-    wav += "data";
-    le32(samples.size());
-    return wav + samples;
-}
-
-QByteArray videoBytes()
-{
-    QFile file(QStringLiteral(QB_PREVIEW_TEST_DATA "/clip.ogv"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray binaryBytes()
-{
-    QByteArray bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes += char(i);
-    return bytes;
-}
-
-} // namespace
+using namespace previewfiles;
 
 class tst_PreviewView : public QObject
 {
@@ -131,25 +30,7 @@ class tst_PreviewView : public QObject
 private:
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = m_dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    // A view showing `path`, once it has settled on what it shows.
-    std::unique_ptr<PreviewView> showFile(const QString &path,
-                                          PreviewView::Style style = PreviewView::Style::Normal)
-    {
-        auto view = std::make_unique<PreviewView>(style);
-        view->resize(300, 300);
-        view->show();
-        view->setPreviewItem(QUrl::fromLocalFile(path));
-        fixtures::waitUntil([&view] {
-            return view->contentKind() != Kind::Loading && view->contentKind() != Kind::None;
-        });
-        return view;
+        return writeFile(*m_dir, name, bytes);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -171,8 +52,6 @@ private Q_SLOTS:
                               << Kind::Text;
         QTest::newRow("markdown") << "readme.md" << QByteArray("# Title\n\nSome *text*.\n")
                                   << Kind::Markdown;
-        QTest::newRow("wav") << "sound.wav" << wavBytes() << Kind::Audio;
-        QTest::newRow("ogv") << "clip.ogv" << videoBytes() << Kind::Video;
         QTest::newRow("binary") << "blob" << binaryBytes() << Kind::Icon;
     }
 
@@ -201,8 +80,6 @@ private Q_SLOTS:
         QTest::newRow("text not utf-8") << "notes.txt" << QByteArray("caf\xe9 au lait\n");
         QTest::newRow("text with nul") << "notes.txt" << QByteArray("abc\0def", 7);
         QTest::newRow("markdown with nul") << "readme.md" << QByteArray("# a\0b", 5);
-        QTest::newRow("wav cut short") << "sound.wav" << wavBytes().left(30);
-        QTest::newRow("ogv cut short") << "clip.ogv" << videoBytes().left(100);
         QTest::newRow("empty png") << "picture.png" << QByteArray();
     }
 
@@ -287,7 +164,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("control");
         QTest::newRow("pdf pages") << "document.pdf" << pdfBytes(2) << "nextPageButton";
-        QTest::newRow("media transport") << "sound.wav" << wavBytes() << "playButton";
     }
 
     void compactStyleShowsTheContentsAlone()
