@@ -102,11 +102,13 @@ preview::ContentsModule *contentsModule()
     return module;
 }
 
-OperationQueue &decodeQueue()
+// One file at a time: a view drops the file it no longer shows before it is decoded, so a queue
+// holds little more than the files the views show.
+SerialQueue &decodeQueue()
 {
-    static OperationQueue *const queue = [] {
+    static SerialQueue *const queue = [] {
         RasterThumbnailReader::applyAllocationLimit();
-        return new OperationQueue(QStringLiteral("com.quillbox.preview.decode"), 2);
+        return new SerialQueue(QStringLiteral("com.quillbox.preview.decode"));
     }();
     return *queue;
 }

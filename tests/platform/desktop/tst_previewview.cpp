@@ -1,5 +1,6 @@
-// The preview view on files of every kind it shows but audio and video (tst_previewview_media),
-// and on damaged files of each kind, which must show the type icon and never crash.
+// The preview view on files of every kind it shows but PDF, audio and video
+// (tst_previewview_players), and on damaged files of each kind, which must show the type icon and
+// never crash.
 #include "PreviewFiles.h"
 
 #include <QBuffer>
@@ -7,7 +8,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,7 +15,6 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QToolButton>
 #include <QtEndian>
 
 using platform::PreviewView;
@@ -46,7 +45,6 @@ private Q_SLOTS:
         QTest::addColumn<Kind>("kind");
         QTest::newRow("png") << "picture.png" << pngBytes({64, 48}, Qt::green) << Kind::Image;
         QTest::newRow("jpeg") << "photo.jpg" << rotatedJpegBytes() << Kind::Image;
-        QTest::newRow("pdf") << "document.pdf" << pdfBytes(2) << Kind::Pdf;
         QTest::newRow("svg") << "drawing.svg" << svgBytes() << Kind::Svg;
         QTest::newRow("text") << "notes.txt" << QStringLiteral("Grüße, 世界\n").toUtf8()
                               << Kind::Text;
@@ -137,46 +135,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(painted.count(), 1, 30000);
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(loaded.first().first().value<Kind>(), Kind::Image);
-    }
-
-    void pdfShowsTheFirstPageThenTheNext()
-    {
-        const auto view = showFile(write(QStringLiteral("document.pdf"), pdfBytes(2)));
-        QCOMPARE(view->contentKind(), Kind::Pdf);
-        QObject *pdf = nullptr;
-        for (QWidget *child : view->findChildren<QWidget *>()) {
-            if (child->property("pageCount").isValid())
-                pdf = child;
-        }
-        QVERIFY(pdf);
-        QCOMPARE(pdf->property("pageCount").toInt(), 2);
-        QCOMPARE(pdf->property("currentPage").toInt(), 0);
-        auto *next = view->findChild<QToolButton *>(QStringLiteral("nextPageButton"));
-        QVERIFY(next);
-        QTest::mouseClick(next, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(pdf->property("currentPage").toInt(), 1, 30000);
-        QVERIFY(!next->isEnabled());
-    }
-
-    void compactStyleShowsTheContentsAlone_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("control");
-        QTest::newRow("pdf pages") << "document.pdf" << pdfBytes(2) << "nextPageButton";
-    }
-
-    void compactStyleShowsTheContentsAlone()
-    {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, control);
-        const QString path = write(name, bytes);
-        const auto normal = showFile(path, PreviewView::Style::Normal);
-        QVERIFY(normal->findChild<QWidget *>(control));
-        const auto compact = showFile(path, PreviewView::Style::Compact);
-        QVERIFY(compact->contentKind() != Kind::Icon);
-        QVERIFY(!compact->findChild<QWidget *>(control));
     }
 
     void textShowsItsCharacters()
