@@ -75,6 +75,8 @@ struct Decoded
     QString mimeType;
     QString mimeComment;
     QImage image;
+    // The longer edge the picture was decoded for.
+    int maxEdge = 0;
     QString text;
     QByteArray pdf;
     FileFacts::Facts facts;
@@ -179,6 +181,7 @@ Decoded decode(const QString &path, int maxEdge)
 {
     Decoded result;
     result.path = path;
+    result.maxEdge = maxEdge;
     result.facts = FileFacts::readTarget(path);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     result.mimeType = type.name();
@@ -247,12 +250,17 @@ class ImageCanvas : public QWidget
 public:
     ImageCanvas(QImage image, QWidget *parent)
         : QWidget(parent)
-        , m_image(std::move(image))
     {
         setObjectName(QStringLiteral("previewImage"));
+        setImage(std::move(image));
     }
 
-    QImage image() const { return m_image; }
+    void setImage(QImage image)
+    {
+        m_image = std::move(image);
+        setProperty("imageSize", m_image.size());
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -304,6 +312,8 @@ struct PreviewView::Private
     void clearContents();
     void present(const Decoded &decoded);
     QWidget *iconContents(const Decoded &decoded);
+    int wantedEdge() const;
+    void sharpenIfGrown();
 
     PreviewView *q;
     Style style = Style::Normal;
@@ -319,6 +329,11 @@ struct PreviewView::Private
     bool paintPending = false;
     // The file a player is loading, for its icon should the player fail.
     Decoded media;
+    // A picture decoded smaller than its file: decoded again when the view grows well past it.
+    ImageCanvas *canvas = nullptr;
+    QString picturePath;
+    int pictureEdge = 0;
+    bool sharpening = false;
 };
 
 void PreviewView::Private::clearContents()
@@ -331,6 +346,49 @@ void PreviewView::Private::clearContents()
     contents = nullptr;
     paintPending = false;
     media = {};
+    canvas = nullptr;
+    picturePath.clear();
+    pictureEdge = 0;
+    sharpening = false;
+}
+
+int PreviewView::Private::wantedEdge() const
+{
+    const int edge = int(std::max(q->width(), q->height()) * q->devicePixelRatioF());
+    return std::clamp(edge, MinDecodeEdge, MaxDecodeEdge);
+}
+
+void PreviewView::Private::sharpenIfGrown()
+{
+    const int wanted = wantedEdge();
+    if (!canvas || sharpening || pictureEdge <= 0 || wanted * 4 <= pictureEdge * 5)
+        return;
+    sharpening = true;
+    const quint64 current = generation;
+    const QString path = picturePath;
+    QPointer<PreviewView> self(q);
+    // Cancelled, as the first decoding is, when the view moves on to another file.
+    operation =
+        decodeQueue().addCancellableOperation([self, path, wanted, current](const Operation &op) {
+            if (op.isCancelled())
+                return;
+            auto decoded = std::make_shared<Decoded>(decode(path, wanted));
+            mainQueue().async([self, decoded, current] {
+                if (!self || self->d->generation != current)
+                    return;
+                Private *d = self->d.get();
+                d->sharpening = false;
+                d->operation.reset();
+                if (!d->canvas || decoded->image.isNull())
+                    return;
+                d->canvas->setImage(decoded->image);
+                d->pictureEdge =
+                    std::max(decoded->image.width(), decoded->image.height()) >= decoded->maxEdge
+                    ? decoded->maxEdge
+                    : 0;
+                d->sharpenIfGrown();
+            });
+        });
 }
 
 void PreviewView::Private::present(const Decoded &decoded)
@@ -341,7 +399,13 @@ void PreviewView::Private::present(const Decoded &decoded)
     switch (decoded.kind) {
     case ContentKind::Image:
     case ContentKind::Svg:
-        shown = new ImageCanvas(decoded.image, q);
+        canvas = new ImageCanvas(decoded.image, q);
+        shown = canvas;
+        picturePath = decoded.path;
+        // A picture smaller than it was allowed to be is already whole.
+        pictureEdge = std::max(decoded.image.width(), decoded.image.height()) >= decoded.maxEdge
+            ? decoded.maxEdge
+            : 0;
         break;
     case ContentKind::Text:
     case ContentKind::Markdown: {
@@ -495,8 +559,7 @@ void PreviewView::refreshPreviewItem()
     }
     d->kind = ContentKind::Loading;
     const QString path = url.toLocalFile();
-    const int edge = int(std::max(width(), height()) * devicePixelRatioF());
-    const int maxEdge = std::clamp(edge, MinDecodeEdge, MaxDecodeEdge);
+    const int maxEdge = d->wantedEdge();
     const quint64 generation = d->generation;
     QPointer<PreviewView> self(this);
     d->operation = decodeQueue().addCancellableOperation(
@@ -581,6 +644,12 @@ void PreviewView::contextMenuEvent(QContextMenuEvent *event)
     }
     d->menu->popup(event->globalPos());
     event->accept();
+}
+
+void PreviewView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    d->sharpenIfGrown();
 }
 
 bool PreviewView::event(QEvent *event)

@@ -123,6 +123,24 @@ private Q_SLOTS:
         QVERIFY(!isRed(beside) && !isBlue(beside));
     }
 
+    void pictureIsDecodedAgainWhenTheViewGrows()
+    {
+        const auto view =
+            showFile(write(QStringLiteral("wide.png"), pngBytes({3000, 1500}, Qt::green)));
+        QCOMPARE(view->contentKind(), Kind::Image);
+        auto *canvas = view->findChild<QWidget *>(QStringLiteral("previewImage"));
+        QVERIFY(canvas);
+        // Decoded for the view of 300, within the smallest decoding size.
+        QCOMPARE(canvas->property("imageSize").toSize(), QSize(512, 256));
+        view->resize(1000, 800);
+        QVERIFY(fixtures::waitUntil(
+            [canvas] { return canvas->property("imageSize").toSize() == QSize(1000, 500); }));
+        QCOMPARE(view->findChild<QWidget *>(QStringLiteral("previewImage")), canvas);
+        // Shrinking keeps the sharper picture.
+        view->resize(300, 300);
+        QCOMPARE(canvas->property("imageSize").toSize(), QSize(1000, 500));
+    }
+
     void pictureIsPaintedAfterLoading()
     {
         PreviewView view;
