@@ -1,13 +1,17 @@
 // Takes a screenshot of the preview panel on a real X server, to look at: a Markdown file with
-// headings, a list, emphasis and code, chosen in a window that controls the panel.
-//   scripts/xvfb-run --tray build/bin/previewpanel_screenshot OUTPUT.png
+// headings, a list, emphasis and code, chosen in a window that controls the panel; or, named
+// second, a two-page PDF document or a file of no known type (its icon and facts).
+//   scripts/xvfb-run --tray build/bin/previewpanel_screenshot OUTPUT.png [markdown|pdf|other]
 #include "platform/desktop/PreviewPanel.h"
 #include "platform/thumbnails/FileIcons.h"
 #include "support/Wait.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -69,16 +73,38 @@ int main(int argc, char **argv)
     const QString output = QString::fromLocal8Bit(argv[1]);
     platform::FileIcons::ensureIconTheme();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Trip notes.md"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Markdown) < 0)
-        return 1;
-    file.close();
+    const QString kind = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("markdown");
+    auto expected = platform::PreviewView::ContentKind::Markdown;
+    QString path = dir.filePath(QStringLiteral("Trip notes.md"));
+    QByteArray bytes = Markdown;
+    if (kind == QLatin1String("pdf")) {
+        expected = platform::PreviewView::ContentKind::Pdf;
+        path = dir.filePath(QStringLiteral("Timetable.pdf"));
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSize(28);
+        painter.setFont(font);
+        painter.drawText(400, 1200, QStringLiteral("Timetable, page 1"));
+        writer.newPage();
+        painter.drawText(400, 1200, QStringLiteral("Timetable, page 2"));
+        painter.end();
+        bytes.clear();
+    } else if (kind == QLatin1String("other")) {
+        expected = platform::PreviewView::ContentKind::Icon;
+        path = dir.filePath(QStringLiteral("Backup.dat"));
+        bytes = QByteArray(123456, '\x01');
+    }
+    if (!bytes.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+    }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Documents"));
     auto *layout = new QVBoxLayout(&window);
-    auto *pane = new Pane(QStringLiteral("Trip notes.md"), &window);
+    auto *pane = new Pane(QFileInfo(path).fileName(), &window);
     pane->file = path;
     pane->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(pane);
@@ -92,9 +118,9 @@ int main(int argc, char **argv)
     PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
     panel->makeKeyAndOrderFront();
     panel->reloadData();
-    const bool reached = fixtures::waitUntil([panel] {
+    const bool reached = fixtures::waitUntil([panel, expected] {
         return panel->isVisible() && panel->frameGeometry().height() > panel->height() &&
-            panel->previewView()->contentKind() == platform::PreviewView::ContentKind::Markdown;
+            panel->previewView()->contentKind() == expected;
     });
     if (!reached)
         std::fprintf(stderr, "the panel did not show the file\n");
