@@ -1,5 +1,6 @@
 // Files of every kind the preview view shows, made by the tests (a short video is kept in
-// tests/data), and the wait for a view to settle on what it shows.
+// tests/data; pictures come from support/ThumbnailFixtures.h), and the wait for a view to settle on
+// what it shows.
 #pragma once
 
 #include "platform/desktop/PreviewView.h"
@@ -27,29 +28,6 @@ inline QByteArray pngBytes(const QSize &size, const QColor &color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// An 80 × 40 JPEG, red on its left half and blue on its right, tagged to be turned a quarter
-// clockwise: upright it is 40 × 80, red above blue.
-inline QByteArray rotatedJpegBytes()
-{
-    QImage image(80, 40, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QPainter(&image).fillRect(0, 0, 40, 40, Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    // EXIF APP1: a big-endian TIFF header and one IFD entry, Orientation (0x0112) = 6.
-    QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8);
-    tiff += QByteArray("\x00\x01", 2);
-    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12);
-    tiff += QByteArray(4, '\0');
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    const quint16 length = qToBigEndian<quint16>(quint16(payload.size() + 2));
-    segment += QByteArray(reinterpret_cast<const char *>(&length), 2) + payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 inline QByteArray pdfBytes(int pages)

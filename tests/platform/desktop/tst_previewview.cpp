@@ -2,6 +2,7 @@
 // (tst_previewview_players), and on damaged files of each kind, which must show the type icon and
 // never crash.
 #include "PreviewFiles.h"
+#include "support/ThumbnailFixtures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,6 +22,28 @@ using platform::PreviewView;
 using Kind = PreviewView::ContentKind;
 
 using namespace previewfiles;
+
+namespace {
+
+// An 80 × 40 JPEG, red on its left half and blue on its right, tagged to be turned a quarter
+// clockwise: upright it is 40 × 80, red above blue.
+QByteArray rotatedJpegBytes()
+{
+    return fixtures::withExifOrientation(fixtures::encode(fixtures::twoColourImage(80, 40), "JPEG"),
+                                         6);
+}
+
+QByteArray psdBytes()
+{
+    return fixtures::psdOf(fixtures::twoColourImage(64, 48), fixtures::PsdMode::Rgb);
+}
+
+QByteArray jp2Bytes()
+{
+    return fixtures::jpeg2000Of(fixtures::twoColourImage(64, 48), true);
+}
+
+} // namespace
 
 class tst_PreviewView : public QObject
 {
@@ -45,6 +68,8 @@ private Q_SLOTS:
         QTest::addColumn<Kind>("kind");
         QTest::newRow("png") << "picture.png" << pngBytes({64, 48}, Qt::green) << Kind::Image;
         QTest::newRow("jpeg") << "photo.jpg" << rotatedJpegBytes() << Kind::Image;
+        QTest::newRow("photoshop") << "layers.psd" << psdBytes() << Kind::Image;
+        QTest::newRow("jpeg 2000") << "scan.jp2" << jp2Bytes() << Kind::Image;
         QTest::newRow("svg") << "drawing.svg" << svgBytes() << Kind::Svg;
         QTest::newRow("text") << "notes.txt" << QStringLiteral("Grüße, 世界\n").toUtf8()
                               << Kind::Text;
@@ -72,6 +97,8 @@ private Q_SLOTS:
         const QByteArray pdf = pdfBytes(1);
         QTest::newRow("png cut short") << "picture.png" << png.left(png.size() / 2);
         QTest::newRow("jpeg cut short") << "photo.jpg" << jpeg.left(120);
+        QTest::newRow("photoshop cut short") << "layers.psd" << fixtures::truncated(psdBytes());
+        QTest::newRow("jpeg 2000 corrupted") << "scan.jp2" << fixtures::corrupted(jp2Bytes());
         QTest::newRow("pdf cut short") << "document.pdf" << pdf.left(60);
         QTest::newRow("pdf garbage") << "document.pdf" << QByteArray("%PDF-1.4\n\x01\x02garbage");
         QTest::newRow("svg not xml") << "drawing.svg" << QByteArray("<svg><rect width=");
