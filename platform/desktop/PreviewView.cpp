@@ -444,7 +444,11 @@ void PreviewView::Private::present(const Decoded &decoded)
     }
     delete contents;
     contents = shown;
+    // The view's menu answers a right click anywhere over the contents, in place of the text
+    // and PDF views' own.
     shown->installEventFilter(q);
+    for (QWidget *child : shown->findChildren<QWidget *>())
+        child->installEventFilter(q);
     layout->addWidget(shown);
     shown->show();
     if (shownKind == ContentKind::Audio || shownKind == ContentKind::Video) {
@@ -670,6 +674,10 @@ bool PreviewView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == d->watchedWindow && event->type() == QEvent::Close && d->shouldCloseWithWindow)
         close();
+    if (event->type() == QEvent::ContextMenu && d->menu && watched != d->watchedWindow) {
+        d->menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
     if (watched == d->contents && event->type() == QEvent::Paint && d->paintPending) {
         d->paintPending = false;
         // After the paint itself, so that a listener sees the picture on screen.

@@ -4,10 +4,13 @@
 #include "PreviewFiles.h"
 #include "support/ThumbnailFixtures.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -268,6 +271,35 @@ private Q_SLOTS:
             auto *browser = view->findChild<QTextBrowser *>();
             return browser && browser->toPlainText() == QLatin1String("after");
         }));
+    }
+
+    void rightClickShowsTheViewsMenu_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << "notes.txt" << QByteArray("some text");
+        QTest::newRow("picture") << "a.png" << pngBytes({64, 48}, Qt::red);
+        QTest::newRow("icon") << "blob" << binaryBytes();
+    }
+
+    void rightClickShowsTheViewsMenu()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const auto view = showFile(write(name, bytes));
+        QMenu menu;
+        menu.addAction(QStringLiteral("Compact Preview"));
+        view->setMenu(&menu);
+        QSignalSpy shown(&menu, &QMenu::aboutToShow);
+        // The deepest widget under the middle of the view: the text view's viewport, the picture,
+        // the icon's labels.
+        QWidget *target = view->childAt(view->rect().center());
+        QVERIFY(target);
+        const QPoint at = target->mapFrom(view.get(), view->rect().center());
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &click);
+        QCOMPARE(shown.count(), 1);
+        menu.hide();
     }
 
     void closingTheWindow_data()
