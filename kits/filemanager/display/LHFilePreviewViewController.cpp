@@ -150,7 +150,9 @@ void LHFilePreviewViewController::loadView()
     m_view = new QWidget;
     m_view->resize(InitialViewSize);
 
-    _titleLabel = makeLabel(m_view, QString(), Qt::AlignHCenter);
+    // Until an object is shown, as a pane told to show nothing says.
+    _titleLabel = makeLabel(m_view, LHFMAK_LocalizedString(QStringLiteral("Loading...")),
+                            Qt::AlignHCenter);
     QFont titleFont = _titleLabel->font();
     titleFont.setBold(true);
     _titleLabel->setFont(titleFont);
