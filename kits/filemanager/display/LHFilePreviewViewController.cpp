@@ -151,8 +151,8 @@ void LHFilePreviewViewController::loadView()
     m_view->resize(InitialViewSize);
 
     // Until an object is shown, as a pane told to show nothing says.
-    _titleLabel = makeLabel(m_view, LHFMAK_LocalizedString(QStringLiteral("Loading...")),
-                            Qt::AlignHCenter);
+    _titleLabel =
+        makeLabel(m_view, LHFMAK_LocalizedString(QStringLiteral("Loading...")), Qt::AlignHCenter);
     QFont titleFont = _titleLabel->font();
     titleFont.setBold(true);
     _titleLabel->setFont(titleFont);
@@ -294,6 +294,9 @@ bool LHFilePreviewViewController::doDateDisplayLabelsFit() const
 
 void LHFilePreviewViewController::shortenFormatterAndUpdateLabels()
 {
+    // Nothing shown yet: no dates to write.
+    if (!_dateFormatter)
+        return;
     switch (_dateFormatter->dateStyle()) {
     case DateFormatter::FullStyle:
         formatDateInformationLabelsWithDateStyle(DateFormatter::MediumStyle,
@@ -315,6 +318,8 @@ void LHFilePreviewViewController::shortenFormatterAndUpdateLabels()
 
 void LHFilePreviewViewController::attemptToGrowFormatterAndUpdateLabels()
 {
+    if (!_dateFormatter)
+        return;
     const DateFormatter::Style previousDate = _dateFormatter->dateStyle();
     const DateFormatter::Style previousTime = _dateFormatter->timeStyle();
     switch (previousDate) {

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void tallPaneGrowsThePreviewInSteps_data();
     void tallPaneGrowsThePreviewInSteps();
     void resizingTheShownViewLaysItOut();
+    void paneShownBeforeAnyObject();
 
     void openFollowsTheFile_data();
     void openFollowsTheFile();
@@ -581,6 +582,22 @@ void TestLHFilePreviewViewController::resizingTheShownViewLaysItOut()
     QVERIFY(frameOf(pane->previewView()).height() > 400);
     // Narrow: the layouts of the resize shortened the dates.
     QVERIFY(stylesOf(*pane) != StylePair(Style::FullStyle, Style::ShortStyle));
+}
+
+void TestLHFilePreviewViewController::paneShownBeforeAnyObject()
+{
+    // As a host does: the pane is on screen, and laid out, before it is told what to show.
+    LHFilePreviewViewController pane;
+    pane.view()->resize(300, 500);
+    pane.view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.view()));
+    pane.view()->resize(120, 500);
+    QTRY_COMPARE(pane.previewView()->width(), 115);
+    QCOMPARE(pane.titleLabel()->text(), QStringLiteral("Loading..."));
+
+    pane.setRepresentedObject(QUrl::fromLocalFile(m_file));
+    QCOMPARE(pane.titleLabel()->text(), QStringLiteral("Holiday.jpg"));
+    QVERIFY(pane.modifiedDateDisplayLabel()->text().contains(QStringLiteral("2001")));
 }
 
 void TestLHFilePreviewViewController::openFollowsTheFile_data()
