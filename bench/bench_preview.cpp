@@ -29,6 +29,7 @@ namespace {
 constexpr int Photos = 200;
 constexpr QSize PhotoSize(4000, 3000);
 constexpr QSize PaneSize(640, 900);
+constexpr int Rounds = 3;
 constexpr auto PaintTimeout = std::chrono::seconds(30);
 
 // A photo-like picture, different for each index, so that no two files decode alike.
@@ -115,39 +116,48 @@ int main(int argc, char **argv)
     view->show();
     fixtures::waitUntil([&] { return view->isVisible(); });
 
-    QList<double> ours;
-    QList<double> baseline;
+    // Per photo, the best of a few passes on each side: the run least disturbed by the rest of
+    // the machine.
+    QList<double> ours(Photos, 1e300);
+    QList<double> baseline(Photos, 1e300);
+    QList<double> paneOwn(Photos, 1e300);
     double longestStall = 0;
     bench::StallMeter meter;
-    for (int i = 0; i < Photos; ++i) {
-        platform::PreviewView *preview = pane.previewView();
-        bool painted = false;
-        QElapsedTimer timer;
-        const auto connection =
-            QObject::connect(preview, &platform::PreviewView::previewPainted, [&] {
-                if (!painted && preview->contentKind() == platform::PreviewView::ContentKind::Image)
+    for (int round = 0; round < Rounds; ++round) {
+        for (int i = 0; i < Photos; ++i) {
+            platform::PreviewView *preview = pane.previewView();
+            bool painted = false;
+            QElapsedTimer timer;
+            const auto connection =
+                QObject::connect(preview, &platform::PreviewView::previewPainted, [&] {
+                    if (painted ||
+                        preview->contentKind() != platform::PreviewView::ContentKind::Image)
+                        return;
                     painted = true;
-                if (painted && ours.size() == i)
-                    ours.append(timer.nsecsElapsed() / 1e6);
-            });
-        meter.start();
-        timer.start();
-        pane.setRepresentedObject(QUrl::fromLocalFile(paths.at(i)));
-        const bool reached =
-            fixtures::waitUntil([&] { return painted; }, PaintTimeout, fixtures::Turn::Spin);
-        longestStall = std::max(longestStall, meter.stop());
-        QObject::disconnect(connection);
-        if (!reached) {
-            std::fprintf(stderr, "photo %d was not painted\n", i);
-            QDir(scratch).removeRecursively();
-            return 1;
+                    ours[i] = std::min(ours[i], timer.nsecsElapsed() / 1e6);
+                });
+            meter.start();
+            timer.start();
+            pane.setRepresentedObject(QUrl::fromLocalFile(paths.at(i)));
+            paneOwn[i] = std::min(paneOwn[i], timer.nsecsElapsed() / 1e6);
+            const bool reached =
+                fixtures::waitUntil([&] { return painted; }, PaintTimeout, fixtures::Turn::Spin);
+            longestStall = std::max(longestStall, meter.stop());
+            QObject::disconnect(connection);
+            if (!reached) {
+                std::fprintf(stderr, "photo %d was not painted\n", i);
+                QDir(scratch).removeRecursively();
+                return 1;
+            }
+            baseline[i] = std::min(baseline[i], timeBaseline(paths.at(i), preview->size()));
         }
-        baseline.append(timeBaseline(paths.at(i), preview->size()));
     }
     QDir(scratch).removeRecursively();
 
     std::printf("median: ours=%.1fms baseline=%.1fms\n", percentile(ours, 0.5),
                 percentile(baseline, 0.5));
+    std::printf("the pane's own work on the main thread per photo: median %.2fms\n",
+                percentile(paneOwn, 0.5));
     std::printf("longest main-thread stall while the pane worked: %.1f ms\n", longestStall);
     bench::report("preview", percentile(ours, 0.95), percentile(baseline, 0.95), "ms");
     return 0;
