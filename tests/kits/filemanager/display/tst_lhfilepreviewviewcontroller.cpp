@@ -2,7 +2,6 @@
 #include "support/TestFolder.h"
 #include "support/Wait.h"
 
-#include "filemanager/display/DisplayGeometry.h"
 #include "filemanager/display/LHFilePreviewViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 
@@ -45,10 +44,13 @@ StylePair stylesOf(const LHFilePreviewViewController &pane)
     return {int(pane.dateFormatter()->dateStyle()), int(pane.dateFormatter()->timeStyle())};
 }
 
-// The Part's frames are y-up from the pane's bottom left.
+// The Part's frames are y-up from the pane's bottom left; this is the tests' one conversion of
+// Qt's geometry into them.
 QRectF frameOf(const QWidget *widget)
 {
-    return frameInSuperview(widget);
+    const QRect g = widget->geometry();
+    return QRectF(g.x(), widget->parentWidget()->height() - g.y() - g.height(), g.width(),
+                  g.height());
 }
 
 struct RecordingDelegate : LHFilePreviewViewControllerDelegate
