@@ -697,20 +697,21 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
             // Looked up once: each item only fills them in.
             const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
             const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
+            QStringList names(count);
             QList<QUrl> destinations(count);
             QList<std::pair<QUrl, QUrl>> moves;
             moves.reserve(count);
             for (qint64 i = 0; i < count; ++i) {
-                const QString name = moveItemName(items.at(i));
-                if (name.isEmpty())
+                names[i] = moveItemName(items.at(i));
+                if (names.at(i).isEmpty())
                     continue;
-                destinations[i] = QUrl::fromLocalFile(platform::childPath(folderPath, name));
+                destinations[i] = QUrl::fromLocalFile(platform::childPath(folderPath, names.at(i)));
                 moves.append({items.at(i), destinations.at(i)});
             }
             job.expectMoves(moves);
             for (qint64 i = 0; i < count; ++i) {
                 const QUrl &source = items.at(i);
-                const QString name = moveItemName(source);
+                const QString &name = names.at(i);
                 job.showItem(
                     count - i,
                     QString(titleText).replace(QLatin1String("%li"), QString::number(count - i)),

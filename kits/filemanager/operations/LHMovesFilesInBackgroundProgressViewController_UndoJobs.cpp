@@ -9,6 +9,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
 
 #include <QDebug>
@@ -104,7 +105,7 @@ QString undoJobPlainPath(const QUrl &url)
 
 QString undoJobLastPathComponent(const QUrl &url)
 {
-    return QFileInfo(undoJobPlainPath(url)).fileName();
+    return platform::lastPathComponent(undoJobPlainPath(url));
 }
 
 qsizetype undoJobPathDepth(const QUrl &url)
@@ -114,7 +115,7 @@ qsizetype undoJobPathDepth(const QUrl &url)
 
 QUrl undoJobParentFolderURL(const QUrl &url)
 {
-    const QString parent = QFileInfo(undoJobPlainPath(url)).path();
+    const QString parent = platform::parentPath(undoJobPlainPath(url));
     return QUrl::fromLocalFile(parent.endsWith(QLatin1Char('/')) ? parent
                                                                  : parent + QLatin1Char('/'));
 }
