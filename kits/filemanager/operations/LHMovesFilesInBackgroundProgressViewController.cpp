@@ -68,6 +68,10 @@ QString moveFilledText(QString text, const QStringList &arguments)
     return text;
 }
 
+// At most this many display steps and removals (two per moved item) are handed to the main
+// thread in one turn.
+constexpr qsizetype MoveEntriesPerDelivery = 1000;
+
 // Items arriving in a folder are announced in slices of this many, one slice per turn of the
 // main thread, so that no large move holds the main thread for long.
 constexpr qsizetype MoveCreatedAnnouncementSlice = 1000;
@@ -112,7 +116,7 @@ struct LHMoveJobContext::Shared
             return;
         scheduled = true;
         lock.unlock();
-        platform::mainQueue().async([self] { self->deliver(); });
+        platform::mainQueue().async([self] { self->deliver(self); });
     }
 
     static void announceRemovals(QList<QUrl> &urls)
@@ -127,16 +131,27 @@ struct LHMoveJobContext::Shared
         urls.clear();
     }
 
-    void deliver()
+    // Main thread. A main thread that fell behind a fast job takes the backlog a part per turn,
+    // in order, so that no turn holds it long.
+    void deliver(const std::shared_ptr<Shared> &self)
     {
         std::optional<std::pair<QString, QString>> shownLines;
         QList<Entry> work;
+        bool more = false;
         {
             std::lock_guard lock(mutex);
-            scheduled = false;
             shownLines.swap(lines);
-            work.swap(entries);
+            if (entries.size() <= MoveEntriesPerDelivery) {
+                work.swap(entries);
+            } else {
+                work = entries.first(MoveEntriesPerDelivery);
+                entries.remove(0, MoveEntriesPerDelivery);
+                more = true;
+            }
+            scheduled = more;
         }
+        if (more)
+            platform::mainQueue().async([self] { self->deliver(self); });
         int advance = 0;
         QList<QUrl> removals;
         const auto flushDisplay = [&] {

@@ -490,7 +490,7 @@ void TestMoveRow::stopAcrossFileSystemsLeavesTheRestUntouched()
 
 // A move of thousands of items announces its arrivals a slice at a time, so that the main thread
 // stays free between slices, yet still all of them, in order, before the delegate hears of the
-// move and before the promise is filled.
+// move and before the promise is filled; its removals likewise come a bounded part per turn.
 void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
 {
     const int count = 2500;
@@ -521,6 +521,14 @@ void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
     }
     QCOMPARE(sizes, (QList<qsizetype> {1000, 1000, 500}));
     QCOMPARE(announced, destinations);
+    // The removals from the old folder, however far the main thread fell behind, come in order
+    // and a bounded part per turn.
+    QList<QUrl> removed;
+    for (const auto &batch : std::as_const(m_removals)) {
+        QVERIFY(batch.size() <= 500);
+        removed += batch;
+    }
+    QCOMPARE(removed, items);
 
     // The undo step, made on the job's queue, moves each item back.
     QVERIFY(promise->hasBeenTurnedIntoReal());
