@@ -479,11 +479,6 @@ FileOps::MoveBatch::~MoveBatch()
     finish();
 }
 
-qsizetype FileOps::MoveBatch::count() const
-{
-    return d->items.size();
-}
-
 Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
 {
     Q_ASSERT(index >= d->next && index < d->items.size());

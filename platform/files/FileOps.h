@@ -115,7 +115,6 @@ public:
         MoveBatch(const MoveBatch &) = delete;
         MoveBatch &operator=(const MoveBatch &) = delete;
 
-        qsizetype count() const;
         // Moves item `index`, as moveItem(source, destination, job) would; `isFolder` tells
         // whether it was a folder. Items are taken in order; any may be left out.
         Error move(qsizetype index, bool *isFolder = nullptr);

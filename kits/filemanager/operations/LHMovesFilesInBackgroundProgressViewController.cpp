@@ -724,6 +724,9 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                 moves.append({items.at(i), destinations.at(i)});
             }
             job.expectMoves(moves);
+            state->records.reserve(moves.size());
+            state->movedSources.reserve(moves.size());
+            state->movedDestinations.reserve(moves.size());
             for (qint64 i = 0; i < count; ++i) {
                 const QUrl &source = items.at(i);
                 const QString &name = names.at(i);

@@ -370,6 +370,9 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             for (const auto &record : std::as_const(order))
                 moves.append({record->sourceURL(), record->destinationURL()});
             context.expectMoves(moves);
+            state->performed.reserve(moves.size());
+            state->movedSources.reserve(moves.size());
+            state->movedDestinations.reserve(moves.size());
             // Looked up once: each item only fills it in.
             const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
             const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
