@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "SelfChangeRegistry.h"
 #include "UniqueFd.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -274,29 +275,31 @@ Error FileOps::copyItem(const QString &source, const QString &destination, Job *
     return error;
 }
 
-Error FileOps::moveItem(const QString &source, const QString &destination, Job *job)
+namespace {
+
+// The rest of a move once it was checked and its two ends noted: a rename, else a hard link and
+// an unlink where RENAME_NOREPLACE is missing, else a copy. `arrived` records the date the item
+// was added to its new folder; `renamed` reports a rename to the job.
+Error moveNoted(const QByteArray &from, const QByteArray &to, const QString &source,
+                const QString &destination, struct stat &st,
+                const SelfChangeRegistry::Token &fromNote, const SelfChangeRegistry::Token &toNote,
+                FileOps::Job *job, const std::function<void(const QByteArray &)> &arrived,
+                const std::function<void()> &renamed)
 {
-    const QByteArray from = native(source);
-    const QByteArray to = native(destination);
-    struct stat st
-    { };
-    if (Error error = checkMovable(from, to, source, destination, &st))
-        return error;
-    const auto [fromNote, toNote] = touchRename(from, st, to);
+    using Access = FileOps::Access;
     // A failed rename changed neither path.
     const auto renameFailed = [&](int err, const QString &path) {
         withdraw(fromNote);
         withdraw(toNote);
-        return errorForErrno(err, path, Access::Write);
+        return FileOps::errorForErrno(err, path, Access::Write);
     };
     int result = renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
     if (result == 0) {
         if (parentOf(from) != parentOf(to))
-            FileFacts::recordDateAdded(decoded(to));
-        if (job)
-            job->addBytes(0);
+            arrived(to);
+        renamed();
         return {};
     }
     int err = errno;
@@ -307,10 +310,10 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
                 err = errno;
                 unlink(to.constData());
                 withdraw(fromNote);
-                return errorForErrno(err, source, Access::Write);
+                return FileOps::errorForErrno(err, source, Access::Write);
             }
             if (parentOf(from) != parentOf(to))
-                FileFacts::recordDateAdded(decoded(to));
+                arrived(to);
             return {};
         }
         err = errno;
@@ -332,8 +335,202 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
     bool copyKept = false;
     error = engine.finishMove(&copyKept);
     if (copyKept)
-        FileFacts::recordDateAdded(decoded(to));
+        arrived(to);
     return error;
+}
+
+void recordDateAddedNow(const QByteArray &path)
+{
+    FileFacts::recordDateAdded(decoded(path));
+}
+
+} // namespace
+
+Error FileOps::moveItem(const QString &source, const QString &destination, Job *job)
+{
+    const QByteArray from = native(source);
+    const QByteArray to = native(destination);
+    struct stat st
+    { };
+    if (Error error = checkMovable(from, to, source, destination, &st))
+        return error;
+    const auto [fromNote, toNote] = touchRename(from, st, to);
+    return moveNoted(from, to, source, destination, st, fromNote, toNote, job, recordDateAddedNow,
+                     [job] {
+                         if (job)
+                             job->addBytes(0);
+                     });
+}
+
+namespace {
+
+// Items noted at a time: enough to take the registry's lock rarely, few enough that a note is
+// made only moments before its change.
+constexpr qsizetype MoveBatchRun = 64;
+// Dates handed to the writing thread at a time.
+constexpr qsizetype MoveBatchDates = 64;
+
+} // namespace
+
+struct FileOps::MoveBatch::Private
+{
+    struct Item
+    {
+        QString source;
+        QString destination;
+        QByteArray from;
+        QByteArray to;
+        struct stat st
+        { };
+        bool found = false; // the look-up ahead found the item
+        bool noted = false; // its notes are made and not yet used or withdrawn
+        SelfChangeRegistry::Token fromNote;
+        SelfChangeRegistry::Token toNote;
+    };
+
+    QList<Item> items;
+    Job *job = nullptr;
+    // Items before this one are prepared (looked up and noted) or passed.
+    qsizetype preparedEnd = 0;
+    // Items before this one were moved or left out.
+    qsizetype next = 0;
+    QStringList dates;
+    std::unique_ptr<SerialQueue> dateWriter;
+
+    void withdrawUnused(qsizetype end)
+    {
+        QList<SelfChangeRegistry::Token> unused;
+        for (qsizetype i = next; i < end && i < preparedEnd; ++i) {
+            Item &item = items[i];
+            if (item.noted) {
+                unused << item.fromNote << item.toNote;
+                item.noted = false;
+            }
+        }
+        if (!unused.isEmpty())
+            SelfChangeRegistry::shared().withdrawChanges(unused);
+    }
+
+    void prepareFrom(qsizetype index)
+    {
+        const qsizetype end = qMin(items.size(), index + MoveBatchRun);
+        QList<SelfChangeRegistry::ItemChange> changes;
+        changes.reserve(2 * (end - index));
+        for (qsizetype i = index; i < end; ++i) {
+            Item &item = items[i];
+            item.from = native(item.source);
+            item.to = native(item.destination);
+            item.found = lstat(item.from.constData(), &item.st) == 0;
+            if (!item.found)
+                continue;
+            changes.append({decoded(item.from),
+                            FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino))});
+            changes.append({decoded(item.to), FileIdentity()});
+        }
+        const QList<SelfChangeRegistry::Token> tokens =
+            SelfChangeRegistry::shared().noteChangesOfItems(changes);
+        qsizetype t = 0;
+        for (qsizetype i = index; i < end; ++i) {
+            Item &item = items[i];
+            if (!item.found)
+                continue;
+            item.fromNote = tokens.at(t++);
+            item.toNote = tokens.at(t++);
+            item.noted = true;
+        }
+        preparedEnd = end;
+    }
+
+    void arrived(const QByteArray &path)
+    {
+        dates.append(decoded(path));
+        if (dates.size() >= MoveBatchDates)
+            flushDates();
+    }
+
+    void flushDates()
+    {
+        if (dates.isEmpty())
+            return;
+        if (!dateWriter)
+            dateWriter = std::make_unique<SerialQueue>(QStringLiteral("qb.fileops.dateadded"));
+        dateWriter->async([paths = std::exchange(dates, {})] {
+            for (const QString &path : paths)
+                FileFacts::recordDateAdded(path);
+        });
+    }
+};
+
+FileOps::MoveBatch::MoveBatch(QList<std::pair<QString, QString>> moves, Job *job)
+    : d(std::make_unique<Private>())
+{
+    d->job = job;
+    d->items.reserve(moves.size());
+    for (auto &[source, destination] : moves) {
+        Private::Item item;
+        item.source = std::move(source);
+        item.destination = std::move(destination);
+        d->items.append(std::move(item));
+    }
+}
+
+FileOps::MoveBatch::~MoveBatch()
+{
+    finish();
+}
+
+Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
+{
+    Q_ASSERT(index >= d->next && index < d->items.size());
+    d->withdrawUnused(index);
+    d->next = index + 1;
+    if (index >= d->preparedEnd)
+        d->prepareFrom(index);
+    Private::Item &item = d->items[index];
+    if (!item.found) {
+        // Gone when looked up ahead, or not there yet: the plain move looks again.
+        struct stat st
+        { };
+        if (isFolder)
+            *isFolder = lstat(native(item.source).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        return moveItem(item.source, item.destination, d->job);
+    }
+    item.noted = false;
+    if (isFolder)
+        *isFolder = S_ISDIR(item.st.st_mode);
+    if (S_ISDIR(item.st.st_mode) && isSameOrInside(item.to, item.from)) {
+        SelfChangeRegistry::shared().withdrawChanges({item.fromNote, item.toNote});
+        return makeError(FileWriteUnknownError,
+                         tr("“%1” can't be moved into itself.").arg(displayName(item.source)),
+                         item.destination, EINVAL);
+    }
+    FileFacts::shared().invalidate(item.fromNote.path);
+    FileFacts::shared().invalidate(item.toNote.path);
+    Error error = moveNoted(
+        item.from, item.to, item.source, item.destination, item.st, item.fromNote, item.toNote,
+        d->job, [this](const QByteArray &path) { d->arrived(path); },
+        [job = d->job] {
+            if (job)
+                job->addBytes(0);
+        });
+    if (!error) {
+        // Look the old name up once now, while only we change its folder: the kernel then knows
+        // it is gone, and the look-ups of it by the watchers and the views that follow no longer
+        // wait on the folder's lock behind our next moves.
+        struct stat gone
+        { };
+        lstat(item.from.constData(), &gone);
+    }
+    return error;
+}
+
+void FileOps::MoveBatch::finish()
+{
+    d->withdrawUnused(d->items.size());
+    d->next = d->items.size();
+    d->flushDates();
+    if (d->dateWriter)
+        d->dateWriter->waitUntilAllOperationsAreFinished();
 }
 
 Error FileOps::renameItem(const QString &source, const QString &destination)

@@ -10,12 +10,15 @@
 #include "platform/runtime/Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -96,6 +99,31 @@ public:
     // file system it is renamed; across file systems it is copied whole, checked, flushed to
     // disk, and only then is the source removed.
     static Error moveItem(const QString &source, const QString &destination, Job *job = nullptr);
+
+    // Moves a list of items one by one, each as moveItem would, for jobs that move many: the
+    // self-change notes of a run of items are made together just ahead of its moves, and the date
+    // each item was added to its new folder is written on a thread of its own, so that the moving
+    // thread neither takes the registry's lock nor writes an attribute per item. Used by one
+    // thread; finish() (also run by the destructor) waits for the dates and withdraws the notes of
+    // items that were not moved.
+    class LHPLATFORM_EXPORT MoveBatch
+    {
+    public:
+        // (source, destination) paths, in the order they will be moved.
+        explicit MoveBatch(QList<std::pair<QString, QString>> moves, Job *job = nullptr);
+        ~MoveBatch();
+        MoveBatch(const MoveBatch &) = delete;
+        MoveBatch &operator=(const MoveBatch &) = delete;
+
+        // Moves item `index`, as moveItem(source, destination, job) would; `isFolder` tells
+        // whether it was a folder. Items are taken in order; any may be left out.
+        Error move(qsizetype index, bool *isFolder = nullptr);
+        void finish();
+
+    private:
+        struct Private;
+        std::unique_ptr<Private> d;
+    };
 
     // Renames the item within its file system, never replacing an existing item; never copies.
     static Error renameItem(const QString &source, const QString &destination);

@@ -21,6 +21,10 @@ std::atomic<int> g_watchLimit {-1};
 
 // Large enough that a storm is read in few calls; each event is at most 16 bytes plus a name.
 constexpr qsizetype ReadBufferSize = 64 * 1024;
+// After a read, how long the kernel gathers further events before this thread is woken again. A
+// burst of changes (thousands of files moved) would otherwise wake it once per event, and each
+// wake-up is paid by the thread making the change; the streams' own latency is far longer.
+constexpr int BurstGatherMs = 1;
 
 } // namespace
 
@@ -195,10 +199,14 @@ void Hub::run()
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t length = read(m_fd.get(), buffer.data(), buffer.size());
-            if (length > 0)
+            if (length > 0) {
                 dispatch(buffer.data(), length);
-            else if (length < 0 && errno != EAGAIN && errno != EINTR)
+                // Only a stop or pause request ends the wait early.
+                pollfd wake = fds[1];
+                poll(&wake, 1, BurstGatherMs);
+            } else if (length < 0 && errno != EAGAIN && errno != EINTR) {
                 break;
+            }
         }
     }
 }

@@ -34,11 +34,34 @@ SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path)
     return noteChangeOfItem(path, FileIdentity::ofItem(path));
 }
 
+namespace {
+
+// What a change can do that began with `before` at its path.
+quint32 changesFrom(const FileIdentity &before)
+{
+    return before.isValid()
+        ? SelfChangeRegistry::Removed | SelfChangeRegistry::Created | SelfChangeRegistry::Modified
+        : SelfChangeRegistry::Created | SelfChangeRegistry::Modified;
+}
+
+} // namespace
+
 SelfChangeRegistry::Token SelfChangeRegistry::noteChangeOfItem(const QString &path,
                                                                const FileIdentity &before)
 {
-    return addNote(path, before,
-                   before.isValid() ? Removed | Created | Modified : Created | Modified);
+    return addNote(path, before, changesFrom(before));
+}
+
+QList<SelfChangeRegistry::Token>
+SelfChangeRegistry::noteChangesOfItems(const QList<ItemChange> &items)
+{
+    QList<Token> tokens;
+    tokens.reserve(items.size());
+    const qint64 time = nowMs();
+    std::lock_guard lock(m_mutex);
+    for (const ItemChange &item : items)
+        tokens.append(addNoteLocked(item.path, item.before, changesFrom(item.before), time));
+    return tokens;
 }
 
 SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path, quint32 changes)
@@ -54,15 +77,23 @@ SelfChangeRegistry::Token SelfChangeRegistry::noteCreation(const QString &path)
 SelfChangeRegistry::Token SelfChangeRegistry::addNote(const QString &path,
                                                       const FileIdentity &before, quint32 changes)
 {
+    const qint64 time = nowMs();
+    std::lock_guard lock(m_mutex);
+    return addNoteLocked(path, before, changes, time);
+}
+
+SelfChangeRegistry::Token SelfChangeRegistry::addNoteLocked(const QString &path,
+                                                            const FileIdentity &before,
+                                                            quint32 changes, qint64 timeMs)
+{
     Note note;
-    note.timeMs = nowMs();
+    note.timeMs = timeMs;
     note.changes = changes;
     note.before = before;
-    std::lock_guard lock(m_mutex);
     note.serial = ++m_lastSerial;
     m_changes[path].append(note);
-    if (note.timeMs - m_lastPrune >= PruneIntervalMs)
-        pruneLocked(note.timeMs);
+    if (timeMs - m_lastPrune >= PruneIntervalMs)
+        pruneLocked(timeMs);
     return {path, note.serial};
 }
 
@@ -74,6 +105,18 @@ SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QByteArray &nativ
 void SelfChangeRegistry::withdrawChange(const Token &token)
 {
     std::lock_guard lock(m_mutex);
+    withdrawLocked(token);
+}
+
+void SelfChangeRegistry::withdrawChanges(const QList<Token> &tokens)
+{
+    std::lock_guard lock(m_mutex);
+    for (const Token &token : tokens)
+        withdrawLocked(token);
+}
+
+void SelfChangeRegistry::withdrawLocked(const Token &token)
+{
     const auto it = m_changes.find(token.path);
     if (it == m_changes.end())
         return;

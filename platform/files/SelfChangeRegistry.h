@@ -59,10 +59,22 @@ public:
     // its note is then withdrawn): nothing is there, so nothing needs to be looked up. Copies note
     // one per item, and a look-up each would slow them down.
     Token noteCreation(const QString &path);
+    // One item of noteChangesOfItems: its path and the item the caller has just looked up there
+    // (invalid: nothing is there, so the change can only create one).
+    struct ItemChange
+    {
+        QString path;
+        FileIdentity before;
+    };
+    // noteChangeOfItem for each of `items` under one lock, for an operation on many items that
+    // notes a run of them ahead of its changes. The tokens follow the order of `items`.
+    QList<Token> noteChangesOfItems(const QList<ItemChange> &items);
     // Withdraws the note of an operation that failed without changing its path, so that it takes
     // no other program's change there for ours. The notes of other operations on the path stay.
     // Thread-safe.
     void withdrawChange(const Token &token);
+    // The same for several notes under one lock.
+    void withdrawChanges(const QList<Token> &tokens);
 
     // Whether this process noted `path` within the last `milliseconds`. Thread-safe.
     bool didChangeWithin(const QString &path, qint64 milliseconds) const;
@@ -91,6 +103,9 @@ private:
     };
 
     Token addNote(const QString &path, const FileIdentity &before, quint32 changes);
+    Token addNoteLocked(const QString &path, const FileIdentity &before, quint32 changes,
+                        qint64 timeMs);
+    void withdrawLocked(const Token &token);
     void pruneLocked(qint64 now);
 
     mutable std::mutex m_mutex;

@@ -35,6 +35,20 @@ LHFileManagementUndoActionRename::LHFileManagementUndoActionRename(const QUrl &s
     _shouldHideFileExtension = !path.isEmpty() && platform::FileFacts::hasHiddenExtension(path);
 }
 
+LHFileManagementUndoActionRename::LHFileManagementUndoActionRename(const QUrl &sourceURL,
+                                                                   const QUrl &destinationURL,
+                                                                   KnownFlag flag)
+    : LHFileManagementUndoAction(sourceURL, destinationURL, false)
+    , _shouldHideFileExtension(flag.shouldHideFileExtension)
+{ }
+
+std::shared_ptr<LHFileManagementUndoActionRename>
+LHFileManagementUndoActionRename::reverseActionOfMovedItem() const
+{
+    return std::shared_ptr<LHFileManagementUndoActionRename>(new LHFileManagementUndoActionRename(
+        destinationURL(), sourceURL(), KnownFlag {_shouldHideFileExtension}));
+}
+
 QString LHFileManagementUndoActionRename::actionName() const
 {
     return classActionName();
@@ -225,6 +239,21 @@ LHFileManagementUndoActionPtr LHFileManagementUndoActionRenameFilesGroup::revers
     return _cachedReverseAction;
 }
 
+void LHFileManagementUndoActionRenameFilesGroup::setReverseFromRecordReverses(
+    const LHFileManagementUndoActionRenameList &reverses)
+{
+    QHash<const LHFileManagementUndoActionRename *, LHFileManagementUndoActionRenamePtr> made;
+    made.reserve(_groupRenameFileActions.size());
+    for (qsizetype i = 0; i < _groupRenameFileActions.size() && i < reverses.size(); ++i) {
+        if (_groupRenameFileActions.at(i))
+            made.insert(_groupRenameFileActions.at(i).get(), reverses.at(i));
+    }
+    auto all = reversesOf(_groupRenameFileActions, &made);
+    auto topLevel = reversesOf(_topLevelGroupRenameFileActions, &made);
+    _cachedReverseAction = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
+        all, topLevel, _usesMoveActionTitle);
+}
+
 bool LHFileManagementUndoActionRenameFilesGroup::isEqual(
     const LHFileManagementUndoAction &other) const
 {
@@ -292,6 +321,15 @@ void LHFileManagementUndoActionRenameFilesGroupPromise::turnPromiseIntoRealWithG
     _hasBeenTurnedIntoReal = true;
     setGroupRenameFileActions(actions);
     setTopLevelGroupRenameFileActions(topLevel);
+}
+
+void LHFileManagementUndoActionRenameFilesGroupPromise::turnPromiseIntoRealWithGroupRenameActions(
+    const LHFileManagementUndoActionRenameList &actions,
+    const LHFileManagementUndoActionRenameList &topLevel,
+    const LHFileManagementUndoActionRenameList &reverses)
+{
+    turnPromiseIntoRealWithGroupRenameActions(actions, topLevel);
+    setReverseFromRecordReverses(reverses);
 }
 
 QString LHFileManagementUndoActionRenameFilesGroupPromise::actionName() const

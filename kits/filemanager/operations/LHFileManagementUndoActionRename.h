@@ -38,6 +38,10 @@ public:
     qint64 actionType() const override { return 2; }
     bool isActionValid() const override;
     LHFileManagementUndoActionPtr reverseAction() override;
+    // The reverse of a record whose item has just moved as recorded, made without the disk: the
+    // item is the one this record read its flag from, so the reverse carries that flag. Jobs
+    // moving thousands of items make their undo steps this way.
+    std::shared_ptr<LHFileManagementUndoActionRename> reverseActionOfMovedItem() const;
     bool isEqual(const LHFileManagementUndoAction &other) const override;
     size_t hash() const override;
     QString description() const override;
@@ -47,6 +51,13 @@ protected:
                                                   const QUrl &destinationURL) const override;
 
 private:
+    struct KnownFlag
+    {
+        bool shouldHideFileExtension;
+    };
+    LHFileManagementUndoActionRename(const QUrl &sourceURL, const QUrl &destinationURL,
+                                     KnownFlag flag);
+
     bool _shouldHideFileExtension = false;
 };
 
@@ -113,6 +124,9 @@ protected:
                                                   const QUrl &destinationURL) const override;
     // The title of a group that is no promise, or of a filled promise.
     QString groupActionName() const;
+    // Makes the group's reverse from `reverses`, the reverse of each record in order, made
+    // beforehand; records past their end get theirs made now.
+    void setReverseFromRecordReverses(const LHFileManagementUndoActionRenameList &reverses);
 
 private:
     bool _usesMoveActionTitle = false;
@@ -149,6 +163,13 @@ public:
     void
     turnPromiseIntoRealWithGroupRenameActions(const LHFileManagementUndoActionRenameList &actions,
                                               const LHFileManagementUndoActionRenameList &topLevel);
+    // The same with the reverse of each record, in order, made beforehand off the main thread
+    // (each reverse reads its item's flag from the disk): undoing a large move then reads nothing
+    // on the main thread.
+    void
+    turnPromiseIntoRealWithGroupRenameActions(const LHFileManagementUndoActionRenameList &actions,
+                                              const LHFileManagementUndoActionRenameList &topLevel,
+                                              const LHFileManagementUndoActionRenameList &reverses);
     quint64 promiseCount() const { return _promiseCount; }
     void setPromiseCount(quint64 count) { _promiseCount = count; }
     QString nameOfPromisedMoveFile() const { return _nameOfPromisedMoveFile; }

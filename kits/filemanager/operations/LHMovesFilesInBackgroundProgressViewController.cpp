@@ -54,14 +54,40 @@ QString moveItemName(const QUrl &url)
     return LHProgressRowView::itemName(url);
 }
 
-QString moveCountText(const char *key, qint64 count)
+// Fills each "%@" of an already looked-up text with the next argument, in order.
+QString moveFilledText(QString text, const QStringList &arguments)
 {
-    QString text = LHFMAK_LocalizedString(QString::fromUtf8(key));
-    text.replace(QLatin1String("%li"), QString::number(count));
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = text.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
     return text;
 }
 
+// At most this many display steps and removals (two per moved item) are handed to the main
+// thread in one turn.
+constexpr qsizetype MoveEntriesPerDelivery = 1000;
+
+// Items arriving in a folder are announced in slices of this many, one slice per turn of the
+// main thread, so that no large move holds the main thread for long.
+constexpr qsizetype MoveCreatedAnnouncementSlice = 1000;
+
 } // namespace
+
+LHFileManagementUndoActionRenameList
+LHMovesFilesInBackgroundProgressViewController::reversesOfRecords(
+    const LHFileManagementUndoActionRenameList &records)
+{
+    LHFileManagementUndoActionRenameList reverses;
+    reverses.reserve(records.size());
+    for (const auto &record : records)
+        reverses.append(record ? record->reverseActionOfMovedItem() : nullptr);
+    return reverses;
+}
 
 // The job's side: what the loop leaves for the main thread, delivered once per event-loop turn.
 struct LHMoveJobContext::Shared
@@ -90,7 +116,7 @@ struct LHMoveJobContext::Shared
             return;
         scheduled = true;
         lock.unlock();
-        platform::mainQueue().async([self] { self->deliver(); });
+        platform::mainQueue().async([self] { self->deliver(self); });
     }
 
     static void announceRemovals(QList<QUrl> &urls)
@@ -105,16 +131,27 @@ struct LHMoveJobContext::Shared
         urls.clear();
     }
 
-    void deliver()
+    // Main thread. A main thread that fell behind a fast job takes the backlog a part per turn,
+    // in order, so that no turn holds it long.
+    void deliver(const std::shared_ptr<Shared> &self)
     {
         std::optional<std::pair<QString, QString>> shownLines;
         QList<Entry> work;
+        bool more = false;
         {
             std::lock_guard lock(mutex);
-            scheduled = false;
             shownLines.swap(lines);
-            work.swap(entries);
+            if (entries.size() <= MoveEntriesPerDelivery) {
+                work.swap(entries);
+            } else {
+                work = entries.first(MoveEntriesPerDelivery);
+                entries.remove(0, MoveEntriesPerDelivery);
+                more = true;
+            }
+            scheduled = more;
         }
+        if (more)
+            platform::mainQueue().async([self] { self->deliver(self); });
         int advance = 0;
         QList<QUrl> removals;
         const auto flushDisplay = [&] {
@@ -189,7 +226,23 @@ void LHMoveJobContext::post(std::function<void()> mainThreadWork)
     d->schedule(lock, d);
 }
 
-platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &destination) const
+void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves)
+{
+    finishMoves();
+    QList<std::pair<QString, QString>> paths;
+    paths.reserve(moves.size());
+    m_expectedIndex.reserve(moves.size());
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        paths.append({moveLocalPath(moves.at(i).first), moveLocalPath(moves.at(i).second)});
+        m_expectedIndex.insert(moves.at(i).first, i);
+    }
+    m_expected = moves;
+    m_nextExpected = 0;
+    m_batch = std::make_unique<platform::FileOps::MoveBatch>(std::move(paths));
+}
+
+platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &destination,
+                                           bool *isFolder)
 {
     std::function<std::optional<platform::Error>(const QUrl &)> hook;
     {
@@ -200,7 +253,32 @@ platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &desti
         if (std::optional<platform::Error> error = hook(source))
             return *error;
     }
-    return platform::FileOps::moveItem(moveLocalPath(source), moveLocalPath(destination));
+    if (m_batch) {
+        // Mostly the next one; a batch moves forward only.
+        qsizetype index =
+            m_nextExpected < m_expected.size() && m_expected.at(m_nextExpected).first == source
+            ? m_nextExpected
+            : m_expectedIndex.value(source, -1);
+        if (index >= m_nextExpected && m_expected.at(index).second == destination) {
+            m_nextExpected = index + 1;
+            return m_batch->move(index, isFolder);
+        }
+    }
+    const platform::Error error =
+        platform::FileOps::moveItem(moveLocalPath(source), moveLocalPath(destination));
+    if (isFolder)
+        *isFolder = !error && isFileDirectory(destination);
+    return error;
+}
+
+void LHMoveJobContext::finishMoves()
+{
+    if (m_batch)
+        m_batch->finish();
+    m_batch.reset();
+    m_expected.clear();
+    m_expectedIndex.clear();
+    m_nextExpected = 0;
 }
 
 LHMovesFilesInBackgroundProgressViewControllerDelegate::
@@ -365,6 +443,7 @@ void LHMovesFilesInBackgroundProgressViewController::runJob(
         [shared, loop = std::move(loop), completion = std::move(completion), self]() mutable {
             LHMoveJobContext context(shared);
             loop(context);
+            context.finishMoves();
             context.post([self, completion = std::move(completion)] {
                 if (self)
                     completion();
@@ -407,6 +486,84 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreated(const QList
         .simulateEventForCreatedFileURLsArray(
             urls, LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder, nullptr),
             true);
+}
+
+void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
+    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, std::function<void()> then)
+{
+    struct Slices
+    {
+        QList<std::pair<LHSFSEventChangeNotificationToken::Ptr, QList<QUrl>>> slices;
+        qsizetype next = 0; // the next slice to hand to the queue
+        qsizetype announced = 0; // slices the main thread has taken in
+        std::function<void()> then;
+    };
+    auto state = std::make_shared<Slices>();
+    qsizetype total = 0;
+    for (const auto &[folder, urls] : arrivals) {
+        if (urls.isEmpty())
+            continue;
+        total += urls.size();
+        const auto token =
+            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder, nullptr);
+        for (qsizetype at = 0; at < urls.size(); at += MoveCreatedAnnouncementSlice)
+            state->slices.append({token, urls.mid(at, MoveCreatedAnnouncementSlice)});
+    }
+    if (total <= MoveCreatedAnnouncementSlice || !m_queue) {
+        for (const auto &[folder, urls] : arrivals)
+            announceCreated(urls, folder);
+        then();
+        return;
+    }
+    state->then = std::move(then);
+    // The centre, called on the job's queue, makes a slice's records there and posts them on the
+    // main queue; the main thread's answer to each slice hands the queue a further one. With two
+    // slices under way the queue makes one while the trees take in the other, and no turn of the
+    // main thread takes in more than one.
+    QPointer<LHMovesFilesInBackgroundProgressViewController> self(this);
+    auto step = std::make_shared<std::function<void()>>();
+    const auto handOver = [state, queue = m_queue, weakStep = std::weak_ptr(step)] {
+        if (state->next == state->slices.size())
+            return;
+        const auto slice = state->slices.at(state->next++);
+        queue->async([slice, weakStep] {
+            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                .simulateEventForCreatedFileURLsArray(slice.second, slice.first, true);
+            platform::mainQueue().async([weakStep] {
+                if (const auto next = weakStep.lock())
+                    (*next)();
+            });
+        });
+    };
+    *step = [self, state, handOver] {
+        if (!self)
+            return;
+        if (++state->announced < state->slices.size()) {
+            handOver();
+            return;
+        }
+        const auto finished = std::move(state->then);
+        finished();
+    };
+    m_announcementStep = step;
+    handOver();
+    handOver();
+}
+
+void LHMovesFilesInBackgroundProgressViewController::announceArrivals(
+    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, const QList<QUrl> &destinations,
+    const QList<QUrl> &sources, bool replaced, std::function<void()> then)
+{
+    if (destinations.isEmpty()) {
+        if (replaced)
+            _moveFileSound.play();
+        then();
+        return;
+    }
+    announceCreatedThen(arrivals, [this, destinations, sources, then = std::move(then)] {
+        tellDelegateMovedAndPlaySound(destinations, sources);
+        then();
+    });
 }
 
 void LHMovesFilesInBackgroundProgressViewController::tellDelegateMoved(
@@ -535,6 +692,8 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
     struct State
     {
         LHFileManagementUndoActionRenameList records;
+        // The reverse of each record, made on the queue for the undo step.
+        LHFileManagementUndoActionRenameList reverses;
         QList<QUrl> movedSources;
         QList<QUrl> movedDestinations;
         QList<LHMoveErrorEntry> errors;
@@ -543,29 +702,51 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
     const QList<QUrl> items = _urlsToMove;
     const QUrl folder = _destinationDirectory;
     const QString folderName = moveItemName(folder);
+    const bool recordsWanted = static_cast<bool>(_groupMoveUndoAction);
 
     runJob(
         QString::fromLatin1(MoveIntoFolderQueueLabel),
-        [state, items, folder, folderName](LHMoveJobContext &job) {
+        [state, items, folder, folderName, recordsWanted](LHMoveJobContext &job) {
             const qint64 count = items.size();
+            const QString folderPath = moveLocalPath(folder);
+            // Looked up once: each item only fills them in.
+            const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
+            const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
+            QStringList names(count);
+            QList<QUrl> destinations(count);
+            QList<std::pair<QUrl, QUrl>> moves;
+            moves.reserve(count);
+            for (qint64 i = 0; i < count; ++i) {
+                names[i] = moveItemName(items.at(i));
+                if (names.at(i).isEmpty())
+                    continue;
+                destinations[i] = QUrl::fromLocalFile(platform::childPath(folderPath, names.at(i)));
+                moves.append({items.at(i), destinations.at(i)});
+            }
+            job.expectMoves(moves);
+            state->records.reserve(moves.size());
+            state->movedSources.reserve(moves.size());
+            state->movedDestinations.reserve(moves.size());
             for (qint64 i = 0; i < count; ++i) {
                 const QUrl &source = items.at(i);
-                const QString name = moveItemName(source);
-                job.showItem(count - i, moveCountText("Move %li Items...", count - i),
-                             LHProgressRowView::text("Moving %@ to %@", {name, folderName}),
-                             source);
+                const QString &name = names.at(i);
+                job.showItem(
+                    count - i,
+                    QString(titleText).replace(QLatin1String("%li"), QString::number(count - i)),
+                    moveFilledText(subtitleText, {name, folderName}), source);
                 if (!name.isEmpty()) {
-                    const QUrl destination =
-                        QUrl::fromLocalFile(platform::childPath(moveLocalPath(folder), name));
+                    const QUrl &destination = destinations.at(i);
                     auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
                         source, destination);
-                    if (const platform::Error error = job.moveItem(source, destination)) {
+                    bool isFolder = false;
+                    if (const platform::Error error =
+                            job.moveItem(source, destination, &isFolder)) {
                         state->errors.append({source, destination, error});
                     } else {
                         state->records.append(record);
                         state->movedSources.append(source);
                         state->movedDestinations.append(
-                            !hasTrailingSlash(destination) && isFileDirectory(destination)
+                            !hasTrailingSlash(destination) && isFolder
                                 ? URLByAppendingTrailingSlash(destination)
                                 : destination);
                         job.advanceAndAnnounceRemoval(source);
@@ -574,6 +755,8 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                 if (i + 1 < count && job.isStopRequested())
                     break;
             }
+            if (recordsWanted)
+                state->reverses = reversesOfRecords(state->records);
         },
         [this, state, folder] {
             if (_writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove &&
@@ -595,15 +778,13 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                             entry.sourceURL, entry.destinationURL));
                 }
             }
-            if (!state->movedDestinations.isEmpty()) {
-                announceCreated(state->movedDestinations, folder);
-                tellDelegateMovedAndPlaySound(state->movedDestinations, state->movedSources);
-            } else if (replaced) {
-                _moveFileSound.play();
-            }
-            if (!state->records.isEmpty() && _groupMoveUndoAction)
-                _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(state->records,
-                                                                                state->records);
-            finishJob();
+            announceArrivals(
+                {{folder, state->movedDestinations}}, state->movedDestinations, state->movedSources,
+                replaced, [this, state] {
+                    if (!state->records.isEmpty() && _groupMoveUndoAction)
+                        _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
+                            state->records, state->records, state->reverses);
+                    finishJob();
+                });
         });
 }

@@ -12,8 +12,10 @@
 #include "filemanager/operations/LHProgressRowView.h"
 #include "lhfilemanagerapplicationkit_export.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileOps.h"
 #include "platform/runtime/Error.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -89,11 +91,21 @@ public:
     void advance();
     // Main-thread work, run in order with the display and announcements above.
     void post(std::function<void()> mainThreadWork);
-    // The platform's never-replacing move (a test may make it fail for a chosen item).
-    platform::Error moveItem(const QUrl &source, const QUrl &destination) const;
+    // The (source, destination) moves the loop is about to make, in order: moveItem takes them as
+    // one batch of the platform's (notes ahead, dates written aside). Others move one by one.
+    void expectMoves(const QList<std::pair<QUrl, QUrl>> &moves);
+    // The platform's never-replacing move (a test may make it fail for a chosen item);
+    // `isFolder`, when given, tells whether the moved item is a folder.
+    platform::Error moveItem(const QUrl &source, const QUrl &destination, bool *isFolder = nullptr);
+    // Ends the batch: the dates of the moved items are written and unused notes withdrawn.
+    void finishMoves();
 
 private:
     std::shared_ptr<Shared> d;
+    std::unique_ptr<platform::FileOps::MoveBatch> m_batch;
+    QList<std::pair<QUrl, QUrl>> m_expected;
+    QHash<QUrl, qsizetype> m_expectedIndex;
+    qsizetype m_nextExpected = 0;
 };
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHMovesFilesInBackgroundProgressViewController
@@ -246,12 +258,16 @@ private:
     // Main thread: the item's removal from its old folder, and items arriving in a folder.
     void announceRemoval(const QUrl &source);
     void announceCreated(const QList<QUrl> &urls, const QUrl &folder);
+    // The same for (folder, items) arrivals, in order, then `then`: a large one in slices, one
+    // per turn of the main thread, whose change records are made on the job's queue.
+    void announceCreatedThen(const QList<std::pair<QUrl, QList<QUrl>>> &arrivals,
+                             std::function<void()> then);
     void tellDelegateMovedAndPlaySound(const QList<QUrl> &destinations, const QList<QUrl> &sources);
     // The end of a move of recorded items: each folder's arrivals announced and the delegate told
-    // with the sound; only the sound when nothing moved but an item was replaced.
+    // with the sound; only the sound when nothing moved but an item was replaced. Then `then`.
     void announceArrivals(const QList<std::pair<QUrl, QList<QUrl>>> &arrivals,
                           const QList<QUrl> &destinations, const QList<QUrl> &sources,
-                          bool replaced);
+                          bool replaced, std::function<void()> then);
     // The delegate only, for kinds that play another sound.
     void tellDelegateMoved(const QList<QUrl> &destinations, const QList<QUrl> &sources);
     void tellDelegateOverwrite(const QUrl &url);
@@ -264,6 +280,10 @@ private:
     void startMoveIntoFolderJob();
 
     void applyDisplay(const QString &title, const QString &subtitle, int advance);
+    // The reverse of each record whose item the job has just moved, in order, for the opposite
+    // undo step.
+    static LHFileManagementUndoActionRenameList
+    reversesOfRecords(const LHFileManagementUndoActionRenameList &records);
 
     LHMovesFilesInBackgroundProgressViewControllerDelegate *_delegate = nullptr;
     QString _senderContextToken;
@@ -292,6 +312,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stop;
     std::shared_ptr<platform::SerialQueue> m_queue;
     std::shared_ptr<LHMoveJobContext::Shared> m_jobShared;
+    // The running sliced announcement's next step, kept while it runs.
+    std::shared_ptr<std::function<void()>> m_announcementStep;
     bool m_finished = false;
     // Items that failed for a reason the user cannot answer: (name, reason), told at the end.
     QList<std::pair<QString, QString>> m_failures;

@@ -9,6 +9,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
 
 #include <QDebug>
@@ -104,7 +105,7 @@ QString undoJobPlainPath(const QUrl &url)
 
 QString undoJobLastPathComponent(const QUrl &url)
 {
-    return QFileInfo(undoJobPlainPath(url)).fileName();
+    return platform::lastPathComponent(undoJobPlainPath(url));
 }
 
 qsizetype undoJobPathDepth(const QUrl &url)
@@ -114,7 +115,7 @@ qsizetype undoJobPathDepth(const QUrl &url)
 
 QUrl undoJobParentFolderURL(const QUrl &url)
 {
-    const QString parent = QFileInfo(undoJobPlainPath(url)).path();
+    const QString parent = platform::parentPath(undoJobPlainPath(url));
     return QUrl::fromLocalFile(parent.endsWith(QLatin1Char('/')) ? parent
                                                                  : parent + QLatin1Char('/'));
 }
@@ -151,10 +152,9 @@ QString undoJobMoveItemsTitle(qint64 itemsLeft)
         .replace(QLatin1String("%li"), QString::number(itemsLeft));
 }
 
-// Fills each "%@" of a looked-up text with the next argument, in order.
-QString undoJobFilled(const QString &key, const QStringList &arguments)
+// Fills each "%@" of an already looked-up text with the next argument, in order.
+QString undoJobFilledText(QString text, const QStringList &arguments)
 {
-    QString text = LHFMAK_LocalizedString(key);
     qsizetype from = 0;
     for (const QString &argument : arguments) {
         const qsizetype at = text.indexOf(QLatin1String("%@"), from);
@@ -164,6 +164,11 @@ QString undoJobFilled(const QString &key, const QStringList &arguments)
         from = at + argument.size();
     }
     return text;
+}
+
+QString undoJobFilled(const QString &key, const QStringList &arguments)
+{
+    return undoJobFilledText(LHFMAK_LocalizedString(key), arguments);
 }
 
 // Shows `source` as the item moving now, to `to` (a name), with `left` items to go.
@@ -185,10 +190,15 @@ struct UndoJobMoves
     // The moved destinations by the folder they arrived in, taken once the loop is over.
     QList<std::pair<QUrl, QList<QUrl>>> arrivals;
 
-    void moved(const QUrl &source, const QUrl &destination)
+    // `isFolder`: what the move found the item to be, when it tells.
+    void moved(const QUrl &source, const QUrl &destination,
+               std::optional<bool> isFolder = std::nullopt)
     {
         movedSources.append(source);
-        movedDestinations.append(undoJobDestinationAsListed(destination));
+        movedDestinations.append(isFolder ? (*isFolder && !hasTrailingSlash(destination)
+                                                 ? URLByAppendingTrailingSlash(destination)
+                                                 : destination)
+                                          : undoJobDestinationAsListed(destination));
     }
 };
 
@@ -313,6 +323,8 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
     struct State : UndoJobMoves
     {
         LHFileManagementUndoActionRenameList performed;
+        // The reverse of each performed record, made on the queue for the redo step.
+        LHFileManagementUndoActionRenameList reverses;
         // Deferred items that were found but could not be moved back: told in the end alert.
         QList<LHMoveErrorEntry> deferredFailures;
         bool folderRemoved = false;
@@ -325,9 +337,11 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
         newFolder = _theNewFolderWithSelectionUndoActionToPerform->createNewFolderAction()
                         ->destinationURL();
 
+    const bool redoWanted = static_cast<bool>(_groupMoveUndoAction);
+
     runJob(
         QStringLiteral("com.lhfmak.movefilesinbackgroundqueue"),
-        [state, records, allTopLevel, newFolder](LHMoveJobContext &context) {
+        [state, records, allTopLevel, newFolder, redoWanted](LHMoveJobContext &context) {
             LHFileManagementUndoActionRenameList order = records;
             // Which file each item is, taken before anything moves, to find it again after a
             // folder above it moved.
@@ -343,24 +357,42 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             }
             // The moves done so far, to follow an item whose folder went elsewhere.
             QList<std::pair<QString, QString>> movedPaths;
-            const auto succeeded = [&](const LHFileManagementUndoActionRenamePtr &record) {
+            const auto succeeded = [&](const LHFileManagementUndoActionRenamePtr &record,
+                                       std::optional<bool> isFolder) {
                 state->performed.append(record);
-                state->moved(record->sourceURL(), record->destinationURL());
+                state->moved(record->sourceURL(), record->destinationURL(), isFolder);
                 movedPaths.append({undoJobPlainPath(record->sourceURL()),
                                    undoJobPlainPath(record->destinationURL())});
             };
 
+            QList<std::pair<QUrl, QUrl>> moves;
+            moves.reserve(order.size());
+            for (const auto &record : std::as_const(order))
+                moves.append({record->sourceURL(), record->destinationURL()});
+            context.expectMoves(moves);
+            state->performed.reserve(moves.size());
+            state->movedSources.reserve(moves.size());
+            state->movedDestinations.reserve(moves.size());
+            // Looked up once: each item only fills it in.
+            const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
+            const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
             bool allSucceeded = true;
             LHFileManagementUndoActionRenameList deferred;
             for (qsizetype i = 0; i < order.size(); ++i) {
                 const auto &record = order.at(i);
                 const QUrl source = record->sourceURL();
                 const QUrl destination = record->destinationURL();
-                undoJobShowMoving(context, order.size() - i, source,
-                                  undoJobLastPathComponent(destination));
-                const platform::Error error = context.moveItem(source, destination);
+                const qint64 left = order.size() - i;
+                context.showItem(
+                    left, QString(titleText).replace(QLatin1String("%li"), QString::number(left)),
+                    undoJobFilledText(
+                        subtitleText,
+                        {undoJobLastPathComponent(source), undoJobLastPathComponent(destination)}),
+                    source);
+                bool isFolder = false;
+                const platform::Error error = context.moveItem(source, destination, &isFolder);
                 if (!error) {
-                    succeeded(record);
+                    succeeded(record, isFolder);
                     context.advanceAndAnnounceRemoval(source);
                 } else if (!allTopLevel &&
                            error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError)) {
@@ -416,9 +448,11 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                         {record->sourceURL(), record->destinationURL(), error});
                     continue;
                 }
-                succeeded(record);
+                succeeded(record, std::nullopt);
             }
             state->arrivals = undoJobGroupByParentFolder(state->movedDestinations);
+            if (redoWanted)
+                state->reverses = reversesOfRecords(state->performed);
             if (allSucceeded && !newFolder.isEmpty() &&
                 !platform::FileOps::removeEmptyFolder(undoJobPlainPath(newFolder)))
                 state->folderRemoved = true;
@@ -439,22 +473,24 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             for (const LHMoveErrorEntry &entry : state->deferredFailures)
                 noteItemThatCouldNotBeMoved(undoJobLastPathComponent(entry.sourceURL),
                                             entry.error.localizedDescription());
-            announceArrivals(state->arrivals, state->movedDestinations, state->movedSources,
-                             replaced);
-            if (state->folderRemoved)
-                announceRemoval(newFolder);
-            if (!state->performed.isEmpty()) {
-                if (_theNewFolderWithSelectionPromiseAction) {
-                    if (!newFolder.isEmpty())
-                        _theNewFolderWithSelectionPromiseAction
-                            ->turnPromiseIntoRealWithDestinationURL(newFolder, state->performed,
-                                                                    state->performed);
-                } else if (_groupMoveUndoAction) {
-                    _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
-                        state->performed, state->performed);
-                }
-            }
-            finishJob();
+            announceArrivals(
+                state->arrivals, state->movedDestinations, state->movedSources, replaced,
+                [this, state, newFolder] {
+                    if (state->folderRemoved)
+                        announceRemoval(newFolder);
+                    if (!state->performed.isEmpty()) {
+                        if (_theNewFolderWithSelectionPromiseAction) {
+                            if (!newFolder.isEmpty())
+                                _theNewFolderWithSelectionPromiseAction
+                                    ->turnPromiseIntoRealWithDestinationURL(
+                                        newFolder, state->performed, state->performed);
+                        } else if (_groupMoveUndoAction) {
+                            _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
+                                state->performed, state->performed, state->reverses);
+                        }
+                    }
+                    finishJob();
+                });
         });
 }
 
@@ -592,11 +628,11 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
             if (toTrash) {
                 if (state->somethingDone)
                     lhfmk_moveToTrashSound().play();
+                finishJob();
             } else {
                 announceArrivals(state->arrivals, state->movedDestinations, state->movedSources,
-                                 replaced);
+                                 replaced, [this] { finishJob(); });
             }
-            finishJob();
         });
 }
 
@@ -606,17 +642,4 @@ bool LHMovesFilesInBackgroundProgressViewController::finishedIfNoItems(qsizetype
         return false;
     finishJob();
     return true;
-}
-
-void LHMovesFilesInBackgroundProgressViewController::announceArrivals(
-    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, const QList<QUrl> &destinations,
-    const QList<QUrl> &sources, bool replaced)
-{
-    if (!destinations.isEmpty()) {
-        for (const auto &[folder, urls] : arrivals)
-            announceCreated(urls, folder);
-        tellDelegateMovedAndPlaySound(destinations, sources);
-    } else if (replaced) {
-        _moveFileSound.play();
-    }
 }

@@ -215,6 +215,7 @@ private Q_SLOTS:
     void errorsCarryTheirCodes_data();
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
+    void moveBatchMovesEachItemAsMoveItemWould();
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
 
@@ -851,6 +852,59 @@ void TestFileOps::notesTouchedPathsAsOwnChanges()
         QVERIFY2(registry.didChangeWithin(m_dir->path(QLatin1String(name)), 60000), name);
     QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("other")), 60000));
     QVERIFY(!registry.didChangeWithin(m_dir->path(QStringLiteral("made")), -1));
+}
+
+void TestFileOps::moveBatchMovesEachItemAsMoveItemWould()
+{
+    SelfChangeRegistry::shared().clear();
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("from/folder"))));
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("to"))));
+    const QStringList names {"clash", "vanished", "moved", "left out", "folder"};
+    QList<std::pair<QString, QString>> moves;
+    for (const QString &name : names) {
+        if (name != QLatin1String("folder"))
+            QVERIFY(writeFile(m_dir->path(QLatin1String("from/") + name), name.toUtf8()));
+        moves.append(
+            {m_dir->path(QLatin1String("from/") + name), m_dir->path(QLatin1String("to/") + name)});
+    }
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("to/clash")), "old"));
+    const auto from = [&](const QString &name) {
+        return m_dir->path(QLatin1String("from/") + name);
+    };
+    const auto to = [&](const QString &name) { return m_dir->path(QLatin1String("to/") + name); };
+
+    FileOps::MoveBatch batch(moves);
+    bool isFolder = true;
+    QCOMPARE(batch.move(0, &isFolder).code(), qint64(FileWriteFileExistsError));
+    // Gone after the batch looked it up ahead.
+    QVERIFY(QFile::remove(from(QStringLiteral("vanished"))));
+    QCOMPARE(batch.move(1).code(), qint64(FileNoSuchFileError));
+    QVERIFY(!batch.move(2, &isFolder));
+    QVERIFY(!isFolder);
+    QVERIFY(!batch.move(4, &isFolder));
+    QVERIFY(isFolder);
+    batch.finish();
+
+    QCOMPARE(readFile(to(QStringLiteral("clash"))), QByteArray("old"));
+    QCOMPARE(readFile(from(QStringLiteral("clash"))), QByteArray("clash"));
+    QCOMPARE(readFile(to(QStringLiteral("moved"))), QByteArray("moved"));
+    QVERIFY(QFileInfo(to(QStringLiteral("folder"))).isDir());
+    QVERIFY(QFileInfo::exists(from(QStringLiteral("left out"))));
+    QVERIFY(!QFileInfo::exists(to(QStringLiteral("left out"))));
+    // Each arrival has its date once the batch is finished.
+    for (const char *name : {"moved", "folder"})
+        QVERIFY2(ExtendedAttributes::value(to(QLatin1String(name)),
+                                           QLatin1String(FileFacts::DateAddedAttribute)),
+                 name);
+    // What moved is noted as ours; the notes of what failed or was left out are withdrawn.
+    auto &registry = SelfChangeRegistry::shared();
+    QVERIFY(
+        registry.takeOwnChanges(to(QStringLiteral("moved")), SelfChangeRegistry::Renamed, 60000));
+    QVERIFY(
+        registry.takeOwnChanges(from(QStringLiteral("moved")), SelfChangeRegistry::Renamed, 60000));
+    for (const QString &path : {to(QStringLiteral("clash")), from(QStringLiteral("clash")),
+                                to(QStringLiteral("left out")), from(QStringLiteral("left out"))})
+        QVERIFY2(!registry.didChangeWithin(path, 60000), qPrintable(path));
 }
 
 void TestFileOps::namesThatAreNotUtf8_data()

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void eventsAreOursOnlyWhereNotedChangesAccountForThem_data();
     void eventsAreOursOnlyWhereNotedChangesAccountForThem();
     void notesLastTheirWindowOnly();
+    void batchNotesActAsSingleOnes_data();
+    void batchNotesActAsSingleOnes();
 
 private:
     QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
@@ -168,6 +170,39 @@ void TestSelfChangeRegistry::notesLastTheirWindowOnly()
     QVERIFY(!m_registry.didChangeWithin(x, -1));
     QVERIFY(!m_registry.takeOwnChanges(x, SelfChangeRegistry::Created, -1));
     QVERIFY(m_registry.takeOwnChanges(x, SelfChangeRegistry::Created, 60000));
+}
+
+void TestSelfChangeRegistry::batchNotesActAsSingleOnes_data()
+{
+    QTest::addColumn<bool>("withdrawn");
+    QTest::newRow("kept") << false;
+    QTest::newRow("withdrawn") << true;
+}
+
+void TestSelfChangeRegistry::batchNotesActAsSingleOnes()
+{
+    QFETCH(bool, withdrawn);
+    // A rename of x to y noted ahead in one batch, with a creation of z that never happens.
+    const QString x = path("x");
+    const QString y = path("y");
+    const QString z = path("z");
+    QVERIFY(makeFile(x));
+    const QList<SelfChangeRegistry::Token> notes =
+        m_registry.noteChangesOfItems({{x, platform::FileIdentity::ofItem(x)}, {y, {}}, {z, {}}});
+    QCOMPARE(notes.size(), 3);
+    QCOMPARE(notes.at(1).path, y);
+    if (withdrawn)
+        m_registry.withdrawChanges(notes);
+    else
+        m_registry.withdrawChanges({notes.at(2)});
+    QVERIFY(rename(native(x).constData(), native(y).constData()) == 0);
+    QCOMPARE(m_registry.takeOwnChanges(x, SelfChangeRegistry::Renamed, 60000), !withdrawn);
+    QCOMPARE(m_registry.takeOwnChanges(y, SelfChangeRegistry::Renamed, 60000), !withdrawn);
+    // The creation at y is used up; one at z was never made.
+    QVERIFY(makeFile(z));
+    QVERIFY(!m_registry.takeOwnChanges(z, SelfChangeRegistry::Created, 60000));
+    QVERIFY(unlink(native(y).constData()) == 0 && makeFile(y));
+    QVERIFY(!m_registry.takeOwnChanges(y, SelfChangeRegistry::Created, 60000));
 }
 
 QTEST_GUILESS_MAIN(TestSelfChangeRegistry)

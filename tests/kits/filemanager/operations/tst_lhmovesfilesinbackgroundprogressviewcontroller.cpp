@@ -31,11 +31,14 @@ struct Recorder : LHMovesFilesInBackgroundProgressViewControllerDelegate
     QList<QUrl> movedSources;
     QList<QUrl> overwritten;
     int finished = 0;
+    std::function<void()> whenMoved;
     void moveFilesProgressViewControllerDidMoveFilesToURLsSourceURLArray(
         Row *, const QList<QUrl> &urls, const QList<QUrl> &sources) override
     {
         moved += urls;
         movedSources += sources;
+        if (whenMoved)
+            whenMoved();
     }
     void moveFilesProgressViewControllerDidOverwriteFileAtURL(Row *, const QUrl &url) override
     {
@@ -79,6 +82,7 @@ private Q_SLOTS:
     void copyInsteadOfAMoveTheSystemRefused();
     void fullVolumeAcrossFileSystemsLosesNothing();
     void stopAcrossFileSystemsLeavesTheRestUntouched();
+    void largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate();
 
 private:
     QString src(const QString &name) const
@@ -105,6 +109,8 @@ private:
     QList<int> m_answers;
     // Removed URLs per announcement, as the watchers receive them.
     QList<QList<QUrl>> m_removals;
+    // Created URLs per announcement.
+    QList<QList<QUrl>> m_creations;
     platform::ObserverToken m_observer;
 };
 
@@ -131,14 +137,20 @@ void TestMoveRow::init()
     m_alerts.clear();
     m_answers.clear();
     m_removals.clear();
+    m_creations.clear();
     m_observer = Center::sharedCenter().addObserver([this](const platform::Notification &note) {
         QList<QUrl> removed;
+        QList<QUrl> created;
         for (const auto &change : Center::changesOfNotification(note)) {
             if (change->changeType() == LHDirectoryWatcherChangeTypeFileRemoved)
                 removed.append(change->URL());
+            else if (change->changeType() == LHDirectoryWatcherChangeTypeFileAdded)
+                created.append(change->URL());
         }
         if (!removed.isEmpty())
             m_removals.append(removed);
+        if (!created.isEmpty())
+            m_creations.append(created);
     });
 }
 
@@ -474,6 +486,60 @@ void TestMoveRow::stopAcrossFileSystemsLeavesTheRestUntouched()
     QCOMPARE(m_recorder.moved,
              (QList<QUrl> {folderUrl(volume.path() + QStringLiteral("/one")),
                            folderUrl(volume.path() + QStringLiteral("/two"))}));
+}
+
+// A move of thousands of items announces its arrivals a slice at a time, so that the main thread
+// stays free between slices, yet still all of them, in order, before the delegate hears of the
+// move and before the promise is filled; its removals likewise come a bounded part per turn.
+void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
+{
+    const int count = 2500;
+    const QList<QUrl> items = makeItems(count);
+    QList<QUrl> destinations;
+    for (int i = 1; i <= count; ++i)
+        destinations.append(url(dst(QStringLiteral("item%1.txt").arg(i))));
+    auto promise = LHFileManagementUndoActionRenameFilesGroupPromise::
+        makePromiseWithPromiseCountNameOfPromisedMoveFile(quint64(count), QString());
+    qsizetype announcedWhenTold = -1;
+    bool filledWhenTold = true;
+    m_recorder.whenMoved = [&] {
+        announcedWhenTold = 0;
+        for (const auto &batch : std::as_const(m_creations))
+            announcedWhenTold += batch.size();
+        filledWhenTold = promise->hasBeenTurnedIntoReal();
+    };
+    run(items, dstFolder(), promise);
+
+    QCOMPARE(m_recorder.finished, 1);
+    QCOMPARE(announcedWhenTold, qsizetype(count));
+    QVERIFY(!filledWhenTold);
+    QList<qsizetype> sizes;
+    QList<QUrl> announced;
+    for (const auto &batch : std::as_const(m_creations)) {
+        sizes.append(batch.size());
+        announced += batch;
+    }
+    QCOMPARE(sizes, (QList<qsizetype> {1000, 1000, 500}));
+    QCOMPARE(announced, destinations);
+    // The removals from the old folder, however far the main thread fell behind, come in order
+    // and a bounded part per turn.
+    QList<QUrl> removed;
+    for (const auto &batch : std::as_const(m_removals)) {
+        QVERIFY(batch.size() <= 500);
+        removed += batch;
+    }
+    QCOMPARE(removed, items);
+
+    // The undo step, made on the job's queue, moves each item back.
+    QVERIFY(promise->hasBeenTurnedIntoReal());
+    const auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(
+        promise->reverseAction());
+    QVERIFY(reverse);
+    const auto records = reverse->groupRenameFileActions();
+    QCOMPARE(records.size(), count);
+    QCOMPARE(reverse->topLevelGroupRenameFileActions().size(), count);
+    QCOMPARE(records.first()->sourceURL(), destinations.first());
+    QCOMPARE(records.last()->destinationURL(), items.last());
 }
 
 QTEST_MAIN(TestMoveRow)

@@ -257,6 +257,11 @@ void TestUndoRecords::renameReadsTheHiddenExtensionFlag()
     const auto reverse = std::dynamic_pointer_cast<Rename>(hidden->reverseAction());
     QVERIFY(reverse);
     QVERIFY(reverse->shouldHideFileExtension());
+    // A job that has just moved the item makes the same reverse from what the record read.
+    const auto reverseOfMoved = hidden->reverseActionOfMovedItem();
+    QVERIFY(reverseOfMoved->isEqual(*reverse));
+    QCOMPARE(reverseOfMoved->sourceURL(), b);
+    QCOMPARE(reverseOfMoved->destinationURL(), a);
     // Without the item, the flag cannot be read and stays off; the flag is part of equality.
     const auto plain = Rename::renameActionWithSourceURL(a, b);
     QVERIFY(!plain->shouldHideFileExtension());
