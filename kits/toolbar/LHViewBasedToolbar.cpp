@@ -51,12 +51,6 @@ qreal preferredWidthOf(const LHViewBasedToolbarItem *item)
     return item->preferredSizeForFittingContent().width();
 }
 
-// Gives `view` a new size, keeping its (y-up) origin.
-void setFrameSize(QWidget *view, const QSizeF &size)
-{
-    lhvbtk_setFrame(view, QRectF(lhvbtk_frame(view).topLeft(), size));
-}
-
 } // namespace
 
 LHViewBasedToolbarDelegate::~LHViewBasedToolbarDelegate() = default;
@@ -349,27 +343,29 @@ void LHViewBasedToolbar::_doLayoutToolbarItems(const QList<LHViewBasedToolbarIte
 
     QList<int> flexIndexes;
     QList<int> minMaxIndexes;
+    Placements placements(items.size());
     for (int i = 0; i < items.size(); ++i) {
-        if (items[i]->isFlexibleSpaceItem())
+        LHViewBasedToolbarItem *item = items[i];
+        if (item->isFlexibleSpaceItem())
             flexIndexes.append(i);
-        if (items[i]->hasMinMaxSize())
+        if (item->hasMinMaxSize())
             minMaxIndexes.append(i);
+        LHViewBasedToolbarItemWrapperView *wrapper = item->wrapperViewToEmbedInToolbar();
+        if (wrapper->parentWidget() != this)
+            wrapper->setParent(this);
+        // The display mode decides whether the label counts in the preferred width.
+        item->syncWithToolbarDislayMode();
+        placements[i].item = item;
+        placements[i].preferredWidth = preferredWidthOf(item);
     }
-    QList<LHViewBasedToolbarItem *> clipped;
 
     const bool someFlexible = !flexIndexes.isEmpty() && flexIndexes.size() != items.size();
     qreal flexibleWidth = 0;
     if (someFlexible) {
         qreal fixedWidth = 0;
-        for (LHViewBasedToolbarItem *item : items) {
-            if (item->isFlexibleSpaceItem())
-                continue;
-            LHViewBasedToolbarItemWrapperView *wrapper = item->wrapperViewToEmbedInToolbar();
-            const qreal width = preferredWidthOf(item);
-            setFrameSize(wrapper, QSizeF(width, interior.height()));
-            item->syncWithToolbarDislayMode();
-            fixedWidth += width + ItemGap;
-        }
+        for (const Placement &placement : std::as_const(placements))
+            if (!placement.item->isFlexibleSpaceItem())
+                fixedWidth += placement.preferredWidth + ItemGap;
         const qreal available = edge - fixedWidth;
         if (available >= 0) {
             flexibleWidth = std::floor(available / flexIndexes.size());
@@ -378,78 +374,78 @@ void LHViewBasedToolbar::_doLayoutToolbarItems(const QList<LHViewBasedToolbarIte
             if (flexibleWidth <= 0)
                 flexibleWidth = 1;
         } else {
-            flexibleWidth = preferredWidthOf(items[flexIndexes.first()]);
+            flexibleWidth = placements[flexIndexes.first()].preferredWidth;
         }
     }
 
+    // The clipped items in the order their menu lists them: first those past the edge, then
+    // those in the indicator's way.
+    QList<LHViewBasedToolbarItem *> clipped;
     qreal x = firstX;
-    for (LHViewBasedToolbarItem *item : items) {
-        LHViewBasedToolbarItemWrapperView *wrapper = item->wrapperViewToEmbedInToolbar();
-        if (wrapper->parentWidget() != this)
-            wrapper->setParent(this);
-        const bool flexible = someFlexible && item->isFlexibleSpaceItem();
-        if (!flexible)
-            item->syncWithToolbarDislayMode();
-        const qreal width = flexible ? flexibleWidth : preferredWidthOf(item);
-        const QRectF frame(x, interior.y(), width, interior.height());
-        lhvbtk_setFrame(wrapper, frame);
-        x = frame.right();
-        if (!flexible)
-            item->syncWithToolbarDislayMode();
-        const bool fits = frame.right() <= edge;
-        if (!fits)
-            clipped.append(item);
-        wrapper->setHidden(!fits);
-        x += ItemGap;
+    for (Placement &placement : placements) {
+        const bool flexible = someFlexible && placement.item->isFlexibleSpaceItem();
+        const qreal width = flexible ? flexibleWidth : placement.preferredWidth;
+        placement.frame = QRectF(x, interior.y(), width, interior.height());
+        x = placement.frame.right() + ItemGap;
+        placement.hidden = placement.frame.right() > edge;
+        if (placement.hidden)
+            clipped.append(placement.item);
     }
+    const bool anyClipped = !clipped.isEmpty();
 
-    if (clipped.isEmpty()) {
+    if (!anyClipped) {
         _wrapItemsThatDontFitView->hide();
         _wrapItemsThatDontFitView->setOverflowItems({});
         if (!flexIndexes.isEmpty())
-            _doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(flexIndexes, items);
+            _doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(flexIndexes, placements, interior);
         else if (!minMaxIndexes.isEmpty())
-            _doAdjustLayoutOfItemsForMinMaxSizeIndexes(minMaxIndexes, items);
-        return;
-    }
-
-    _wrapItemsThatDontFitView->show();
-    _wrapItemsThatDontFitView->raise();
-    for (LHViewBasedToolbarItem *item : items) {
-        if (clipped.contains(item))
-            continue;
-        LHViewBasedToolbarItemWrapperView *wrapper = item->existingWrapperView();
-        const QRectF frame = lhvbtk_frame(wrapper);
-        const QPointF corner(frame.right(), frame.y());
-        const QPointF toIndicator = indicatorFrame.topLeft() - corner;
-        const qreal distance = std::hypot(toIndicator.x(), toIndicator.y());
-        if (frame.intersects(indicatorFrame) || distance < IndicatorClearance) {
-            clipped.append(item);
-            wrapper->hide();
+            _doAdjustLayoutOfItemsForMinMaxSizeIndexes(minMaxIndexes, placements, interior);
+    } else {
+        for (Placement &placement : placements) {
+            if (placement.hidden)
+                continue;
+            const QPointF corner(placement.frame.right(), placement.frame.y());
+            const QPointF toIndicator = indicatorFrame.topLeft() - corner;
+            const qreal distance = std::hypot(toIndicator.x(), toIndicator.y());
+            if (placement.frame.intersects(indicatorFrame) || distance < IndicatorClearance) {
+                placement.hidden = true;
+                clipped.append(placement.item);
+            }
         }
     }
+
+    for (const Placement &placement : std::as_const(placements)) {
+        LHViewBasedToolbarItemWrapperView *wrapper = placement.item->existingWrapperView();
+        lhvbtk_setFrame(wrapper, placement.frame);
+        if (wrapper->isHidden() != placement.hidden)
+            wrapper->setHidden(placement.hidden);
+    }
+
+    if (!anyClipped)
+        return;
     QList<LHViewBasedToolbarItem *> listed;
     for (LHViewBasedToolbarItem *item : std::as_const(clipped))
         if (item->menuformRepresentation())
             listed.append(item);
     _wrapItemsThatDontFitView->setOverflowItems(listed);
     _wrapItemsThatDontFitView->setHidden(listed.isEmpty());
+    _wrapItemsThatDontFitView->raise();
 }
 
 void LHViewBasedToolbar::_doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(
-    const QList<int> &flexIndexes, const QList<LHViewBasedToolbarItem *> &items)
+    const QList<int> &flexIndexes, Placements &placements, const QRectF &interior)
 {
-    const QRectF interior = _doGetInteriorRect();
     const qreal edge = interior.width() - ItemGap;
     QList<int> minMaxIndexes;
     qreal usedWidth = 0;
-    for (int i = 0; i < items.size(); ++i) {
-        if (items[i]->isFlexibleSpaceItem())
+    for (int i = 0; i < placements.size(); ++i) {
+        const LHViewBasedToolbarItem *item = placements[i].item;
+        if (item->isFlexibleSpaceItem())
             continue;
-        if (items[i]->hasMinMaxSize())
+        if (item->hasMinMaxSize())
             minMaxIndexes.append(i);
         else
-            usedWidth += lhvbtk_frame(items[i]->existingWrapperView()).width() + ItemGap;
+            usedWidth += placements[i].frame.width() + ItemGap;
     }
     qreal remaining = edge - usedWidth;
     qreal flexibleWidth = 0;
@@ -461,8 +457,8 @@ void LHViewBasedToolbar::_doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(
     }
     if (!minMaxIndexes.isEmpty()) {
         for (int index : std::as_const(minMaxIndexes)) {
-            LHViewBasedToolbarItem *item = items[index];
-            const qreal spacing = index == items.size() - 1 ? 0 : ItemGap;
+            LHViewBasedToolbarItem *item = placements[index].item;
+            const qreal spacing = index == placements.size() - 1 ? 0 : ItemGap;
             const qreal minWidth = item->minSize().width();
             qreal width = item->maxSize().width();
             while (remaining - (width + spacing) < FlexibleSpaceReserve) {
@@ -477,21 +473,22 @@ void LHViewBasedToolbar::_doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(
         }
         flexibleWidth = remaining >= 0 ? std::floor(remaining / flexIndexes.size()) : 0;
     }
-    _doCommitLayoutAdjustmentOfCurrentItems(items, std::max<qreal>(0, flexibleWidth));
+    _doCommitLayoutAdjustmentOfCurrentItems(placements, std::max<qreal>(0, flexibleWidth),
+                                            interior);
 }
 
-void LHViewBasedToolbar::_doAdjustLayoutOfItemsForMinMaxSizeIndexes(
-    const QList<int> &minMaxIndexes, const QList<LHViewBasedToolbarItem *> &items)
+void LHViewBasedToolbar::_doAdjustLayoutOfItemsForMinMaxSizeIndexes(const QList<int> &minMaxIndexes,
+                                                                    Placements &placements,
+                                                                    const QRectF &interior)
 {
-    const QRectF interior = _doGetInteriorRect();
     const qreal edge = interior.width() - ItemGap;
     qreal usedWidth = 0;
-    for (LHViewBasedToolbarItem *item : items)
-        if (!item->hasMinMaxSize())
-            usedWidth += lhvbtk_frame(item->existingWrapperView()).width() + ItemGap;
+    for (const Placement &placement : std::as_const(placements))
+        if (!placement.item->hasMinMaxSize())
+            usedWidth += placement.frame.width() + ItemGap;
     qreal remaining = std::max<qreal>(0, edge - usedWidth);
     for (int index : minMaxIndexes) {
-        LHViewBasedToolbarItem *item = items[index];
+        LHViewBasedToolbarItem *item = placements[index].item;
         const qreal maxWidth = item->maxSize().width();
         qreal width = item->minSize().width();
         while (remaining - (width + ItemGap) > 0) {
@@ -504,41 +501,36 @@ void LHViewBasedToolbar::_doAdjustLayoutOfItemsForMinMaxSizeIndexes(
         remaining -= width + ItemGap;
         item->setComputedSizeFromMinAndMax(QSizeF(width, interior.height()));
     }
-    _doCommitLayoutAdjustmentOfCurrentItems(items, 0);
+    _doCommitLayoutAdjustmentOfCurrentItems(placements, 0, interior);
 }
 
-void LHViewBasedToolbar::_doCommitLayoutAdjustmentOfCurrentItems(
-    const QList<LHViewBasedToolbarItem *> &items, qreal flexibleWidth)
+void LHViewBasedToolbar::_doCommitLayoutAdjustmentOfCurrentItems(Placements &placements,
+                                                                 qreal flexibleWidth,
+                                                                 const QRectF &interior)
 {
-    const QRectF interior = _doGetInteriorRect();
     const qreal edge = interior.width() - ItemGap;
     qreal x = interior.x() + ItemGap;
-    for (int i = 0; i < items.size(); ++i) {
-        LHViewBasedToolbarItem *item = items[i];
-        LHViewBasedToolbarItemWrapperView *wrapper = item->wrapperViewToEmbedInToolbar();
-        if (wrapper->parentWidget() != this)
-            wrapper->setParent(this);
+    for (int i = 0; i < placements.size(); ++i) {
+        Placement &placement = placements[i];
+        const LHViewBasedToolbarItem *item = placement.item;
         if (item->isFlexibleSpaceItem()) {
             // The flexible space takes in the gap before it.
-            if (i != 0 && !items[i - 1]->isFlexibleSpaceItem() && x >= ItemGap)
+            if (i != 0 && !placements[i - 1].item->isFlexibleSpaceItem() && x >= ItemGap)
                 x -= ItemGap;
             qreal width = flexibleWidth;
-            if (i == items.size() - 1) {
+            if (i == placements.size() - 1) {
                 const qreal extra =
                     std::floor(std::max<qreal>(0, edge - (x + flexibleWidth)) * 0.5);
                 x += extra;
                 width += extra;
             }
-            const QRectF frame(x, interior.y(), width, interior.height());
-            lhvbtk_setFrame(wrapper, frame);
-            x = frame.right();
+            placement.frame = QRectF(x, interior.y(), width, interior.height());
+            x = placement.frame.right();
         } else {
             const qreal width = item->hasMinMaxSize() ? item->computedSizeFromMinAndMax().width()
-                                                      : preferredWidthOf(item);
-            const QRectF frame(x, interior.y(), width, interior.height());
-            lhvbtk_setFrame(wrapper, frame);
-            x = frame.right() + ItemGap;
-            item->syncWithToolbarDislayMode();
+                                                      : placement.preferredWidth;
+            placement.frame = QRectF(x, interior.y(), width, interior.height());
+            x = placement.frame.right() + ItemGap;
         }
     }
 }

@@ -117,13 +117,25 @@ protected:
 private:
     void _setUpOnInit();
     void _doBuildToolbar();
+    // One item's place as a layout works it out; the widgets get their frames once, at the end,
+    // so that a resize step moves each widget once.
+    struct Placement
+    {
+        LHViewBasedToolbarItem *item = nullptr;
+        qreal preferredWidth = 0;
+        QRectF frame;
+        bool hidden = false;
+    };
+    using Placements = QList<Placement>;
+
     void _doLayoutToolbarItems(const QList<LHViewBasedToolbarItem *> &items);
-    void _doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(
-        const QList<int> &flexIndexes, const QList<LHViewBasedToolbarItem *> &items);
+    void _doAdjustLayoutOfItemsForFlexSpacesWithFlexIndexes(const QList<int> &flexIndexes,
+                                                            Placements &placements,
+                                                            const QRectF &interior);
     void _doAdjustLayoutOfItemsForMinMaxSizeIndexes(const QList<int> &minMaxIndexes,
-                                                    const QList<LHViewBasedToolbarItem *> &items);
-    void _doCommitLayoutAdjustmentOfCurrentItems(const QList<LHViewBasedToolbarItem *> &items,
-                                                 qreal flexibleWidth);
+                                                    Placements &placements, const QRectF &interior);
+    void _doCommitLayoutAdjustmentOfCurrentItems(Placements &placements, qreal flexibleWidth,
+                                                 const QRectF &interior);
     void _ourFrameDidChangeNotification();
     void _toolbarItemConfigurationChangedNotification(const platform::Notification &note);
     void _attemptToRestoreCurrentItemIdentifiersFromUserDefaults();

@@ -144,8 +144,8 @@ bool LHViewBasedToolbarItemWrapperView::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
     switch (event->type()) {
+    // A move leaves icon and label where they are within the wrapper.
     case QEvent::Resize:
-    case QEvent::Move:
         _doLayout();
         break;
     case QEvent::ParentChange:

@@ -164,9 +164,11 @@ void TestToolbarOverflow::copiesTheItems()
     copy->trigger();
     QCOMPARE(triggered.size(), 1);
 
-    // The next layout makes a new menu.
+    // The next layout makes a new menu; the old one goes.
+    QPointer<QMenu> old = menu;
     fixture.toolbarWindow.toolbar->resize(290, 40);
-    QTRY_VERIFY(fixture.indicator()->menu() != menu);
+    QTRY_VERIFY(old.isNull());
+    QVERIFY(fixture.indicator()->menu());
 }
 
 void TestToolbarOverflow::validatesThroughTheResponderChain_data()
