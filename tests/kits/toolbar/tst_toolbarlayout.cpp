@@ -160,18 +160,20 @@ void TestToolbarLayout::layout()
 void TestToolbarLayout::interiorOffsetMovesItemsButNotTheEdge()
 {
     Delegate delegate({"A40m", "B50m", "C60m", "D100m"});
-    delegate.interior = QRectF(20, 0, 300, ToolbarHeight);
+    // 2 above the bottom and 30 high: 8 below the top in Qt's terms.
+    delegate.interior = QRectF(20, 2, 300, 30);
     ToolbarWindow fixture(QSize(340, ToolbarHeight));
     fixture.toolbar->setDelegate(&delegate);
 
     const QList<LHViewBasedToolbarItem *> items = fixture.toolbar->items();
-    QCOMPARE(items[0]->existingWrapperView()->geometry(), qtFrame(28, 0, 40, ToolbarHeight));
-    QCOMPARE(items[1]->existingWrapperView()->geometry(), qtFrame(76, 0, 50, ToolbarHeight));
-    QCOMPARE(items[2]->existingWrapperView()->geometry(), qtFrame(134, 0, 60, ToolbarHeight));
+    QCOMPARE(items[0]->existingWrapperView()->geometry(), qtFrame(28, 2, 40, 30));
+    QCOMPARE(items[1]->existingWrapperView()->geometry(), qtFrame(76, 2, 50, 30));
+    QCOMPARE(items[2]->existingWrapperView()->geometry(), qtFrame(134, 2, 60, 30));
+    QCOMPARE(items[0]->existingWrapperView()->geometry(), QRect(28, 8, 40, 30));
     // D ends at 302: past the edge at 292, although the interior reaches 320.
-    QCOMPARE(items[3]->existingWrapperView()->geometry(), qtFrame(202, 0, 100, ToolbarHeight));
+    QCOMPARE(items[3]->existingWrapperView()->geometry(), qtFrame(202, 2, 100, 30));
     QVERIFY(items[3]->existingWrapperView()->isHidden());
-    QCOMPARE(fixture.toolbar->overflowIndicator()->geometry(), qtFrame(260, 0, 32, ToolbarHeight));
+    QCOMPARE(fixture.toolbar->overflowIndicator()->geometry(), qtFrame(260, 2, 32, 30));
     QCOMPARE(identifiersOf(fixture.toolbar->visibleItems()), (QStringList {"A", "B", "C"}));
 }
 
