@@ -6,6 +6,9 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "LHArrangeFilesByMenu.h"
+#include "LHOpenFileWithApplicationMenu.h"
+
 #include "platform/runtime/WeakInterface.h"
 
 #include <QList>
@@ -20,10 +23,8 @@
 #include <mutex>
 #include <optional>
 
-class LHArrangeFilesByMenu;
 class LHFileMenu;
 class LHFinderTagMenuItem;
-class LHOpenFileWithApplicationMenu;
 class LHSharingService;
 class QAction;
 

@@ -97,6 +97,9 @@ public:
     // The action of every application item.
     void itemAction(QAction *item);
 
+    // Fetches whose answer has not come back yet, dropped ones included.
+    qsizetype numberOfRunningFetches() const { return qsizetype(m_fetchQueues.size()); }
+
     qint64 numberOfItemsInMenu() const;
     // Builds the items from the list, as the menu does each time it is about to show.
     void updateItems();
