@@ -19,10 +19,9 @@ LHArrangeFilesPullDownButton::LHArrangeFilesPullDownButton(QWidget *parent)
     const QIcon face = QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
     setIcon(face);
     m_menu = new LHArrangeFilesByMenu(this);
-    m_itemWithIconImage = new QAction(face, QString(), m_menu);
-    // A pull-down shows its first item as its face, not in the list.
-    m_itemWithIconImage->setVisible(false);
-    m_menu->insertAction(m_menu->actions().value(0), m_itemWithIconImage);
+    // The face stands for the button itself; Qt would disable an item hidden in the list, so
+    // it is kept beside the menu.
+    m_itemWithIconImage = new QAction(face, QString(), this);
     connect(m_menu, &QMenu::triggered, this, &LHArrangeFilesPullDownButton::itemChosen);
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
         const bool valid = validate();
@@ -132,9 +131,10 @@ bool LHArrangeFilesPullDownButton::validateMenuItem(QAction *)
     return validate();
 }
 
-void LHArrangeFilesPullDownButton::windowDidUpdateNotification(const platform::Notification &)
+void LHArrangeFilesPullDownButton::windowDidUpdateNotification(
+    const platform::Notification &notification)
 {
-    if (!m_menu)
+    if (!m_menu || notification.object != static_cast<const void *>(window()))
         return;
     const bool valid = validate();
     // The key monitor reads the items' state, so they follow the answer too.
