@@ -77,17 +77,37 @@ bool LHArrangeFilesPullDownButton::eventFilter(QObject *watched, QEvent *event)
 {
     // A key press reaches the window first, then each widget it propagates to: it is looked at
     // once, at the window.
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWindowType())
         return LHValidatePopUpButton::eventFilter(watched, event);
     if (watched != window()->windowHandle())
         return false;
-    return handleKeyDown(*static_cast<QKeyEvent *>(event));
+    const auto &key = *static_cast<QKeyEvent *>(event);
+    const bool repeat = noteKeyAndTellRepeat(key);
+    return press && !repeat && handleKeyDown(key);
+}
+
+bool LHArrangeFilesPullDownButton::noteKeyAndTellRepeat(const QKeyEvent &event)
+{
+    // Qt flags X11's repeats only now and then. The server repeats a held key either as presses
+    // without releases, or as a release and a press of the same key with the same time stamp.
+    const quint32 code = event.nativeScanCode();
+    if (event.type() == QEvent::KeyRelease) {
+        m_lastReleasedKey = {code, event.timestamp()};
+        if (m_heldKey == code)
+            m_heldKey.reset();
+        return false;
+    }
+    const bool repeat = event.isAutoRepeat() || m_heldKey == code ||
+        (m_lastReleasedKey && m_lastReleasedKey->first == code &&
+         m_lastReleasedKey->second == event.timestamp());
+    m_heldKey = code;
+    return repeat;
 }
 
 bool LHArrangeFilesPullDownButton::handleKeyDown(const QKeyEvent &event)
 {
-    if (!window()->isActiveWindow() || !m_menu || m_menu->actions().isEmpty() ||
-        event.isAutoRepeat())
+    if (!window()->isActiveWindow() || !m_menu || m_menu->actions().isEmpty())
         return false;
     const QString characters = platform::charactersIgnoringModifiers(event);
     if (characters.isEmpty())

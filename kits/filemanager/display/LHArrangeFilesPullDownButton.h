@@ -9,6 +9,9 @@
 
 #include <QPointer>
 
+#include <optional>
+#include <utility>
+
 class LHArrangeFilesByMenu;
 class LHArrangeFilesPullDownButton;
 class QAction;
@@ -60,6 +63,8 @@ protected:
 private:
     void removeKeyMonitor();
     bool handleKeyDown(const QKeyEvent &event);
+    // Notes a key press or release; true for a press that repeats a held key.
+    bool noteKeyAndTellRepeat(const QKeyEvent &event);
     bool validate();
     void itemChosen(QAction *item);
     void mirrorAction(const QString &title);
@@ -67,6 +72,8 @@ private:
     QAction *itemWithTitle(const QString &title) const;
 
     bool _keyMonitorInstalled = false;
+    std::optional<quint32> m_heldKey;
+    std::optional<std::pair<quint32, quint64>> m_lastReleasedKey;
     QPointer<LHArrangeFilesByMenu> m_menu;
     QPointer<QAction> m_itemWithIconImage;
     QPointer<QAction> m_selectedItem;
