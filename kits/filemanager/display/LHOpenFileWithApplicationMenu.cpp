@@ -6,6 +6,7 @@
 #include "filemanager/model/WorkspaceExtras.h"
 
 #include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/FileIcons.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include "LHMenuTitles.h"
@@ -25,6 +26,7 @@ QIcon applicationIcon(const QString &iconName)
     QIcon icon;
     if (iconName.isEmpty())
         return icon;
+    platform::FileIcons::ensureIconTheme();
     if (QFileInfo(iconName).isAbsolute())
         icon = QIcon(iconName);
     else
