@@ -6,9 +6,12 @@
 #include "LHSharingService.h"
 
 #include "filemanager/model/LHFMAKLocalizedString.h"
+#include "filemanager/model/StringExtras.h"
+#include "filemanager/model/UrlExtras.h"
 #include "filemanager/model/WorkspaceExtras.h"
 
 #include "platform/desktop/ResponderChain.h"
+#include "platform/files/FileFacts.h"
 
 #include "LHMenuTitles.h"
 
@@ -16,6 +19,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QSet>
 
 namespace {
 
@@ -35,6 +39,53 @@ QString countedFileMenuText(const char *english, qint64 count)
     title.replace(QLatin1String("%li"), QString::number(count));
     title.replace(QLatin1String("%lu"), QString::number(count));
     return title;
+}
+
+// What the menu needs to know of its files, read in one pass: a selection may hold thousands,
+// and each is looked at once (one lstat), where asking each question in turn would read every
+// file again.
+struct TargetSummary
+{
+    bool anyFolder = false; // a folder that is not a package
+    bool anyAlias = false;
+    bool allFolders = false;
+    // The first file of each name extension: the type questions depend on the extension alone.
+    QList<QUrl> onePerExtension;
+};
+
+TargetSummary summarize(const QList<QUrl> &urls)
+{
+    TargetSummary summary;
+    summary.allFolders = !urls.isEmpty();
+    QSet<QString> extensions;
+    for (const QUrl &url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        const platform::FileFacts::Facts facts =
+            path.isEmpty() ? platform::FileFacts::Facts() : platform::FileFacts::read(path);
+        const bool folder = facts.isDirectory() && !platform::FileFacts::isPackage(path);
+        summary.anyFolder |= folder;
+        summary.allFolders &= folder;
+        summary.anyAlias |= facts.isSymlink();
+        const QString extension = lhfmk_pathExtension(url.path());
+        if (!extensions.contains(extension)) {
+            extensions.insert(extension);
+            summary.onePerExtension.append(url);
+        }
+    }
+    return summary;
+}
+
+// Whether one application opens all the files; the same answer as for the whole list, which the
+// question itself reduces to one file per type.
+bool canOneApplicationOpen(const QList<QUrl> &urls, const TargetSummary &summary)
+{
+    if (urls.size() <= 1)
+        return hasCommonApplicationURLsCapableOfOpeningFileURLs(urls);
+    QList<QUrl> representatives = summary.onePerExtension;
+    // Still several files, so that they are taken by their extensions as the whole list is.
+    if (representatives.size() == 1)
+        representatives.append(representatives.first());
+    return hasCommonApplicationURLsCapableOfOpeningFileURLs(representatives);
 }
 
 } // namespace
@@ -343,9 +394,10 @@ void LHFileMenu::makeShareMenuForURLs(const QList<QUrl> &urls)
 void LHFileMenu::updateItemsForTargets(const QList<QUrl> &urls)
 {
     const qint64 count = urls.size();
+    const TargetSummary summary = summarize(urls);
     const auto decide = [this](qint64 type, bool shown) { setItemHidden(m_items[type], !shown); };
 
-    decide(LHFileMenuActionTypeCompress, canAllFilesBeCompressed(urls));
+    decide(LHFileMenuActionTypeCompress, canAllFilesBeCompressed(summary.onePerExtension));
     decide(LHFileMenuActionTypeDuplicate, count > 0);
     decide(LHFileMenuActionTypeRename, count > 0);
     decide(LHFileMenuActionTypeNewFolderWithSelection, count >= 2);
@@ -353,13 +405,12 @@ void LHFileMenu::updateItemsForTargets(const QList<QUrl> &urls)
         item->setText(countedFileMenuText("New Folder with Selection (%lu Items)", count));
 
     if (m_items[LHFileMenuActionTypeOpenWith]) {
-        const bool cannotOpenWith = atleastOneFileURLIsDirectoryButNotAPackage(urls) ||
-            atleastOneFileURLIsAlias(urls) ||
-            !hasCommonApplicationURLsCapableOfOpeningFileURLs(urls);
+        const bool cannotOpenWith =
+            summary.anyFolder || summary.anyAlias || !canOneApplicationOpen(urls, summary);
         decide(LHFileMenuActionTypeOpenWith, !cannotOpenWith);
     }
 
-    const bool allFolders = areAllFilesDirectoriesButNotPackages(urls);
+    const bool allFolders = summary.allFolders;
     if (allFolders && count >= 2) {
         decide(LHFileMenuActionTypeOpen, false);
         decide(LHFileMenuActionTypeShowPackageContents, false);

@@ -259,6 +259,7 @@ void TestLHFileMenu::openWithNeedsFilesThatOneApplicationOpens_data()
     QTest::addColumn<bool>("shown");
     QTest::newRow("a text file") << QStringList {"a.txt"} << true;
     QTest::newRow("a text file and an image") << QStringList {"a.txt", "d.png"} << true;
+    QTest::newRow("three text files") << QStringList {"a.txt", "b.txt", "c.txt"} << true;
     QTest::newRow("an alias") << QStringList {"alias.txt"} << false;
     QTest::newRow("a file and an alias") << QStringList {"a.txt", "alias.txt"} << false;
     QTest::newRow("a file and a folder") << QStringList {"a.txt", "one/"} << false;
