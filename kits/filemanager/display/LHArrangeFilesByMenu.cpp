@@ -35,19 +35,19 @@ const qint64 LHArrangeFilesByMenu::Policies[PolicyCount] = {0,  1,  2,  3,  4,  
 LHArrangeFilesByMenu::LHArrangeFilesByMenu(QWidget *parent)
     : QMenu(parent)
 {
-    const auto tr = [](const char *text) {
-        return LHFMAK_LocalizedString(QString::fromUtf8(text));
+    const auto title = [](const char *english) {
+        return LHFMAK_LocalizedString(QString::fromUtf8(english));
     };
     const char *keys[] = {"Name", "Date Modified", "Date Created", "Date Last Opened",
                           "Kind", "Size",          "Date Added"};
     const quint64 mask = platform::KeyModifierCommand | platform::KeyModifierOption;
-    setKeyEquivalent(addPolicyItem(tr("None"), 0), QStringLiteral("0"), mask);
+    setKeyEquivalent(addPolicyItem(title("None"), 0), QStringLiteral("0"), mask);
     addSeparator();
     for (int i = 0; i < 7; ++i)
-        setKeyEquivalent(addPolicyItem(tr(keys[i]), i + 1), QString::number(i + 1), mask);
+        setKeyEquivalent(addPolicyItem(title(keys[i]), i + 1), QString::number(i + 1), mask);
     addSeparator();
     for (int i = 0; i < 7; ++i)
-        addPolicyItem(tr(keys[i]) + LHFMAK_LocalizedString(QStringLiteral(" (Descending)")),
+        addPolicyItem(title(keys[i]) + LHFMAK_LocalizedString(QStringLiteral(" (Descending)")),
                       i + 21);
     connect(this, &QMenu::aboutToShow, this, [this] { Q_EMIT menuNeedsUpdate(this); });
     setArrangeFilesPolicy(0);
