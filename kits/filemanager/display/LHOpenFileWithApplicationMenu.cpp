@@ -6,8 +6,8 @@
 #include "filemanager/model/WorkspaceExtras.h"
 
 #include "platform/runtime/MainQueue.h"
-#include "platform/thumbnails/FileIcons.h"
 #include "platform/runtime/OperationQueue.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include "LHMenuTitles.h"
 
