@@ -3,6 +3,8 @@
 #include "filemanager/display/LHOpenFileWithApplicationMenu.h"
 #include "filemanager/model/WorkspaceExtras.h"
 
+#include "platform/runtime/MainQueue.h"
+
 #include "support/DesktopFixture.h"
 #include "support/TestFolder.h"
 #include "support/Wait.h"
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void openSubmenuIsRebuiltWhenTheAnswerArrives();
     void lateAnswerForOldFilesIsDropped();
     void choosingAnEntryTellsTheTarget();
+    void menuGoneBeforeTheAnswer();
     void applicationNames();
 
 private:
@@ -263,6 +266,17 @@ void TestLHOpenFileWithApplicationMenu::choosingAnEntryTellsTheTarget()
     QAction stray(QStringLiteral("Editor"));
     menu.itemAction(&stray);
     QCOMPARE(target.choices.size(), 1);
+}
+
+void TestLHOpenFileWithApplicationMenu::menuGoneBeforeTheAnswer()
+{
+    auto *menu = new LHOpenFileWithApplicationMenu;
+    menu->setFileURLSForContext({file("gone1.txt"), file("gone2.png")});
+    delete menu;
+    // The fetch's answer was handed to the main queue before the menu went; it is dropped.
+    bool served = false;
+    platform::mainQueue().async([&served] { served = true; });
+    QVERIFY(fixtures::waitUntil([&] { return served; }));
 }
 
 void TestLHOpenFileWithApplicationMenu::applicationNames()
