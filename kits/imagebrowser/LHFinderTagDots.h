@@ -2,6 +2,8 @@
 // no colour: a tag named after a colour gets that colour, any other tag a neutral grey.
 #pragma once
 
+#include "lhimagebrowsercollectionviewkit_export.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -11,12 +13,15 @@ class QPainter;
 
 namespace lhibvk {
 
-QColor tagDotColorForTagName(const QString &name);
-qreal tagDotDiameter(const QFont &font);
+LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT QColor tagDotColorForTagName(const QString &name);
+LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT qreal tagDotDiameter(const QFont &font);
 // Width the dots take in front of the title, their gap to the text included; 0 without tags.
-qreal tagDotsPrefixWidth(const QStringList &tagNames, const QFont &font);
+LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT qreal tagDotsPrefixWidth(const QStringList &tagNames,
+                                                                const QFont &font);
 // Draws the dots from `left`, vertically centred on a line of `lineHeight` starting at `top`.
-void drawTagDots(QPainter *painter, qreal left, qreal top, qreal lineHeight,
-                 const QStringList &tagNames, const QFont &font);
+LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT void drawTagDots(QPainter *painter, qreal left, qreal top,
+                                                        qreal lineHeight,
+                                                        const QStringList &tagNames,
+                                                        const QFont &font);
 
 } // namespace lhibvk

@@ -31,6 +31,7 @@ QIcon pathTemplateImage()
 LHPathSelectorButton::LHPathSelectorButton(const QUrl &url, QWidget *parent)
     : LHValidatePopUpButton(parent)
     , _offscreenPathControl(std::make_unique<LHPathControl>())
+    , _mirrorMenusArray(this)
 {
     setFixedSize(ButtonWidth, ButtonHeight);
     setAutoRaise(false);
@@ -43,6 +44,7 @@ LHPathSelectorButton::LHPathSelectorButton(const QUrl &url, QWidget *parent)
 LHPathSelectorButton::LHPathSelectorButton(QWidget *parent)
     : LHValidatePopUpButton(parent)
     , _offscreenPathControl(std::make_unique<LHPathControl>())
+    , _mirrorMenusArray(this)
 { }
 
 LHPathSelectorButton::~LHPathSelectorButton()
@@ -52,11 +54,7 @@ LHPathSelectorButton::~LHPathSelectorButton()
 
 QList<QMenu *> LHPathSelectorButton::mirrorMenusArray() const
 {
-    QList<QMenu *> menus;
-    for (const QPointer<QMenu> &menu : _mirrorMenusArray)
-        if (menu)
-            menus.append(menu);
-    return menus;
+    return _mirrorMenusArray.menus();
 }
 
 QUrl LHPathSelectorButton::URL() const
@@ -98,28 +96,23 @@ QMenu *LHPathSelectorButton::makeMirrorMenu()
         mirror->addAction(copy);
     }
     connect(mirror, &QMenu::aboutToShow, this, [this, mirror] { menuNeedsUpdate(mirror); });
-    _mirrorMenusArray.append(mirror);
+    _mirrorMenusArray.add(mirror);
     return mirror;
 }
 
 void LHPathSelectorButton::detachMirrorMenu(QMenu *menu)
 {
-    _mirrorMenusArray.removeAll(menu);
-    if (menu)
-        disconnect(menu, nullptr, this, nullptr);
+    _mirrorMenusArray.detach(menu);
 }
 
 void LHPathSelectorButton::detachAllMirrorMenus()
 {
-    const QList<QPointer<QMenu>> menus = std::exchange(_mirrorMenusArray, {});
-    for (const QPointer<QMenu> &menu : menus)
-        if (menu)
-            disconnect(menu, nullptr, this, nullptr);
+    _mirrorMenusArray.detachAll();
 }
 
 void LHPathSelectorButton::menuNeedsUpdate(QMenu *menu)
 {
-    if (!menu || !_mirrorMenusArray.contains(menu))
+    if (!_mirrorMenusArray.contains(menu))
         return;
     // The menu owns the old copies and deletes them.
     menu->clear();

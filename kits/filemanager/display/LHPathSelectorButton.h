@@ -5,6 +5,7 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "LHMirrorMenus.h"
 #include "LHValidatePopUpButton.h"
 
 #include <QList>
@@ -60,6 +61,6 @@ private:
     void validateItemsOfMenu(QMenu *menu);
 
     std::unique_ptr<LHPathControl> _offscreenPathControl;
-    QList<QPointer<QMenu>> _mirrorMenusArray;
+    LHMirrorMenus _mirrorMenusArray;
     QPointer<QMenu> m_menu;
 };

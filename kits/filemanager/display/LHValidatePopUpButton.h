@@ -35,7 +35,7 @@ public:
     bool isActionValid();
 
     void viewDidMoveToWindow();
-    void windowDidUpdateNotification(const platform::Notification &notification);
+    virtual void windowDidUpdateNotification(const platform::Notification &notification);
 
 protected:
     bool event(QEvent *event) override;
