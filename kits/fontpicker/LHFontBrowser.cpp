@@ -88,8 +88,9 @@ LHFontBrowser::LHFontBrowser(QWidget *parent)
 
 LHFontBrowser::~LHFontBrowser()
 {
-    // The preview is not the box's to delete.
-    m_previewView.reset();
+    // The lists go before the rest of the widget: none of them may report a selection to a
+    // browser that is half gone.
+    removeColumnsAfter(-1);
 }
 
 void LHFontBrowser::setDelegate(LHFontBrowserDelegate *delegate)
@@ -192,8 +193,9 @@ void LHFontBrowser::removeColumnsAfter(int column)
     m_previewBox = nullptr;
     m_previewTitle = nullptr;
     while (m_columns.size() > column + 1) {
-        delete m_columns.last().box;
-        m_columns.removeLast();
+        const Column gone = m_columns.takeLast();
+        gone.list->selectionModel()->disconnect(this);
+        delete gone.box;
     }
 }
 
