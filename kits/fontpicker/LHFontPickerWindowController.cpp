@@ -124,7 +124,7 @@ QDialog *LHFontPickerWindowController::window()
     return m_window;
 }
 
-// What the interface file would hold: the window, the browser and the two buttons.
+// The window, its browser and its two buttons, laid out as the picker expects them.
 void LHFontPickerWindowController::loadWindow()
 {
     auto *window = new LHFontPickerWindow;
