@@ -1,0 +1,3 @@
+#include "LHFontBrowserItem.h"
+
+LHFontBrowserItem::~LHFontBrowserItem() = default;
