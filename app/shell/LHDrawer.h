@@ -116,8 +116,8 @@ private:
     LHDrawerDelegate *m_delegate = nullptr;
     QPointer<LHDrawerWindow> m_drawerWindow;
     LHRectEdge m_currentEdge = LHRectEdge::MinX;
-    QSizeF m_minContentSize;
-    QSizeF m_maxContentSize;
+    QSizeF m_minContentSize {0, 0};
+    QSizeF m_maxContentSize {0, 0};
     QSizeF m_contentSize;
     bool m_appearanceDark = false;
     QPointer<QPropertyAnimation> m_animation;

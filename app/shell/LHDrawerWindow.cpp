@@ -78,8 +78,9 @@ void LHDrawerWindowMouseTrackingView::updateOurCursor(QPointF globalPosition)
         setArrow();
         return;
     }
-    const QRectF f = window->frame();
-    const QPointF mouse = ScreenEnvironment::current().toYUp(globalPosition);
+    // Measured on screen, where the mouse's pixels are: the bottom edge is the far one here.
+    const QRectF f = window->globalFrame();
+    const QPointF mouse = globalPosition;
     const qreal s = ResizeStripWidth;
     QRectF strip;
     bool horizontal = true;
@@ -91,11 +92,11 @@ void LHDrawerWindowMouseTrackingView::updateOurCursor(QPointF globalPosition)
         strip = QRectF(f.x() + f.width() - s, f.y(), s, f.height());
         break;
     case LHRectEdge::MinY:
-        strip = QRectF(f.x(), f.y(), f.width(), s);
+        strip = QRectF(f.x(), f.y() + f.height() - s, f.width(), s);
         horizontal = false;
         break;
     case LHRectEdge::MaxY:
-        strip = QRectF(f.x(), f.y() + f.height() - s, f.width(), s);
+        strip = QRectF(f.x(), f.y(), f.width(), s);
         horizontal = false;
         break;
     }

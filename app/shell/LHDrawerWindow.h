@@ -160,6 +160,6 @@ private:
     LHDrawerHost *m_host = nullptr;
     LHDrawerWindowMouseTrackingView *m_contentView = nullptr;
     QRectF m_frame;
-    QSizeF m_contentMinSize;
-    QSizeF m_contentMaxSize;
+    QSizeF m_contentMinSize {0, 0};
+    QSizeF m_contentMaxSize {0, 0};
 };
