@@ -7,6 +7,7 @@
 
 #include "platform/runtime/NotificationCenter.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QPalette>
 #include <QPropertyAnimation>
@@ -204,7 +205,10 @@ void LHDrawer::close()
     post(LHDrawerWillCloseNotification);
     animateDrawerWindowTo(computeDrawerWindowRectForEdge(m_currentEdge, true), [this] {
         m_state = Closed;
-        if (m_drawerWindow->isActiveWindow() && m_drawerWindow->hasFocus() && m_parentWindow)
+        // The keyboard leaves a drawer that no longer shows.
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && m_parentWindow &&
+            (focus == m_drawerWindow || m_drawerWindow->isAncestorOf(focus)))
             m_parentWindow->makeParentKey();
         if (m_delegate)
             m_delegate->drawerDidClose(this);

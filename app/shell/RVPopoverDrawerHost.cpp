@@ -1,6 +1,7 @@
 #include "shell/RVPopoverDrawerHost.h"
 
 #include "shell/LHDrawerWindow.h"
+#include "shell/RVPopoverBackgroundView.h"
 #include "shell/RVPopoverWindow.h"
 
 #include "platform/desktop/DesktopSpaces.h"
@@ -81,7 +82,7 @@ bool RVPopoverDrawerHost::isParentOnActiveSpace() const
 void RVPopoverDrawerHost::makeParentKey()
 {
     m_window->activateWindow();
-    m_window->setFocus();
+    m_window->backgroundView()->setFocus();
 }
 
 qreal RVPopoverDrawerHost::roomBeyondEdge(LHRectEdge edge) const

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void activeSpaceInconsistencyReopensOpenDrawer();
     void offsetsMoveAnOpenDrawerAtOnce();
     void contentViewFillsInnerRectangle();
+    void detachedDrawerLeavesItsParent();
 
 private:
     std::unique_ptr<FakeScreens> m_screens;
@@ -485,6 +486,30 @@ void TestLHDrawer::contentViewFillsInnerRectangle()
     QCOMPARE(content->parentWidget(), nullptr);
     QCOMPARE(other->geometry(), QRect(5, 5, 190, 390));
     delete content;
+}
+
+void TestLHDrawer::detachedDrawerLeavesItsParent()
+{
+    PlainWindowDrawerHost host(Parent);
+    auto drawer = std::make_unique<LHDrawer>(QSizeF(150, 400), LHRectEdge::MinX, &host);
+    LHDrawer other(QSizeF(150, 400), LHRectEdge::MaxX, &host);
+    QCOMPARE(host.lhDrawers(), (QList<LHDrawer *> {drawer.get(), &other}));
+    drawer->setAnimationDuration(Instant);
+    drawer->open();
+
+    drawer->detachDrawerFromParentWindowAndInvalidate();
+
+    QCOMPARE(host.lhDrawers(), QList<LHDrawer *> {&other});
+    QVERIFY(!host.isChildDrawerWindow(drawer->drawerWindow()));
+    QVERIFY(!drawer->drawerWindow()->isVisible());
+    QVERIFY(!drawer->drawerWindow()->enableTheMouseTracking());
+    // The parent's changes no longer reach it, nor does a destroyed drawer stay listed.
+    host.orderIn();
+    QVERIFY(!drawer->drawerWindow()->isVisible());
+    drawer.reset();
+    LHDrawer *third = new LHDrawer(QSizeF(150, 400), LHRectEdge::MinY, &host);
+    delete third;
+    QCOMPARE(host.lhDrawers(), QList<LHDrawer *> {&other});
 }
 
 QTEST_MAIN(TestLHDrawer)

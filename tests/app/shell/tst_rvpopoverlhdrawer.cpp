@@ -10,6 +10,8 @@
 #include "shell/RVPopoverBackgroundView.h"
 #include "shell/RVPopoverWindow.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QStandardPaths>
 #include <QTest>
@@ -150,11 +152,15 @@ void TestRVPopoverLHDrawer::closedDrawerShowsNothing()
     RVPopover popover;
     popover.setAnchorToViewDuringResize(&anchor);
     popover.setContentViewController(makeWidget(QSize(600, 490)));
-    popover.setSidebarViewController(makeWidget(QSize(150, 300)));
+    auto *sidebar = new QLineEdit;
+    popover.setSidebarViewController(sidebar);
     popover.showRelativeToRectOfAnchorView();
     LHDrawer *drawer = realDrawer(popover);
     finishAnimation(drawer);
     const QRectF body = popover.window()->frame();
+    QApplication::setActiveWindow(popover.window());
+    sidebar->setFocus();
+    QTRY_VERIFY(sidebar->hasFocus());
 
     popover.toggleSidebarVisibility(nullptr);
     QCOMPARE(drawer->state(), PopoverDrawer::Closing);
@@ -166,6 +172,9 @@ void TestRVPopoverLHDrawer::closedDrawerShowsNothing()
     QCOMPARE(popover.window()->geometry(), body.toRect());
     QCOMPARE(LHUserDefaults::standardUserDefaults()->objectForKey(SidebarDrawerHiddenKey),
              QVariant(true));
+    // The keyboard goes back to the body.
+    QVERIFY(!sidebar->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), popover.window()->backgroundView());
 }
 
 void TestRVPopoverLHDrawer::closingAndShowingThePopoverBringsTheDrawerBack()
