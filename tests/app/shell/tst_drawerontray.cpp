@@ -1,6 +1,7 @@
 // The popover's drawer on a real X server with a window manager and a panel, dragged with xdotool
 // as a user would: its outer edge pulled out widens it and stores the width, pulled almost shut it
-// closes and stores that the sidebar is hidden, and the next popover shows without it.
+// closes and stores that the sidebar is hidden, and the next popover shows without it. A popover
+// under an icon at the screen's left edge keeps its drawer on the screen.
 #include "PopoverFixtures.h"
 
 #include "shell/LHDrawer.h"
@@ -59,7 +60,9 @@ class TestDrawerOnTray : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void dragWidensThenShutsAndTheNextPopoverHasNoDrawer();
+    void drawerAtTheScreensLeftEdgeIsWhollyOnScreen();
 };
 
 void TestDrawerOnTray::initTestCase()
@@ -70,6 +73,11 @@ void TestDrawerOnTray::initTestCase()
         QSKIP("needs an X server");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
              "xdotool is missing (scripts/setup installs it)");
+}
+
+void TestDrawerOnTray::init()
+{
+    clearPopoverSettings();
 }
 
 void TestDrawerOnTray::dragWidensThenShutsAndTheNextPopoverHasNoDrawer()
@@ -131,6 +139,36 @@ void TestDrawerOnTray::dragWidensThenShutsAndTheNextPopoverHasNoDrawer()
     QVERIFY(QTest::qWaitForWindowExposed(popover.window()));
     QCOMPARE(popover.drawer(), nullptr);
     QTRY_COMPARE(popover.window()->geometry(), body.toRect());
+}
+
+void TestDrawerOnTray::drawerAtTheScreensLeftEdgeIsWhollyOnScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    FakeAnchor anchor(QRectF(available.left() + 10, screen->geometry().top(), 24,
+                             std::max(available.top() - screen->geometry().top(), 24)));
+    RVPopover popover;
+    popover.setAnchorToViewDuringResize(&anchor);
+    auto *content = new QWidget;
+    content->resize(480, 490);
+    popover.setContentViewController(content);
+    popover.setSidebarViewController(makeSidebar());
+    popover.setPreferredSidebarViewControllerHeight(300);
+    popover.showRelativeToRectOfAnchorView();
+    RVPopoverWindow *window = popover.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *drawer = dynamic_cast<LHDrawer *>(popover.drawer());
+    QVERIFY(drawer);
+    QTRY_COMPARE(drawer->state(), PopoverDrawer::Open);
+
+    // 300 high in a 500-high popover, hanging below the arrow band, from the screen's left edge.
+    const QRectF body = window->frame();
+    QCOMPARE(body.height(), 500.0);
+    QCOMPARE(drawer->drawerWindow()->globalFrame(),
+             QRectF(available.left(), body.y() + 10, 150, 300));
+    QCOMPARE(body.x(), available.left() + 150.0);
+    QTRY_COMPARE(window->geometry(),
+                 QRect(available.left(), qRound(body.y()), 150 + qRound(body.width()), 500));
 }
 
 QTEST_MAIN(TestDrawerOnTray)
