@@ -29,8 +29,7 @@ public:
     // Takes it out of the parent and hides it.
     virtual void removeChildDrawerWindow(LHDrawerWindow *window) = 0;
     virtual bool isChildDrawerWindow(const LHDrawerWindow *window) const = 0;
-    // The drawer window's frame changed (its frame() is in Qt's global coordinates); a child
-    // shows at it.
+    // The drawer window's frame changed; a child shows at its globalFrame().
     virtual void drawerWindowFrameChanged(LHDrawerWindow *window) = 0;
 
     virtual bool isParentOnActiveSpace() const { return true; }

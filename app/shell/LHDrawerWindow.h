@@ -151,7 +151,7 @@ private:
     // The parent's frame (bottom-left based) and the mouse; zero without a host.
     QRectF parentFrameYUp() const;
     QPointF mouseYUp(const LHDrawerMouseEvent &event) const;
-    // The drawer's delegate's size for a proposed one; the proposal when there is none.
+    // The drawer's delegate's size for a proposed one; none without a delegate.
     std::optional<QSizeF> askDelegateForSize(QSizeF proposed) const;
     void snapTo(const QRectF &frame);
 

@@ -8,7 +8,6 @@
 #include "shell/LHDrawerWindow.h"
 
 #include <QMouseEvent>
-#include <QPointingDevice>
 #include <QTest>
 
 #include <algorithm>
