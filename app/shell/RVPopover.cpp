@@ -2,9 +2,11 @@
 
 #include "shell/ColorExtras.h"
 #include "shell/DarkAppearance.h"
+#include "shell/LHDrawer.h"
 #include "shell/PopoverAnchor.h"
 #include "shell/RVPopoverBackgroundView.h"
 #include "shell/RVPopoverDelegate.h"
+#include "shell/RVPopoverDrawerHost.h"
 #include "shell/SizeStrings.h"
 
 #include "filemanager/model/LHUserDefaults.h"
@@ -30,6 +32,10 @@ constexpr qreal ImposterRightMargin = 42;
 
 RVPopover::RVPopover()
 {
+    m_drawerFactory = [](QSizeF contentSize, LHRectEdge edge, RVPopoverWindow *parentWindow) {
+        return std::unique_ptr<PopoverDrawer>(
+            new LHDrawer(contentSize, edge, RVPopoverDrawerHost::forWindow(parentWindow)));
+    };
     m_sidebarHidden = LHUserDefaults::standardUserDefaults()->boolForKey(SidebarDrawerHiddenKey);
     // Another of the program's windows going full screen closes the popover.
     if (QCoreApplication::instance())
@@ -80,6 +86,7 @@ void RVPopover::showRelativeToRectOfAnchorView(const QRectF &, int)
 
     const QSizeF contentSize =
         m_contentViewController ? QSizeF(m_contentViewController->size()) : QSizeF();
+    w->setReservedLeftRoom(roomForDrawer());
     const QRectF frame = w->frameForSize(QSizeF(
         contentSize.width(), contentSize.height() + RVPopoverWindow::arrowIndicatorHeight()));
 
@@ -480,8 +487,10 @@ void RVPopover::toggleSidebarVisibility(QObject *)
     case PopoverDrawer::Open:
         m_drawer->close();
         m_sidebarHidden = true;
+        window()->setReservedLeftRoom(0);
         break;
     case PopoverDrawer::Closed:
+        makeRoomForDrawer();
         m_drawer->openOnEdge(LHRectEdge::MinX);
         m_sidebarHidden = false;
         break;
@@ -518,6 +527,7 @@ void RVPopover::updateDrawerVisiblity()
             return;
         updateDrawerHeightWithPreferredHeight();
         if (m_drawer->state() == PopoverDrawer::Closed) {
+            makeRoomForDrawer();
             m_drawer->openOnEdge(LHRectEdge::MinX);
         } else if (m_drawer->state() == PopoverDrawer::Open &&
                    m_drawer->isOnActiveSpace() != isWindowOnActiveSpace()) {
@@ -525,7 +535,30 @@ void RVPopover::updateDrawerVisiblity()
         }
     } else if (m_sidebarHidden && m_drawer && m_drawer->state() == PopoverDrawer::Open) {
         m_drawer->close();
+        window()->setReservedLeftRoom(0);
     }
+}
+
+qreal RVPopover::roomForDrawer() const
+{
+    if (!m_drawer || m_sidebarHidden)
+        return 0;
+    const auto state = m_drawer->state();
+    return state == PopoverDrawer::Open || state == PopoverDrawer::Opening
+        ? m_drawer->contentSize().width()
+        : 0;
+}
+
+void RVPopover::makeRoomForDrawer()
+{
+    // A popover at the screen's left edge moves right before its drawer comes out.
+    RVPopoverWindow *w = window();
+    w->setReservedLeftRoom(m_drawer ? m_drawer->contentSize().width() : 0);
+    if (!m_shown)
+        return;
+    const QRectF placed = w->frameForSize(w->frame().size());
+    if (placed != w->frame())
+        w->setFrame(placed, true);
 }
 
 void RVPopover::updateDrawerHeightWithPreferredHeight()

@@ -117,7 +117,8 @@ public:
 
     // The drawer, once made.
     PopoverDrawer *drawer() const { return m_drawer.get(); }
-    // What makes the drawer; without one there is no drawer.
+    // What makes the drawer: an LHDrawer on the window unless replaced; without one there is no
+    // drawer.
     void setDrawerFactory(PopoverDrawerFactory factory) { m_drawerFactory = std::move(factory); }
 
     // RVPopoverWindowDelegate
@@ -146,6 +147,9 @@ private:
     void updateDrawerVisiblity();
     void updateDrawerHeightWithPreferredHeight();
     void createDrawer();
+    // The width an open or opening drawer needs left of the body.
+    qreal roomForDrawer() const;
+    void makeRoomForDrawer();
     void applyAppearance();
     bool isWindowOnActiveSpace() const;
     void aWindowIsGoingFullScreenNotification();

@@ -160,10 +160,13 @@ void RVPopoverWindow::setFrame(const QRectF &requested, bool display)
     if (m_inLiveResize)
         frame = frameForSize(requested.size());
     const bool resized = frame.size() != m_frame.size();
+    const bool changed = frame != m_frame;
     m_frame = frame;
     applyGeometry();
     if (display)
         update();
+    if (changed)
+        Q_EMIT frameDidChange();
     if (resized) {
         if (RVPopoverWindowDelegate *d = delegate())
             d->windowDidResize(this);
@@ -183,11 +186,12 @@ void RVPopoverWindow::applyGeometry()
     updateMask();
 }
 
-void RVPopoverWindow::setLeftInset(qreal inset)
+void RVPopoverWindow::setLeftInset(qreal inset, const QRect &drawerArea)
 {
-    if (inset == m_leftInset)
+    if (inset == m_leftInset && drawerArea == m_leftInsetArea)
         return;
     m_leftInset = inset;
+    m_leftInsetArea = drawerArea;
     applyGeometry();
 }
 
@@ -296,6 +300,14 @@ QRectF RVPopoverWindow::frameForSize(QSizeF size)
     if (rightBound)
         origin.setX(std::min(origin.x(), *rightBound - size.width()));
     origin.setX(std::max(origin.x(), leftBound));
+    // An open drawer left of the body stays on the screen too: both move right together, as far
+    // as the body can.
+    if (m_reservedLeftRoom > 0) {
+        qreal wanted = leftBound + m_reservedLeftRoom;
+        if (rightBound)
+            wanted = std::min(wanted, *rightBound - size.width());
+        origin.setX(std::max(origin.x(), wanted));
+    }
     return QRectF(origin, size);
 }
 
@@ -555,8 +567,11 @@ void RVPopoverWindow::updateMask()
     // Without compositing the window cannot be transparent: cut the callout out instead.
     const QPainterPath path = m_backgroundView->calloutPath().translated(m_leftInset, 0);
     QRegion region(path.toFillPolygon().toPolygon());
-    if (m_leftInset > 0)
-        region += QRect(0, 0, qRound(m_leftInset), qRound(m_frame.height()));
+    if (m_leftInset > 0) {
+        region += m_leftInsetArea.isNull()
+            ? QRect(0, 0, qRound(m_leftInset), qRound(m_frame.height()))
+            : m_leftInsetArea;
+    }
     // Every frame change passes here; the window system hears only of a new shape.
     if (region == m_maskRegion)
         return;

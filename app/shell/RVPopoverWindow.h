@@ -130,8 +130,13 @@ public:
     bool shouldPopoverPermitResizeForCurrentState();
 
     // Space at the window's left for the drawer's panel; the body keeps its place on screen.
+    // `drawerArea` (window coordinates) is the part of it the panel covers; none means all of it.
     qreal leftInset() const { return m_leftInset; }
-    void setLeftInset(qreal inset);
+    void setLeftInset(qreal inset, const QRect &drawerArea = QRect());
+    // Room the body keeps free between its left edge and its screen's, for an open drawer, as far
+    // as the screen's width allows.
+    qreal reservedLeftRoom() const { return m_reservedLeftRoom; }
+    void setReservedLeftRoom(qreal room) { m_reservedLeftRoom = room; }
 
     // The visible window-modal dialogs over this window.
     QList<QWidget *> sheets() const;
@@ -146,6 +151,10 @@ public:
     // Closes as a close by the window manager would (the delegate hears of it), but only hides
     // the window, so that the next show reuses its native window.
     void closeWindow();
+
+Q_SIGNALS:
+    // The body moved or changed its size.
+    void frameDidChange();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -174,6 +183,8 @@ private:
     QVariantAnimation *m_placementAnimation = nullptr;
     QRectF m_frame;
     qreal m_leftInset = 0;
+    QRect m_leftInsetArea;
+    qreal m_reservedLeftRoom = 0;
     QSizeF m_minSize;
     QSizeF m_maxSize;
     bool m_resizable = true;

@@ -5,6 +5,27 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 
+#include <QCoreApplication>
+#include <QIcon>
+#include <QListWidget>
+
+namespace {
+
+// A few places, so that the drawer shows something until the real sidebar comes.
+QWidget *makeStandInSidebar()
+{
+    auto *sidebar = new QListWidget;
+    sidebar->setObjectName(QStringLiteral("standInSidebar"));
+    sidebar->setFrameShape(QFrame::NoFrame);
+    const QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
+    for (const char *name : {"Home", "Desktop", "Documents", "Downloads", "Pictures"})
+        sidebar->addItem(new QListWidgetItem(
+            folder, QCoreApplication::translate("StandInPopoverController", name)));
+    return sidebar;
+}
+
+} // namespace
+
 StandInPopoverController::StandInPopoverController(RVPopover *popover, QObject *parent)
     : QObject(parent)
     , m_popover(popover)
@@ -13,6 +34,7 @@ StandInPopoverController::StandInPopoverController(RVPopover *popover, QObject *
     auto *content = new QWidget;
     content->resize(contentSizeFromSettings());
     m_content = content;
+    m_sidebar = makeStandInSidebar();
     attachStandInPopoverController(popover, this);
     popover->setDarkModeEnabled(
         LHUserDefaults::standardUserDefaults()->boolForKey(DarkModeEnabledKey));
@@ -23,6 +45,8 @@ StandInPopoverController::~StandInPopoverController()
     // Once the popover holds the content, the popover's window owns it.
     if (m_content && !m_content->parent())
         delete m_content;
+    if (m_sidebar && !m_sidebar->parent())
+        delete m_sidebar;
 }
 
 QSize StandInPopoverController::contentSizeFromSettings()
@@ -50,5 +74,6 @@ bool StandInPopoverController::popoverShouldClose(RVPopover *popover)
 void attachStandInPopoverController(RVPopover *popover, StandInPopoverController *controller)
 {
     popover->setContentViewController(controller->contentViewController());
+    popover->setSidebarViewController(controller->sidebarViewController());
     popover->setDelegate(controller);
 }

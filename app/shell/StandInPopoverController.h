@@ -1,6 +1,7 @@
 // The popover's controller until the tabbed browser takes its place: an empty content in the
-// appearance the settings ask for, sized as the user last left it, a popover that stays open while
-// a sheet is attached, and nothing to save when the program quits.
+// appearance the settings ask for, sized as the user last left it, a stand-in sidebar for the
+// drawer, a popover that stays open while a sheet is attached, and nothing to save when the
+// program quits.
 #pragma once
 
 #include "shell/AppPartners.h"
@@ -37,11 +38,13 @@ public:
 
     RVPopover *popover() const { return m_popover; }
     QWidget *contentViewController() const { return m_content; }
+    QWidget *sidebarViewController() const { return m_sidebar; }
 
 private:
     QPointer<RVPopover> m_popover;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_sidebar;
 };
 
-// Gives the popover the stand-in's content and makes the stand-in its delegate.
+// Gives the popover the stand-in's content and sidebar and makes the stand-in its delegate.
 void attachStandInPopoverController(RVPopover *popover, StandInPopoverController *controller);
