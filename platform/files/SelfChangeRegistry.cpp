@@ -41,6 +41,26 @@ SelfChangeRegistry::Token SelfChangeRegistry::noteChangeOfItem(const QString &pa
                    before.isValid() ? Removed | Created | Modified : Created | Modified);
 }
 
+QList<SelfChangeRegistry::Token>
+SelfChangeRegistry::noteChangesOfItems(const QList<ItemChange> &changes)
+{
+    QList<Token> tokens;
+    tokens.reserve(changes.size());
+    Note note;
+    note.timeMs = nowMs();
+    std::lock_guard lock(m_mutex);
+    for (const ItemChange &change : changes) {
+        note.serial = ++m_lastSerial;
+        note.before = change.before;
+        note.changes = change.before.isValid() ? Removed | Created | Modified : Created | Modified;
+        m_changes[change.path].append(note);
+        tokens.append({change.path, note.serial});
+    }
+    if (note.timeMs - m_lastPrune >= PruneIntervalMs)
+        pruneLocked(note.timeMs);
+    return tokens;
+}
+
 SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QString &path, quint32 changes)
 {
     return addNote(path, FileIdentity::ofItem(path), changes);

@@ -55,6 +55,15 @@ public:
     Token noteChange(const QString &path, quint32 changes);
     // The same as noteChange(path) when the caller has just looked the item up itself.
     Token noteChangeOfItem(const QString &path, const FileIdentity &before);
+    // One change of a batch: the item a look-up just found at `path` (invalid: nothing there).
+    struct ItemChange
+    {
+        QString path;
+        FileIdentity before;
+    };
+    // noteChangeOfItem for each change, in order, under one lock and one clock reading: a batch
+    // of thousands of renames would otherwise take them thousands of times.
+    QList<Token> noteChangesOfItems(const QList<ItemChange> &changes);
     // The same for an exclusive creation, which fails where anything is at `path` already (and
     // its note is then withdrawn): nothing is there, so nothing needs to be looked up. Copies note
     // one per item, and a look-up each would slow them down.
