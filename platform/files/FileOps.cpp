@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace fileops {
@@ -336,15 +339,15 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
     return error;
 }
 
-Error FileOps::renameItem(const QString &source, const QString &destination)
+namespace {
+
+// The rename itself, once the item was looked up (`st`) and both ends were noted; withdraws the
+// notes where neither path changed.
+Error renameLookedUp(const QByteArray &from, const QByteArray &to, const QString &source,
+                     const QString &destination, const struct stat &st,
+                     const SelfChangeRegistry::Token &fromNote,
+                     const SelfChangeRegistry::Token &toNote)
 {
-    const QByteArray from = native(source);
-    const QByteArray to = native(destination);
-    struct stat st
-    { };
-    if (Error error = checkMovable(from, to, source, destination, &st))
-        return error;
-    const auto [fromNote, toNote] = touchRename(from, st, to);
     int result = renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
@@ -358,7 +361,7 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
             err = errno;
             unlink(to.constData());
             withdraw(fromNote);
-            return errorForErrno(err, source, Access::Write);
+            return FileOps::errorForErrno(err, source, FileOps::Access::Write);
         }
         err = errno;
     } else if (err == EINVAL) {
@@ -368,7 +371,131 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
     // Neither path changed (a case-only rename that failed half-way put the item back).
     withdraw(fromNote);
     withdraw(toNote);
-    return errorForErrno(err, err == EEXIST ? destination : source, Access::Write);
+    return FileOps::errorForErrno(err, err == EEXIST ? destination : source,
+                                  FileOps::Access::Write);
+}
+
+Error renameOne(const QString &source, const QString &destination, const QByteArray &from,
+                const QByteArray &to, struct stat *st)
+{
+    if (Error error = checkMovable(from, to, source, destination, st))
+        return error;
+    const auto [fromNote, toNote] = touchRename(from, *st, to);
+    return renameLookedUp(from, to, source, destination, *st, fromNote, toNote);
+}
+
+// Cleans paths as QDir::cleanPath does, cleaning a folder once for a run of items in it.
+class FolderPathCleaner
+{
+public:
+    QString clean(const QString &path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView name = QStringView(path).mid(slash + 1);
+        // Only a plain name after a folder can be joined to the folder's cleaned path.
+        if (slash <= 0 || name.isEmpty() || name == u"." || name == u"..")
+            return QDir::cleanPath(path);
+        const QStringView folder = QStringView(path).left(slash);
+        if (folder != m_folder) {
+            m_folder = folder.toString();
+            m_cleanFolder = QDir::cleanPath(m_folder);
+        }
+        if (!m_cleanFolder.startsWith(QLatin1Char('/')))
+            return QDir::cleanPath(path);
+        // Cleaning only takes away: a folder as long as before was clean, and so is the path.
+        if (m_cleanFolder.size() == slash)
+            return path;
+        return childPath(m_cleanFolder, name.toString());
+    }
+
+private:
+    QString m_folder;
+    QString m_cleanFolder;
+};
+
+} // namespace
+
+Error FileOps::renameItem(const QString &source, const QString &destination)
+{
+    struct stat st
+    { };
+    return renameOne(source, destination, native(source), native(destination), &st);
+}
+
+void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done)
+{
+    // A run's items are looked up and noted together just before their renames; a short run
+    // keeps each note close to its change.
+    constexpr qsizetype RunLength = 64;
+    struct Planned
+    {
+        QByteArray from;
+        QByteArray to;
+        struct stat st;
+        bool found = false;
+    };
+    FolderPathCleaner cleaner;
+    std::vector<Planned> run(RunLength);
+    QList<SelfChangeRegistry::ItemChange> changes;
+    changes.reserve(2 * RunLength);
+    for (qsizetype start = 0; start < renames.size(); start += RunLength) {
+        const qsizetype count = std::min(RunLength, renames.size() - start);
+        changes.clear();
+        for (qsizetype k = 0; k < count; ++k) {
+            const ItemRename &rename = renames.at(start + k);
+            Planned &planned = run[size_t(k)];
+            QString from = cleaner.clean(rename.source);
+            QString to = cleaner.clean(rename.destination);
+            planned.from = encodeFileName(from);
+            planned.to = encodeFileName(to);
+            planned.found = lstat(planned.from.constData(), &planned.st) == 0;
+            if (!planned.found)
+                continue;
+            changes.append({std::move(from),
+                            FileIdentity(quint64(planned.st.st_dev), quint64(planned.st.st_ino))});
+            changes.append({std::move(to), FileIdentity()});
+        }
+        const QList<SelfChangeRegistry::Token> notes =
+            SelfChangeRegistry::shared().noteChangesOfItems(changes);
+        FileFacts &facts = FileFacts::shared();
+        for (const SelfChangeRegistry::ItemChange &change : std::as_const(changes))
+            facts.invalidate(change.path);
+
+        qsizetype note = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            const ItemRename &rename = renames.at(start + k);
+            Planned &planned = run[size_t(k)];
+            RenameOutcome outcome;
+            if (!planned.found) {
+                // Missing when the run was looked up; an earlier rename of the run may have
+                // put it there since, so the single rename answers with a look-up of its own.
+                outcome.error = renameOne(rename.source, rename.destination, planned.from,
+                                          planned.to, &planned.st);
+                planned.found = !outcome.error;
+            } else {
+                const SelfChangeRegistry::Token &fromNote = notes.at(note++);
+                const SelfChangeRegistry::Token &toNote = notes.at(note++);
+                if (S_ISDIR(planned.st.st_mode) && isSameOrInside(planned.to, planned.from)) {
+                    withdraw(fromNote);
+                    withdraw(toNote);
+                    outcome.error = makeError(
+                        FileWriteUnknownError,
+                        tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
+                        rename.destination, EINVAL);
+                } else {
+                    outcome.error =
+                        renameLookedUp(planned.from, planned.to, rename.source, rename.destination,
+                                       planned.st, fromNote, toNote);
+                }
+            }
+            if (planned.found) {
+                outcome.identity =
+                    FileIdentity(quint64(planned.st.st_dev), quint64(planned.st.st_ino));
+                outcome.isDirectory = S_ISDIR(planned.st.st_mode);
+            }
+            done(start + k, outcome);
+        }
+    }
 }
 
 Error FileOps::createFolder(const QString &path)

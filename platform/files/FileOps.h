@@ -6,10 +6,12 @@
 // calls block; run them on a background queue.
 #pragma once
 
+#include "FileIdentity.h"
 #include "lhplatform_export.h"
 #include "platform/runtime/Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +101,25 @@ public:
 
     // Renames the item within its file system, never replacing an existing item; never copies.
     static Error renameItem(const QString &source, const QString &destination);
+
+    // One rename of a batch, and what the batch learnt of the item.
+    struct ItemRename
+    {
+        QString source;
+        QString destination;
+    };
+    struct RenameOutcome
+    {
+        Error error;
+        // From the item's look-up before its rename; invalid where it was not found.
+        FileIdentity identity;
+        bool isDirectory = false;
+    };
+    using RenameHandler = std::function<void(qsizetype index, const RenameOutcome &outcome)>;
+    // Renames each item in turn as renameItem does, calling `done` on this thread after each.
+    // Made for thousands of items in a few folders: a folder's path is cleaned once for all its
+    // items, and the changes of a run of items are noted in one call.
+    static void renameItems(const QList<ItemRename> &renames, const RenameHandler &done);
 
     static Error createFolder(const QString &path);
     // Creates a new file holding `contents`; fails when anything exists at `path`.

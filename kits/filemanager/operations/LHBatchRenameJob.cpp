@@ -26,6 +26,29 @@ qsizetype depthOfPath(const QString &path)
     return path.count(QLatin1Char('/'));
 }
 
+// parentPath() of a path without trailing slashes, as a view into it: no copy per item.
+QStringView folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || path.size() == 1)
+        return {};
+    return platform::pathWithoutTrailingSlashesView(
+        QStringView(path).first(slash == 0 ? 1 : slash));
+}
+
+// `name` beside the item at `path`: in the same folder.
+QString siblingPath(const QString &path, const QString &name)
+{
+    const QStringView folder = folderOf(path);
+    QString sibling;
+    sibling.reserve(folder.size() + 1 + name.size());
+    sibling.append(folder);
+    if (folder != u"/")
+        sibling.append(QLatin1Char('/'));
+    sibling.append(name);
+    return sibling;
+}
+
 QString pathOrString(const QUrl &url)
 {
     if (url.isEmpty())
@@ -208,67 +231,92 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     bool anyBelowRoot = false;
     for (const Entry &entry : std::as_const(entries))
         anyBelowRoot = anyBelowRoot ||
-            (!rootPath.isEmpty() && platform::parentPath(entry.sourcePath) != rootPath);
-    PresentPlaces places;
-    QList<DescendantReference> references;
-    LHFileURLImageBrowserItemArray oldItems;
-    LHFileURLImageBrowserItemArray renamedItems;
-    qint64 done = 0;
+            (!rootPath.isEmpty() && folderOf(entry.sourcePath) != QStringView(rootPath));
 
-    for (const Entry &entry : std::as_const(entries)) {
+    // Each entry's failure, so that the list keeps the order of the entries.
+    LHRenamedFileInBatchPreparedResultArray failureOf(entries.size());
+    // The renames to make, in order; the rest of each item's work waits for its outcome.
+    struct Planned
+    {
+        const Entry *entry;
+        QString destinationPath;
+    };
+    QList<Planned> planned;
+    QList<platform::FileOps::ItemRename> renames;
+    planned.reserve(entries.size());
+    renames.reserve(entries.size());
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const Entry &entry = entries.at(index);
         const auto &result = entry.result;
         const LHFileURLImageBrowserItemPtr item = result ? result->originalItem() : nullptr;
         const QString name = result ? result->renamedItemName() : QString();
         if (!item || name.isEmpty() || entry.sourcePath.isEmpty()) {
-            out.failures.append(
-                LHRenamedFileInBatchPreparedResult::unexpectedErrorResultForOriginalItem(item));
+            failureOf[index] =
+                LHRenamedFileInBatchPreparedResult::unexpectedErrorResultForOriginalItem(item);
             continue;
         }
         // The last guard: a name that would take the item out of its folder never reaches the
         // rename.
         if (!LHBatchRenameFilesWindowController::isValidNewFileName(name)) {
-            out.failures.append(LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
-                item, LHFMAK_LocalizedString(QStringLiteral("Invalid Filename"))));
+            failureOf[index] = LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
+                item, LHFMAK_LocalizedString(QStringLiteral("Invalid Filename")));
             continue;
         }
-        const QUrl sourceURL = item->fileURL();
-        const QString folder = platform::parentPath(entry.sourcePath);
-        const QString destinationPath = platform::childPath(folder, name);
-        QUrl destinationURL = QUrl::fromLocalFile(destinationPath);
-        if (isFileDirectory(sourceURL) && !result->isChangingFileExtension())
-            destinationURL = platform::asFolderURL(destinationURL);
-        const bool rootLevel = rootPath.isEmpty() || folder == rootPath;
-        const platform::FileIdentity identity =
-            rootLevel ? platform::FileIdentity() : platform::FileIdentity::ofItem(entry.sourcePath);
-
-        auto record = std::make_shared<LHFileManagementUndoActionRename>(sourceURL, destinationURL);
-        if (const platform::Error error =
-                platform::FileOps::renameItem(entry.sourcePath, destinationPath)) {
-            out.failures.append(LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
-                item, error.localizedDescription()));
-            continue;
-        }
-        // Only the renames of folders that hold renamed items need following.
-        const qsizetype step =
-            anyBelowRoot ? places.noteRename(entry.sourcePath, destinationPath) : 0;
-        out.allRecords.append(record);
-        if (rootLevel) {
-            out.oldRootLevelURLs.append(sourceURL);
-            out.newRootLevelURLs.append(destinationURL);
-            out.topLevelRecords.append(record);
-        } else {
-            out.oldDescendantURLs.append(sourceURL);
-            references.append({destinationPath, step, identity, record});
-        }
-        applyHiddenExtension(destinationPath, result->shouldHideFileExtensionOnRename(),
-                             record->shouldHideFileExtension());
-        if (rootLevel) {
-            oldItems.append(item);
-            renamedItems.append(LHFileURLImageBrowserItem::itemWithFileURL(destinationURL));
-        }
-        if (progress)
-            progress(++done);
+        QString destinationPath = siblingPath(entry.sourcePath, name);
+        renames.append({entry.sourcePath, destinationPath});
+        planned.append({&entry, std::move(destinationPath)});
     }
+
+    PresentPlaces places;
+    QList<DescendantReference> references;
+    LHFileURLImageBrowserItemArray oldItems;
+    LHFileURLImageBrowserItemArray renamedItems;
+    qint64 done = 0;
+    const QString hiddenExtension = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
+    platform::FileOps::renameItems(
+        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &renamed) {
+            const Entry &entry = *planned.at(index).entry;
+            const QString &destinationPath = planned.at(index).destinationPath;
+            const auto &result = entry.result;
+            const LHFileURLImageBrowserItemPtr &item = result->originalItem();
+            if (renamed.error) {
+                out.failures.append(LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
+                    item, renamed.error.localizedDescription()));
+                return;
+            }
+            const QUrl sourceURL = item->fileURL();
+            QUrl destinationURL = QUrl::fromLocalFile(destinationPath);
+            if (renamed.isDirectory && !result->isChangingFileExtension())
+                destinationURL = platform::asFolderURL(destinationURL);
+            const QStringView folder = folderOf(entry.sourcePath);
+            const bool rootLevel = rootPath.isEmpty() || folder == QStringView(rootPath);
+            // The rename took the item's attributes along: its flag is the one it had before.
+            const bool hadHiddenExtension =
+                platform::ExtendedAttributes::value(destinationPath, hiddenExtension)
+                    .value_or("0") != "0";
+            auto record = std::make_shared<LHFileManagementUndoActionRename>(
+                sourceURL, destinationURL, false, hadHiddenExtension);
+            // Only the renames of folders that hold renamed items need following.
+            const qsizetype step =
+                anyBelowRoot ? places.noteRename(entry.sourcePath, destinationPath) : 0;
+            out.allRecords.append(record);
+            if (rootLevel) {
+                out.oldRootLevelURLs.append(sourceURL);
+                out.newRootLevelURLs.append(destinationURL);
+                out.topLevelRecords.append(record);
+            } else {
+                out.oldDescendantURLs.append(sourceURL);
+                references.append({destinationPath, step, renamed.identity, record});
+            }
+            applyHiddenExtension(destinationPath, result->shouldHideFileExtensionOnRename(),
+                                 hadHiddenExtension);
+            if (rootLevel) {
+                oldItems.append(item);
+                renamedItems.append(LHFileURLImageBrowserItem::itemWithFileURL(destinationURL));
+            }
+            if (progress)
+                progress(++done);
+        });
 
     if (out.topLevelRecords.isEmpty())
         out.topLevelRecords =
@@ -322,7 +370,7 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
         Entry entry {record, platform::localPathWithoutTrailingSlashes(record->sourceURL()),
                      platform::localPathWithoutTrailingSlashes(record->destinationURL()), 0};
         entry.depth = depthOfPath(entry.sourcePath);
-        anyBelowRoot = anyBelowRoot || platform::parentPath(entry.destinationPath) != rootPath;
+        anyBelowRoot = anyBelowRoot || folderOf(entry.destinationPath) != QStringView(rootPath);
         entries.append(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -338,21 +386,18 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
     QStringList failures;
     qint64 done = 0;
 
-    for (const Entry &entry : std::as_const(entries)) {
+    // Each entry's rename, made in order; an entry without both paths fails without one.
+    QList<platform::FileOps::ItemRename> renames;
+    QList<const Entry *> renamed;
+    renames.reserve(entries.size());
+    renamed.reserve(entries.size());
+    const auto finish = [&](const Entry &entry, const platform::FileOps::RenameOutcome &outcome) {
         const auto &record = entry.record;
         const QString &sourcePath = entry.sourcePath;
         const QString &destinationPath = entry.destinationPath;
-        const QString folder = platform::parentPath(destinationPath);
-        const bool rootLevel = !rootPath.isEmpty() && folder == rootPath;
-        const platform::FileIdentity identity =
-            rootLevel ? platform::FileIdentity() : platform::FileIdentity::ofItem(sourcePath);
-        platform::Error error;
-        if (sourcePath.isEmpty() || destinationPath.isEmpty())
-            error = platform::FileOps::errorForErrno(ENOENT, sourcePath,
-                                                     platform::FileOps::Access::Read);
-        else
-            error = platform::FileOps::renameItem(sourcePath, destinationPath);
-        if (!error) {
+        const bool rootLevel =
+            !rootPath.isEmpty() && folderOf(destinationPath) == QStringView(rootPath);
+        if (!outcome.error) {
             // Only the renames of folders that hold renamed items need following.
             const qsizetype step =
                 anyBelowRoot ? places.noteRename(sourcePath, destinationPath) : 0;
@@ -367,13 +412,13 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
                     LHFileURLImageBrowserItem::itemWithFileURL(record->destinationURL()));
             } else {
                 out.oldDescendantURLs.append(record->sourceURL());
-                if (identity.isValid())
-                    references.append({destinationPath, step, identity, record});
+                if (outcome.identity.isValid())
+                    references.append({destinationPath, step, outcome.identity, record});
             }
             out.anySucceeded = true;
         } else {
             out.allSucceeded = false;
-            const QString description = error.localizedDescription();
+            const QString description = outcome.error.localizedDescription();
             failures.append(QStringLiteral("%1\n %2 %3\n")
                                 .arg(pathOrString(record->sourceURL()),
                                      LHFMAK_LocalizedString(QStringLiteral("Reason:")),
@@ -381,7 +426,29 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
         }
         if (progress)
             progress(++done);
+    };
+    const auto renameAll = [&] {
+        platform::FileOps::renameItems(
+            renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+                finish(*renamed.at(index), outcome);
+            });
+        renames.clear();
+        renamed.clear();
+    };
+    for (const Entry &entry : std::as_const(entries)) {
+        if (!entry.sourcePath.isEmpty() && !entry.destinationPath.isEmpty()) {
+            renames.append({entry.sourcePath, entry.destinationPath});
+            renamed.append(&entry);
+            continue;
+        }
+        // The renames before it come first, so that the outcomes keep the entries' order.
+        renameAll();
+        platform::FileOps::RenameOutcome missing;
+        missing.error = platform::FileOps::errorForErrno(ENOENT, entry.sourcePath,
+                                                         platform::FileOps::Access::Read);
+        finish(entry, missing);
     }
+    renameAll();
 
     const ResolvedDescendants resolved = resolveDescendants(references, places, false);
     out.currentDescendantURLs = resolved.currentURLs;

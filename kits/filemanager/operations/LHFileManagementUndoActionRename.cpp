@@ -35,6 +35,14 @@ LHFileManagementUndoActionRename::LHFileManagementUndoActionRename(const QUrl &s
     _shouldHideFileExtension = !path.isEmpty() && platform::FileFacts::hasHiddenExtension(path);
 }
 
+LHFileManagementUndoActionRename::LHFileManagementUndoActionRename(const QUrl &sourceURL,
+                                                                   const QUrl &destinationURL,
+                                                                   bool isPlaceHolder,
+                                                                   bool shouldHideFileExtension)
+    : LHFileManagementUndoAction(sourceURL, destinationURL, isPlaceHolder)
+    , _shouldHideFileExtension(shouldHideFileExtension)
+{ }
+
 QString LHFileManagementUndoActionRename::actionName() const
 {
     return classActionName();
