@@ -272,7 +272,6 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     LHFileURLImageBrowserItemArray oldItems;
     LHFileURLImageBrowserItemArray renamedItems;
     qint64 done = 0;
-    const QString hiddenExtension = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
     platform::FileOps::renameItems(
         renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &renamed) {
             const Entry &entry = *planned.at(index).entry;
@@ -292,8 +291,7 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
             const bool rootLevel = rootPath.isEmpty() || folder == QStringView(rootPath);
             // The rename took the item's attributes along: its flag is the one it had before.
             const bool hadHiddenExtension =
-                platform::ExtendedAttributes::value(destinationPath, hiddenExtension)
-                    .value_or("0") != "0";
+                platform::FileFacts::hasHiddenExtension(destinationPath);
             auto record = std::make_shared<LHFileManagementUndoActionRename>(
                 sourceURL, destinationURL, false, hadHiddenExtension);
             // Only the renames of folders that hold renamed items need following.
