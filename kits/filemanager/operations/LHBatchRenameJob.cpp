@@ -279,8 +279,9 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
             const auto &result = entry.result;
             const LHFileURLImageBrowserItemPtr &item = result->originalItem();
             if (renamed.error) {
-                out.failures.append(LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
-                    item, renamed.error.localizedDescription()));
+                failureOf[&entry - entries.constData()] =
+                    LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
+                        item, renamed.error.localizedDescription());
                 return;
             }
             const QUrl sourceURL = item->fileURL();
@@ -315,6 +316,9 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
             if (progress)
                 progress(++done);
         });
+    for (const auto &failure : std::as_const(failureOf))
+        if (failure)
+            out.failures.append(failure);
 
     if (out.topLevelRecords.isEmpty())
         out.topLevelRecords =
