@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace lhbatchrename {
 
@@ -75,6 +79,77 @@ QUrl keepingSlashForm(const QString &path, const QUrl &like)
     const QUrl url = QUrl::fromLocalFile(path);
     return platform::hasTrailingSlash(like) ? platform::asFolderURL(url) : url;
 }
+
+// Runs `finish` for each item the caller has published, in order, on a thread of its own while
+// the caller goes on renaming: an item's bookkeeping (its URLs, records and browser items) overlaps
+// the system calls of the items after it. Only the caller touches the files.
+class Finisher
+{
+public:
+    explicit Finisher(std::function<void(qsizetype)> finish)
+        : m_finish(std::move(finish))
+        , m_thread([this] { run(); })
+    { }
+    ~Finisher() { close(); }
+    Finisher(const Finisher &) = delete;
+    Finisher &operator=(const Finisher &) = delete;
+
+    // The items below `count` are ready. A wake-up per item would cost more than its work, so
+    // the finishing thread is woken for every few items only; close() takes the rest.
+    void publish(qsizetype count)
+    {
+        if (count % PublishEvery != 0)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_published = count;
+        }
+        m_ready.notify_one();
+    }
+    // Every item below `count` is ready: finishes them all before it returns.
+    void close(qsizetype count)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_published = count;
+            m_closed = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr qsizetype PublishEvery = 32;
+
+    void close()
+    {
+        if (m_thread.joinable())
+            close(m_published);
+    }
+    void run()
+    {
+        qsizetype next = 0;
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [&] { return m_published > next || m_closed; });
+            const qsizetype until = m_published;
+            const bool closed = m_closed;
+            lock.unlock();
+            while (next < until)
+                m_finish(next++);
+            if (closed)
+                return;
+        }
+    }
+
+    std::function<void(qsizetype)> m_finish;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    qsizetype m_published = 0;
+    bool m_closed = false;
+    std::thread m_thread; // last: it starts once the rest is there
+};
 
 // The current URLs of the renamed descendants and the records to keep for them, as the undo
 // record must name them: a record whose folder was renamed after it is rebuilt at the folder's
@@ -271,51 +346,71 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     QList<DescendantReference> references;
     LHFileURLImageBrowserItemArray oldItems;
     LHFileURLImageBrowserItemArray renamedItems;
+    // What the renaming thread learnt of each planned item, for the finishing thread.
+    struct Renamed
+    {
+        platform::FileOps::RenameOutcome outcome;
+        bool hadHiddenExtension = false;
+        qsizetype step = 0;
+    };
+    QList<Renamed> renamedSlots(planned.size());
+    // Each thread touches its own items' slots only, through a pointer that never detaches.
+    Renamed *const renamedOf = renamedSlots.data();
+    Finisher finisher([&](qsizetype index) {
+        const Entry &entry = *planned.at(index).entry;
+        const QString &destinationPath = planned.at(index).destinationPath;
+        const Renamed &renamed = renamedOf[index];
+        const auto &result = entry.result;
+        const LHFileURLImageBrowserItemPtr &item = result->originalItem();
+        if (renamed.outcome.error) {
+            failureOf[&entry - entries.constData()] =
+                LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
+                    item, renamed.outcome.error.localizedDescription());
+            return;
+        }
+        const QUrl sourceURL = item->fileURL();
+        QUrl destinationURL = QUrl::fromLocalFile(destinationPath);
+        if (renamed.outcome.isDirectory && !result->isChangingFileExtension())
+            destinationURL = platform::asFolderURL(destinationURL);
+        const bool rootLevel =
+            rootPath.isEmpty() || folderOf(entry.sourcePath) == QStringView(rootPath);
+        auto record = std::make_shared<LHFileManagementUndoActionRename>(
+            sourceURL, destinationURL, false, renamed.hadHiddenExtension);
+        out.allRecords.append(record);
+        if (rootLevel) {
+            out.oldRootLevelURLs.append(sourceURL);
+            out.newRootLevelURLs.append(destinationURL);
+            out.topLevelRecords.append(record);
+            oldItems.append(item);
+            renamedItems.append(LHFileURLImageBrowserItem::itemWithFileURL(destinationURL));
+        } else {
+            out.oldDescendantURLs.append(sourceURL);
+            references.append({destinationPath, renamed.step, renamed.outcome.identity, record});
+        }
+    });
     qint64 done = 0;
     platform::FileOps::renameItems(
-        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &renamed) {
-            const Entry &entry = *planned.at(index).entry;
-            const QString &destinationPath = planned.at(index).destinationPath;
-            const auto &result = entry.result;
-            const LHFileURLImageBrowserItemPtr &item = result->originalItem();
-            if (renamed.error) {
-                failureOf[&entry - entries.constData()] =
-                    LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
-                        item, renamed.error.localizedDescription());
-                return;
+        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+            Renamed &renamed = renamedOf[index];
+            renamed.outcome = outcome;
+            if (!outcome.error) {
+                const Entry &entry = *planned.at(index).entry;
+                const QString &destinationPath = planned.at(index).destinationPath;
+                // The rename took the item's attributes along: its flag is the one it had.
+                renamed.hadHiddenExtension =
+                    platform::FileFacts::hasHiddenExtension(destinationPath);
+                // Only the renames of folders that hold renamed items need following.
+                if (anyBelowRoot)
+                    renamed.step = places.noteRename(entry.sourcePath, destinationPath);
+                applyHiddenExtension(destinationPath,
+                                     entry.result->shouldHideFileExtensionOnRename(),
+                                     renamed.hadHiddenExtension);
+                if (progress)
+                    progress(++done);
             }
-            const QUrl sourceURL = item->fileURL();
-            QUrl destinationURL = QUrl::fromLocalFile(destinationPath);
-            if (renamed.isDirectory && !result->isChangingFileExtension())
-                destinationURL = platform::asFolderURL(destinationURL);
-            const QStringView folder = folderOf(entry.sourcePath);
-            const bool rootLevel = rootPath.isEmpty() || folder == QStringView(rootPath);
-            // The rename took the item's attributes along: its flag is the one it had before.
-            const bool hadHiddenExtension =
-                platform::FileFacts::hasHiddenExtension(destinationPath);
-            auto record = std::make_shared<LHFileManagementUndoActionRename>(
-                sourceURL, destinationURL, false, hadHiddenExtension);
-            // Only the renames of folders that hold renamed items need following.
-            const qsizetype step =
-                anyBelowRoot ? places.noteRename(entry.sourcePath, destinationPath) : 0;
-            out.allRecords.append(record);
-            if (rootLevel) {
-                out.oldRootLevelURLs.append(sourceURL);
-                out.newRootLevelURLs.append(destinationURL);
-                out.topLevelRecords.append(record);
-            } else {
-                out.oldDescendantURLs.append(sourceURL);
-                references.append({destinationPath, step, renamed.identity, record});
-            }
-            applyHiddenExtension(destinationPath, result->shouldHideFileExtensionOnRename(),
-                                 hadHiddenExtension);
-            if (rootLevel) {
-                oldItems.append(item);
-                renamedItems.append(LHFileURLImageBrowserItem::itemWithFileURL(destinationURL));
-            }
-            if (progress)
-                progress(++done);
+            finisher.publish(index + 1);
         });
+    finisher.close(planned.size());
     for (const auto &failure : std::as_const(failureOf))
         if (failure)
             out.failures.append(failure);
@@ -386,61 +481,82 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
     LHFileURLImageBrowserItemArray oldItems;
     LHFileURLImageBrowserItemArray renamedItems;
     QStringList failures;
-    qint64 done = 0;
 
-    // Each entry's rename, made in order; an entry without both paths fails without one.
-    QList<platform::FileOps::ItemRename> renames;
-    QList<const Entry *> renamed;
-    renames.reserve(entries.size());
-    renamed.reserve(entries.size());
-    const auto finish = [&](const Entry &entry, const platform::FileOps::RenameOutcome &outcome) {
+    // What the renaming thread learnt of each entry, for the finishing thread.
+    struct Renamed
+    {
+        platform::FileOps::RenameOutcome outcome;
+        qsizetype step = 0;
+    };
+    QList<Renamed> renamedSlots(entries.size());
+    // Each thread touches its own entries' slots only, through a pointer that never detaches.
+    Renamed *const renamedOf = renamedSlots.data();
+    Finisher finisher([&](qsizetype index) {
+        const Entry &entry = entries.at(index);
+        const Renamed &renamed = renamedOf[index];
         const auto &record = entry.record;
-        const QString &sourcePath = entry.sourcePath;
-        const QString &destinationPath = entry.destinationPath;
-        const bool rootLevel =
-            !rootPath.isEmpty() && folderOf(destinationPath) == QStringView(rootPath);
-        if (!outcome.error) {
-            // Only the renames of folders that hold renamed items need following.
-            const qsizetype step =
-                anyBelowRoot ? places.noteRename(sourcePath, destinationPath) : 0;
-            // The record's flag was read from this very file when the reverse was made.
-            applyHiddenExtension(destinationPath, record->shouldHideFileExtension(),
-                                 record->shouldHideFileExtension());
-            if (rootLevel) {
-                out.oldRootLevelURLs.append(record->sourceURL());
-                out.newRootLevelURLs.append(record->destinationURL());
-                oldItems.append(LHFileURLImageBrowserItem::itemWithFileURL(record->sourceURL()));
-                renamedItems.append(
-                    LHFileURLImageBrowserItem::itemWithFileURL(record->destinationURL()));
-            } else {
-                out.oldDescendantURLs.append(record->sourceURL());
-                if (outcome.identity.isValid())
-                    references.append({destinationPath, step, outcome.identity, record});
-            }
-            out.anySucceeded = true;
-        } else {
+        if (renamed.outcome.error) {
             out.allSucceeded = false;
-            const QString description = outcome.error.localizedDescription();
+            const QString description = renamed.outcome.error.localizedDescription();
             failures.append(QStringLiteral("%1\n %2 %3\n")
                                 .arg(pathOrString(record->sourceURL()),
                                      LHFMAK_LocalizedString(QStringLiteral("Reason:")),
                                      description.isEmpty() ? unexpectedErrorText() : description));
+            return;
+        }
+        const bool rootLevel =
+            !rootPath.isEmpty() && folderOf(entry.destinationPath) == QStringView(rootPath);
+        if (rootLevel) {
+            out.oldRootLevelURLs.append(record->sourceURL());
+            out.newRootLevelURLs.append(record->destinationURL());
+            oldItems.append(LHFileURLImageBrowserItem::itemWithFileURL(record->sourceURL()));
+            renamedItems.append(
+                LHFileURLImageBrowserItem::itemWithFileURL(record->destinationURL()));
+        } else {
+            out.oldDescendantURLs.append(record->sourceURL());
+            if (renamed.outcome.identity.isValid())
+                references.append(
+                    {entry.destinationPath, renamed.step, renamed.outcome.identity, record});
+        }
+        out.anySucceeded = true;
+    });
+
+    // Each entry's rename, made in order; an entry without both paths fails without one.
+    qint64 done = 0;
+    const auto renamedEntry = [&](qsizetype index,
+                                  const platform::FileOps::RenameOutcome &outcome) {
+        const Entry &entry = entries.at(index);
+        Renamed &renamed = renamedOf[index];
+        renamed.outcome = outcome;
+        if (!outcome.error) {
+            // Only the renames of folders that hold renamed items need following.
+            if (anyBelowRoot)
+                renamed.step = places.noteRename(entry.sourcePath, entry.destinationPath);
+            // The record's flag was read from this very file when the reverse was made.
+            applyHiddenExtension(entry.destinationPath, entry.record->shouldHideFileExtension(),
+                                 entry.record->shouldHideFileExtension());
         }
         if (progress)
             progress(++done);
+        finisher.publish(index + 1);
     };
+    QList<platform::FileOps::ItemRename> renames;
+    QList<qsizetype> renamed;
+    renames.reserve(entries.size());
+    renamed.reserve(entries.size());
     const auto renameAll = [&] {
         platform::FileOps::renameItems(
             renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
-                finish(*renamed.at(index), outcome);
+                renamedEntry(renamed.at(index), outcome);
             });
         renames.clear();
         renamed.clear();
     };
-    for (const Entry &entry : std::as_const(entries)) {
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const Entry &entry = entries.at(index);
         if (!entry.sourcePath.isEmpty() && !entry.destinationPath.isEmpty()) {
             renames.append({entry.sourcePath, entry.destinationPath});
-            renamed.append(&entry);
+            renamed.append(index);
             continue;
         }
         // The renames before it come first, so that the outcomes keep the entries' order.
@@ -448,9 +564,10 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
         platform::FileOps::RenameOutcome missing;
         missing.error = platform::FileOps::errorForErrno(ENOENT, entry.sourcePath,
                                                          platform::FileOps::Access::Read);
-        finish(entry, missing);
+        renamedEntry(index, missing);
     }
     renameAll();
+    finisher.close(entries.size());
 
     const ResolvedDescendants resolved = resolveDescendants(references, places, false);
     out.currentDescendantURLs = resolved.currentURLs;
