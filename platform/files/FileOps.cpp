@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -422,80 +424,145 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
     return renameOne(source, destination, native(source), native(destination), &st);
 }
 
-void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done)
+namespace {
+
+// A batch's items are looked up and noted a run at a time, shortly before their renames.
+constexpr qsizetype RunLength = 64;
+
+// One run of a batch, looked up and noted, ready for its renames.
+struct PreparedRun
 {
-    // A run's items are looked up and noted together just before their renames; a short run
-    // keeps each note close to its change.
-    constexpr qsizetype RunLength = 64;
-    struct Planned
+    struct Item
     {
         QByteArray from;
         QByteArray to;
         struct stat st;
         bool found = false;
     };
-    FolderPathCleaner cleaner;
-    std::vector<Planned> run(RunLength);
-    QList<SelfChangeRegistry::ItemChange> changes;
-    changes.reserve(2 * RunLength);
-    for (qsizetype start = 0; start < renames.size(); start += RunLength) {
-        const qsizetype count = std::min(RunLength, renames.size() - start);
-        changes.clear();
-        for (qsizetype k = 0; k < count; ++k) {
-            const ItemRename &rename = renames.at(start + k);
-            Planned &planned = run[size_t(k)];
-            QString from = cleaner.clean(rename.source);
-            QString to = cleaner.clean(rename.destination);
-            planned.from = encodeFileName(from);
-            planned.to = encodeFileName(to);
-            planned.found = lstat(planned.from.constData(), &planned.st) == 0;
-            if (!planned.found)
-                continue;
-            changes.append({std::move(from),
-                            FileIdentity(quint64(planned.st.st_dev), quint64(planned.st.st_ino))});
-            changes.append({std::move(to), FileIdentity()});
-        }
-        const QList<SelfChangeRegistry::Token> notes =
-            SelfChangeRegistry::shared().noteChangesOfItems(changes);
-        FileFacts &facts = FileFacts::shared();
-        for (const SelfChangeRegistry::ItemChange &change : std::as_const(changes))
-            facts.invalidate(change.path);
+    qsizetype start = 0;
+    qsizetype count = 0;
+    std::vector<Item> items = std::vector<Item>(RunLength);
+    QList<SelfChangeRegistry::Token> notes;
+};
 
-        qsizetype note = 0;
-        for (qsizetype k = 0; k < count; ++k) {
-            const ItemRename &rename = renames.at(start + k);
-            Planned &planned = run[size_t(k)];
-            RenameOutcome outcome;
-            if (!planned.found) {
-                // Missing when the run was looked up; an earlier rename of the run may have
-                // put it there since, so the single rename answers with a look-up of its own.
-                outcome.error = renameOne(rename.source, rename.destination, planned.from,
-                                          planned.to, &planned.st);
-                planned.found = !outcome.error;
-            } else {
-                const SelfChangeRegistry::Token &fromNote = notes.at(note++);
-                const SelfChangeRegistry::Token &toNote = notes.at(note++);
-                if (S_ISDIR(planned.st.st_mode) && isSameOrInside(planned.to, planned.from)) {
-                    withdraw(fromNote);
-                    withdraw(toNote);
-                    outcome.error = makeError(
-                        FileWriteUnknownError,
-                        tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
-                        rename.destination, EINVAL);
-                } else {
-                    outcome.error =
-                        renameLookedUp(planned.from, planned.to, rename.source, rename.destination,
-                                       planned.st, fromNote, toNote);
-                }
-            }
-            if (planned.found) {
-                outcome.identity =
-                    FileIdentity(quint64(planned.st.st_dev), quint64(planned.st.st_ino));
-                outcome.isDirectory = S_ISDIR(planned.st.st_mode);
-            }
-            done(start + k, outcome);
-        }
+void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
+                FolderPathCleaner &cleaner, QList<SelfChangeRegistry::ItemChange> &changes,
+                PreparedRun &run)
+{
+    run.start = start;
+    run.count = std::min(RunLength, renames.size() - start);
+    changes.clear();
+    for (qsizetype k = 0; k < run.count; ++k) {
+        const FileOps::ItemRename &rename = renames.at(start + k);
+        PreparedRun::Item &item = run.items[size_t(k)];
+        QString from = cleaner.clean(rename.source);
+        QString to = cleaner.clean(rename.destination);
+        item.from = encodeFileName(from);
+        item.to = encodeFileName(to);
+        item.found = lstat(item.from.constData(), &item.st) == 0;
+        if (!item.found)
+            continue;
+        changes.append(
+            {std::move(from), FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino))});
+        changes.append({std::move(to), FileIdentity()});
     }
+    run.notes = SelfChangeRegistry::shared().noteChangesOfItems(changes);
+    FileFacts &facts = FileFacts::shared();
+    for (const SelfChangeRegistry::ItemChange &change : std::as_const(changes))
+        facts.invalidate(change.path);
+}
+
+void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
+               const FileOps::RenameHandler &done)
+{
+    qsizetype note = 0;
+    for (qsizetype k = 0; k < run.count; ++k) {
+        const FileOps::ItemRename &rename = renames.at(run.start + k);
+        PreparedRun::Item &item = run.items[size_t(k)];
+        FileOps::RenameOutcome outcome;
+        if (!item.found) {
+            // Missing when the run was looked up; an earlier rename of the batch may have put it
+            // there since, so the single rename answers with a look-up of its own.
+            outcome.error =
+                renameOne(rename.source, rename.destination, item.from, item.to, &item.st);
+            item.found = !outcome.error;
+        } else {
+            const SelfChangeRegistry::Token &fromNote = run.notes.at(note++);
+            const SelfChangeRegistry::Token &toNote = run.notes.at(note++);
+            if (S_ISDIR(item.st.st_mode) && isSameOrInside(item.to, item.from)) {
+                withdraw(fromNote);
+                withdraw(toNote);
+                outcome.error = makeError(
+                    FileWriteUnknownError,
+                    tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
+                    rename.destination, EINVAL);
+            } else {
+                outcome.error = renameLookedUp(item.from, item.to, rename.source,
+                                               rename.destination, item.st, fromNote, toNote);
+            }
+        }
+        if (item.found) {
+            outcome.identity = FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino));
+            outcome.isDirectory = S_ISDIR(item.st.st_mode);
+        }
+        done(run.start + k, outcome);
+    }
+}
+
+} // namespace
+
+void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done)
+{
+    const qsizetype runs = (renames.size() + RunLength - 1) / RunLength;
+    if (runs <= 1) {
+        FolderPathCleaner cleaner;
+        QList<SelfChangeRegistry::ItemChange> changes;
+        PreparedRun run;
+        for (qsizetype start = 0; start < renames.size(); start += RunLength) {
+            prepareRun(renames, start, cleaner, changes, run);
+            renameRun(renames, run, done);
+        }
+        return;
+    }
+    // Many runs: a second thread looks up and notes the next runs while this one renames, at
+    // most two runs ahead so that every note stays close to its change. The renames themselves
+    // and `done` stay on this thread, in order.
+    constexpr qsizetype Slots = 3;
+    PreparedRun slots[Slots];
+    std::mutex mutex;
+    std::condition_variable changed;
+    qsizetype prepared = 0;
+    qsizetype renamed = 0;
+    std::thread preparer([&] {
+        FolderPathCleaner cleaner;
+        QList<SelfChangeRegistry::ItemChange> changes;
+        changes.reserve(2 * RunLength);
+        for (qsizetype run = 0; run < runs; ++run) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return run - renamed < Slots; });
+            }
+            prepareRun(renames, run * RunLength, cleaner, changes, slots[run % Slots]);
+            {
+                std::lock_guard lock(mutex);
+                prepared = run + 1;
+            }
+            changed.notify_all();
+        }
+    });
+    for (qsizetype run = 0; run < runs; ++run) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return prepared > run; });
+        }
+        renameRun(renames, slots[run % Slots], done);
+        {
+            std::lock_guard lock(mutex);
+            renamed = run + 1;
+        }
+        changed.notify_all();
+    }
+    preparer.join();
 }
 
 Error FileOps::createFolder(const QString &path)
