@@ -447,7 +447,7 @@ struct PreparedRun
 
 void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
                 FolderPathCleaner &cleaner, QList<SelfChangeRegistry::ItemChange> &changes,
-                PreparedRun &run)
+                const FileOps::InspectHandler &inspect, PreparedRun &run)
 {
     run.start = start;
     run.count = std::min(RunLength, renames.size() - start);
@@ -462,6 +462,8 @@ void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
         item.found = lstat(item.from.constData(), &item.st) == 0;
         if (!item.found)
             continue;
+        if (inspect)
+            inspect(start + k);
         changes.append(
             {std::move(from), FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino))});
         changes.append({std::move(to), FileIdentity()});
@@ -473,7 +475,7 @@ void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
 }
 
 void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
-               const FileOps::RenameHandler &done)
+               const FileOps::RenameHandler &done, const FileOps::InspectHandler &inspect)
 {
     qsizetype note = 0;
     for (qsizetype k = 0; k < run.count; ++k) {
@@ -483,6 +485,8 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
         if (!item.found) {
             // Missing when the run was looked up; an earlier rename of the batch may have put it
             // there since, so the single rename answers with a look-up of its own.
+            if (inspect)
+                inspect(run.start + k);
             outcome.error =
                 renameOne(rename.source, rename.destination, item.from, item.to, &item.st);
             item.found = !outcome.error;
@@ -511,7 +515,8 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
 
 } // namespace
 
-void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done)
+void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
+                          const InspectHandler &inspect)
 {
     const qsizetype runs = (renames.size() + RunLength - 1) / RunLength;
     if (runs <= 1) {
@@ -519,8 +524,8 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
         QList<SelfChangeRegistry::ItemChange> changes;
         PreparedRun run;
         for (qsizetype start = 0; start < renames.size(); start += RunLength) {
-            prepareRun(renames, start, cleaner, changes, run);
-            renameRun(renames, run, done);
+            prepareRun(renames, start, cleaner, changes, inspect, run);
+            renameRun(renames, run, done, inspect);
         }
         return;
     }
@@ -542,7 +547,7 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return run - renamed < Slots; });
             }
-            prepareRun(renames, run * RunLength, cleaner, changes, slots[run % Slots]);
+            prepareRun(renames, run * RunLength, cleaner, changes, inspect, slots[run % Slots]);
             {
                 std::lock_guard lock(mutex);
                 prepared = run + 1;
@@ -555,7 +560,7 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return prepared > run; });
         }
-        renameRun(renames, slots[run % Slots], done);
+        renameRun(renames, slots[run % Slots], done, inspect);
         {
             std::lock_guard lock(mutex);
             renamed = run + 1;

@@ -116,10 +116,15 @@ public:
         bool isDirectory = false;
     };
     using RenameHandler = std::function<void(qsizetype index, const RenameOutcome &outcome)>;
+    // Called for an item just before its rename, for reading what the rename carries along (an
+    // extended attribute, say); maybe on the second thread, so it touches its item's data only.
+    using InspectHandler = std::function<void(qsizetype index)>;
     // Renames each item in turn as renameItem does, calling `done` on this thread after each.
     // Made for thousands of items in a few folders: a folder's path is cleaned once for all its
-    // items, and the changes of a run of items are noted in one call.
-    static void renameItems(const QList<ItemRename> &renames, const RenameHandler &done);
+    // items, and the changes of a run of items are noted in one call, on a second thread that
+    // prepares the next runs while this one renames.
+    static void renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
+                            const InspectHandler &inspect = {});
 
     static Error createFolder(const QString &path);
     // Creates a new file holding `contents`; fails when anything exists at `path`.

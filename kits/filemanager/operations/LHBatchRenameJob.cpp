@@ -390,15 +390,13 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     });
     qint64 done = 0;
     platform::FileOps::renameItems(
-        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+        renames,
+        [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
             Renamed &renamed = renamedOf[index];
             renamed.outcome = outcome;
             if (!outcome.error) {
                 const Entry &entry = *planned.at(index).entry;
                 const QString &destinationPath = planned.at(index).destinationPath;
-                // The rename took the item's attributes along: its flag is the one it had.
-                renamed.hadHiddenExtension =
-                    platform::FileFacts::hasHiddenExtension(destinationPath);
                 // Only the renames of folders that hold renamed items need following.
                 if (anyBelowRoot)
                     renamed.step = places.noteRename(entry.sourcePath, destinationPath);
@@ -409,6 +407,11 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
                     progress(++done);
             }
             finisher.publish(index + 1);
+        },
+        [&](qsizetype index) {
+            // The flag the item has before its rename, which takes its attributes along.
+            renamedOf[index].hadHiddenExtension =
+                platform::FileFacts::hasHiddenExtension(planned.at(index).entry->sourcePath);
         });
     finisher.close(planned.size());
     for (const auto &failure : std::as_const(failureOf))

@@ -956,11 +956,29 @@ void TestFileOps::renamesABatchInTurn()
     const quint64 inodeOfFolder = statOf(path(QStringLiteral("folder"))).stx_ino;
 
     QList<FileOps::RenameOutcome> outcomes;
-    FileOps::renameItems(renames, [&](qsizetype index, const FileOps::RenameOutcome &outcome) {
-        QCOMPARE(index, outcomes.size());
-        outcomes.append(outcome);
-    });
+    // Inspection may run on another thread: each call writes its own item's slot only.
+    QList<int> inspections(renames.size(), 0);
+    QList<bool> sourceThere(renames.size(), false);
+    int *const inspected = inspections.data();
+    bool *const there = sourceThere.data();
+    FileOps::renameItems(
+        renames,
+        [&](qsizetype index, const FileOps::RenameOutcome &outcome) {
+            QCOMPARE(index, outcomes.size());
+            outcomes.append(outcome);
+        },
+        [&](qsizetype index) {
+            ++inspected[index];
+            there[index] = QFileInfo::exists(renames.at(index).source);
+        });
     QCOMPARE(outcomes.size(), renames.size());
+    // Every item renamed was inspected once, before its rename.
+    for (qsizetype i = 0; i < renames.size(); ++i) {
+        if (outcomes.at(i).error)
+            continue;
+        QCOMPARE(inspections.at(i), 1);
+        QVERIFY(sourceThere.at(i));
+    }
     for (qsizetype i = 0; i < first; ++i) {
         QVERIFY(!outcomes.at(i).error);
         QVERIFY(QFileInfo::exists(renames.at(i).destination));

@@ -63,9 +63,19 @@ void TestBatchRenameJob::failuresKeepTheItemsOrderAndUndoPutsEverythingBack()
     };
     lhbatchrename::RenameJobInput input;
     input.rootURL = QUrl::fromLocalFile(dir.path());
-    input.results = {result("a", "a2", false), result("b", "x/y", false),
-                     result("c", "taken", false), result("d", "d2", true),
-                     result("f", "f2", false)};
+    // Enough items ahead of the others for the job's threads to take them in several parts.
+    constexpr int Many = 150;
+    for (int i = 0; i < Many; ++i) {
+        const QByteArray from = "n" + QByteArray::number(i);
+        const QByteArray to = "m" + QByteArray::number(i);
+        QVERIFY(makeFile(path(from.constData()), from));
+        if (i % 2 == 0)
+            QVERIFY(setHiddenExtension(path(from.constData())));
+        input.results.append(result(from.constData(), to.constData(), i % 3 == 0));
+    }
+    input.results +=
+        {result("a", "a2", false), result("b", "x/y", false), result("c", "taken", false),
+         result("d", "d2", true), result("f", "f2", false)};
     qint64 progressed = 0;
     const lhbatchrename::RenameJobOutcome out =
         lhbatchrename::runRenameJob(input, [&](qint64 done) { progressed = done; });
@@ -79,19 +89,26 @@ void TestBatchRenameJob::failuresKeepTheItemsOrderAndUndoPutsEverythingBack()
              qPrintable(out.failures[1]->error()));
     QCOMPARE(contents(path("taken")), QByteArray("taken"));
     QCOMPARE(contents(path("b")), QByteArray("b"));
-    QCOMPARE(progressed, 3);
+    QCOMPARE(progressed, Many + 3);
 
     // A folder keeps its folder form; each record holds the flag its item had before, and the
     // item gets the flag its new name asks for.
-    QCOMPARE(out.newRootLevelURLs,
+    QCOMPARE(out.newRootLevelURLs.size(), Many + 3);
+    QCOMPARE(out.newRootLevelURLs.mid(Many),
              (QList<QUrl> {QUrl::fromLocalFile(path("a2")), QUrl::fromLocalFile(path("d2")),
                            platform::asFolderURL(QUrl::fromLocalFile(path("f2")))}));
-    QCOMPARE(out.allRecords.size(), 3);
-    QVERIFY(out.allRecords[0]->shouldHideFileExtension());
-    QVERIFY(!out.allRecords[1]->shouldHideFileExtension());
+    QCOMPARE(out.allRecords.size(), Many + 3);
+    for (int i = 0; i < Many; ++i) {
+        const QByteArray to = "m" + QByteArray::number(i);
+        QCOMPARE(out.newRootLevelURLs[i], QUrl::fromLocalFile(path(to.constData())));
+        QCOMPARE(out.allRecords[i]->shouldHideFileExtension(), i % 2 == 0);
+        QCOMPARE(platform::FileFacts::hasHiddenExtension(path(to.constData())), i % 3 == 0);
+    }
+    QVERIFY(out.allRecords[Many]->shouldHideFileExtension());
+    QVERIFY(!out.allRecords[Many + 1]->shouldHideFileExtension());
     QVERIFY(!platform::FileFacts::hasHiddenExtension(path("a2")));
     QVERIFY(platform::FileFacts::hasHiddenExtension(path("d2")));
-    QCOMPARE(out.successResult->renamedItems().size(), 3);
+    QCOMPARE(out.successResult->renamedItems().size(), Many + 3);
 
     const auto group = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
         out.allRecords, out.topLevelRecords, false);
@@ -100,9 +117,14 @@ void TestBatchRenameJob::failuresKeepTheItemsOrderAndUndoPutsEverythingBack()
     QVERIFY2(undone.allSucceeded, qPrintable(undone.failureText));
     for (const char *name : {"a", "b", "c", "d", "taken"})
         QCOMPARE(contents(path(name)), QByteArray(name));
+    for (int i = 0; i < Many; ++i) {
+        const QByteArray from = "n" + QByteArray::number(i);
+        QCOMPARE(contents(path(from.constData())), from);
+    }
     QVERIFY(QFileInfo(path("f")).isDir());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 6);
-    QCOMPARE(undone.newRootLevelURLs,
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), Many + 6);
+    QCOMPARE(undone.newRootLevelURLs.size(), Many + 3);
+    QCOMPARE(undone.newRootLevelURLs.mid(Many),
              (QList<QUrl> {QUrl::fromLocalFile(path("a")), QUrl::fromLocalFile(path("d")),
                            platform::asFolderURL(QUrl::fromLocalFile(path("f")))}));
 }
