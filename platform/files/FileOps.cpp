@@ -404,8 +404,9 @@ public:
         }
         if (!m_cleanFolder.startsWith(QLatin1Char('/')))
             return QDir::cleanPath(path);
-        // Cleaning only takes away: a folder as long as before was clean, and so is the path.
-        if (m_cleanFolder.size() == slash)
+        // Cleaning only takes away: a folder as long as before was clean, and so is the path,
+        // unless the folder is the root ("//name").
+        if (m_cleanFolder.size() == slash && slash > 1)
             return path;
         return childPath(m_cleanFolder, name.toString());
     }
