@@ -100,6 +100,31 @@ private:
     // Read and written on the job's queue only.
     std::chrono::steady_clock::time_point m_lastPost;
 };
+
+// Hands what a finished job leaves behind (for a large batch, tens of thousands of URLs and
+// browser items) to a background queue to free once the main thread is done with it, so that
+// the main thread does not stall freeing them.
+template<typename Outcome>
+class FreedInBackground
+{
+public:
+    explicit FreedInBackground(Outcome &outcome)
+        : m_outcome(outcome)
+    { }
+    ~FreedInBackground()
+    {
+        // Lives as long as the program: work still queued at exit needs no finishing.
+        static auto *const queue =
+            new platform::SerialQueue(QStringLiteral("com.lhfmak.batchrenamecleanupqueue"));
+        queue->async(
+            [held = std::make_shared<Outcome>(std::move(m_outcome))]() mutable { held.reset(); });
+    }
+    FreedInBackground(const FreedInBackground &) = delete;
+    FreedInBackground &operator=(const FreedInBackground &) = delete;
+
+private:
+    Outcome &m_outcome;
+};
 } // namespace
 
 LHBatchRenameFilesWindowControllerDelegate::~LHBatchRenameFilesWindowControllerDelegate() = default;
@@ -512,31 +537,34 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     const auto queue = startJobQueue(BatchRenameQueueLabel);
     const auto progress = progressToBar();
     queue->async([this, input, progress, queue = std::weak_ptr(queue), failed] {
-        const auto outcome = lhbatchrename::runRenameJob(input, progress);
-        platform::mainQueue().async(this, [this, outcome, failed, queue, progress] {
-            --m_running;
-            m_queues.removeOne(queue.lock());
-            endProgressSheet();
-            LHRenamedFileInBatchPreparedResultArray failures = failed;
-            failures.append(outcome.failures);
-            if (!failures.isEmpty())
-                _doPresentErrorAlertForFailedResults(failures);
-            if (outcome.renamedNothing()) {
-                cancelButtonAction();
-                return;
-            }
-            auto undoAction = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
-                outcome.allRecords, outcome.topLevelRecords, false);
-            if (!_rootURL.isEmpty())
-                undoAction->setContextHintValueForKey(
-                    QVariant(_rootURL),
-                    LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
-            if (auto *finishDelegate = _delegate.get())
-                finishDelegate->batchRenameFilesWindowControllerDidFinish(
-                    this, outcome.successResult, outcome.oldRootLevelURLs, outcome.newRootLevelURLs,
-                    outcome.oldDescendantURLs, outcome.currentDescendantURLs, undoAction);
-            _itemsToRename.clear();
-        });
+        auto outcome = lhbatchrename::runRenameJob(input, progress);
+        platform::mainQueue().async(
+            this, [this, outcome = std::move(outcome), failed, queue, progress]() mutable {
+                const FreedInBackground freed(outcome);
+                --m_running;
+                m_queues.removeOne(queue.lock());
+                endProgressSheet();
+                LHRenamedFileInBatchPreparedResultArray failures = failed;
+                failures.append(outcome.failures);
+                if (!failures.isEmpty())
+                    _doPresentErrorAlertForFailedResults(failures);
+                if (outcome.renamedNothing()) {
+                    cancelButtonAction();
+                    return;
+                }
+                auto undoAction = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
+                    outcome.allRecords, outcome.topLevelRecords, false);
+                if (!_rootURL.isEmpty())
+                    undoAction->setContextHintValueForKey(
+                        QVariant(_rootURL),
+                        LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
+                if (auto *finishDelegate = _delegate.get())
+                    finishDelegate->batchRenameFilesWindowControllerDidFinish(
+                        this, outcome.successResult, outcome.oldRootLevelURLs,
+                        outcome.newRootLevelURLs, outcome.oldDescendantURLs,
+                        outcome.currentDescendantURLs, undoAction);
+                _itemsToRename.clear();
+            });
     });
 }
 
@@ -637,10 +665,12 @@ void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
     const auto progress = progressToBar();
     queue->async([this, group, rootURLContext, prepopulate, progress, queue = std::weak_ptr(queue),
                   completion = std::move(completion)] {
-        const auto outcome =
-            lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, progress);
+        auto outcome = lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, progress);
         platform::mainQueue().async(
-            this, [this, outcome, rootURLContext, queue, progress, completion] {
+            this,
+            [this, outcome = std::move(outcome), rootURLContext, queue, progress,
+             completion]() mutable {
+                const FreedInBackground freed(outcome);
                 --m_running;
                 m_queues.removeOne(queue.lock());
                 if (!outcome.failureText.isEmpty())
