@@ -116,8 +116,9 @@ public:
         bool isDirectory = false;
     };
     using RenameHandler = std::function<void(qsizetype index, const RenameOutcome &outcome)>;
-    // Called for an item just before its rename, for reading what the rename carries along (an
-    // extended attribute, say); maybe on the second thread, so it touches its item's data only.
+    // Called for each item after its look-up and before its rename, for reading what the rename
+    // carries along (an extended attribute, say); maybe on the second thread, so it touches its
+    // own item only.
     using InspectHandler = std::function<void(qsizetype index)>;
     // Renames each item in turn as renameItem does, calling `done` on this thread after each.
     // Made for thousands of items in a few folders: a folder's path is cleaned once for all its
