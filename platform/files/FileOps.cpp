@@ -169,6 +169,16 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
 }
 
+// The same for two names in one open folder: no walk of the folder's path for each rename.
+int renameNoReplaceIn(int folder, const char *from, const char *to)
+{
+    if (g_noReplaceUnsupported.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+}
+
 // A same-file rename that differs only in letter case, on a file system that ignores case:
 // the new name "exists" because it is the item itself. Go through a free temporary name.
 int renameCaseOnly(const QByteArray &from, const QByteArray &to)
@@ -345,12 +355,15 @@ namespace {
 
 // The rename itself, once the item was looked up (`st`) and both ends were noted; withdraws the
 // notes where neither path changed.
+// A batch names both ends by their names in the open `folder` where they share it.
 Error renameLookedUp(const QByteArray &from, const QByteArray &to, const QString &source,
                      const QString &destination, const struct stat &st,
                      const SelfChangeRegistry::Token &fromNote,
-                     const SelfChangeRegistry::Token &toNote)
+                     const SelfChangeRegistry::Token &toNote, int folder = -1,
+                     const char *fromName = nullptr, const char *toName = nullptr)
 {
-    int result = renameNoReplace(from, to);
+    int result =
+        folder >= 0 ? renameNoReplaceIn(folder, fromName, toName) : renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
     if (result == 0)
@@ -439,6 +452,9 @@ struct PreparedRun
         QByteArray to;
         struct stat st;
         bool found = false;
+        // Where the names begin, when both ends are in one folder; else 0.
+        qsizetype fromName = 0;
+        qsizetype toName = 0;
     };
     qsizetype start = 0;
     qsizetype count = 0;
@@ -460,6 +476,12 @@ void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
         QString to = cleaner.clean(rename.destination);
         item.from = encodeFileName(from);
         item.to = encodeFileName(to);
+        item.fromName = item.from.lastIndexOf('/') + 1;
+        item.toName = item.to.lastIndexOf('/') + 1;
+        if (item.fromName == 0 || item.fromName != item.toName ||
+            QByteArrayView(item.from).first(item.fromName) !=
+                QByteArrayView(item.to).first(item.toName))
+            item.fromName = item.toName = 0;
         item.found = lstat(item.from.constData(), &item.st) == 0;
         if (!item.found)
             continue;
@@ -479,6 +501,9 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
                const FileOps::RenameHandler &done, const FileOps::InspectHandler &inspect)
 {
     qsizetype note = 0;
+    // The folder the items share, opened once for the run.
+    UniqueFd folder;
+    QByteArrayView folderPath;
     for (qsizetype k = 0; k < run.count; ++k) {
         const FileOps::ItemRename &rename = renames.at(run.start + k);
         PreparedRun::Item &item = run.items[size_t(k)];
@@ -502,8 +527,20 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
                     tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
                     rename.destination, EINVAL);
             } else {
-                outcome.error = renameLookedUp(item.from, item.to, rename.source,
-                                               rename.destination, item.st, fromNote, toNote);
+                if (item.fromName > 0) {
+                    const QByteArrayView itemFolder =
+                        QByteArrayView(item.from).first(item.fromName);
+                    if (itemFolder != folderPath) {
+                        folderPath = itemFolder;
+                        folder = UniqueFd(open(itemFolder.toByteArray().constData(),
+                                               O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    }
+                }
+                const bool inFolder = item.fromName > 0 && folder;
+                outcome.error = renameLookedUp(
+                    item.from, item.to, rename.source, rename.destination, item.st, fromNote,
+                    toNote, inFolder ? folder.get() : -1, item.from.constData() + item.fromName,
+                    item.to.constData() + item.toName);
             }
         }
         if (item.found) {
