@@ -77,7 +77,9 @@ QString fillingPlaceholder(const QString &format, const QString &value)
 class ProgressRelay
 {
 public:
-    void post(QObject *context, std::function<void(qint64)> apply, qint64 value)
+    // `apply` is copied only for the updates that are posted: this runs for every item.
+    template<typename Apply>
+    void post(QObject *context, const Apply &apply, qint64 value)
     {
         m_latest.store(value, std::memory_order_relaxed);
         const auto now = std::chrono::steady_clock::now();
@@ -86,7 +88,7 @@ public:
         if (m_pending.exchange(true, std::memory_order_acq_rel))
             return;
         m_lastPost = now;
-        platform::mainQueue().async(context, [this, apply = std::move(apply)] {
+        platform::mainQueue().async(context, [this, apply] {
             m_pending.store(false, std::memory_order_release);
             apply(m_latest.load(std::memory_order_relaxed));
         });
@@ -638,15 +640,11 @@ std::function<void(qint64)> LHBatchRenameFilesWindowController::progressToBar()
 {
     auto relay = std::make_shared<ProgressRelay>();
     QPointer<QProgressBar> bar = _progressBar;
-    return [this, relay, bar](qint64 done) {
-        relay->post(
-            this,
-            [bar](qint64 value) {
-                if (bar)
-                    bar->setValue(int(value));
-            },
-            done);
+    const auto apply = [bar](qint64 value) {
+        if (bar)
+            bar->setValue(int(value));
     };
+    return [this, relay, apply](qint64 done) { relay->post(this, apply, done); };
 }
 
 void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
