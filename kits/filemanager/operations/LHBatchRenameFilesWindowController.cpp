@@ -56,6 +56,9 @@ QString batchRenameFileNameOf(const LHFileURLImageBrowserItemPtr &item)
 {
     if (!item)
         return QString();
+    // A local item holds its path already: no reading it from the URL again for each name.
+    if (item->isLocalFileURL())
+        return platform::lastPathComponentView(item->factsPathView()).toString();
     return platform::lastPathComponent(platform::localPathWithoutTrailingSlashes(item->fileURL()));
 }
 

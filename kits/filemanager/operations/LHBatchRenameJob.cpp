@@ -30,6 +30,14 @@ qsizetype depthOfPath(const QString &path)
     return path.count(QLatin1Char('/'));
 }
 
+// The item's local path without trailing slashes; a local item holds it already, and reading it
+// from the URL again costs more than the rest of an entry.
+QString localPathOf(const LHFileURLImageBrowserItem &item)
+{
+    return item.isLocalFileURL() ? item.factsPath()
+                                 : platform::localPathWithoutTrailingSlashes(item.fileURL());
+}
+
 // parentPath() of a path without trailing slashes, as a view into it: no copy per item.
 QStringView folderOf(const QString &path)
 {
@@ -290,8 +298,7 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     for (const auto &result : results) {
         Entry entry {result, QString(), 0};
         if (result && result->originalItem())
-            entry.sourcePath =
-                platform::localPathWithoutTrailingSlashes(result->originalItem()->fileURL());
+            entry.sourcePath = localPathOf(*result->originalItem());
         entry.depth = depthOfPath(entry.sourcePath);
         if (!entries.isEmpty() && entries.first().depth != entry.depth)
             mixedDepths = true;
