@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -529,8 +530,17 @@ QStringList FileFacts::tags(const QString &path)
 
 bool FileFacts::hasHiddenExtension(const QString &path)
 {
-    const auto value = ExtendedAttributes::value(path, QLatin1String(HiddenExtensionAttribute));
-    return value.has_value() && *value != "0";
+    // Read for every item of a batch rename and its undo: one call into a small buffer, with the
+    // attribute's full name made once. Only a value of exactly "0" (or none) means shown.
+    static const QByteArray key =
+        ExtendedAttributes::fullName(QLatin1String(HiddenExtensionAttribute));
+    char value[8];
+    const ssize_t size =
+        lgetxattr(encodeFileName(path).constData(), key.constData(), value, sizeof value);
+    if (size >= 0)
+        return !(size == 1 && value[0] == '0');
+    // ERANGE: a longer value, so not "0".
+    return errno == ERANGE;
 }
 
 QDateTime FileFacts::dateAdded(const QString &path)

@@ -23,6 +23,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
 namespace platform {
 
 namespace fileops {
@@ -163,6 +168,16 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
         return -1;
     }
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+}
+
+// The same for two names in one open folder: no walk of the folder's path for each rename.
+int renameNoReplaceIn(int folder, const char *from, const char *to)
+{
+    if (g_noReplaceUnsupported.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(folder, from, folder, to, RENAME_NOREPLACE);
 }
 
 // A same-file rename that differs only in letter case, on a file system that ignores case:
@@ -533,16 +548,19 @@ void FileOps::MoveBatch::finish()
         d->dateWriter->waitUntilAllOperationsAreFinished();
 }
 
-Error FileOps::renameItem(const QString &source, const QString &destination)
+namespace {
+
+// The rename itself, once the item was looked up (`st`) and both ends were noted; withdraws the
+// notes where neither path changed.
+// A batch names both ends by their names in the open `folder` where they share it.
+Error renameLookedUp(const QByteArray &from, const QByteArray &to, const QString &source,
+                     const QString &destination, const struct stat &st,
+                     const SelfChangeRegistry::Token &fromNote,
+                     const SelfChangeRegistry::Token &toNote, int folder = -1,
+                     const char *fromName = nullptr, const char *toName = nullptr)
 {
-    const QByteArray from = native(source);
-    const QByteArray to = native(destination);
-    struct stat st
-    { };
-    if (Error error = checkMovable(from, to, source, destination, &st))
-        return error;
-    const auto [fromNote, toNote] = touchRename(from, st, to);
-    int result = renameNoReplace(from, to);
+    int result =
+        folder >= 0 ? renameNoReplaceIn(folder, fromName, toName) : renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
     if (result == 0)
@@ -555,7 +573,7 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
             err = errno;
             unlink(to.constData());
             withdraw(fromNote);
-            return errorForErrno(err, source, Access::Write);
+            return FileOps::errorForErrno(err, source, FileOps::Access::Write);
         }
         err = errno;
     } else if (err == EINVAL) {
@@ -565,7 +583,226 @@ Error FileOps::renameItem(const QString &source, const QString &destination)
     // Neither path changed (a case-only rename that failed half-way put the item back).
     withdraw(fromNote);
     withdraw(toNote);
-    return errorForErrno(err, err == EEXIST ? destination : source, Access::Write);
+    return FileOps::errorForErrno(err, err == EEXIST ? destination : source,
+                                  FileOps::Access::Write);
+}
+
+Error renameOne(const QString &source, const QString &destination, const QByteArray &from,
+                const QByteArray &to, struct stat *st)
+{
+    if (Error error = checkMovable(from, to, source, destination, st))
+        return error;
+    const auto [fromNote, toNote] = touchRename(from, *st, to);
+    return renameLookedUp(from, to, source, destination, *st, fromNote, toNote);
+}
+
+// Cleans paths as QDir::cleanPath does, cleaning a folder once for a run of items in it.
+class FolderPathCleaner
+{
+public:
+    QString clean(const QString &path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView name = QStringView(path).mid(slash + 1);
+        // Only a plain name after a folder can be joined to the folder's cleaned path.
+        if (slash <= 0 || name.isEmpty() || name == u"." || name == u"..")
+            return QDir::cleanPath(path);
+        const QStringView folder = QStringView(path).left(slash);
+        if (folder != m_folder) {
+            m_folder = folder.toString();
+            m_cleanFolder = QDir::cleanPath(m_folder);
+        }
+        if (!m_cleanFolder.startsWith(QLatin1Char('/')))
+            return QDir::cleanPath(path);
+        // Cleaning only takes away: a folder as long as before was clean, and so is the path,
+        // unless the folder is the root ("//name").
+        if (m_cleanFolder.size() == slash && slash > 1)
+            return path;
+        return childPath(m_cleanFolder, name.toString());
+    }
+
+private:
+    QString m_folder;
+    QString m_cleanFolder;
+};
+
+} // namespace
+
+Error FileOps::renameItem(const QString &source, const QString &destination)
+{
+    struct stat st
+    { };
+    return renameOne(source, destination, native(source), native(destination), &st);
+}
+
+namespace {
+
+// A batch's items are looked up and noted a run at a time, shortly before their renames.
+constexpr qsizetype RunLength = 64;
+
+// One run of a batch, looked up and noted, ready for its renames.
+struct PreparedRun
+{
+    struct Item
+    {
+        QByteArray from;
+        QByteArray to;
+        struct stat st;
+        bool found = false;
+        // Where the names begin, when both ends are in one folder; else 0.
+        qsizetype fromName = 0;
+        qsizetype toName = 0;
+    };
+    qsizetype start = 0;
+    qsizetype count = 0;
+    std::vector<Item> items = std::vector<Item>(RunLength);
+    QList<SelfChangeRegistry::Token> notes;
+};
+
+void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
+                FolderPathCleaner &cleaner, QList<SelfChangeRegistry::ItemChange> &changes,
+                const FileOps::InspectHandler &inspect, PreparedRun &run)
+{
+    run.start = start;
+    run.count = std::min(RunLength, renames.size() - start);
+    changes.clear();
+    for (qsizetype k = 0; k < run.count; ++k) {
+        const FileOps::ItemRename &rename = renames.at(start + k);
+        PreparedRun::Item &item = run.items[size_t(k)];
+        QString from = cleaner.clean(rename.source);
+        QString to = cleaner.clean(rename.destination);
+        item.from = encodeFileName(from);
+        item.to = encodeFileName(to);
+        item.fromName = item.from.lastIndexOf('/') + 1;
+        item.toName = item.to.lastIndexOf('/') + 1;
+        if (item.fromName == 0 || item.fromName != item.toName ||
+            QByteArrayView(item.from).first(item.fromName) !=
+                QByteArrayView(item.to).first(item.toName))
+            item.fromName = item.toName = 0;
+        item.found = lstat(item.from.constData(), &item.st) == 0;
+        if (!item.found)
+            continue;
+        if (inspect)
+            inspect(start + k);
+        changes.append(
+            {std::move(from), FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino))});
+        changes.append({std::move(to), FileIdentity()});
+    }
+    run.notes = SelfChangeRegistry::shared().noteChangesOfItems(changes);
+    FileFacts &facts = FileFacts::shared();
+    for (const SelfChangeRegistry::ItemChange &change : std::as_const(changes))
+        facts.invalidate(change.path);
+}
+
+void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
+               const FileOps::RenameHandler &done, const FileOps::InspectHandler &inspect)
+{
+    qsizetype note = 0;
+    // The folder the items share, opened once for the run.
+    UniqueFd folder;
+    QByteArrayView folderPath;
+    for (qsizetype k = 0; k < run.count; ++k) {
+        const FileOps::ItemRename &rename = renames.at(run.start + k);
+        PreparedRun::Item &item = run.items[size_t(k)];
+        FileOps::RenameOutcome outcome;
+        if (!item.found) {
+            // Missing when the run was looked up; an earlier rename of the batch may have put it
+            // there since, so the single rename answers with a look-up of its own.
+            if (inspect)
+                inspect(run.start + k);
+            outcome.error =
+                renameOne(rename.source, rename.destination, item.from, item.to, &item.st);
+            item.found = !outcome.error;
+        } else {
+            const SelfChangeRegistry::Token &fromNote = run.notes.at(note++);
+            const SelfChangeRegistry::Token &toNote = run.notes.at(note++);
+            if (S_ISDIR(item.st.st_mode) && isSameOrInside(item.to, item.from)) {
+                withdraw(fromNote);
+                withdraw(toNote);
+                outcome.error = makeError(
+                    FileWriteUnknownError,
+                    tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
+                    rename.destination, EINVAL);
+            } else {
+                if (item.fromName > 0) {
+                    const QByteArrayView itemFolder =
+                        QByteArrayView(item.from).first(item.fromName);
+                    if (itemFolder != folderPath) {
+                        folderPath = itemFolder;
+                        folder = UniqueFd(open(itemFolder.toByteArray().constData(),
+                                               O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    }
+                }
+                const bool inFolder = item.fromName > 0 && folder;
+                outcome.error = renameLookedUp(
+                    item.from, item.to, rename.source, rename.destination, item.st, fromNote,
+                    toNote, inFolder ? folder.get() : -1, item.from.constData() + item.fromName,
+                    item.to.constData() + item.toName);
+            }
+        }
+        if (item.found) {
+            outcome.identity = FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino));
+            outcome.isDirectory = S_ISDIR(item.st.st_mode);
+        }
+        done(run.start + k, outcome);
+    }
+}
+
+} // namespace
+
+void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
+                          const InspectHandler &inspect)
+{
+    const qsizetype runs = (renames.size() + RunLength - 1) / RunLength;
+    if (runs <= 1) {
+        FolderPathCleaner cleaner;
+        QList<SelfChangeRegistry::ItemChange> changes;
+        PreparedRun run;
+        for (qsizetype start = 0; start < renames.size(); start += RunLength) {
+            prepareRun(renames, start, cleaner, changes, inspect, run);
+            renameRun(renames, run, done, inspect);
+        }
+        return;
+    }
+    // Many runs: a second thread looks up and notes the next runs while this one renames, at
+    // most two runs ahead so that every note stays close to its change. The renames themselves
+    // and `done` stay on this thread, in order.
+    constexpr qsizetype Slots = 3;
+    PreparedRun slots[Slots];
+    std::mutex mutex;
+    std::condition_variable changed;
+    qsizetype prepared = 0;
+    qsizetype renamed = 0;
+    std::thread preparer([&] {
+        FolderPathCleaner cleaner;
+        QList<SelfChangeRegistry::ItemChange> changes;
+        changes.reserve(2 * RunLength);
+        for (qsizetype run = 0; run < runs; ++run) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return run - renamed < Slots; });
+            }
+            prepareRun(renames, run * RunLength, cleaner, changes, inspect, slots[run % Slots]);
+            {
+                std::lock_guard lock(mutex);
+                prepared = run + 1;
+            }
+            changed.notify_all();
+        }
+    });
+    for (qsizetype run = 0; run < runs; ++run) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return prepared > run; });
+        }
+        renameRun(renames, slots[run % Slots], done, inspect);
+        {
+            std::lock_guard lock(mutex);
+            renamed = run + 1;
+        }
+        changed.notify_all();
+    }
+    preparer.join();
 }
 
 Error FileOps::createFolder(const QString &path)

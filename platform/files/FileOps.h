@@ -6,6 +6,7 @@
 // calls block; run them on a background queue.
 #pragma once
 
+#include "FileIdentity.h"
 #include "lhplatform_export.h"
 #include "platform/runtime/Error.h"
 
@@ -127,6 +128,31 @@ public:
 
     // Renames the item within its file system, never replacing an existing item; never copies.
     static Error renameItem(const QString &source, const QString &destination);
+
+    // One rename of a batch, and what the batch learnt of the item.
+    struct ItemRename
+    {
+        QString source;
+        QString destination;
+    };
+    struct RenameOutcome
+    {
+        Error error;
+        // From the item's look-up before its rename; invalid where it was not found.
+        FileIdentity identity;
+        bool isDirectory = false;
+    };
+    using RenameHandler = std::function<void(qsizetype index, const RenameOutcome &outcome)>;
+    // Called for each item after its look-up and before its rename, for reading what the rename
+    // carries along (an extended attribute, say); maybe on the second thread, so it touches its
+    // own item only.
+    using InspectHandler = std::function<void(qsizetype index)>;
+    // Renames each item in turn as renameItem does, calling `done` on this thread after each.
+    // Made for thousands of items in a few folders: a folder's path is cleaned once for all its
+    // items, and the changes of a run of items are noted in one call, on a second thread that
+    // prepares the next runs while this one renames.
+    static void renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
+                            const InspectHandler &inspect = {});
 
     static Error createFolder(const QString &path);
     // Creates a new file holding `contents`; fails when anything exists at `path`.

@@ -56,6 +56,9 @@ QString batchRenameFileNameOf(const LHFileURLImageBrowserItemPtr &item)
 {
     if (!item)
         return QString();
+    // A local item holds its path already: no reading it from the URL again for each name.
+    if (item->isLocalFileURL())
+        return platform::lastPathComponentView(item->factsPathView()).toString();
     return platform::lastPathComponent(platform::localPathWithoutTrailingSlashes(item->fileURL()));
 }
 
@@ -77,7 +80,9 @@ QString fillingPlaceholder(const QString &format, const QString &value)
 class ProgressRelay
 {
 public:
-    void post(QObject *context, std::function<void(qint64)> apply, qint64 value)
+    // `apply` is copied only for the updates that are posted: this runs for every item.
+    template<typename Apply>
+    void post(QObject *context, const Apply &apply, qint64 value)
     {
         m_latest.store(value, std::memory_order_relaxed);
         const auto now = std::chrono::steady_clock::now();
@@ -86,7 +91,7 @@ public:
         if (m_pending.exchange(true, std::memory_order_acq_rel))
             return;
         m_lastPost = now;
-        platform::mainQueue().async(context, [this, apply = std::move(apply)] {
+        platform::mainQueue().async(context, [this, apply] {
             m_pending.store(false, std::memory_order_release);
             apply(m_latest.load(std::memory_order_relaxed));
         });
@@ -99,6 +104,31 @@ private:
     std::atomic<bool> m_pending {false};
     // Read and written on the job's queue only.
     std::chrono::steady_clock::time_point m_lastPost;
+};
+
+// Hands what a finished job leaves behind (for a large batch, tens of thousands of URLs and
+// browser items) to a background queue to free once the main thread is done with it, so that
+// the main thread does not stall freeing them.
+template<typename Outcome>
+class FreedInBackground
+{
+public:
+    explicit FreedInBackground(Outcome &outcome)
+        : m_outcome(outcome)
+    { }
+    ~FreedInBackground()
+    {
+        // Lives as long as the program: work still queued at exit needs no finishing.
+        static auto *const queue =
+            new platform::SerialQueue(QStringLiteral("com.lhfmak.batchrenamecleanupqueue"));
+        queue->async(
+            [held = std::make_shared<Outcome>(std::move(m_outcome))]() mutable { held.reset(); });
+    }
+    FreedInBackground(const FreedInBackground &) = delete;
+    FreedInBackground &operator=(const FreedInBackground &) = delete;
+
+private:
+    Outcome &m_outcome;
 };
 } // namespace
 
@@ -512,31 +542,34 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
     const auto queue = startJobQueue(BatchRenameQueueLabel);
     const auto progress = progressToBar();
     queue->async([this, input, progress, queue = std::weak_ptr(queue), failed] {
-        const auto outcome = lhbatchrename::runRenameJob(input, progress);
-        platform::mainQueue().async(this, [this, outcome, failed, queue, progress] {
-            --m_running;
-            m_queues.removeOne(queue.lock());
-            endProgressSheet();
-            LHRenamedFileInBatchPreparedResultArray failures = failed;
-            failures.append(outcome.failures);
-            if (!failures.isEmpty())
-                _doPresentErrorAlertForFailedResults(failures);
-            if (outcome.renamedNothing()) {
-                cancelButtonAction();
-                return;
-            }
-            auto undoAction = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
-                outcome.allRecords, outcome.topLevelRecords, false);
-            if (!_rootURL.isEmpty())
-                undoAction->setContextHintValueForKey(
-                    QVariant(_rootURL),
-                    LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
-            if (auto *finishDelegate = _delegate.get())
-                finishDelegate->batchRenameFilesWindowControllerDidFinish(
-                    this, outcome.successResult, outcome.oldRootLevelURLs, outcome.newRootLevelURLs,
-                    outcome.oldDescendantURLs, outcome.currentDescendantURLs, undoAction);
-            _itemsToRename.clear();
-        });
+        auto outcome = lhbatchrename::runRenameJob(input, progress);
+        platform::mainQueue().async(
+            this, [this, outcome = std::move(outcome), failed, queue, progress]() mutable {
+                const FreedInBackground freed(outcome);
+                --m_running;
+                m_queues.removeOne(queue.lock());
+                endProgressSheet();
+                LHRenamedFileInBatchPreparedResultArray failures = failed;
+                failures.append(outcome.failures);
+                if (!failures.isEmpty())
+                    _doPresentErrorAlertForFailedResults(failures);
+                if (outcome.renamedNothing()) {
+                    cancelButtonAction();
+                    return;
+                }
+                auto undoAction = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
+                    outcome.allRecords, outcome.topLevelRecords, false);
+                if (!_rootURL.isEmpty())
+                    undoAction->setContextHintValueForKey(
+                        QVariant(_rootURL),
+                        LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
+                if (auto *finishDelegate = _delegate.get())
+                    finishDelegate->batchRenameFilesWindowControllerDidFinish(
+                        this, outcome.successResult, outcome.oldRootLevelURLs,
+                        outcome.newRootLevelURLs, outcome.oldDescendantURLs,
+                        outcome.currentDescendantURLs, undoAction);
+                _itemsToRename.clear();
+            });
     });
 }
 
@@ -610,15 +643,11 @@ std::function<void(qint64)> LHBatchRenameFilesWindowController::progressToBar()
 {
     auto relay = std::make_shared<ProgressRelay>();
     QPointer<QProgressBar> bar = _progressBar;
-    return [this, relay, bar](qint64 done) {
-        relay->post(
-            this,
-            [bar](qint64 value) {
-                if (bar)
-                    bar->setValue(int(value));
-            },
-            done);
+    const auto apply = [bar](qint64 value) {
+        if (bar)
+            bar->setValue(int(value));
     };
+    return [this, relay, apply](qint64 done) { relay->post(this, apply, done); };
 }
 
 void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
@@ -637,10 +666,12 @@ void LHBatchRenameFilesWindowController::performRenameFilesGroupUndoAction(
     const auto progress = progressToBar();
     queue->async([this, group, rootURLContext, prepopulate, progress, queue = std::weak_ptr(queue),
                   completion = std::move(completion)] {
-        const auto outcome =
-            lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, progress);
+        auto outcome = lhbatchrename::runUndoJob(group, rootURLContext, prepopulate, progress);
         platform::mainQueue().async(
-            this, [this, outcome, rootURLContext, queue, progress, completion] {
+            this,
+            [this, outcome = std::move(outcome), rootURLContext, queue, progress,
+             completion]() mutable {
+                const FreedInBackground freed(outcome);
                 --m_running;
                 m_queues.removeOne(queue.lock());
                 if (!outcome.failureText.isEmpty())

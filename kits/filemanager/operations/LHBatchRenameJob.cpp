@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace lhbatchrename {
 
@@ -24,6 +28,37 @@ QString unexpectedErrorText()
 qsizetype depthOfPath(const QString &path)
 {
     return path.count(QLatin1Char('/'));
+}
+
+// The item's local path without trailing slashes; a local item holds it already, and reading it
+// from the URL again costs more than the rest of an entry.
+QString localPathOf(const LHFileURLImageBrowserItem &item)
+{
+    return item.isLocalFileURL() ? item.factsPath()
+                                 : platform::localPathWithoutTrailingSlashes(item.fileURL());
+}
+
+// parentPath() of a path without trailing slashes, as a view into it: no copy per item.
+QStringView folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || path.size() == 1)
+        return {};
+    return platform::pathWithoutTrailingSlashesView(
+        QStringView(path).first(slash == 0 ? 1 : slash));
+}
+
+// `name` beside the item at `path`: in the same folder.
+QString siblingPath(const QString &path, const QString &name)
+{
+    const QStringView folder = folderOf(path);
+    QString sibling;
+    sibling.reserve(folder.size() + 1 + name.size());
+    sibling.append(folder);
+    if (folder != u"/")
+        sibling.append(QLatin1Char('/'));
+    sibling.append(name);
+    return sibling;
 }
 
 QString pathOrString(const QUrl &url)
@@ -52,6 +87,77 @@ QUrl keepingSlashForm(const QString &path, const QUrl &like)
     const QUrl url = QUrl::fromLocalFile(path);
     return platform::hasTrailingSlash(like) ? platform::asFolderURL(url) : url;
 }
+
+// Runs `finish` for each item the caller has published, in order, on a thread of its own while
+// the caller goes on renaming: an item's bookkeeping (its URLs, records and browser items) overlaps
+// the system calls of the items after it. Only the caller touches the files.
+class Finisher
+{
+public:
+    explicit Finisher(std::function<void(qsizetype)> finish)
+        : m_finish(std::move(finish))
+        , m_thread([this] { run(); })
+    { }
+    ~Finisher() { close(); }
+    Finisher(const Finisher &) = delete;
+    Finisher &operator=(const Finisher &) = delete;
+
+    // The items below `count` are ready. A wake-up per item would cost more than its work, so
+    // the finishing thread is woken for every few items only; close() takes the rest.
+    void publish(qsizetype count)
+    {
+        if (count % PublishEvery != 0)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_published = count;
+        }
+        m_ready.notify_one();
+    }
+    // Every item below `count` is ready: finishes them all before it returns.
+    void close(qsizetype count)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_published = count;
+            m_closed = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr qsizetype PublishEvery = 32;
+
+    void close()
+    {
+        if (m_thread.joinable())
+            close(m_published);
+    }
+    void run()
+    {
+        qsizetype next = 0;
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [&] { return m_published > next || m_closed; });
+            const qsizetype until = m_published;
+            const bool closed = m_closed;
+            lock.unlock();
+            while (next < until)
+                m_finish(next++);
+            if (closed)
+                return;
+        }
+    }
+
+    std::function<void(qsizetype)> m_finish;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    qsizetype m_published = 0;
+    bool m_closed = false;
+    std::thread m_thread; // last: it starts once the rest is there
+};
 
 // The current URLs of the renamed descendants and the records to keep for them, as the undo
 // record must name them: a record whose folder was renamed after it is rebuilt at the folder's
@@ -192,8 +298,7 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     for (const auto &result : results) {
         Entry entry {result, QString(), 0};
         if (result && result->originalItem())
-            entry.sourcePath =
-                platform::localPathWithoutTrailingSlashes(result->originalItem()->fileURL());
+            entry.sourcePath = localPathOf(*result->originalItem());
         entry.depth = depthOfPath(entry.sourcePath);
         if (!entries.isEmpty() && entries.first().depth != entry.depth)
             mixedDepths = true;
@@ -208,67 +313,117 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
     bool anyBelowRoot = false;
     for (const Entry &entry : std::as_const(entries))
         anyBelowRoot = anyBelowRoot ||
-            (!rootPath.isEmpty() && platform::parentPath(entry.sourcePath) != rootPath);
-    PresentPlaces places;
-    QList<DescendantReference> references;
-    LHFileURLImageBrowserItemArray oldItems;
-    LHFileURLImageBrowserItemArray renamedItems;
-    qint64 done = 0;
+            (!rootPath.isEmpty() && folderOf(entry.sourcePath) != QStringView(rootPath));
 
-    for (const Entry &entry : std::as_const(entries)) {
+    // Each entry's failure, so that the list keeps the order of the entries.
+    LHRenamedFileInBatchPreparedResultArray failureOf(entries.size());
+    // The renames to make, in order; the rest of each item's work waits for its outcome.
+    struct Planned
+    {
+        const Entry *entry;
+        QString destinationPath;
+    };
+    QList<Planned> planned;
+    QList<platform::FileOps::ItemRename> renames;
+    planned.reserve(entries.size());
+    renames.reserve(entries.size());
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const Entry &entry = entries.at(index);
         const auto &result = entry.result;
         const LHFileURLImageBrowserItemPtr item = result ? result->originalItem() : nullptr;
         const QString name = result ? result->renamedItemName() : QString();
         if (!item || name.isEmpty() || entry.sourcePath.isEmpty()) {
-            out.failures.append(
-                LHRenamedFileInBatchPreparedResult::unexpectedErrorResultForOriginalItem(item));
+            failureOf[index] =
+                LHRenamedFileInBatchPreparedResult::unexpectedErrorResultForOriginalItem(item);
             continue;
         }
         // The last guard: a name that would take the item out of its folder never reaches the
         // rename.
         if (!LHBatchRenameFilesWindowController::isValidNewFileName(name)) {
-            out.failures.append(LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
-                item, LHFMAK_LocalizedString(QStringLiteral("Invalid Filename"))));
+            failureOf[index] = LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
+                item, LHFMAK_LocalizedString(QStringLiteral("Invalid Filename")));
             continue;
+        }
+        QString destinationPath = siblingPath(entry.sourcePath, name);
+        renames.append({entry.sourcePath, destinationPath});
+        planned.append({&entry, std::move(destinationPath)});
+    }
+
+    PresentPlaces places;
+    QList<DescendantReference> references;
+    LHFileURLImageBrowserItemArray oldItems;
+    LHFileURLImageBrowserItemArray renamedItems;
+    // What the renaming thread learnt of each planned item, for the finishing thread.
+    struct Renamed
+    {
+        platform::FileOps::RenameOutcome outcome;
+        bool hadHiddenExtension = false;
+        qsizetype step = 0;
+    };
+    QList<Renamed> renamedSlots(planned.size());
+    // Each thread touches its own items' slots only, through a pointer that never detaches.
+    Renamed *const renamedOf = renamedSlots.data();
+    Finisher finisher([&](qsizetype index) {
+        const Entry &entry = *planned.at(index).entry;
+        const QString &destinationPath = planned.at(index).destinationPath;
+        const Renamed &renamed = renamedOf[index];
+        const auto &result = entry.result;
+        const LHFileURLImageBrowserItemPtr &item = result->originalItem();
+        if (renamed.outcome.error) {
+            failureOf[&entry - entries.constData()] =
+                LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
+                    item, renamed.outcome.error.localizedDescription());
+            return;
         }
         const QUrl sourceURL = item->fileURL();
-        const QString folder = platform::parentPath(entry.sourcePath);
-        const QString destinationPath = platform::childPath(folder, name);
         QUrl destinationURL = QUrl::fromLocalFile(destinationPath);
-        if (isFileDirectory(sourceURL) && !result->isChangingFileExtension())
+        if (renamed.outcome.isDirectory && !result->isChangingFileExtension())
             destinationURL = platform::asFolderURL(destinationURL);
-        const bool rootLevel = rootPath.isEmpty() || folder == rootPath;
-        const platform::FileIdentity identity =
-            rootLevel ? platform::FileIdentity() : platform::FileIdentity::ofItem(entry.sourcePath);
-
-        auto record = std::make_shared<LHFileManagementUndoActionRename>(sourceURL, destinationURL);
-        if (const platform::Error error =
-                platform::FileOps::renameItem(entry.sourcePath, destinationPath)) {
-            out.failures.append(LHRenamedFileInBatchPreparedResult::errorResultForOriginalItem(
-                item, error.localizedDescription()));
-            continue;
-        }
-        // Only the renames of folders that hold renamed items need following.
-        const qsizetype step =
-            anyBelowRoot ? places.noteRename(entry.sourcePath, destinationPath) : 0;
+        const bool rootLevel =
+            rootPath.isEmpty() || folderOf(entry.sourcePath) == QStringView(rootPath);
+        auto record = std::make_shared<LHFileManagementUndoActionRename>(
+            sourceURL, destinationURL, false, renamed.hadHiddenExtension);
         out.allRecords.append(record);
         if (rootLevel) {
             out.oldRootLevelURLs.append(sourceURL);
             out.newRootLevelURLs.append(destinationURL);
             out.topLevelRecords.append(record);
-        } else {
-            out.oldDescendantURLs.append(sourceURL);
-            references.append({destinationPath, step, identity, record});
-        }
-        applyHiddenExtension(destinationPath, result->shouldHideFileExtensionOnRename(),
-                             record->shouldHideFileExtension());
-        if (rootLevel) {
             oldItems.append(item);
             renamedItems.append(LHFileURLImageBrowserItem::itemWithFileURL(destinationURL));
+        } else {
+            out.oldDescendantURLs.append(sourceURL);
+            references.append({destinationPath, renamed.step, renamed.outcome.identity, record});
         }
-        if (progress)
-            progress(++done);
-    }
+    });
+    qint64 done = 0;
+    platform::FileOps::renameItems(
+        renames,
+        [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+            Renamed &renamed = renamedOf[index];
+            renamed.outcome = outcome;
+            if (!outcome.error) {
+                const Entry &entry = *planned.at(index).entry;
+                const QString &destinationPath = planned.at(index).destinationPath;
+                // Only the renames of folders that hold renamed items need following.
+                if (anyBelowRoot)
+                    renamed.step = places.noteRename(entry.sourcePath, destinationPath);
+                applyHiddenExtension(destinationPath,
+                                     entry.result->shouldHideFileExtensionOnRename(),
+                                     renamed.hadHiddenExtension);
+                if (progress)
+                    progress(++done);
+            }
+            finisher.publish(index + 1);
+        },
+        [&](qsizetype index) {
+            // The flag the item has before its rename, which takes its attributes along.
+            renamedOf[index].hadHiddenExtension =
+                platform::FileFacts::hasHiddenExtension(planned.at(index).entry->sourcePath);
+        });
+    finisher.close(planned.size());
+    for (const auto &failure : std::as_const(failureOf))
+        if (failure)
+            out.failures.append(failure);
 
     if (out.topLevelRecords.isEmpty())
         out.topLevelRecords =
@@ -322,7 +477,7 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
         Entry entry {record, platform::localPathWithoutTrailingSlashes(record->sourceURL()),
                      platform::localPathWithoutTrailingSlashes(record->destinationURL()), 0};
         entry.depth = depthOfPath(entry.sourcePath);
-        anyBelowRoot = anyBelowRoot || platform::parentPath(entry.destinationPath) != rootPath;
+        anyBelowRoot = anyBelowRoot || folderOf(entry.destinationPath) != QStringView(rootPath);
         entries.append(std::move(entry));
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -336,52 +491,93 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
     LHFileURLImageBrowserItemArray oldItems;
     LHFileURLImageBrowserItemArray renamedItems;
     QStringList failures;
-    qint64 done = 0;
 
-    for (const Entry &entry : std::as_const(entries)) {
+    // What the renaming thread learnt of each entry, for the finishing thread.
+    struct Renamed
+    {
+        platform::FileOps::RenameOutcome outcome;
+        qsizetype step = 0;
+    };
+    QList<Renamed> renamedSlots(entries.size());
+    // Each thread touches its own entries' slots only, through a pointer that never detaches.
+    Renamed *const renamedOf = renamedSlots.data();
+    Finisher finisher([&](qsizetype index) {
+        const Entry &entry = entries.at(index);
+        const Renamed &renamed = renamedOf[index];
         const auto &record = entry.record;
-        const QString &sourcePath = entry.sourcePath;
-        const QString &destinationPath = entry.destinationPath;
-        const QString folder = platform::parentPath(destinationPath);
-        const bool rootLevel = !rootPath.isEmpty() && folder == rootPath;
-        const platform::FileIdentity identity =
-            rootLevel ? platform::FileIdentity() : platform::FileIdentity::ofItem(sourcePath);
-        platform::Error error;
-        if (sourcePath.isEmpty() || destinationPath.isEmpty())
-            error = platform::FileOps::errorForErrno(ENOENT, sourcePath,
-                                                     platform::FileOps::Access::Read);
-        else
-            error = platform::FileOps::renameItem(sourcePath, destinationPath);
-        if (!error) {
-            // Only the renames of folders that hold renamed items need following.
-            const qsizetype step =
-                anyBelowRoot ? places.noteRename(sourcePath, destinationPath) : 0;
-            // The record's flag was read from this very file when the reverse was made.
-            applyHiddenExtension(destinationPath, record->shouldHideFileExtension(),
-                                 record->shouldHideFileExtension());
-            if (rootLevel) {
-                out.oldRootLevelURLs.append(record->sourceURL());
-                out.newRootLevelURLs.append(record->destinationURL());
-                oldItems.append(LHFileURLImageBrowserItem::itemWithFileURL(record->sourceURL()));
-                renamedItems.append(
-                    LHFileURLImageBrowserItem::itemWithFileURL(record->destinationURL()));
-            } else {
-                out.oldDescendantURLs.append(record->sourceURL());
-                if (identity.isValid())
-                    references.append({destinationPath, step, identity, record});
-            }
-            out.anySucceeded = true;
-        } else {
+        if (renamed.outcome.error) {
             out.allSucceeded = false;
-            const QString description = error.localizedDescription();
+            const QString description = renamed.outcome.error.localizedDescription();
             failures.append(QStringLiteral("%1\n %2 %3\n")
                                 .arg(pathOrString(record->sourceURL()),
                                      LHFMAK_LocalizedString(QStringLiteral("Reason:")),
                                      description.isEmpty() ? unexpectedErrorText() : description));
+            return;
+        }
+        const bool rootLevel =
+            !rootPath.isEmpty() && folderOf(entry.destinationPath) == QStringView(rootPath);
+        if (rootLevel) {
+            out.oldRootLevelURLs.append(record->sourceURL());
+            out.newRootLevelURLs.append(record->destinationURL());
+            oldItems.append(LHFileURLImageBrowserItem::itemWithFileURL(record->sourceURL()));
+            renamedItems.append(
+                LHFileURLImageBrowserItem::itemWithFileURL(record->destinationURL()));
+        } else {
+            out.oldDescendantURLs.append(record->sourceURL());
+            if (renamed.outcome.identity.isValid())
+                references.append(
+                    {entry.destinationPath, renamed.step, renamed.outcome.identity, record});
+        }
+        out.anySucceeded = true;
+    });
+
+    // Each entry's rename, made in order; an entry without both paths fails without one.
+    qint64 done = 0;
+    const auto renamedEntry = [&](qsizetype index,
+                                  const platform::FileOps::RenameOutcome &outcome) {
+        const Entry &entry = entries.at(index);
+        Renamed &renamed = renamedOf[index];
+        renamed.outcome = outcome;
+        if (!outcome.error) {
+            // Only the renames of folders that hold renamed items need following.
+            if (anyBelowRoot)
+                renamed.step = places.noteRename(entry.sourcePath, entry.destinationPath);
+            // The record's flag was read from this very file when the reverse was made.
+            applyHiddenExtension(entry.destinationPath, entry.record->shouldHideFileExtension(),
+                                 entry.record->shouldHideFileExtension());
         }
         if (progress)
             progress(++done);
+        finisher.publish(index + 1);
+    };
+    QList<platform::FileOps::ItemRename> renames;
+    QList<qsizetype> renamed;
+    renames.reserve(entries.size());
+    renamed.reserve(entries.size());
+    const auto renameAll = [&] {
+        platform::FileOps::renameItems(
+            renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+                renamedEntry(renamed.at(index), outcome);
+            });
+        renames.clear();
+        renamed.clear();
+    };
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const Entry &entry = entries.at(index);
+        if (!entry.sourcePath.isEmpty() && !entry.destinationPath.isEmpty()) {
+            renames.append({entry.sourcePath, entry.destinationPath});
+            renamed.append(index);
+            continue;
+        }
+        // The renames before it come first, so that the outcomes keep the entries' order.
+        renameAll();
+        platform::FileOps::RenameOutcome missing;
+        missing.error = platform::FileOps::errorForErrno(ENOENT, entry.sourcePath,
+                                                         platform::FileOps::Access::Read);
+        renamedEntry(index, missing);
     }
+    renameAll();
+    finisher.close(entries.size());
 
     const ResolvedDescendants resolved = resolveDescendants(references, places, false);
     out.currentDescendantURLs = resolved.currentURLs;

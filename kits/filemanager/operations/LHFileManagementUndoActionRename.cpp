@@ -37,16 +37,17 @@ LHFileManagementUndoActionRename::LHFileManagementUndoActionRename(const QUrl &s
 
 LHFileManagementUndoActionRename::LHFileManagementUndoActionRename(const QUrl &sourceURL,
                                                                    const QUrl &destinationURL,
-                                                                   KnownFlag flag)
-    : LHFileManagementUndoAction(sourceURL, destinationURL, false)
-    , _shouldHideFileExtension(flag.shouldHideFileExtension)
+                                                                   bool isPlaceHolder,
+                                                                   bool shouldHideFileExtension)
+    : LHFileManagementUndoAction(sourceURL, destinationURL, isPlaceHolder)
+    , _shouldHideFileExtension(shouldHideFileExtension)
 { }
 
 std::shared_ptr<LHFileManagementUndoActionRename>
 LHFileManagementUndoActionRename::reverseActionOfMovedItem() const
 {
-    return std::shared_ptr<LHFileManagementUndoActionRename>(new LHFileManagementUndoActionRename(
-        destinationURL(), sourceURL(), KnownFlag {_shouldHideFileExtension}));
+    return std::make_shared<LHFileManagementUndoActionRename>(destinationURL(), sourceURL(), false,
+                                                              _shouldHideFileExtension);
 }
 
 QString LHFileManagementUndoActionRename::actionName() const

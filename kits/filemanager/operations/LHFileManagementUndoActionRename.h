@@ -30,6 +30,9 @@ public:
     // Reads the hidden-extension flag of the item at `sourceURL`.
     LHFileManagementUndoActionRename(const QUrl &sourceURL, const QUrl &destinationURL,
                                      bool isPlaceHolder);
+    // With the flag the caller read itself, for a job that renamed the item already.
+    LHFileManagementUndoActionRename(const QUrl &sourceURL, const QUrl &destinationURL,
+                                     bool isPlaceHolder, bool shouldHideFileExtension);
 
     bool shouldHideFileExtension() const { return _shouldHideFileExtension; }
 
@@ -51,13 +54,6 @@ protected:
                                                   const QUrl &destinationURL) const override;
 
 private:
-    struct KnownFlag
-    {
-        bool shouldHideFileExtension;
-    };
-    LHFileManagementUndoActionRename(const QUrl &sourceURL, const QUrl &destinationURL,
-                                     KnownFlag flag);
-
     bool _shouldHideFileExtension = false;
 };
 

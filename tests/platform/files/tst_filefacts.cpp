@@ -286,9 +286,12 @@ void TestFileFacts::tagsHiddenExtensionAndDateAdded()
     QCOMPARE(FileFacts::tags(file), QStringList({"Red", "Work"}));
 
     QVERIFY(!FileFacts::hasHiddenExtension(file));
-    QVERIFY(ExtendedAttributes::setValue(file, QLatin1String(FileFacts::HiddenExtensionAttribute),
-                                         "1"));
-    QVERIFY(FileFacts::hasHiddenExtension(file));
+    // Any value but exactly "0" hides it, however long.
+    for (const QByteArray value : {"1", "0", "", "hidden for a long while now", "00"}) {
+        QVERIFY(ExtendedAttributes::setValue(
+            file, QLatin1String(FileFacts::HiddenExtensionAttribute), value));
+        QCOMPARE(FileFacts::hasHiddenExtension(file), value != "0");
+    }
 
     // Without our own record, the birth time stands in (where the file system keeps one).
     QCOMPARE(FileFacts::dateAdded(file), FileFacts::read(file).birthTime.toDateTime());

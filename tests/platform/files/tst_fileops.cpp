@@ -181,6 +181,23 @@ QByteArray describe(const QString &path)
 
 } // namespace
 
+namespace {
+
+// One rename through the batch call, which must answer as renameItem does.
+Error renameInBatch(const QString &source, const QString &destination)
+{
+    Error error;
+    int calls = 0;
+    FileOps::renameItems({{source, destination}},
+                         [&](qsizetype, const FileOps::RenameOutcome &outcome) {
+                             error = outcome.error;
+                             ++calls;
+                         });
+    return calls == 1 ? error : Error(QStringLiteral("test"), -1, QStringLiteral("no answer"));
+}
+
+} // namespace
+
 class TestFileOps : public QObject
 {
     Q_OBJECT
@@ -218,6 +235,7 @@ private Q_SLOTS:
     void moveBatchMovesEachItemAsMoveItemWould();
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
+    void renamesABatchInTurn();
 
 private:
     std::unique_ptr<fixtures::TestFolder> m_dir;
@@ -259,18 +277,18 @@ void TestFileOps::neverReplaces_data()
                                  {"folder", "empty folder"},
                                  {"file", "folder"},
                                  {"folder", "file"}};
-    for (const QString operation : {"copy", "move", "rename"}) {
+    for (const QString operation : {"copy", "move", "rename", "rename in a batch"}) {
         for (const QString where :
              {"same file system", "other file system", "no RENAME_NOREPLACE"}) {
             if (operation == QLatin1String("copy") && where.startsWith(QLatin1String("no ")))
                 continue;
             for (const QStringList &pair : kinds) {
                 qint64 code = FileWriteFileExistsError;
-                if (operation == QLatin1String("rename") &&
-                    where.startsWith(QLatin1String("other")))
+                const bool rename = operation.startsWith(QLatin1String("rename"));
+                if (rename && where.startsWith(QLatin1String("other")))
                     code = -1; // a rename never crosses file systems; it just fails
-                if (operation == QLatin1String("rename") &&
-                    where.startsWith(QLatin1String("no ")) && pair[0] == QLatin1String("folder"))
+                if (rename && where.startsWith(QLatin1String("no ")) &&
+                    pair[0] == QLatin1String("folder"))
                     code = FeatureUnsupportedError;
                 QTest::addRow("%s %s onto %s, %s", qPrintable(operation), qPrintable(pair[0]),
                               qPrintable(pair[1]), qPrintable(where))
@@ -309,8 +327,10 @@ void TestFileOps::neverReplaces()
         error = FileOps::copyItem(source, target);
     else if (operation == QLatin1String("move"))
         error = FileOps::moveItem(source, target);
-    else
+    else if (operation == QLatin1String("rename"))
         error = FileOps::renameItem(source, target);
+    else
+        error = renameInBatch(source, target);
 
     QVERIFY(error);
     if (expectedCode >= 0)
@@ -914,6 +934,7 @@ void TestFileOps::namesThatAreNotUtf8_data()
     QTest::newRow("copy") << QStringLiteral("copy") << false;
     QTest::newRow("move") << QStringLiteral("move") << false;
     QTest::newRow("rename") << QStringLiteral("rename") << false;
+    QTest::newRow("rename in a batch") << QStringLiteral("rename in a batch") << false;
     QTest::newRow("move to another file system") << QStringLiteral("move") << true;
 }
 
@@ -943,8 +964,10 @@ void TestFileOps::namesThatAreNotUtf8()
         error = FileOps::copyItem(decodeFileName(source), decodeFileName(target));
     else if (operation == QLatin1String("move"))
         error = FileOps::moveItem(decodeFileName(source), decodeFileName(target));
-    else
+    else if (operation == QLatin1String("rename"))
         error = FileOps::renameItem(decodeFileName(source), decodeFileName(target));
+    else
+        error = renameInBatch(decodeFileName(source), decodeFileName(target));
     QVERIFY2(!error, qPrintable(error.localizedDescription()));
 
     struct stat st
@@ -953,6 +976,93 @@ void TestFileOps::namesThatAreNotUtf8()
     QCOMPARE(qint64(st.st_size), qint64(5));
     QCOMPARE(lstat(source.constData(), &st) == 0, operation == QLatin1String("copy"));
     QVERIFY(SelfChangeRegistry::shared().didChangeWithin(decodeFileName(target), 60000));
+    if (operation != QLatin1String("copy"))
+        QVERIFY(SelfChangeRegistry::shared().takeOwnChanges(decodeFileName(source),
+                                                            SelfChangeRegistry::Renamed, 60000));
+}
+
+// A batch answers for each item in turn, as single renames would: later items see what earlier
+// ones did, failures leave their paths unnoted, and the answers carry what the look-up found.
+void TestFileOps::renamesABatchInTurn()
+{
+    SelfChangeRegistry::shared().clear();
+    const auto path = [&](const QString &name) { return m_dir->path(name); };
+    for (const char *name : {"a", "b", "taken"})
+        QVERIFY(writeFile(path(QLatin1String(name)), name));
+    QVERIFY(QDir().mkdir(path(QStringLiteral("folder"))));
+    // More than one run of items: the answers must stay with their items across runs.
+    QList<FileOps::ItemRename> renames;
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(writeFile(path(QStringLiteral("n%1").arg(i)), "n"));
+        renames.append({path(QStringLiteral("n%1").arg(i)), path(QStringLiteral("m%1").arg(i))});
+    }
+    const qsizetype first = renames.size();
+    renames.append({path(QStringLiteral("a")), path(QStringLiteral("a2"))});
+    renames.append({path(QStringLiteral("b")), path(QStringLiteral("taken"))});
+    renames.append({path(QStringLiteral("missing")), path(QStringLiteral("x"))});
+    renames.append({path(QStringLiteral("folder")), path(QStringLiteral("folder2"))});
+    // Its source is made by the first rename of the batch.
+    renames.append({path(QStringLiteral("a2")), path(QStringLiteral("a3"))});
+    // Paths that need cleaning name the same items.
+    renames.append({m_dir->path() + QStringLiteral("//./folder2/../a3"),
+                    m_dir->path() + QStringLiteral("/.//a4")});
+    const quint64 inodeOfA = statOf(path(QStringLiteral("a"))).stx_ino;
+    const quint64 inodeOfFolder = statOf(path(QStringLiteral("folder"))).stx_ino;
+
+    QList<FileOps::RenameOutcome> outcomes;
+    // Inspection may run on another thread: each call writes its own item's slot only.
+    QList<int> inspections(renames.size(), 0);
+    QList<bool> sourceThere(renames.size(), false);
+    int *const inspected = inspections.data();
+    bool *const there = sourceThere.data();
+    FileOps::renameItems(
+        renames,
+        [&](qsizetype index, const FileOps::RenameOutcome &outcome) {
+            QCOMPARE(index, outcomes.size());
+            outcomes.append(outcome);
+        },
+        [&](qsizetype index) {
+            ++inspected[index];
+            there[index] = QFileInfo::exists(renames.at(index).source);
+        });
+    QCOMPARE(outcomes.size(), renames.size());
+    // Every item renamed was inspected once, before its rename.
+    for (qsizetype i = 0; i < renames.size(); ++i) {
+        if (outcomes.at(i).error)
+            continue;
+        QCOMPARE(inspections.at(i), 1);
+        QVERIFY(sourceThere.at(i));
+    }
+    for (qsizetype i = 0; i < first; ++i) {
+        QVERIFY(!outcomes.at(i).error);
+        QVERIFY(QFileInfo::exists(renames.at(i).destination));
+    }
+    const auto outcome = [&](qsizetype k) { return outcomes.at(first + k); };
+    QVERIFY(!outcome(0).error);
+    QCOMPARE(outcome(0).identity.inode(), inodeOfA);
+    QVERIFY(!outcome(0).isDirectory);
+    QCOMPARE(outcome(1).error.code(), qint64(FileWriteFileExistsError));
+    QCOMPARE(readFile(path(QStringLiteral("taken"))), QByteArray("taken"));
+    QCOMPARE(readFile(path(QStringLiteral("b"))), QByteArray("b"));
+    QCOMPARE(outcome(2).error.code(), qint64(FileNoSuchFileError));
+    QVERIFY(!outcome(2).identity.isValid());
+    QVERIFY(!outcome(3).error);
+    QVERIFY(outcome(3).isDirectory);
+    QCOMPARE(outcome(3).identity.inode(), inodeOfFolder);
+    QVERIFY(!outcome(4).error);
+    QCOMPARE(outcome(4).identity.inode(), inodeOfA);
+    QVERIFY2(!outcome(5).error, qPrintable(outcome(5).error.localizedDescription()));
+    QCOMPARE(readFile(path(QStringLiteral("a4"))), QByteArray("a"));
+
+    // The watchers take every rename for ours, at the cleaned paths; the failed ones noted
+    // nothing that another program's change there could be taken for.
+    auto &registry = SelfChangeRegistry::shared();
+    for (const char *name : {"n0", "m99", "a", "a2", "a3", "a4", "folder", "folder2"})
+        QVERIFY2(
+            registry.takeOwnChanges(path(QLatin1String(name)), SelfChangeRegistry::Renamed, 60000),
+            name);
+    for (const char *name : {"b", "taken", "missing", "x"})
+        QVERIFY2(!registry.didChangeWithin(path(QLatin1String(name)), 60000), name);
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

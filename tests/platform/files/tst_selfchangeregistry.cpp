@@ -77,6 +77,7 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_da
 {
     // Steps on the item "x", in order: "note" (an operation of ours about to change it, of the
     // kind its current state allows), "note Modified" (one that only changes it in place),
+    // "batch note" (the same noted together with another path, from the caller's own look-up),
     // "withdraw first" / "withdraw last" (the operation of the first or latest note failed without
     // changing it), plain
     // file-system calls ("create", "write", "remove", "rename away", "rename here"),
@@ -105,6 +106,14 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_da
     QTest::newRow("our rename away")
         << QStringList {"create", "note", "rename away", "Renamed? ours"};
     QTest::newRow("our rename here") << QStringList {"note", "rename here", "Renamed? ours"};
+    QTest::newRow("our rename away, noted in a batch")
+        << QStringList {"create", "batch note", "rename away", "Renamed? ours"};
+    QTest::newRow("our rename here, noted in a batch")
+        << QStringList {"batch note", "rename here", "Renamed? ours", "write", "Modified? ours"};
+    QTest::newRow("a removal of what is still there, noted in a batch")
+        << QStringList {"create", "batch note", "Removed? theirs"};
+    QTest::newRow("another's removal after our failed change, noted in a batch")
+        << QStringList {"create", "batch note", "withdraw last", "remove", "Removed? theirs"};
     QTest::newRow("another's rename away after our rename here")
         << QStringList {"note", "rename here", "Renamed? ours", "rename away", "Renamed? theirs"};
     QTest::newRow("our replacement")
@@ -131,6 +140,11 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem()
         bool done = true;
         if (step == QLatin1String("note"))
             notes.append(m_registry.noteChange(x));
+        else if (step == QLatin1String("batch note"))
+            notes.append(m_registry
+                             .noteChangesOfItems({{y, platform::FileIdentity::ofItem(y)},
+                                                  {x, platform::FileIdentity::ofItem(x)}})
+                             .last());
         else if (step == QLatin1String("note creation"))
             notes.append(m_registry.noteCreation(x));
         else if (step == QLatin1String("note Modified"))
