@@ -283,8 +283,10 @@ Error FileOps::moveItem(const QString &source, const QString &destination, Job *
     if (Error error = checkMovable(from, to, source, destination, &st))
         return error;
     const auto [fromNote, toNote] = touchRename(from, st, to);
-    // A failed rename changed neither path.
-    const auto renameFailed = [&](int err, const QString &path) {
+    // A failed rename changed neither path. (Copied in by name: clang 14 cannot capture
+    // structured bindings.)
+    const auto renameFailed = [&, fromNote = fromNote, toNote = toNote](int err,
+                                                                        const QString &path) {
         withdraw(fromNote);
         withdraw(toNote);
         return errorForErrno(err, path, Access::Write);

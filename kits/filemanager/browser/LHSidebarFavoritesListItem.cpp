@@ -20,14 +20,14 @@ bool LHIsFileURLEqualToFileURL(const QUrl &url, const QUrl &other)
         return true;
     if (!url.isLocalFile() || !other.isLocalFile())
         return false;
-    // Asked afresh each time: a cached identity could name an item that has since been replaced.
-    platform::Error error;
+    // Asked afresh each time (one statx per URL): a remembered identity could name an item that
+    // has since been replaced.
     const platform::FileIdentity first =
-        platform::FileIdentity::ofTarget(platform::localPathWithoutTrailingSlashes(url), &error);
+        platform::FileIdentity::ofTarget(platform::localPathWithoutTrailingSlashes(url));
     if (!first.isValid())
         return false;
     const platform::FileIdentity second =
-        platform::FileIdentity::ofTarget(platform::localPathWithoutTrailingSlashes(other), &error);
+        platform::FileIdentity::ofTarget(platform::localPathWithoutTrailingSlashes(other));
     return second.isValid() && first == second;
 }
 

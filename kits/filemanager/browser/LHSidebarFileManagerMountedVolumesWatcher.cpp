@@ -22,12 +22,12 @@ LHSidebarFileManagerMountedVolumesWatcher::VolumesSource g_volumesSource;
 
 QList<platform::VolumeInfo> currentMountedVolumes()
 {
+    LHSidebarFileManagerMountedVolumesWatcher::VolumesSource source;
     {
         std::lock_guard lock(g_volumesSourceMutex);
-        if (g_volumesSource)
-            return g_volumesSource();
+        source = g_volumesSource;
     }
-    return platform::Volumes::shared().mountedVolumes();
+    return source ? source() : platform::Volumes::shared().mountedVolumes();
 }
 
 // Whether the Devices section lists `volume`: its root can be read, it is not the start-up
