@@ -183,7 +183,7 @@ QByteArray LHSidebarFavoritesListItem::pasteboardPropertyListForType(const QStri
 {
     if (type != QLatin1String(LHSidebarFavoritesListItemPboardType))
         return {};
-    return lhfmk_archivedFavoritesList({encodeWithCoder()});
+    return platform::KeyedArchiver::archivedDataWithRootObject(encodeWithCoder());
 }
 
 QMimeData *LHSidebarFavoritesListItem::makePasteboardWriter() const
