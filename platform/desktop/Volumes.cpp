@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QVariantMap>
 
 #include <gio/gio.h>
@@ -171,17 +172,40 @@ struct Volumes::Private
     GObjectPtr<GVolumeMonitor> monitor;
     gulong addedHandler = 0;
     gulong removedHandler = 0;
+    gulong changedHandler = 0;
     NotificationCenter center;
+    // What each listed mount was last seen as, so that a change can tell what it changed from.
+    // Keys are only compared, never dereferenced.
+    QHash<const void *, VolumeInfo> lastSeen;
 
     void announce(const char *name, GMount *mount)
     {
         const std::optional<VolumeInfo> info = infoForMount(mount);
+        if (qstrcmp(name, WorkspaceDidUnmountNotification) == 0)
+            lastSeen.remove(mount);
+        else if (info)
+            lastSeen.insert(mount, *info);
         if (!info)
             return;
         // GIO emits in the main context the monitor was made in, which Qt's GLib event
         // dispatcher runs on the main thread.
         Q_ASSERT(isMainThread());
         center.post(QString::fromLatin1(name), q, userInfoFor(*info));
+    }
+
+    void announceChange(GMount *mount)
+    {
+        const std::optional<VolumeInfo> now = infoForMount(mount);
+        const auto known = lastSeen.constFind(mount);
+        if (!now || known == lastSeen.constEnd()) {
+            if (now)
+                lastSeen.insert(mount, *now);
+            return;
+        }
+        const std::optional<QVariantMap> userInfo = renameNoticeUserInfo(*known, *now);
+        lastSeen.insert(mount, *now);
+        if (userInfo)
+            center.post(QString::fromLatin1(WorkspaceDidRenameVolumeNotification), q, *userInfo);
     }
 
     static void mountAdded(GVolumeMonitor *, GMount *mount, gpointer self)
@@ -192,6 +216,11 @@ struct Volumes::Private
     static void mountRemoved(GVolumeMonitor *, GMount *mount, gpointer self)
     {
         static_cast<Private *>(self)->announce(WorkspaceDidUnmountNotification, mount);
+    }
+
+    static void mountChanged(GVolumeMonitor *, GMount *mount, gpointer self)
+    {
+        static_cast<Private *>(self)->announceChange(mount);
     }
 
     // The listed mount whose root is `rootPath`.
@@ -264,12 +293,20 @@ Volumes::Volumes()
                                        G_CALLBACK(&Private::mountAdded), d.get());
     d->removedHandler = g_signal_connect(d->monitor.get(), "mount-removed",
                                          G_CALLBACK(&Private::mountRemoved), d.get());
+    d->changedHandler = g_signal_connect(d->monitor.get(), "mount-changed",
+                                         G_CALLBACK(&Private::mountChanged), d.get());
+    const GObjectListPtr mounts(g_volume_monitor_get_mounts(d->monitor.get()));
+    for (GList *it = mounts.get(); it; it = it->next) {
+        if (std::optional<VolumeInfo> info = infoForMount(G_MOUNT(it->data)))
+            d->lastSeen.insert(it->data, *info);
+    }
 }
 
 Volumes::~Volumes()
 {
     g_signal_handler_disconnect(d->monitor.get(), d->addedHandler);
     g_signal_handler_disconnect(d->monitor.get(), d->removedHandler);
+    g_signal_handler_disconnect(d->monitor.get(), d->changedHandler);
 }
 
 Volumes &Volumes::shared()
@@ -337,6 +374,17 @@ std::optional<VolumeInfo> Volumes::volumeContainingPath(const QString &path,
         }
     }
     return best;
+}
+
+std::optional<QVariantMap> Volumes::renameNoticeUserInfo(const VolumeInfo &before,
+                                                         const VolumeInfo &now)
+{
+    if (before.name == now.name && before.rootURL() == now.rootURL())
+        return std::nullopt;
+    QVariantMap userInfo = userInfoFor(now);
+    userInfo.insert(QString::fromLatin1(WorkspaceVolumeOldURLKey), before.rootURL());
+    userInfo.insert(QString::fromLatin1(WorkspaceVolumeOldLocalizedNameKey), before.name);
+    return userInfo;
 }
 
 } // namespace platform

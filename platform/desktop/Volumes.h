@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -20,10 +21,17 @@ class NotificationCenter;
 // Posted on Volumes::notificationCenter() on the main thread, with the shared Volumes as object.
 inline constexpr const char *WorkspaceDidMountNotification = "NSWorkspaceDidMountNotification";
 inline constexpr const char *WorkspaceDidUnmountNotification = "NSWorkspaceDidUnmountNotification";
-// User-info keys of both notices: the volume's root folder URL (QUrl, with a trailing slash) and
+// Posted when a listed mount changes its name or its root: the new facts under the keys below, the
+// old ones under the "Old" keys.
+inline constexpr const char *WorkspaceDidRenameVolumeNotification =
+    "NSWorkspaceDidRenameVolumeNotification";
+// User-info keys of the notices: the volume's root folder URL (QUrl, with a trailing slash) and
 // its display name (QString).
 inline constexpr const char *WorkspaceVolumeURLKey = "NSWorkspaceVolumeURLKey";
 inline constexpr const char *WorkspaceVolumeLocalizedNameKey = "NSWorkspaceVolumeLocalizedNameKey";
+inline constexpr const char *WorkspaceVolumeOldURLKey = "NSWorkspaceVolumeOldURLKey";
+inline constexpr const char *WorkspaceVolumeOldLocalizedNameKey =
+    "NSWorkspaceVolumeOldLocalizedNameKey";
 
 struct LHPLATFORM_EXPORT VolumeInfo
 {
@@ -71,6 +79,10 @@ public:
     static bool isPathOnVolume(const QString &path, const QString &rootPath);
     static std::optional<VolumeInfo> volumeContainingPath(const QString &path,
                                                           const QList<VolumeInfo> &volumes);
+    // The user info of the rename notice for a mount that was `before` and is `now`; nothing
+    // when neither its name nor its root changed.
+    static std::optional<QVariantMap> renameNoticeUserInfo(const VolumeInfo &before,
+                                                           const VolumeInfo &now);
 
     struct Private;
 

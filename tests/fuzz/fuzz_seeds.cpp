@@ -1,7 +1,9 @@
 // Writes the starting corpus of the fuzz targets: valid property lists in both forms and valid
 // keyed archives. Usage: fuzz_seeds <folder>; makes <folder>/<target>/ with one file per seed.
 #include "FuzzArchivables.h"
+#include "filemanager/browser/LHSidebarFavoritesStoredList_p.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/files/Bookmark.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,8 @@ int main(int argc, char **argv)
     const QString base = QString::fromLocal8Bit(argv[1]);
     const QString lists = base + QStringLiteral("/fuzz_propertylist");
     const QString archives = base + QStringLiteral("/fuzz_keyedarchive");
-    if (!QDir().mkpath(lists) || !QDir().mkpath(archives))
+    const QString favorites = base + QStringLiteral("/fuzz_favorites");
+    if (!QDir().mkpath(lists) || !QDir().mkpath(archives) || !QDir().mkpath(favorites))
         return 1;
 
     const QDateTime date =
@@ -83,6 +86,17 @@ int main(int argc, char **argv)
           KeyedArchiver::archivedDataWithRootObject(
               QUrl::fromLocalFile(QStringLiteral("/home/u/Pictures/")))}) {
         if (!writeSeed(archives, number++, archive))
+            return 1;
+    }
+
+    // Stored favourites: folders that exist here, one without a bookmark, and none at all.
+    const QByteArray tmp = Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(QDir::tempPath()));
+    const QByteArray root = Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(QStringLiteral("/")));
+    number = 0;
+    for (const QByteArray &archive : {lhfmk_archivedFavoritesList({{tmp}, {QByteArray()}, {root}}),
+                                      lhfmk_archivedFavoritesList({{QByteArray("not a bookmark")}}),
+                                      lhfmk_archivedFavoritesList({})}) {
+        if (!writeSeed(favorites, number++, archive))
             return 1;
     }
     return 0;

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void volumeContainingPath_data();
     void volumeContainingPath();
     void rootURLKeepsTrailingSlash();
+    void renameNotice_data();
+    void renameNotice();
     void mainLoopRunsGLibSources();
     void operationsOnPathsThatAreNotVolumes();
     void mountNoticesFactsUnmountAndErrors();
@@ -116,6 +118,53 @@ void TestVolumes::rootURLKeepsTrailingSlash()
     QCOMPARE(volume.rootURL(), QUrl(QStringLiteral("file:///media/usb/")));
     volume.rootPath = QStringLiteral("/");
     QCOMPARE(volume.rootURL(), QUrl(QStringLiteral("file:///")));
+}
+
+void TestVolumes::renameNotice_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("newRoot");
+    QTest::addColumn<QString>("newIcon");
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("nothing changed") << "USB"
+                                     << "/media/usb"
+                                     << "drive-removable-media" << false;
+    QTest::newRow("only the icon changed") << "USB"
+                                           << "/media/usb"
+                                           << "media-flash" << false;
+    QTest::newRow("new name") << "Photos"
+                              << "/media/usb"
+                              << "drive-removable-media" << true;
+    QTest::newRow("new root") << "USB"
+                              << "/media/photos"
+                              << "drive-removable-media" << true;
+}
+
+void TestVolumes::renameNotice()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, newRoot);
+    QFETCH(QString, newIcon);
+    QFETCH(bool, announced);
+    VolumeInfo before;
+    before.name = QStringLiteral("USB");
+    before.rootPath = QStringLiteral("/media/usb");
+    before.iconName = QStringLiteral("drive-removable-media");
+    VolumeInfo now = before;
+    now.name = newName;
+    now.rootPath = newRoot;
+    now.iconName = newIcon;
+    const std::optional<QVariantMap> userInfo = Volumes::renameNoticeUserInfo(before, now);
+    QCOMPARE(userInfo.has_value(), announced);
+    if (!announced)
+        return;
+    QCOMPARE(userInfo->value(QString::fromLatin1(WorkspaceVolumeOldURLKey)).toUrl(),
+             QUrl(QStringLiteral("file:///media/usb/")));
+    QCOMPARE(userInfo->value(QString::fromLatin1(WorkspaceVolumeOldLocalizedNameKey)).toString(),
+             QStringLiteral("USB"));
+    QCOMPARE(userInfo->value(QString::fromLatin1(WorkspaceVolumeURLKey)).toUrl(), now.rootURL());
+    QCOMPARE(userInfo->value(QString::fromLatin1(WorkspaceVolumeLocalizedNameKey)).toString(),
+             newName);
 }
 
 void TestVolumes::mainLoopRunsGLibSources()

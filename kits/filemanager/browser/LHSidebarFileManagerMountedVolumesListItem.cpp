@@ -1,0 +1,80 @@
+#include "LHSidebarFileManagerMountedVolumesListItem.h"
+
+#include "LHSidebarFileManagerFavoritesListSection.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+namespace {
+
+const QString &LHOpticalDiscFileSystemType()
+{
+    static const QString type = QStringLiteral("udf");
+    return type;
+}
+
+QString yesOrNo(bool flag)
+{
+    return flag ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+} // namespace
+
+LHSidebarFileManagerMountedVolumesListItem::Facts
+LHSidebarFileManagerMountedVolumesListItem::factsForVolume(const platform::VolumeInfo &volume)
+{
+    Facts facts;
+    // What the volume service knows holds even when the file system cannot be asked.
+    facts.isRemovable = volume.isRemovable;
+    facts.isUnmountable =
+        volume.canUnmount || volume.canEject || volume.isRemovable || !volume.isInternal;
+    if (volume.rootPath.isEmpty())
+        return facts;
+    const QStorageInfo storage(volume.rootPath);
+    if (!storage.isValid() ||
+        QDir::cleanPath(storage.rootPath()) != QDir::cleanPath(volume.rootPath))
+        return facts;
+    facts.isWritable = !storage.isReadOnly();
+    facts.fileSystemType = QString::fromUtf8(storage.fileSystemType());
+    facts.description = facts.fileSystemType;
+    return facts;
+}
+
+LHSidebarFileManagerMountedVolumesListItem::LHSidebarFileManagerMountedVolumesListItem(
+    const QUrl &fileURL, const QString &localizedVolumeName, const Facts &facts)
+    : _facts(facts)
+    , _fileURL(fileURL)
+    , _localizedVolumeName(localizedVolumeName)
+{ }
+
+QString LHSidebarFileManagerMountedVolumesListItem::description() const
+{
+    return QStringLiteral("Volume URL: %1\nRemoveable: %2\nWritable: %3\nUnmountable: %4\n"
+                          "Description: %5\nFile System Type: %6")
+        .arg(_fileURL.toString(), yesOrNo(_facts.isRemovable), yesOrNo(_facts.isWritable),
+             yesOrNo(_facts.isUnmountable), _facts.description, _facts.fileSystemType);
+}
+
+bool LHSidebarFileManagerMountedVolumesListItem::canBeRemovedFromSidebarInContextMenu() const
+{
+    if (qEnvironmentVariableIsSet(LHSandboxedEnvironmentVariable))
+        return false;
+    return _facts.isUnmountable;
+}
+
+QString LHSidebarFileManagerMountedVolumesListItem::sidebarIconName() const
+{
+    return _facts.fileSystemType == LHOpticalDiscFileSystemType()
+        ? QStringLiteral("media-optical")
+        : QStringLiteral("drive-removable-media");
+}
+
+QIcon LHSidebarFileManagerMountedVolumesListItem::sidebarIcon() const
+{
+    if (!m_icon) {
+        QIcon icon = QIcon::fromTheme(sidebarIconName());
+        icon.setIsMask(true);
+        m_icon = icon;
+    }
+    return *m_icon;
+}
