@@ -33,18 +33,26 @@ constexpr quint8 X11ShiftL = 50;
 
 QElapsedTimer benchClock;
 
-// Counts the key presses that reach the program, before anything else handles them.
+// Counts the key presses that reach the program and notes when a release does, before anything
+// else handles them.
 class PressCounter final : public QAbstractNativeEventFilter
 {
 public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
         const auto *event = static_cast<const xcb_key_press_event_t *>(message);
-        if (eventType == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_KEY_PRESS)
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const quint8 type = event->response_type & ~0x80;
+        if (type == XCB_KEY_PRESS)
             ++presses[event->detail];
+        else if (type == XCB_KEY_RELEASE)
+            releaseSeenAt = benchClock.nsecsElapsed();
         return false;
     }
     int presses[256] = {};
+    // When the last release reached the program's first event filter.
+    qint64 releaseSeenAt = 0;
 };
 
 struct Arrival
@@ -90,8 +98,14 @@ private:
     xcb_window_t m_root;
 };
 
-// Milliseconds from sending the release to its arrival.
-double measure(FakeKeyboard &keyboard, PressCounter &counter, quint8 keyCode, Arrival &arrival)
+struct Sample
+{
+    // From sending the release to its arrival, and the part of it spent in the program.
+    double total;
+    double inProgram;
+};
+
+Sample measure(FakeKeyboard &keyboard, PressCounter &counter, quint8 keyCode, Arrival &arrival)
 {
     const int presses = counter.presses[keyCode];
     keyboard.send(XCB_KEY_PRESS, keyCode);
@@ -108,7 +122,7 @@ double measure(FakeKeyboard &keyboard, PressCounter &counter, quint8 keyCode, Ar
         std::fprintf(stderr, "a key release never arrived\n");
         std::exit(1);
     }
-    return (arrival.at - sent) / 1e6;
+    return {(arrival.at - sent) / 1e6, (arrival.at - counter.releaseSeenAt) / 1e6};
 }
 
 double median(std::vector<double> values)
@@ -155,12 +169,16 @@ int main(int argc, char **argv)
     keyboard.send(XCB_KEY_PRESS, X11ShiftL);
     std::vector<double> ours;
     std::vector<double> baseline;
+    std::vector<double> oursInProgram;
+    std::vector<double> baselineInProgram;
     for (int i = 0; i < WarmUpReleases + Releases; ++i) {
-        const double hotKey = measure(keyboard, counter, X11KeyK, fired);
-        const double widget = measure(keyboard, counter, X11KeyJ, window.arrival);
+        const Sample hotKey = measure(keyboard, counter, X11KeyK, fired);
+        const Sample widget = measure(keyboard, counter, X11KeyJ, window.arrival);
         if (i >= WarmUpReleases) {
-            ours.push_back(hotKey);
-            baseline.push_back(widget);
+            ours.push_back(hotKey.total);
+            oursInProgram.push_back(hotKey.inProgram);
+            baseline.push_back(widget.total);
+            baselineInProgram.push_back(widget.inProgram);
         }
     }
     keyboard.send(XCB_KEY_RELEASE, X11ShiftL);
@@ -170,6 +188,10 @@ int main(int argc, char **argv)
                 *std::max_element(ours.begin(), ours.end()), Releases);
     std::printf("widget keyReleaseEvent: median %.3f ms, slowest %.3f ms\n", median(baseline),
                 *std::max_element(baseline.begin(), baseline.end()));
+    // The rest is the X server's and the socket's: a grabbed key's release also ends the grab.
+    std::printf("inside the program (first event filter to task or handler): ours %.4f ms, "
+                "baseline %.4f ms\n",
+                median(oursInProgram), median(baselineInProgram));
     bench::report("hotkey", median(ours), median(baseline), "ms");
     return 0;
 }
