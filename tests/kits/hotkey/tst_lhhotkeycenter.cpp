@@ -1,4 +1,5 @@
 #include "hotkey/LHHotKeyCenter.h"
+#include "kits/hotkey/FakeHotKeyService.h"
 #include "platform/desktop/KeyModifiers.h"
 
 #include <QHash>
@@ -26,56 +27,6 @@ constexpr quint64 CommandShift = KeyModifierCommand | KeyModifierShift;
 // Device-dependent bits: the left and the right Command key.
 constexpr quint64 LeftCommandBit = 0x8;
 constexpr quint64 RightCommandBit = 0x10;
-
-// Records what the centre asks of the service and reports releases on request.
-class FakeHotKeyService final : public LHHotKeyService
-{
-public:
-    struct Grab
-    {
-        quint16 keyCode;
-        quint64 modifierFlags;
-        LHEventHotKeyID hotKeyID;
-    };
-
-    void installEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
-    std::optional<quint64> registerEventHotKey(quint16 keyCode, quint64 modifierFlags,
-                                               LHEventHotKeyID hotKeyID,
-                                               QString *failureReason) override
-    {
-        if (refuseNext) {
-            refuseNext = false;
-            *failureReason = LHHotKeyHeldByAnotherProgramReason;
-            return std::nullopt;
-        }
-        const quint64 reference = nextReference++;
-        grabs.insert(reference, {keyCode, modifierFlags, hotKeyID});
-        return reference;
-    }
-    void unregisterEventHotKey(quint64 reference) override
-    {
-        QVERIFY(grabs.remove(reference));
-        unregistered.append(reference);
-    }
-
-    int release(quint32 id, quint64 modifierFlags = 0, double timestamp = 0)
-    {
-        LHHotKeyServiceEvent event;
-        event.hotKeyID = {LHHotKeySignature, id};
-        event.location = QPointF(12, 34);
-        event.modifierFlags = modifierFlags;
-        event.timestamp = timestamp;
-        return handler_(event);
-    }
-
-    bool refuseNext = false;
-    QHash<quint64, Grab> grabs;
-    QList<quint64> unregistered;
-
-private:
-    EventHandler handler_;
-    quint64 nextReference = 500;
-};
 
 struct CenterFixture
 {
