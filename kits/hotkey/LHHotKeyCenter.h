@@ -24,7 +24,8 @@ class LHGLOBALHOTKEYKIT_EXPORT LHHotKeyCenter
 public:
     using Matcher = std::function<bool(const LHHotKeyPtr &hotKey)>;
 
-    // The program's centre, on the system's service; made on first use.
+    // The program's centre, on the system's service; made on first use, which must come after
+    // the application object (the service is chosen by the application's platform).
     static LHHotKeyCenter *sharedHotKeyCenter();
     // A centre of its own on `service` (tests, or a second registry).
     explicit LHHotKeyCenter(std::unique_ptr<LHHotKeyService> service);
