@@ -135,6 +135,8 @@ private Q_SLOTS:
     void cleanup();
     void firesOnceOnRelease_data();
     void firesOnceOnRelease();
+    void eachModifierGrabsItsKey_data();
+    void eachModifierGrabsItsKey();
     void otherCombinationsDoNotFire();
     void combinationHeldByAnotherClientIsRefused_data();
     void combinationHeldByAnotherClientIsRefused();
@@ -247,6 +249,54 @@ void TestLHX11HotKeyService::firesOnceOnRelease()
     const quint64 held = modifiersFirst ? 0 : CommandShift;
     QCOMPARE(event.modifierFlags & CommandShift, held);
     QCOMPARE(bool(event.modifierFlags & KeyModifierCapsLock), lockState == X11LockMask);
+}
+
+void TestLHX11HotKeyService::eachModifierGrabsItsKey_data()
+{
+    QTest::addColumn<quint64>("flags");
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("modifier");
+    QTest::newRow("Command is Ctrl")
+        << quint64(KeyModifierCommand) << QString() << QStringLiteral("ctrl");
+    QTest::newRow("Option is Alt")
+        << quint64(KeyModifierOption) << QString() << QStringLiteral("alt");
+    QTest::newRow("Control is Super")
+        << quint64(KeyModifierControl) << QString() << QStringLiteral("super");
+    QTest::newRow("Shift is Shift")
+        << quint64(KeyModifierShift) << QString() << QStringLiteral("shift");
+    QTest::newRow("Caps Lock is Lock") << quint64(KeyModifierCapsLock | KeyModifierCommand)
+                                       << QStringLiteral("Caps_Lock") << QStringLiteral("ctrl");
+    // Neither has an X11 modifier: the keys alone fire.
+    QTest::newRow("numeric-pad and Function bits are not grabbed")
+        << quint64(KeyModifierNumericPad | KeyModifierFunction | KeyModifierCommand) << QString()
+        << QStringLiteral("ctrl");
+}
+
+void TestLHX11HotKeyService::eachModifierGrabsItsKey()
+{
+    QFETCH(quint64, flags);
+    QFETCH(QString, lock);
+    QFETCH(QString, modifier);
+    // K is let go first, so the modifier is still held when the hot key fires.
+    const QStringList press = {QStringLiteral("keydown"), modifier + QStringLiteral("+k"),
+                               QStringLiteral("keyup"),   QStringLiteral("k"),
+                               QStringLiteral("keyup"),   modifier};
+    QList<quint64> fired;
+    QVERIFY(m_center->registerHotKeyWithKeyCodeModifierFlagsTask(
+        KeyK, flags, [&](const LHHotKeyEvent &event) { fired.append(event.modifierFlags); }));
+    if (!lock.isEmpty()) {
+        // Without the lock the combination is another one.
+        xdotool(press);
+        settle();
+        QCOMPARE(fired.size(), 0);
+        xdotool({QStringLiteral("key"), lock});
+        m_toggledLocks.append(lock);
+    }
+    xdotool(press);
+    QVERIFY(fixtures::waitUntil([&] { return !fired.isEmpty(); }));
+    const quint64 heldKeys = KeyModifierCommand | KeyModifierOption | KeyModifierControl |
+        KeyModifierShift | KeyModifierCapsLock;
+    QCOMPARE(fired.first() & heldKeys, flags & heldKeys);
 }
 
 void TestLHX11HotKeyService::otherCombinationsDoNotFire()
