@@ -4,6 +4,7 @@
 #include "shell/ApplicationService.h"
 #include "shell/ApplicationTerminator.h"
 #include "shell/DesktopEntry.h"
+#include "shell/GlobalHotKeyCenter.h"
 #include "shell/StandInPopoverController.h"
 #include "shell/UnixSignalWatcher.h"
 
@@ -116,7 +117,9 @@ int main(int argc, char *argv[])
     // Made now that the application exists, so that it saves when the application goes inactive.
     LHUserDefaults::standardUserDefaults();
 
+    GlobalHotKeyCenter hotKeyCenter;
     AppPartners partners;
+    partners.hotKeyCenter = &hotKeyCenter;
     partners.makePopoverController = [](RVPopover *popover) {
         return std::make_unique<StandInPopoverController>(popover);
     };

@@ -6,10 +6,39 @@ namespace platform {
 
 namespace {
 
-// X11's LockMask in a key event's state.
-constexpr quint32 X11LockMask = 1u << 1;
+// Stored bit and X11 bit, one row per modifier.
+struct ModifierPair
+{
+    quint64 stored;
+    quint16 x11;
+};
+constexpr ModifierPair ModifierPairs[] = {
+    {KeyModifierCommand, X11ControlMask}, {KeyModifierOption, X11Mod1Mask},
+    {KeyModifierControl, X11Mod4Mask},    {KeyModifierShift, X11ShiftMask},
+    {KeyModifierCapsLock, X11LockMask},
+};
 
 } // namespace
+
+quint16 x11ModifiersForModifierMask(quint64 mask)
+{
+    quint16 x11 = 0;
+    for (const ModifierPair &pair : ModifierPairs) {
+        if (mask & pair.stored)
+            x11 |= pair.x11;
+    }
+    return x11;
+}
+
+quint64 modifierMaskForX11Modifiers(quint16 state)
+{
+    quint64 mask = 0;
+    for (const ModifierPair &pair : ModifierPairs) {
+        if (state & pair.x11)
+            mask |= pair.stored;
+    }
+    return mask;
+}
 
 quint64 modifierMaskForQtModifiers(Qt::KeyboardModifiers modifiers)
 {
