@@ -53,6 +53,26 @@ bool setModificationTime(const QString &path, qint64 seconds)
 
 } // namespace
 
+// The pane, told of every undo or redo its views performed.
+struct UndoReportingDelegate : LHBaseDirectoryDisplayViewControllerDelegate
+{
+    QList<LHFileManagementUndoActionPtr> reported;
+    int renamedItemsSeen = 0;
+    void directoryDisplayViewControllerDidPerformUndoAction(
+        LHBaseDirectoryDisplayViewController *,
+        const LHFileManagementUndoActionPtr &action) override
+    {
+        reported.append(action);
+        if (const auto group =
+                std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(action))
+            renamedItemsSeen +=
+                group
+                    ->getContextHintValueForKey(
+                        LHFileManagementUndoActionGroupItemsRenamedInRootContextHintKey)
+                    .isValid();
+    }
+};
+
 class TestLHBaseDisplayUndo : public QObject
 {
     Q_OBJECT
@@ -67,6 +87,8 @@ private Q_SLOTS:
     void redoOfATakenNameClearsTheHistory();
     void hiddenActiveControllerVetoesUndo();
     void renameIsUndoneThroughTheMoveWindow();
+    void batchRenameIsUndoneAndRedone();
+    void batchRenameWithoutItsFolderCannotBeUndone();
 
 private:
     // Makes the folder and registers the step that removes it, as a new-folder action does.
@@ -259,6 +281,70 @@ void TestLHBaseDisplayUndo::renameIsUndoneThroughTheMoveWindow()
                                                                     QUrl::fromLocalFile(after)));
     QCOMPARE(m_beeps, 1);
     QVERIFY(fixtures::waitUntil([this] { return historyIsEmpty(); }));
+}
+
+void TestLHBaseDisplayUndo::batchRenameIsUndoneAndRedone()
+{
+    UndoReportingDelegate pane;
+    m_controller->setDelegate(&pane);
+    const QString one = m_root->filePath(QStringLiteral("one.txt"));
+    const QString uno = m_root->filePath(QStringLiteral("uno.txt"));
+    const QString two = m_root->filePath(QStringLiteral("two.txt"));
+    const QString dos = m_root->filePath(QStringLiteral("dos.txt"));
+    QVERIFY(fixtures::writeFile(one, "1"));
+    QVERIFY(fixtures::writeFile(two, "2"));
+    QVERIFY(QFile::rename(one, uno));
+    QVERIFY(QFile::rename(two, dos));
+    const LHFileManagementUndoActionRenameList renames {
+        LHFileManagementUndoActionRename::renameActionWithSourceURL(QUrl::fromLocalFile(one),
+                                                                    QUrl::fromLocalFile(uno)),
+        LHFileManagementUndoActionRename::renameActionWithSourceURL(QUrl::fromLocalFile(two),
+                                                                    QUrl::fromLocalFile(dos))};
+    const auto record =
+        std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(renames, renames, false);
+    record->setContextHintValueForKey(
+        QVariant(m_tree->rootURL()),
+        LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
+    QVERIFY(m_controller->registerFileManagementUndoActionGroupRename(record));
+
+    LHFileManagementUndoManager &manager = m_host->manager;
+    QVERIFY(manager.canUndo());
+    manager.undo();
+    QVERIFY(fixtures::waitUntil([&] { return pane.reported.size() == 1; }));
+    QVERIFY(QFileInfo::exists(one) && QFileInfo::exists(two));
+    QVERIFY(!QFileInfo::exists(uno) && !QFileInfo::exists(dos));
+    // The pane hears of the step that redoes it, with the renamed items only while it is told.
+    QCOMPARE(pane.renamedItemsSeen, 1);
+    QVERIFY(!pane.reported.first()->isPromise());
+    QVERIFY(!std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(
+                 pane.reported.first())
+                 ->getContextHintValueForKey(
+                     LHFileManagementUndoActionGroupItemsRenamedInRootContextHintKey)
+                 .isValid());
+    QVERIFY(fixtures::waitUntil([&] { return manager.canRedo(); }));
+
+    manager.redo();
+    QVERIFY(fixtures::waitUntil([&] { return pane.reported.size() == 2; }));
+    QVERIFY(QFileInfo::exists(uno) && QFileInfo::exists(dos));
+    QVERIFY(fixtures::waitUntil([&] { return manager.canUndo(); }));
+    QCOMPARE(m_beeps, 0);
+    m_controller->setDelegate(nullptr);
+}
+
+void TestLHBaseDisplayUndo::batchRenameWithoutItsFolderCannotBeUndone()
+{
+    const QString a = m_root->filePath(QStringLiteral("a.txt"));
+    const QString b = m_root->filePath(QStringLiteral("b.txt"));
+    QVERIFY(fixtures::writeFile(b, "b"));
+    const LHFileManagementUndoActionRenameList renames {
+        LHFileManagementUndoActionRename::renameActionWithSourceURL(QUrl::fromLocalFile(a),
+                                                                    QUrl::fromLocalFile(b))};
+    QVERIFY(m_controller->registerFileManagementUndoActionGroupRename(
+        std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(renames, renames, false)));
+    m_host->manager.undo();
+    QCOMPARE(m_beeps, 1);
+    QVERIFY(fixtures::waitUntil([this] { return historyIsEmpty(); }));
+    QVERIFY(QFileInfo::exists(b));
 }
 
 QTEST_MAIN(TestLHBaseDisplayUndo)
