@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QVBoxLayout>
 
 #include <initializer_list>
 
@@ -30,6 +31,38 @@ QString statusFormatCounts(QString text, std::initializer_list<qint64> numbers)
     }
     return text;
 }
+
+// The view of a display controller. The preview panel looks for its controller among the widgets
+// of the active window's focus chain; this is where it finds the display controller.
+class DisplayControllerView : public QWidget, public platform::PreviewPanelController
+{
+public:
+    explicit DisplayControllerView(LHBaseDirectoryDisplayViewController *controller)
+        : m_controller(controller)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+
+    bool acceptsPreviewPanelControl(platform::PreviewPanel *panel) override
+    {
+        return m_controller && m_controller->acceptsPreviewPanelControl(panel);
+    }
+    void beginPreviewPanelControl(platform::PreviewPanel *panel) override
+    {
+        if (m_controller)
+            m_controller->beginPreviewPanelControl(panel);
+    }
+    void endPreviewPanelControl(platform::PreviewPanel *panel) override
+    {
+        if (m_controller)
+            m_controller->endPreviewPanelControl(panel);
+    }
+
+private:
+    QPointer<LHBaseDirectoryDisplayViewController> m_controller;
+};
 
 } // namespace
 
@@ -94,6 +127,11 @@ LHBaseDirectoryDisplayViewController::~LHBaseDirectoryDisplayViewController()
     platform::cancelPreviousPerformRequests(this);
     if (platform::PreviewPanel::sharedPreviewPanelExists())
         endPreviewPanelControl(platform::PreviewPanel::sharedPreviewPanel());
+}
+
+QWidget *LHBaseDirectoryDisplayViewController::loadView()
+{
+    return new DisplayControllerView(this);
 }
 
 void LHBaseDirectoryDisplayViewController::setFileTree(const LHDirectoryTree::Ptr &tree)

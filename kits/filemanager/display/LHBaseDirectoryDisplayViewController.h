@@ -462,6 +462,9 @@ Q_SIGNALS:
     void selectionStatusDisplayStringChanged(const QString &text);
 
 protected:
+    // A container laid out top to bottom without margins: the subclasses put their main control
+    // view into it. Through it the preview panel finds this controller in the focus chain.
+    QWidget *loadView() override;
     void viewDidLoad() override;
     // The fifteen actions' common step.
     void arrangeFilesWithPolicy(qint64 policy, QObject *sender);

@@ -19,6 +19,7 @@
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -181,6 +182,13 @@ public:
     }
 };
 
+class EditingController : public Controller
+{
+public:
+    bool renaming = false;
+    bool inEditingSession() const override { return renaming; }
+};
+
 QUrl fileURL(const QString &path)
 {
     return QUrl::fromLocalFile(path);
@@ -255,6 +263,11 @@ void TestLHBaseDirectoryDisplayViewController::newControllerHasOnlyTheCopyCapabi
     for (const Capability &capability : Capabilities)
         QVERIFY2((controller.*capability.get)() == capability.defaultValue, capability.name);
     QVERIFY(!controller.canOpenAliasFolderDirectly());
+    // The switch is also every file item's.
+    const bool before = LHFileURLImageBrowserItem::canLoadAliasFolderChildren();
+    controller.setCanOpenAliasFolderDirectly(!before);
+    QCOMPARE(LHFileURLImageBrowserItem::canLoadAliasFolderChildren(), !before);
+    controller.setCanOpenAliasFolderDirectly(before);
     QVERIFY(!controller.isInViewOnlyMode());
     QVERIFY(controller.selectionStatusDisplayString().isEmpty());
     QVERIFY(!controller.isViewLoaded());
@@ -611,6 +624,29 @@ void TestLHBaseDirectoryDisplayViewController::previewPanelControl()
     QVERIFY(!panel->dataSource());
     QVERIFY(!panel->delegate());
     QCOMPARE(first.numberOfPreviewItemsInPreviewPanel(panel), 0);
+
+    // The panel finds the controller of the focused view, when it accepts.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(second.view());
+    auto *list = new QWidget;
+    list->setFocusPolicy(Qt::StrongFocus);
+    second.view()->layout()->addWidget(list);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    list->setFocus();
+    QVERIFY(fixtures::waitUntil([&] { return QApplication::focusWidget() == list; }));
+    panel->makeKeyAndOrderFront();
+    QVERIFY(!panel->currentController());
+    QVERIFY(!panel->dataSource());
+    panel->orderOut();
+    second.setCanShowQuicklookPreviewPanel(true);
+    panel->makeKeyAndOrderFront();
+    QVERIFY(panel->currentController());
+    QCOMPARE(panel->dataSource(), static_cast<platform::PreviewPanelDataSource *>(&second));
+    panel->orderOut();
+    QVERIFY(!panel->dataSource());
 }
 
 void TestLHBaseDirectoryDisplayViewController::arrangeByPolicyNumbers()
@@ -707,6 +743,18 @@ void TestLHBaseDirectoryDisplayViewController::arrangeByWaitsForTheTree()
         QVERIFY2(background->isItemHidden(arrangeItem), what);
         set(false);
     }
+
+    // An in-place rename of the view holds the order too.
+    EditingController editing;
+    editing.view();
+    editing.setFileTree(tree);
+    editing.setCanArrangeFilesUsingArrangeFilesByPolicy(true);
+    QVERIFY(editing.canChangeArrangeFilesPolicyInCurrentState());
+    editing.renaming = true;
+    QVERIFY(!editing.canChangeArrangeFilesPolicyInCurrentState());
+    editing.noSelectionRightClickMenu()->menuNeedsUpdate();
+    QVERIFY(editing.noSelectionRightClickMenu()->isItemHidden(
+        editing.noSelectionRightClickMenu()->arrangeItemsBySortDescriptorItemToExposeSubmenu()));
 
     // The pane's own capability decides once the tree is idle.
     controller.setCanArrangeFilesUsingArrangeFilesByPolicy(false);
