@@ -1,9 +1,8 @@
 // What a directory tree asks of the views that show it: the display controllers, the list
-// outline, the column browser and the icon grid's controller. The real views implement these
-// later; the tree holds each of them weakly and treats a missing view as showing nothing.
-// These are stand-ins: when the display layer (display/) and the list and column views
-// (listcolumn/) are built, each class here moves to the folder of the layer that builds it and
-// is removed from this header, so that no class exists twice.
+// outline, the column browser and the icon grid's controller. The higher layers implement these;
+// the tree holds each of them weakly and treats a missing view as showing nothing.
+// The outline and the browser are stand-ins: when the list and column views (listcolumn/) are
+// built, each moves to that folder and is removed from this header, so that no class exists twice.
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"
@@ -21,40 +20,24 @@
 class QAbstractItemModel;
 class LHImageBrowserCollectionView;
 
-// The base of the list, column and icon view controllers.
-class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHBaseDirectoryDisplayViewController : public QObject
+// What the tree asks of a display controller (the list, column and icon controllers). Their
+// common base, LHDirectoryTreeDisplayController, lives in the display layer and implements it.
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHDirectoryTreeDisplayController
 {
-    Q_OBJECT
-
 public:
-    explicit LHBaseDirectoryDisplayViewController(QObject *parent = nullptr);
-    ~LHBaseDirectoryDisplayViewController() override;
+    virtual ~LHDirectoryTreeDisplayController();
 
     // Whether the browser pane shows this controller at the moment.
-    bool isActiveViewController() const { return _isActiveViewController; }
-    void setIsActiveViewController(bool active) { _isActiveViewController = active; }
-
-    // Selects those of `items` that the view shows; true when a selection was made. The base
-    // shows nothing and answers false.
-    virtual bool attemptToSelectItems(const LHFileURLImageBrowserItemArray &items);
-
+    virtual bool isActiveViewController() const = 0;
+    // Selects those of `items` that the view shows; true when a selection was made.
+    virtual bool attemptToSelectItems(const LHFileURLImageBrowserItemArray &items) = 0;
     // Sets the selection status text; -1 for either number clears it.
     virtual void _updateStatusDisplayStringWithNumberOfItems(qint64 numberOfItems,
-                                                             qint64 numberOfSelectedItems);
-    QString selectionStatusDisplayString() const { return _selectionStatusDisplayString; }
-    void setSelectionStatusDisplayString(const QString &text)
-    {
-        _selectionStatusDisplayString = text;
-    }
-
-    // The attributes of the files at `urls` changed. Nothing in the base.
+                                                             qint64 numberOfSelectedItems) = 0;
+    // The attributes of the files at `urls` changed.
     virtual void
     receivedMetadataChangeEventForItemsAtURLs(const QList<QUrl> &urls, bool rootLevel,
-                                              bool hadOtherTypesOfChangesRequiringReload);
-
-private:
-    bool _isActiveViewController = false;
-    QString _selectionStatusDisplayString;
+                                              bool hadOtherTypesOfChangesRequiringReload) = 0;
 };
 
 // The list view's outline. Items are file items; the top level is the tree's root item.
@@ -72,7 +55,7 @@ public:
     // An inline rename is open.
     virtual bool inEditingSession() const = 0;
     // The list view controller that owns the outline; null when gone.
-    virtual LHBaseDirectoryDisplayViewController *directoryViewController() const = 0;
+    virtual LHDirectoryTreeDisplayController *directoryViewController() const = 0;
 
     virtual void setDataSource(QAbstractItemModel *dataSource) = 0;
     // -1 when the item has no row.
@@ -110,18 +93,18 @@ public:
     // An inline rename is open.
     virtual bool inEditingSession() const = 0;
     // The column view controller that owns the browser; null when gone.
-    virtual LHBaseDirectoryDisplayViewController *directoryViewController() const = 0;
+    virtual LHDirectoryTreeDisplayController *directoryViewController() const = 0;
     virtual void setHidden(bool hidden) = 0;
     virtual bool isHidden() const = 0;
 };
 
 // The icon view controller attached to an icon grid, kept by the grid through a weak holder so
 // that the grid's kit needs to know nothing of display controllers. Null when none was set.
-LHFILEMANAGERAPPLICATIONKIT_EXPORT LHBaseDirectoryDisplayViewController *
+LHFILEMANAGERAPPLICATIONKIT_EXPORT LHDirectoryTreeDisplayController *
 lhfmk_directoryViewController(const LHImageBrowserCollectionView *grid);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void
 lhfmk_setDirectoryViewController(LHImageBrowserCollectionView *grid,
-                                 LHBaseDirectoryDisplayViewController *controller);
+                                 LHDirectoryTreeDisplayController *controller);
 
 // A weak reference to an object known through one of the interfaces above: when the object is
 // a QObject, the reference clears itself when the object is destroyed.

@@ -574,7 +574,7 @@ void LHDirectoryTree::processDescendantLoadedChildren(const ItemPtr &item,
             outline->beginUpdates();
             outline->insertItemsAtIndexesInParent(inserted.value<platform::IndexSet>(), item);
             outline->endUpdates();
-            if (LHBaseDirectoryDisplayViewController *controller =
+            if (LHDirectoryTreeDisplayController *controller =
                     outline->directoryViewController())
                 controller->_updateStatusDisplayStringWithNumberOfItems(
                     outline->numberOfRows(), outline->selectedRowIndexes().count());
@@ -838,12 +838,12 @@ void LHDirectoryTree::doInvokeAttributesChangesEventForFileAtURLs(
 {
     if (hasDirectoryTreeBeenInvalidated())
         return;
-    LHBaseDirectoryDisplayViewController *controllers[] = {
+    LHDirectoryTreeDisplayController *controllers[] = {
         lhfmk_directoryViewController(attachedCollectionViewForOffscreenUpdates()),
         browser() ? browser()->directoryViewController() : nullptr,
         outlineView() ? outlineView()->directoryViewController() : nullptr,
     };
-    for (LHBaseDirectoryDisplayViewController *controller : controllers) {
+    for (LHDirectoryTreeDisplayController *controller : controllers) {
         if (controller)
             controller->receivedMetadataChangeEventForItemsAtURLs(
                 urls, rootLevel, hadOtherTypesOfChangesRequiringReload);

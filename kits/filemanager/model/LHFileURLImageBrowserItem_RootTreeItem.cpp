@@ -144,7 +144,7 @@ void LHFileURLImageBrowserItem_RootTreeItem::syncChildren()
     }
     if (LHImageBrowserCollectionView *grid = attachedCollectionView()) {
         // A grid whose controller is not on show keeps no selection of a list that changed.
-        const LHBaseDirectoryDisplayViewController *controller =
+        const LHDirectoryTreeDisplayController *controller =
             lhfmk_directoryViewController(grid);
         if (!controller || !controller->isActiveViewController()) {
             owner->setSelectedIndexPaths({});
@@ -199,17 +199,17 @@ void LHFileURLImageBrowserItem_RootTreeItem::
     if (items.isEmpty())
         return;
     if (LHFileManagerListOutlineView *outline = owner->outlineView()) {
-        if (LHBaseDirectoryDisplayViewController *controller = outline->directoryViewController())
+        if (LHDirectoryTreeDisplayController *controller = outline->directoryViewController())
             controller->attemptToSelectItems(items);
     }
     if (LHFileSystemBrowser *browser = owner->browser()) {
-        if (LHBaseDirectoryDisplayViewController *controller = browser->directoryViewController())
+        if (LHDirectoryTreeDisplayController *controller = browser->directoryViewController())
             controller->attemptToSelectItems(items);
     }
     LHImageBrowserCollectionView *grid = attachedCollectionView();
     if (!grid)
         return;
-    LHBaseDirectoryDisplayViewController *controller = lhfmk_directoryViewController(grid);
+    LHDirectoryTreeDisplayController *controller = lhfmk_directoryViewController(grid);
     if (controller && controller->attemptToSelectItems(items)) {
         const platform::IndexPathSet selection = grid->selectionIndexPaths();
         owner->setSelectedIndexPaths(selection);

@@ -3,6 +3,7 @@
 // editing flags, the active flag).
 #pragma once
 
+#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/model/LHDirectoryDisplayServices.h"
 #include "filemanager/model/LHDirectoryTree.h"
 
