@@ -574,8 +574,7 @@ void LHDirectoryTree::processDescendantLoadedChildren(const ItemPtr &item,
             outline->beginUpdates();
             outline->insertItemsAtIndexesInParent(inserted.value<platform::IndexSet>(), item);
             outline->endUpdates();
-            if (LHDirectoryTreeDisplayController *controller =
-                    outline->directoryViewController())
+            if (LHDirectoryTreeDisplayController *controller = outline->directoryViewController())
                 controller->_updateStatusDisplayStringWithNumberOfItems(
                     outline->numberOfRows(), outline->selectedRowIndexes().count());
         } else {

@@ -144,8 +144,7 @@ void LHFileURLImageBrowserItem_RootTreeItem::syncChildren()
     }
     if (LHImageBrowserCollectionView *grid = attachedCollectionView()) {
         // A grid whose controller is not on show keeps no selection of a list that changed.
-        const LHDirectoryTreeDisplayController *controller =
-            lhfmk_directoryViewController(grid);
+        const LHDirectoryTreeDisplayController *controller = lhfmk_directoryViewController(grid);
         if (!controller || !controller->isActiveViewController()) {
             owner->setSelectedIndexPaths({});
             grid->reloadData();
