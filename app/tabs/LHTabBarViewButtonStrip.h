@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tabs/LHTabBarViewButton.h"
+#include "tabs/LHTabBarViewButtonContainerView.h"
 #include "tabs/LHTabBarViewButtonStripDelegate.h"
 #include "tabs/LHTabBarViewTheme.h"
 
