@@ -61,7 +61,8 @@ void LHTabBarViewImageView::setImage(const QIcon &image)
 void LHTabBarViewImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_image.paint(&painter, rect(), Qt::AlignCenter);
+    lhtb_templateImage(m_image, palette().color(QPalette::WindowText))
+        .paint(&painter, rect(), Qt::AlignCenter);
 }
 
 LHTabBarViewAddNewTabButton::LHTabBarViewAddNewTabButton(const LHTabBarViewThemePointer &theme,
@@ -76,7 +77,7 @@ LHTabBarViewAddNewTabButton::LHTabBarViewAddNewTabButton(const LHTabBarViewTheme
         QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_innerButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_innerButton->setFocusPolicy(Qt::NoFocus);
-    m_innerButton->setIcon(lhtb_addImage());
+    setImage(lhtb_addImage());
     m_innerButton->setIconSize(QSize(NaturalImageSide, NaturalImageSide));
     connect(m_innerButton, &QToolButton::clicked, this, &LHTabBarViewAddNewTabButton::triggered);
     lhtb_setFrame(this, frame);
@@ -91,6 +92,19 @@ LHTabBarViewAddNewTabButton::LHTabBarViewAddNewTabButton(const LHTabBarViewTheme
                  (theme ? theme : LHTabBarViewDefaultTheme::make())->defaultAddNewTabButtonWidth()),
           parent)
 { }
+
+void LHTabBarViewAddNewTabButton::setImage(const QIcon &image)
+{
+    m_image = image;
+    m_innerButton->setIcon(lhtb_templateImage(image, palette().color(QPalette::WindowText)));
+}
+
+void LHTabBarViewAddNewTabButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        setImage(m_image);
+    QWidget::changeEvent(event);
+}
 
 bool LHTabBarViewAddNewTabButton::isEnabled() const
 {
@@ -158,8 +172,8 @@ LHTabBarViewScrollOverflowButton::LHTabBarViewScrollOverflowButton(
                                   parent)
     , m_direction(direction)
 {
-    innerButton()->setIcon(direction != 0 ? m_tabBarTheme->scrollRightIndicatorButtonImage()
-                                          : m_tabBarTheme->scrollLeftIndicatorButtonImage());
+    setImage(direction != 0 ? m_tabBarTheme->scrollRightIndicatorButtonImage()
+                            : m_tabBarTheme->scrollLeftIndicatorButtonImage());
     innerButton()->setAutoRepeat(true);
 }
 
@@ -168,8 +182,8 @@ void LHTabBarViewScrollOverflowButton::setTabBarTheme(const LHTabBarViewThemePoi
     LHTabBarViewAddNewTabButton::setTabBarTheme(theme);
     if (!theme)
         return;
-    innerButton()->setIcon(m_direction != 0 ? theme->scrollRightIndicatorButtonImage()
-                                            : theme->scrollLeftIndicatorButtonImage());
+    setImage(m_direction != 0 ? theme->scrollRightIndicatorButtonImage()
+                              : theme->scrollLeftIndicatorButtonImage());
 }
 
 LHTabBarViewListAllTabsPopUpButton::LHTabBarViewListAllTabsPopUpButton(

@@ -42,6 +42,9 @@ public:
                                          QWidget *parent = nullptr);
 
     QToolButton *innerButton() const { return m_innerButton; }
+    // The image the inner button shows, drawn in the text colour of the button's palette.
+    QIcon image() const { return m_image; }
+    void setImage(const QIcon &image);
     // The inner button's state, which is what a click obeys; the view itself stays enabled.
     bool isEnabled() const;
     void setEnabled(bool enabled);
@@ -61,11 +64,13 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     LHTabBarViewThemePointer m_tabBarTheme;
 
 private:
     bool m_drawLineSeperatorOnRightEdge = true;
+    QIcon m_image;
     QToolButton *m_innerButton = nullptr;
 };
 

@@ -74,7 +74,7 @@ void LHTabBarViewCloseButton::paintEvent(QPaintEvent *)
     const QSize side = iconSize();
     const QRect imageRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2),
                           side);
-    icon().paint(&painter, imageRect);
+    lhtb_templateImage(icon(), palette().color(QPalette::WindowText)).paint(&painter, imageRect);
 }
 
 LHTabBarViewButton::LHTabBarViewButton(TabItem *item, const LHTabBarViewThemePointer &theme,

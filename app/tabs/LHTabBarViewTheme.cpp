@@ -1,5 +1,7 @@
 #include "tabs/LHTabBarViewTheme.h"
 
+#include "shell/ImageExtras.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
@@ -172,4 +174,15 @@ QSizeF LHTabBarViewDefaultTheme::sizeForShowTabListPopUpButtonImage() const
 {
     const qreal side = defaultScrollOverflowButtonsWidth();
     return {side, side};
+}
+
+QIcon lhtb_templateImage(const QIcon &icon, const QColor &color)
+{
+    QIcon tinted;
+    for (int side : {16, 32, 64}) {
+        const QPixmap pixmap = icon.pixmap(side, side);
+        if (!pixmap.isNull())
+            tinted.addPixmap(imageTintedWithColor(pixmap, color));
+    }
+    return tinted;
 }

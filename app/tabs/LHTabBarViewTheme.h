@@ -82,3 +82,6 @@ QIcon lhtb_scrollLeftImage();
 QIcon lhtb_scrollRightImage();
 QIcon lhtb_closeImage();
 QIcon lhtb_showTabListImage();
+// `icon` drawn in `color` where it is opaque, as the desktop draws template images in the text
+// colour of the light or dark appearance.
+QIcon lhtb_templateImage(const QIcon &icon, const QColor &color);

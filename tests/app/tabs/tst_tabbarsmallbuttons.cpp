@@ -55,14 +55,14 @@ void TestTabBarSmallButtons::scrollButtonsShowTheirDirectionAndRepeat()
     LHTabBarViewScrollOverflowButton left(0, {});
     LHTabBarViewScrollOverflowButton right(1, {});
     QCOMPARE(right.size(), QSize(25, 25));
-    QCOMPARE(right.innerButton()->icon().cacheKey(), lhtb_scrollRightImage().cacheKey());
-    QCOMPARE(left.innerButton()->icon().cacheKey(), lhtb_scrollLeftImage().cacheKey());
+    QCOMPARE(right.image().cacheKey(), lhtb_scrollRightImage().cacheKey());
+    QCOMPARE(left.image().cacheKey(), lhtb_scrollLeftImage().cacheKey());
     QVERIFY(right.innerButton()->autoRepeat());
 
     // A new theme gives the image afresh, by direction.
-    right.innerButton()->setIcon(QIcon());
+    right.setImage(QIcon());
     right.setTabBarTheme(QBTabBarViewTheme::make());
-    QCOMPARE(right.innerButton()->icon().cacheKey(), lhtb_scrollRightImage().cacheKey());
+    QCOMPARE(right.image().cacheKey(), lhtb_scrollRightImage().cacheKey());
 }
 
 void TestTabBarSmallButtons::listImageFrame_data()
