@@ -37,6 +37,7 @@ LHTabBarViewCloseButton::LHTabBarViewCloseButton(QWidget *parent)
     setIcon(lhtb_closeImage());
     setIconSize(QSize(int(CloseImageSide), int(CloseImageSide)));
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
 }
 
 void LHTabBarViewCloseButton::setBackgroundColor(const QColor &color)
@@ -85,6 +86,9 @@ LHTabBarViewButton::LHTabBarViewButton(TabItem *item, const LHTabBarViewThemePoi
     , m_tabBarTheme(theme ? theme : LHTabBarViewDefaultTheme::make())
 {
     resize(0, 0);
+    // Moves over the button travel on to the container, which tracks the hover; Qt hands them
+    // only to widgets that track the mouse themselves.
+    setMouseTracking(true);
     if (item)
         connect(item, &TabItem::labelChanged, this, &LHTabBarViewButton::labelDidChange);
 
