@@ -210,7 +210,9 @@ QAction *LHTabBarViewListAllTabsPopUpButton::makeMenuItem(TabItem *item)
 {
     auto *action = new QAction(m_tabsMenuformRepresentation);
     action->setText(menuTitle(item->label()));
-    action->setCheckable(true);
+    // Only the selected tab's entry is checkable, so the menu shows one check mark and no empty
+    // boxes.
+    action->setCheckable(false);
     action->setData(QVariant::fromValue<QObject *>(item));
     // The entry's title follows the tab's label until the entry goes.
     connect(item, &TabItem::labelChanged, action,
@@ -247,13 +249,16 @@ void LHTabBarViewListAllTabsPopUpButton::removeTabViewItem(TabItem *item)
 
 void LHTabBarViewListAllTabsPopUpButton::selectTabViewItem(TabItem *item)
 {
-    if (m_selectedMenuItem)
+    if (m_selectedMenuItem) {
         m_selectedMenuItem->setChecked(false);
+        m_selectedMenuItem->setCheckable(false);
+    }
     if (!item)
         return;
     const QList<QAction *> actions = m_tabsMenuformRepresentation->actions();
     for (QAction *action : actions) {
         if (action->data().value<QObject *>() == item) {
+            action->setCheckable(true);
             action->setChecked(true);
             m_selectedMenuItem = action;
             return;
@@ -351,11 +356,9 @@ void LHTabBarViewListAllTabsPopUpButton::menuItemAction(QAction *action)
     auto *item = action ? qobject_cast<TabItem *>(action->data().value<QObject *>()) : nullptr;
     if (!item || !item->tabView())
         return;
-    // A checkable entry toggles itself when chosen; the mark stays where the selection is.
+    // The checked entry unchecks itself when chosen; the mark stays where the selection is.
     if (m_selectedMenuItem)
         m_selectedMenuItem->setChecked(true);
-    if (action != m_selectedMenuItem)
-        action->setChecked(false);
     if (item->tabView()->selectedTabViewItem() != item)
         item->tabView()->selectTabViewItem(item);
 }
