@@ -151,6 +151,7 @@ void LHTabBarViewButton::setTabBarTheme(const LHTabBarViewThemePointer &theme)
         return;
     m_tabBarTheme = theme;
     m_label->setFont(theme->buttonTitleFont());
+    m_measuredValid = false;
     relayout();
     update();
 }
@@ -158,6 +159,7 @@ void LHTabBarViewButton::setTabBarTheme(const LHTabBarViewThemePointer &theme)
 void LHTabBarViewButton::setStringValue(const QString &value)
 {
     m_stringValue = value;
+    m_measuredValid = false;
     m_label->setText(value);
 }
 
@@ -165,6 +167,26 @@ void LHTabBarViewButton::labelDidChange(const QString &label)
 {
     setStringValue(label);
     relayout();
+}
+
+void LHTabBarViewButton::measureTitle()
+{
+    if (m_measuredValid)
+        return;
+    const QFontMetricsF metrics(m_label->font());
+    m_fittedHeight = std::ceil(metrics.height());
+    m_fittedWidth = std::floor(metrics.horizontalAdvance(m_stringValue));
+    m_cutWidth = -1;
+    m_measuredValid = true;
+}
+
+void LHTabBarViewButton::showTitle(const QString &text, const QString &toolTip)
+{
+    // Setting the same text again would still make the label re-measure itself.
+    if (m_label->text() != text)
+        m_label->setText(text);
+    if (m_label->toolTip() != toolTip)
+        m_label->setToolTip(toolTip);
 }
 
 void LHTabBarViewButton::relayout()
@@ -176,24 +198,29 @@ void LHTabBarViewButton::relayout()
             QRectF(CloseButtonX, std::ceil(H * 0.5 - 7.5), CloseButtonSide, CloseButtonSide), H)
             .toRect());
 
-    const QFontMetricsF metrics(m_label->font());
-    qreal lh = std::ceil(metrics.height());
+    // The title's size is measured once per title and font; resizes only place it.
+    measureTitle();
+    qreal lh = m_fittedHeight;
     if (lh > H || lh <= SmallestLabelHeight)
         lh = std::floor(H);
     const qreal ly = std::ceil(H * 0.5 - lh * 0.5) + m_tabBarTheme->bottomMarginOfButtonLabels();
-    const qreal lw = std::floor(metrics.horizontalAdvance(m_stringValue));
+    const qreal lw = m_fittedWidth;
 
     QRectF frame;
     if (lw <= W - 2 * LabelSideMargin) {
         frame = QRectF(0, ly, W, lh);
-        m_label->setText(m_stringValue);
-        m_label->setToolTip(QString());
+        showTitle(m_stringValue, QString());
     } else {
         frame = QRectF(LabelSideMargin, ly, W - 2 * LabelSideMargin, lh);
         // Cut at the tail; the whole title shows as the tool tip.
-        m_label->setText(
-            metrics.elidedText(m_stringValue, Qt::ElideRight, std::max<qreal>(frame.width(), 0)));
-        m_label->setToolTip(m_stringValue);
+        const qreal room = std::max<qreal>(frame.width(), 0);
+        if (room != m_cutWidth) {
+            m_cutTitle = room > 0
+                ? QFontMetricsF(m_label->font()).elidedText(m_stringValue, Qt::ElideRight, room)
+                : QString();
+            m_cutWidth = room;
+        }
+        showTitle(m_cutTitle, m_stringValue);
     }
     m_label->setGeometry(lhtb_flipped(frame, H).toRect());
 }

@@ -101,6 +101,8 @@ protected:
 
 private:
     void labelDidChange(const QString &label);
+    void measureTitle();
+    void showTitle(const QString &text, const QString &toolTip);
 
     bool m_isSelected = false;
     bool m_highlight = false;
@@ -112,4 +114,10 @@ private:
     QLabel *m_label = nullptr;
     LHTabBarViewCloseButton *m_closeButton = nullptr;
     QString m_stringValue;
+    // The title's fitted size in the label's font, and the title cut for the last room it had.
+    bool m_measuredValid = false;
+    qreal m_fittedHeight = 0;
+    qreal m_fittedWidth = 0;
+    qreal m_cutWidth = -1;
+    QString m_cutTitle;
 };

@@ -98,6 +98,7 @@ void LHTabBarViewButtonStrip::insertTabViewItemAtIndex(TabItem *item, qint64 ind
         return;
     index = std::clamp<qint64>(index, 0, m_tabBarButtons.size());
     m_tabBarButtons.insert(index, makeButton(item));
+    m_buttonsNeedPlacing = true;
     layout();
     listAllTabsPopUpButton()->insertTabViewItemAtIndex(item, index);
 }
@@ -108,6 +109,7 @@ void LHTabBarViewButtonStrip::removeTabViewItem(TabItem *item)
     if (!button)
         return;
     m_tabBarButtons.removeOne(button);
+    m_buttonsNeedPlacing = true;
     if (m_selectedTabButton == button)
         m_selectedTabButton = nullptr;
     button->hide();
@@ -473,32 +475,74 @@ void LHTabBarViewButtonStrip::layout()
     const qreal sw = m_tabBarTheme->defaultScrollOverflowButtonsWidth();
     const bool addShown = !m_addNewTabButton->isHidden();
 
-    lhtb_setFrame(m_addNewTabButton, QRectF(W - addW, 0, addW, H));
-    const qreal a = addShown ? W - lhtb_frame(m_addNewTabButton).width() : W;
-    lhtb_setFrame(m_scrollView, QRectF(0, 0, a, H));
+    // The frames are worked out first and each part is placed once: moving the scroll view twice
+    // would lay its viewport out twice.
+    QRectF addFrame(W - addW, 0, addW, H);
+    const qreal a = addShown ? W - addFrame.width() : W;
+    // A widget takes no negative size.
+    QRectF scrollFrame(0, 0, std::max<qreal>(a, 0), H);
 
     const qint64 n = m_tabBarButtons.size();
-    if (n > 0) {
-        const qreal scrollWidth = lhtb_frame(m_scrollView).width();
-        const qreal base = scrollWidth > 0 ? scrollWidth : FallbackBaseWidth;
-        qreal bw = std::ceil(base / qreal(n));
-        const bool overflowing = m_minWidthForTabButtons > bw;
-        qreal total;
-        if (!overflowing) {
-            total = std::ceil(bw * qreal(n));
-            if (total > scrollWidth) {
-                QRectF frame = lhtb_frame(m_scrollView);
-                frame.setSize(QSizeF(total, H));
-                lhtb_setFrame(m_scrollView, frame);
-            } else {
-                total = scrollWidth;
-            }
-        } else {
-            bw = m_minWidthForTabButtons;
-            total = std::ceil(bw * qreal(n));
-        }
-        lhtb_setFrame(m_tabButtonsContainerView, QRectF(0, 0, total, H));
+    if (n == 0) {
+        lhtb_setFrame(m_addNewTabButton, addFrame);
+        lhtb_setFrame(m_scrollView, scrollFrame);
+        placeLines(scrollFrame.width());
+        return;
+    }
 
+    const qreal base = scrollFrame.width() > 0 ? scrollFrame.width() : FallbackBaseWidth;
+    qreal bw = std::ceil(base / qreal(n));
+    const bool overflowing = m_minWidthForTabButtons > bw;
+    qreal total;
+    if (!overflowing) {
+        total = std::ceil(bw * qreal(n));
+        if (total > scrollFrame.width())
+            scrollFrame.setSize(QSizeF(total, H));
+        else
+            total = scrollFrame.width();
+    } else {
+        bw = m_minWidthForTabButtons;
+        total = std::ceil(bw * qreal(n));
+    }
+
+    LHTabBarViewScrollOverflowButton *left = scrollLeftIndicatorButton();
+    LHTabBarViewScrollOverflowButton *right = scrollRightIndicatorButton();
+    LHTabBarViewListAllTabsPopUpButton *list = listAllTabsPopUpButton();
+    if (!overflowing) {
+        left->hide();
+        right->hide();
+        list->hide();
+    } else {
+        lhtb_setFrame(left, QRectF(0, 0, sw, H));
+        left->show();
+        const qreal listX = W - sw;
+        lhtb_setFrame(list, QRectF(listX, 0, sw, H));
+        list->show();
+        qreal rightX;
+        if (!addShown) {
+            rightX = W - 2 * sw;
+            right->setDrawLineSeperatorOnRightEdge(true);
+        } else {
+            rightX = W - sw - 2 * addFrame.width();
+            right->setDrawLineSeperatorOnRightEdge(false);
+        }
+        lhtb_setFrame(right, QRectF(rightX, 0, sw, H));
+        right->show();
+        addFrame = QRectF(rightX + sw, 0, listX - (rightX + sw), H);
+        scrollFrame = QRectF(sw, scrollFrame.y(), rightX - sw, scrollFrame.height());
+    }
+    // The add button overlaps the scrolling area by a point when they meet.
+    if (addShown && addFrame.x() == scrollFrame.right())
+        addFrame.adjust(-1, 0, 0, 0);
+
+    lhtb_setFrame(m_scrollView, scrollFrame);
+    lhtb_setFrame(m_addNewTabButton, addFrame);
+    lhtb_setFrame(m_tabButtonsContainerView, QRectF(0, 0, total, H));
+
+    // The buttons move only when their width, height, number or theme changed: a resize that
+    // keeps the tabs overflowing leaves them where they are.
+    const ButtonPass pass {bw, H, n, m_tabBarTheme.get()};
+    if (m_buttonsNeedPlacing || pass != m_lastButtonPass) {
         qreal x = 0;
         for (LHTabBarViewButton *button : std::as_const(m_tabBarButtons)) {
             if (button->parentWidget() != m_tabButtonsContainerView) {
@@ -509,53 +553,22 @@ void LHTabBarViewButtonStrip::layout()
             lhtb_setFrame(button, QRectF(x, 0, bw, H));
             x += bw;
         }
-
-        LHTabBarViewScrollOverflowButton *left = scrollLeftIndicatorButton();
-        LHTabBarViewScrollOverflowButton *right = scrollRightIndicatorButton();
-        LHTabBarViewListAllTabsPopUpButton *list = listAllTabsPopUpButton();
-        if (!overflowing) {
-            left->hide();
-            right->hide();
-            list->hide();
-        } else {
-            lhtb_setFrame(left, QRectF(0, 0, sw, H));
-            left->show();
-            const qreal listX = W - sw;
-            lhtb_setFrame(list, QRectF(listX, 0, sw, H));
-            list->show();
-            qreal rightX;
-            if (!addShown) {
-                rightX = W - 2 * sw;
-                right->setDrawLineSeperatorOnRightEdge(true);
-            } else {
-                rightX = W - sw - 2 * lhtb_frame(m_addNewTabButton).width();
-                right->setDrawLineSeperatorOnRightEdge(false);
-            }
-            lhtb_setFrame(right, QRectF(rightX, 0, sw, H));
-            right->show();
-            lhtb_setFrame(m_addNewTabButton, QRectF(rightX + sw, 0, listX - (rightX + sw), H));
-            const QRectF scrollFrame = lhtb_frame(m_scrollView);
-            lhtb_setFrame(m_scrollView,
-                          QRectF(sw, scrollFrame.y(), rightX - sw, scrollFrame.height()));
-        }
-        // The scroll range follows the container at once, shown or not.
-        m_scrollView->horizontalScrollBar()->setRange(
-            0, std::max(0, m_tabButtonsContainerView->width() - m_scrollView->viewport()->width()));
+        m_lastButtonPass = pass;
+        m_buttonsNeedPlacing = false;
     }
 
-    const qreal v = n > 0 ? visibleDocumentRect().width() : lhtb_frame(m_scrollView).width();
-    const qreal scrollHeight = lhtb_frame(m_scrollView).height();
-    lhtb_setFrame(m_bottomLineView, QRectF(0, 0, v, 1));
-    lhtb_setFrame(m_topLineView, QRectF(0, scrollHeight - 1, v, 1));
+    // The scroll range follows the container at once, shown or not.
+    m_scrollView->horizontalScrollBar()->setRange(
+        0, std::max(0, m_tabButtonsContainerView->width() - m_scrollView->viewport()->width()));
+    placeLines(visibleDocumentRect().width());
+    updateScrollButtonsEnabledState();
+}
 
-    if (n > 0) {
-        const QRectF add = lhtb_frame(m_addNewTabButton);
-        const QRectF scroll = lhtb_frame(m_scrollView);
-        if (addShown && add.x() == scroll.right())
-            lhtb_setFrame(m_addNewTabButton,
-                          QRectF(add.x() - 1, add.y(), add.width() + 1, add.height()));
-        updateScrollButtonsEnabledState();
-    }
+void LHTabBarViewButtonStrip::placeLines(qreal visibleWidth)
+{
+    const qreal scrollHeight = m_scrollView->height();
+    lhtb_setFrame(m_bottomLineView, QRectF(0, 0, visibleWidth, 1));
+    lhtb_setFrame(m_topLineView, QRectF(0, scrollHeight - 1, visibleWidth, 1));
 }
 
 void LHTabBarViewButtonStrip::resizeEvent(QResizeEvent *)

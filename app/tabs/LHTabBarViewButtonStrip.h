@@ -134,6 +134,7 @@ private:
     bool attemptToSelectTabBarViewButton(LHTabBarViewButton *button);
     void closeTabViewItem(TabItem *item);
     void animateBoundsOriginTo(qreal x);
+    void placeLines(qreal visibleWidth);
     // The button under the middle of the visible area's edge at container x `x`.
     LHTabBarViewButton *buttonAtVisibleEdge(qreal x) const;
 
@@ -157,4 +158,16 @@ private:
     QPointer<LHTabBarViewListAllTabsPopUpButton> m_listAllTabsPopUpButton;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     QStringList m_registeredDraggedTypes;
+
+    // What the last pass over the buttons placed them for.
+    struct ButtonPass
+    {
+        qreal width = -1;
+        qreal height = -1;
+        qint64 count = -1;
+        const LHTabBarViewTheme *theme = nullptr;
+        bool operator==(const ButtonPass &) const = default;
+    };
+    ButtonPass m_lastButtonPass;
+    bool m_buttonsNeedPlacing = true;
 };
