@@ -5,7 +5,6 @@
 #include "platform/desktop/Sound.h"
 
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -78,6 +77,73 @@ void LHTabBarViewCloseButton::paintEvent(QPaintEvent *)
     lhtb_templateImage(icon(), palette().color(QPalette::WindowText)).paint(&painter, imageRect);
 }
 
+LHTabBarViewButtonLabel::LHTabBarViewButtonLabel(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LHTabBarViewButtonLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_measured = false;
+    m_cutForWidth = -1;
+    update();
+}
+
+void LHTabBarViewButtonLabel::measure() const
+{
+    if (m_measured)
+        return;
+    const QFontMetricsF metrics(font());
+    m_fittedWidth = metrics.horizontalAdvance(m_text);
+    m_fittedHeight = std::ceil(metrics.height());
+    m_measured = true;
+}
+
+qreal LHTabBarViewButtonLabel::fittedWidth() const
+{
+    measure();
+    return m_fittedWidth;
+}
+
+qreal LHTabBarViewButtonLabel::fittedHeight() const
+{
+    measure();
+    return m_fittedHeight;
+}
+
+QString LHTabBarViewButtonLabel::displayedText() const
+{
+    if (fittedWidth() <= width())
+        return m_text;
+    if (m_cutForWidth != width()) {
+        m_cutText = width() > 0 ? QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width())
+                                : QString();
+        m_cutForWidth = width();
+    }
+    return m_cutText;
+}
+
+void LHTabBarViewButtonLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), int(alignment()), displayedText());
+}
+
+void LHTabBarViewButtonLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_measured = false;
+        m_cutForWidth = -1;
+    }
+    QWidget::changeEvent(event);
+}
+
 LHTabBarViewButton::LHTabBarViewButton(TabItem *item, const LHTabBarViewThemePointer &theme,
                                        LHTabBarViewButtonDelegate *delegate, QWidget *parent)
     : QWidget(parent)
@@ -92,12 +158,8 @@ LHTabBarViewButton::LHTabBarViewButton(TabItem *item, const LHTabBarViewThemePoi
     if (item)
         connect(item, &TabItem::labelChanged, this, &LHTabBarViewButton::labelDidChange);
 
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
+    m_label = new LHTabBarViewButtonLabel(this);
     m_label->setFont(m_tabBarTheme->buttonTitleFont());
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setAutoFillBackground(false);
-    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setGeometry(0, 0, 0, 0);
     m_stringValue = item ? item->label() : QString();
     m_label->setText(m_stringValue);
@@ -151,7 +213,6 @@ void LHTabBarViewButton::setTabBarTheme(const LHTabBarViewThemePointer &theme)
         return;
     m_tabBarTheme = theme;
     m_label->setFont(theme->buttonTitleFont());
-    m_measuredValid = false;
     relayout();
     update();
 }
@@ -159,7 +220,6 @@ void LHTabBarViewButton::setTabBarTheme(const LHTabBarViewThemePointer &theme)
 void LHTabBarViewButton::setStringValue(const QString &value)
 {
     m_stringValue = value;
-    m_measuredValid = false;
     m_label->setText(value);
 }
 
@@ -167,26 +227,6 @@ void LHTabBarViewButton::labelDidChange(const QString &label)
 {
     setStringValue(label);
     relayout();
-}
-
-void LHTabBarViewButton::measureTitle()
-{
-    if (m_measuredValid)
-        return;
-    const QFontMetricsF metrics(m_label->font());
-    m_fittedHeight = std::ceil(metrics.height());
-    m_fittedWidth = std::floor(metrics.horizontalAdvance(m_stringValue));
-    m_cutWidth = -1;
-    m_measuredValid = true;
-}
-
-void LHTabBarViewButton::showTitle(const QString &text, const QString &toolTip)
-{
-    // Setting the same text again would still make the label re-measure itself.
-    if (m_label->text() != text)
-        m_label->setText(text);
-    if (m_label->toolTip() != toolTip)
-        m_label->setToolTip(toolTip);
 }
 
 void LHTabBarViewButton::relayout()
@@ -198,30 +238,23 @@ void LHTabBarViewButton::relayout()
             QRectF(CloseButtonX, std::ceil(H * 0.5 - 7.5), CloseButtonSide, CloseButtonSide), H)
             .toRect());
 
-    // The title's size is measured once per title and font; resizes only place it.
-    measureTitle();
-    qreal lh = m_fittedHeight;
+    qreal lh = m_label->fittedHeight();
     if (lh > H || lh <= SmallestLabelHeight)
         lh = std::floor(H);
     const qreal ly = std::ceil(H * 0.5 - lh * 0.5) + m_tabBarTheme->bottomMarginOfButtonLabels();
-    const qreal lw = m_fittedWidth;
+    const qreal lw = std::floor(m_label->fittedWidth());
 
     QRectF frame;
+    QString toolTip;
     if (lw <= W - 2 * LabelSideMargin) {
         frame = QRectF(0, ly, W, lh);
-        showTitle(m_stringValue, QString());
     } else {
+        // Cut at the tail (when drawn); the whole title shows as the tool tip.
         frame = QRectF(LabelSideMargin, ly, W - 2 * LabelSideMargin, lh);
-        // Cut at the tail; the whole title shows as the tool tip.
-        const qreal room = std::max<qreal>(frame.width(), 0);
-        if (room != m_cutWidth) {
-            m_cutTitle = room > 0
-                ? QFontMetricsF(m_label->font()).elidedText(m_stringValue, Qt::ElideRight, room)
-                : QString();
-            m_cutWidth = room;
-        }
-        showTitle(m_cutTitle, m_stringValue);
+        toolTip = m_stringValue;
     }
+    if (toolTip != this->toolTip())
+        setToolTip(toolTip);
     m_label->setGeometry(lhtb_flipped(frame, H).toRect());
 }
 

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QMouseEvent;
 class LHTabBarViewButton;
 
@@ -49,6 +48,37 @@ private:
     bool m_highlighted = false;
 };
 
+// The tab's title: plain text, centred, and cut at the tail to its width only when it is drawn,
+// so that a resize merely moves it.
+class LHTabBarViewButtonLabel : public QWidget
+{
+public:
+    explicit LHTabBarViewButtonLabel(QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    Qt::Alignment alignment() const { return Qt::AlignCenter; }
+    // The title's size in the label's font, measured once per title and font.
+    qreal fittedWidth() const;
+    qreal fittedHeight() const;
+    // The title as drawn at the current width.
+    QString displayedText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void measure() const;
+
+    QString m_text;
+    mutable bool m_measured = false;
+    mutable qreal m_fittedWidth = 0;
+    mutable qreal m_fittedHeight = 0;
+    mutable int m_cutForWidth = -1;
+    mutable QString m_cutText;
+};
+
 class LHTabBarViewButton : public QWidget
 {
     Q_OBJECT
@@ -73,9 +103,10 @@ public:
     LHTabBarViewThemePointer tabBarTheme() const { return m_tabBarTheme; }
     void setTabBarTheme(const LHTabBarViewThemePointer &theme);
 
-    QLabel *label() const { return m_label; }
+    LHTabBarViewButtonLabel *label() const { return m_label; }
     LHTabBarViewCloseButton *closeButton() const { return m_closeButton; }
-    // The full title; the label shows it cut at the tail when it does not fit.
+    // The full title; the label shows it cut at the tail when it does not fit, and the button
+    // then shows it whole as its tool tip.
     QString stringValue() const { return m_stringValue; }
     void setStringValue(const QString &value);
 
@@ -101,8 +132,6 @@ protected:
 
 private:
     void labelDidChange(const QString &label);
-    void measureTitle();
-    void showTitle(const QString &text, const QString &toolTip);
 
     bool m_isSelected = false;
     bool m_highlight = false;
@@ -111,13 +140,7 @@ private:
     QPointer<TabItem> m_tabViewItem;
     LHTabBarViewButtonDelegate *m_delegate = nullptr;
     LHTabBarViewThemePointer m_tabBarTheme;
-    QLabel *m_label = nullptr;
+    LHTabBarViewButtonLabel *m_label = nullptr;
     LHTabBarViewCloseButton *m_closeButton = nullptr;
     QString m_stringValue;
-    // The title's fitted size in the label's font, and the title cut for the last room it had.
-    bool m_measuredValid = false;
-    qreal m_fittedHeight = 0;
-    qreal m_fittedWidth = 0;
-    qreal m_cutWidth = -1;
-    QString m_cutTitle;
 };

@@ -10,7 +10,6 @@
 #include "support/Wait.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QScreen>

@@ -11,7 +11,6 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStandardPaths>
@@ -157,14 +156,14 @@ void TestTabBarViewButton::titleSpansTheButtonOrIsCutAtTheTail()
     if (!cut) {
         QCOMPARE(label.x(), 0.0);
         QCOMPARE(label.width(), 160.0);
-        QCOMPARE(button.label()->text(), title);
-        QVERIFY(button.label()->toolTip().isEmpty());
+        QCOMPARE(button.label()->displayedText(), title);
+        QVERIFY(button.toolTip().isEmpty());
     } else {
         QCOMPARE(label.x(), 23.0);
         QCOMPARE(label.width(), 114.0);
-        QVERIFY(button.label()->text().endsWith(QChar(0x2026)));
-        QVERIFY(QFontMetricsF(font).horizontalAdvance(button.label()->text()) <= 114);
-        QCOMPARE(button.label()->toolTip(), title);
+        QVERIFY(button.label()->displayedText().endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetricsF(font).horizontalAdvance(button.label()->displayedText()) <= 114);
+        QCOMPARE(button.toolTip(), title);
     }
     QCOMPARE(button.stringValue(), title);
     QCOMPARE(button.label()->alignment(), Qt::AlignCenter);
@@ -223,13 +222,12 @@ void TestTabBarViewButton::titleFollowsTheItemAndItsBrowser()
 
     browser.setTitle(QStringLiteral("Tom & Jerry"));
     QCOMPARE(f.item(1)->label(), QStringLiteral("Tom & Jerry"));
-    QCOMPARE(f.button(1)->label()->text(), QStringLiteral("Tom & Jerry"));
-    QCOMPARE(f.button(1)->label()->textFormat(), Qt::PlainText);
+    QCOMPARE(f.button(1)->label()->displayedText(), QStringLiteral("Tom & Jerry"));
 
     // A long name is cut when it arrives.
     browser.setTitle(QString(80, QLatin1Char('x')));
-    QVERIFY(f.button(1)->label()->text().endsWith(QChar(0x2026)));
-    QCOMPARE(f.button(1)->label()->toolTip(), QString(80, QLatin1Char('x')));
+    QVERIFY(f.button(1)->label()->displayedText().endsWith(QChar(0x2026)));
+    QCOMPARE(f.button(1)->toolTip(), QString(80, QLatin1Char('x')));
 
     // Another browser takes over the title; the old one no longer reaches the tab.
     TitledController other;
