@@ -19,11 +19,11 @@ namespace {
 constexpr int InitialInnerButtonSide = 30;
 // The images are small template-like glyphs; a larger button does not enlarge them.
 constexpr int NaturalImageSide = 12;
-constexpr qreal DisabledAlpha = 0.5;
+constexpr qreal DisabledListButtonAlpha = 0.5;
 
 // The separator lines of the small buttons, over bounds `w` by `h` (Qt coordinates).
-void drawEdges(QPainter &painter, const LHTabBarViewTheme &theme, int w, int h, bool rightEdge,
-               bool leftEdge)
+void drawSmallButtonEdges(QPainter &painter, const LHTabBarViewTheme &theme, int w, int h,
+                          bool rightEdge, bool leftEdge)
 {
     const QColor color = theme.lineSeparatorColor();
     if (theme.drawLineSeperatorAtBottomOfTabBar())
@@ -37,7 +37,7 @@ void drawEdges(QPainter &painter, const LHTabBarViewTheme &theme, int w, int h, 
 }
 
 // A title shown as typed: "&" would otherwise mark a mnemonic.
-QString menuTitle(const QString &label)
+QString tabMenuTitle(const QString &label)
 {
     QString title = label;
     title.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -158,7 +158,8 @@ void LHTabBarViewAddNewTabButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_tabBarTheme->unselectedTabColor());
-    drawEdges(painter, *m_tabBarTheme, width(), height(), m_drawLineSeperatorOnRightEdge, true);
+    drawSmallButtonEdges(painter, *m_tabBarTheme, width(), height(), m_drawLineSeperatorOnRightEdge,
+                         true);
 }
 
 LHTabBarViewScrollOverflowButton::LHTabBarViewScrollOverflowButton(
@@ -209,14 +210,14 @@ qint64 LHTabBarViewListAllTabsPopUpButton::numberOfItems() const
 QAction *LHTabBarViewListAllTabsPopUpButton::makeMenuItem(TabItem *item)
 {
     auto *action = new QAction(m_tabsMenuformRepresentation);
-    action->setText(menuTitle(item->label()));
+    action->setText(tabMenuTitle(item->label()));
     // Only the selected tab's entry is checkable, so the menu shows one check mark and no empty
     // boxes.
     action->setCheckable(false);
     action->setData(QVariant::fromValue<QObject *>(item));
     // The entry's title follows the tab's label until the entry goes.
     connect(item, &TabItem::labelChanged, action,
-            [action](const QString &label) { action->setText(menuTitle(label)); });
+            [action](const QString &label) { action->setText(tabMenuTitle(label)); });
     return action;
 }
 
@@ -287,7 +288,7 @@ void LHTabBarViewListAllTabsPopUpButton::changeEvent(QEvent *event)
             setGraphicsEffect(nullptr);
         } else {
             auto *effect = new QGraphicsOpacityEffect(this);
-            effect->setOpacity(DisabledAlpha);
+            effect->setOpacity(DisabledListButtonAlpha);
             setGraphicsEffect(effect);
         }
     }
@@ -325,7 +326,7 @@ void LHTabBarViewListAllTabsPopUpButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_tabBarTheme->unselectedTabColor());
-    drawEdges(painter, *m_tabBarTheme, width(), height(), true, false);
+    drawSmallButtonEdges(painter, *m_tabBarTheme, width(), height(), true, false);
     if (m_highlight)
         painter.fillRect(rect(), m_tabBarTheme->buttonHighlightColor());
 }

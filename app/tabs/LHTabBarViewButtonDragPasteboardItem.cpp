@@ -4,7 +4,7 @@
 
 namespace {
 
-QString dragType()
+QString tabDragType()
 {
     return QString::fromLatin1(LHTabBarViewButtonDragPasteboardType);
 }
@@ -13,18 +13,18 @@ QString dragType()
 
 QStringList LHTabBarViewButtonDragPasteboardItem::writableTypesForPasteboard()
 {
-    return {dragType()};
+    return {tabDragType()};
 }
 
 QStringList LHTabBarViewButtonDragPasteboardItem::readableTypesForPasteboard()
 {
-    return {dragType()};
+    return {tabDragType()};
 }
 
 QByteArray
 LHTabBarViewButtonDragPasteboardItem::pasteboardPropertyListForType(const QString &type) const
 {
-    if (type != dragType())
+    if (type != tabDragType())
         return {};
     return platform::KeyedArchiver::archivedDataWithRootObject(*this);
 }
@@ -33,7 +33,7 @@ std::optional<LHTabBarViewButtonDragPasteboardItem>
 LHTabBarViewButtonDragPasteboardItem::initWithPasteboardPropertyList(const QByteArray &data,
                                                                      const QString &type)
 {
-    if (type != dragType())
+    if (type != tabDragType())
         return std::nullopt;
     return platform::KeyedUnarchiver::unarchivedObjectOfClass<LHTabBarViewButtonDragPasteboardItem>(
         data);
@@ -43,14 +43,14 @@ std::optional<LHTabBarViewButtonDragPasteboardItem>
 LHTabBarViewButtonDragPasteboardItem::readFromDraggingPasteboard(const QMimeData *data,
                                                                  bool dragFromThisProcess)
 {
-    if (!data || !dragFromThisProcess || !data->hasFormat(dragType()))
+    if (!data || !dragFromThisProcess || !data->hasFormat(tabDragType()))
         return std::nullopt;
-    return initWithPasteboardPropertyList(data->data(dragType()), dragType());
+    return initWithPasteboardPropertyList(data->data(tabDragType()), tabDragType());
 }
 
 std::unique_ptr<QMimeData> LHTabBarViewButtonDragPasteboardItem::mimeData() const
 {
     auto data = std::make_unique<QMimeData>();
-    data->setData(dragType(), pasteboardPropertyListForType(dragType()));
+    data->setData(tabDragType(), pasteboardPropertyListForType(tabDragType()));
     return data;
 }

@@ -37,7 +37,7 @@ QIcon themedOrDrawn(const char *name, const std::function<void(QPainter &)> &dra
     return drawnIcon(draw);
 }
 
-QIcon chevron(bool right)
+QIcon drawnChevron(bool right)
 {
     return drawnIcon([right](QPainter &p) {
         QPainterPath path;
@@ -79,7 +79,7 @@ QIcon lhtb_scrollLeftImage()
 {
     static const QIcon icon = QIcon::hasThemeIcon(QStringLiteral("go-previous"))
         ? QIcon::fromTheme(QStringLiteral("go-previous"))
-        : chevron(false);
+        : drawnChevron(false);
     return icon;
 }
 
@@ -87,7 +87,7 @@ QIcon lhtb_scrollRightImage()
 {
     static const QIcon icon = QIcon::hasThemeIcon(QStringLiteral("go-next"))
         ? QIcon::fromTheme(QStringLiteral("go-next"))
-        : chevron(true);
+        : drawnChevron(true);
     return icon;
 }
 
@@ -102,7 +102,8 @@ QIcon lhtb_closeImage()
 
 QIcon lhtb_showTabListImage()
 {
-    // Bundled with the program, not taken from the icon theme: three lines over a small chevron.
+    // Bundled with the program, not taken from the icon theme: three lines over a small
+    // drawnChevron.
     static const QIcon icon = drawnIcon([](QPainter &p) {
         QPen pen = p.pen();
         pen.setWidthF(2.5);
