@@ -277,8 +277,7 @@ void TestTabBarViewButtonStrip::selectionScrollsTheButtonIntoView()
 
     // A whole visible button does not move the strip.
     f.tabView.selectTabViewItem(f.item(3));
-    QVERIFY(f.strip->scrollAnimation()->state() != QAbstractAnimation::Running ||
-            f.strip->scrollAnimation()->endValue().toInt() == 100);
+    QTRY_COMPARE(f.strip->scrollAnimation()->state(), QAbstractAnimation::Stopped);
     QCOMPARE(f.strip->boundsOriginX(), 100.0);
 }
 
