@@ -71,7 +71,7 @@ LHTabBarViewButtonStrip::LHTabBarViewButtonStrip(InternalTabView *tabView,
             &LHTabBarViewButtonStrip::updateScrollButtonsEnabledState);
 
     registerForDraggedTypes({});
-    // Placed last: the first frame lays out the parts made above.
+    // Placed last: the first frame lays out the pieces made above.
     lhtb_setFrame(this, frame);
 }
 
@@ -475,7 +475,7 @@ void LHTabBarViewButtonStrip::layout()
     const qreal sw = m_tabBarTheme->defaultScrollOverflowButtonsWidth();
     const bool addShown = !m_addNewTabButton->isHidden();
 
-    // The frames are worked out first and each part is placed once: moving the scroll view twice
+    // The frames are worked out first and each piece is placed once: moving the scroll view twice
     // would lay its viewport out twice.
     QRectF addFrame(W - addW, 0, addW, H);
     const qreal a = addShown ? W - addFrame.width() : W;

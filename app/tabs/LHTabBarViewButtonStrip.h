@@ -86,7 +86,7 @@ public:
     void scrollLeftButtonAction();
     void scrollRightButtonAction();
 
-    // The parts, for the owner and for tests.
+    // The pieces, for the owner and for tests.
     QList<LHTabBarViewButton *> buttons() const { return m_tabBarButtons; }
     LHTabBarViewButton *selectedTabButton() const { return m_selectedTabButton; }
     QScrollArea *scrollView() const { return m_scrollView; }

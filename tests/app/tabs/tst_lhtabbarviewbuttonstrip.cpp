@@ -1,4 +1,4 @@
-// The tab strip: how the buttons share the width and overflow (the geometry of every part), the
+// The tab strip: how the buttons share the width and overflow (the geometry of every piece), the
 // scroll targets of the two scroll buttons and their enabled states, selection and its scrolling,
 // closing with the delegate's consent, the lookups, and theme changes.
 #include "TabStripTestSupport.h"
@@ -425,7 +425,7 @@ void TestTabBarViewButtonStrip::themeChangeSwitchesLinesAndEqualThemeRepaintsNot
     QVERIFY(isShown(f.strip->topLineView()));
     QVERIFY(isShown(f.strip->bottomLineView()));
     QTRY_VERIFY(counter.count > 0);
-    // Every part took the theme, the list button too, which began with the default one.
+    // Every piece took the theme, the list button too, which began with the default one.
     const QString dark = QStringLiteral("QBTabBarViewThemeDarkMode");
     QCOMPARE(f.button(3)->tabBarTheme()->uniqueThemeName(), dark);
     QCOMPARE(f.strip->addNewTabButton()->tabBarTheme()->uniqueThemeName(), dark);
