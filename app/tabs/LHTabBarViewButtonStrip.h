@@ -1,0 +1,173 @@
+// The band of tab buttons at the top of the tab bar. The buttons share the width; below the
+// minimum width they keep it and scroll, with a scroll button at each end and a button listing
+// every tab. The add-new-tab button sits at the right end. Clicking a button selects its tab, its
+// close button closes it, and the selected button is scrolled into view.
+#pragma once
+
+#include "tabs/LHTabBarViewButton.h"
+#include "tabs/LHTabBarViewButtonContainerView.h"
+#include "tabs/LHTabBarViewButtonStripDelegate.h"
+#include "tabs/LHTabBarViewTheme.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <chrono>
+
+class LHTabBarViewAddNewTabButton;
+class LHTabBarViewButtonContainerView;
+class LHTabBarViewButtonContainerViewBottomLine;
+class LHTabBarViewListAllTabsPopUpButton;
+class LHTabBarViewScrollOverflowButton;
+class QPropertyAnimation;
+class QScrollArea;
+
+// How long a scroll of the strip is animated: the desktop's usual short animation.
+inline constexpr std::chrono::milliseconds LHTabBarViewDefaultAnimationDuration {250};
+
+class LHTabBarViewButtonStrip : public QWidget, public LHTabBarViewButtonDelegate
+{
+    Q_OBJECT
+
+public:
+    // `frame` is y-up in `parent`.
+    LHTabBarViewButtonStrip(InternalTabView *tabView, const LHTabBarViewThemePointer &theme,
+                            const QRectF &frame, QWidget *parent = nullptr);
+    ~LHTabBarViewButtonStrip() override;
+
+    void addTabViewItem(TabItem *item);
+    void insertTabViewItemAtIndex(TabItem *item, qint64 index);
+    void removeTabViewItem(TabItem *item);
+    bool performCloseTabViewItem(TabItem *item);
+    // Called once the internal tab view has selected `item`.
+    void selectTabViewItem(TabItem *item);
+
+    // Positions in the strip's order; -1 when nothing matches. Identity comparisons.
+    qint64 indexOfTabViewItem(const TabItem *item) const;
+    qint64 indexOfTabViewItemWithIdentifier(const QVariant &identifier) const;
+    qint64 indexOfTabViewItemForViewController(const QObject *controller) const;
+    // Null for a position that does not exist.
+    TabItem *tabViewItemAtIndex(qint64 index) const;
+    TabItem *tabViewItemForEvent(const QPointF &globalPosition) const;
+    // `point` in the strip's Qt coordinates.
+    LHTabBarViewButton *tabBarViewButtonAtPoint(const QPointF &point) const;
+
+    QList<TabItem *> tabViewItems() const;
+    TabItem *firstTabViewItem() const;
+    TabItem *lastTabViewItem() const;
+    qint64 numberOfTabViewButtons() const { return m_tabBarButtons.size(); }
+
+    bool hideAddNewTabButton() const;
+    void setHideAddNewTabButton(bool hide);
+    bool enableAddNewTabButton() const;
+    void setEnableAddNewTabButton(bool enable);
+    qreal minWidthForTabButtons() const { return m_minWidthForTabButtons; }
+    void setMinWidthForTabButtons(qreal width);
+    bool allowsTabDragAndDropReorder() const { return m_allowsTabDragAndDropReorder; }
+    void setAllowsTabDragAndDropReorder(bool allows) { m_allowsTabDragAndDropReorder = allows; }
+    LHTabBarViewThemePointer tabBarTheme() const { return m_tabBarTheme; }
+    void setTabBarTheme(const LHTabBarViewThemePointer &theme);
+    // Our own dragged-tab type is always among the registered types.
+    void registerForDraggedTypes(const QStringList &types);
+    QStringList registeredDraggedTypes() const { return m_registeredDraggedTypes; }
+
+    bool canScrollLeft() const;
+    bool canScrollRight() const;
+    bool hasDraggingSession() const;
+
+    LHTabBarViewButtonStripDelegate *delegate() const { return m_delegate; }
+    void setDelegate(LHTabBarViewButtonStripDelegate *delegate) { m_delegate = delegate; }
+    InternalTabView *tabView() const { return m_tabView; }
+
+    void addNewTabButtonAction();
+    void performClickAddNewTabButtonAction();
+    void scrollLeftButtonAction();
+    void scrollRightButtonAction();
+
+    // The pieces, for the owner and for tests.
+    QList<LHTabBarViewButton *> buttons() const { return m_tabBarButtons; }
+    LHTabBarViewButton *selectedTabButton() const { return m_selectedTabButton; }
+    QScrollArea *scrollView() const { return m_scrollView; }
+    LHTabBarViewButtonContainerView *tabButtonsContainerView() const
+    {
+        return m_tabButtonsContainerView;
+    }
+    LHTabBarViewAddNewTabButton *addNewTabButton() const { return m_addNewTabButton; }
+    LHTabBarViewScrollOverflowButton *scrollLeftIndicatorButton();
+    LHTabBarViewScrollOverflowButton *scrollRightIndicatorButton();
+    LHTabBarViewListAllTabsPopUpButton *listAllTabsPopUpButton();
+    LHTabBarViewButtonContainerViewBottomLine *bottomLineView() const { return m_bottomLineView; }
+    LHTabBarViewButtonContainerViewBottomLine *topLineView() const { return m_topLineView; }
+    QPropertyAnimation *scrollAnimation() const { return m_scrollAnimation; }
+
+    // The horizontal scroll offset: the x of the visible part of the container.
+    qreal boundsOriginX() const;
+    void setBoundsOriginX(qreal x);
+    // The visible part of the container, in its y-up coordinates.
+    QRectF visibleDocumentRect() const;
+    // Where to scroll so that `button` shows, from the edge it is nearest to leaving by.
+    QPointF
+    scrollPointToExposeTabButtonOnNearestOffscreenEdge(const LHTabBarViewButton *button) const;
+    void scrollTabButtonToVisible(const LHTabBarViewButton *button, bool animated);
+    LHTabBarViewButton *leftScrollTarget() const;
+    LHTabBarViewButton *rightScrollTarget() const;
+    void updateScrollButtonsEnabledState();
+
+    void layout();
+
+    // LHTabBarViewButtonDelegate
+    bool mouseDownOnTabBarViewButtonReturnYESToSwallow(LHTabBarViewButton *button,
+                                                       QMouseEvent *event) override;
+    bool mouseDraggedOnTabBarViewButtonReturnYESToSwallow(LHTabBarViewButton *button,
+                                                          QMouseEvent *event) override;
+    bool canCloseTabBarViewButton(LHTabBarViewButton *button) override;
+    void userClickedCloseButtonInTabViewButton(LHTabBarViewButton *button) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    LHTabBarViewButton *buttonForItem(const TabItem *item) const;
+    LHTabBarViewButton *makeButton(TabItem *item);
+    bool attemptToSelectTabBarViewButton(LHTabBarViewButton *button);
+    void closeTabViewItem(TabItem *item);
+    void animateBoundsOriginTo(qreal x);
+    void placeLines(qreal visibleWidth);
+    // The button under the middle of the visible area's edge at container x `x`.
+    LHTabBarViewButton *buttonAtVisibleEdge(qreal x) const;
+
+    QPointer<LHTabBarViewButtonContainerViewBottomLine> m_bottomLineView;
+    QPointer<LHTabBarViewButtonContainerViewBottomLine> m_topLineView;
+    // Set while a tab drag is under way; the dragging code owns them.
+    QPointer<QObject> m_draggingSession;
+    QPointer<LHTabBarViewButton> m_draggingTabViewButton;
+    bool m_allowsTabDragAndDropReorder = true;
+    LHTabBarViewButtonStripDelegate *m_delegate = nullptr;
+    qreal m_minWidthForTabButtons = 100;
+    InternalTabView *m_tabView = nullptr;
+    LHTabBarViewThemePointer m_tabBarTheme;
+    QList<LHTabBarViewButton *> m_tabBarButtons;
+    QPointer<LHTabBarViewButton> m_selectedTabButton;
+    QScrollArea *m_scrollView = nullptr;
+    LHTabBarViewButtonContainerView *m_tabButtonsContainerView = nullptr;
+    LHTabBarViewAddNewTabButton *m_addNewTabButton = nullptr;
+    QPointer<LHTabBarViewScrollOverflowButton> m_scrollLeftIndicatorButton;
+    QPointer<LHTabBarViewScrollOverflowButton> m_scrollRightIndicatorButton;
+    QPointer<LHTabBarViewListAllTabsPopUpButton> m_listAllTabsPopUpButton;
+    QPropertyAnimation *m_scrollAnimation = nullptr;
+    QStringList m_registeredDraggedTypes;
+
+    // What the last pass over the buttons placed them for.
+    struct ButtonPass
+    {
+        qreal width = -1;
+        qreal height = -1;
+        qint64 count = -1;
+        const LHTabBarViewTheme *theme = nullptr;
+        bool operator==(const ButtonPass &) const = default;
+    };
+    ButtonPass m_lastButtonPass;
+    bool m_buttonsNeedPlacing = true;
+};
