@@ -1,0 +1,7 @@
+# The application's menu commands and their keys per window, launch at login, the plug-in toggler
+# and the permission for alias folders.
+qb_add_test(tst_lhplugintoggler SOURCES tst_lhplugintoggler.cpp LIBS QuillboxPlus_objects)
+qb_add_test(tst_rvlaunchatlogintoggler SOURCES tst_rvlaunchatlogintoggler.cpp
+    LIBS QuillboxPlus_objects PkgConfig::GIO)
+# GLib's headers come with -pthread, which the tests' precompiled header was made without.
+set_target_properties(tst_rvlaunchatlogintoggler PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
