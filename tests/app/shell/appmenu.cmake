@@ -5,3 +5,4 @@ qb_add_test(tst_rvlaunchatlogintoggler SOURCES tst_rvlaunchatlogintoggler.cpp
     LIBS QuillboxPlus_objects PkgConfig::GIO)
 # GLib's headers come with -pthread, which the tests' precompiled header was made without.
 set_target_properties(tst_rvlaunchatlogintoggler PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+qb_add_test(tst_qbapplicationmenubar SOURCES tst_qbapplicationmenubar.cpp LIBS QuillboxPlus_objects)
