@@ -6,3 +6,5 @@ qb_add_test(tst_rvlaunchatlogintoggler SOURCES tst_rvlaunchatlogintoggler.cpp
 # GLib's headers come with -pthread, which the tests' precompiled header was made without.
 set_target_properties(tst_rvlaunchatlogintoggler PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 qb_add_test(tst_qbapplicationmenubar SOURCES tst_qbapplicationmenubar.cpp LIBS QuillboxPlus_objects)
+qb_add_test(tst_aliasfolderpermission SOURCES tst_aliasfolderpermission.cpp
+    LIBS QuillboxPlus_objects)
