@@ -4,6 +4,8 @@
 // button stay hidden.
 #pragma once
 
+#include <QAbstractButton>
+#include <QFileDialog>
 #include <QLatin1String>
 #include <QObject>
 #include <QPointer>
@@ -12,9 +14,7 @@
 
 #include <functional>
 
-class QAbstractButton;
 class QAction;
-class QFileDialog;
 class QWidget;
 
 inline constexpr QLatin1String
