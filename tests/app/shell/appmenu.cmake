@@ -8,3 +8,6 @@ set_target_properties(tst_rvlaunchatlogintoggler PROPERTIES DISABLE_PRECOMPILE_H
 qb_add_test(tst_qbapplicationmenubar SOURCES tst_qbapplicationmenubar.cpp LIBS QuillboxPlus_objects)
 qb_add_test(tst_aliasfolderpermission SOURCES tst_aliasfolderpermission.cpp
     LIBS QuillboxPlus_objects)
+# Keys typed with xdotool into windows the window manager focused.
+qb_add_test(tst_qbapplicationmenubar_x11 SOURCES tst_qbapplicationmenubar_x11.cpp
+    LIBS QuillboxPlus_objects LABELS xvfb tray)
