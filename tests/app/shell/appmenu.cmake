@@ -11,3 +11,12 @@ qb_add_test(tst_aliasfolderpermission SOURCES tst_aliasfolderpermission.cpp
 # Keys typed with xdotool into windows the window manager focused.
 qb_add_test(tst_qbapplicationmenubar_x11 SOURCES tst_qbapplicationmenubar_x11.cpp
     LIBS QuillboxPlus_objects LABELS xvfb tray)
+
+# Not a test: pictures of the tray icon's menu and a window's menu bar, to look at.
+if(TARGET quillbox-plus)
+    add_executable(appmenu_screenshot appmenu_screenshot.cpp ProgramDriver.h)
+    qb_test_settings(appmenu_screenshot QuillboxPlus_objects)
+    target_compile_definitions(appmenu_screenshot PRIVATE
+        QB_PROGRAM="$<TARGET_FILE:quillbox-plus>")
+    add_dependencies(appmenu_screenshot quillbox-plus)
+endif()
