@@ -56,6 +56,12 @@ bool isWindowOfController(const QWidget *window, const char *controllerClass)
         (window->parent() && window->parent()->inherits(controllerClass));
 }
 
+// Held weakly: a target may go before the menu.
+QObject *targetOfItem(const QAction *item)
+{
+    return item->property(TargetProperty).value<QPointer<QObject>>().data();
+}
+
 QWidget *widgetOfWindow(QWindow *window)
 {
     if (!window)
@@ -181,7 +187,7 @@ QAction *QBApplicationMenuBar::makeCommand(const QString &title, const QString &
     setKeyEquivalent(item, key);
     connect(item, &QAction::triggered, this, [item] {
         // The command goes where the focus is in the window it was given in.
-        QObject *target = item->property(TargetProperty).value<QObject *>();
+        QObject *target = targetOfItem(item);
         QWidget *window = QApplication::activeWindow();
         if (!platform::ResponderChain::sendAction(item->property(ActionProperty).toString(), target,
                                                   window))
@@ -234,7 +240,7 @@ void QBApplicationMenuBar::setKeyEquivalent(QAction *item, const QString &key)
 void QBApplicationMenuBar::setTargetForMenuItem(QAction *item, QObject *target)
 {
     if (item)
-        item->setProperty(TargetProperty, QVariant::fromValue(target));
+        item->setProperty(TargetProperty, QVariant::fromValue(QPointer<QObject>(target)));
 }
 
 void QBApplicationMenuBar::setKey(QAction *item, const QString &key)
@@ -342,9 +348,7 @@ QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
                 const QString name = action->property(ActionProperty).toString();
                 if (!name.isEmpty())
                     action->setEnabled(platform::ResponderChain::targetForAction(
-                                           name,
-                                           action->property(TargetProperty).value<QObject *>(),
-                                           menuWindow) != nullptr);
+                                           name, targetOfItem(action), menuWindow) != nullptr);
             }
         });
         connect(menu, &QMenu::aboutToHide, menu, [menu] {

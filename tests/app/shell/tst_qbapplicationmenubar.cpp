@@ -311,6 +311,14 @@ void TestQBApplicationMenuBar::commandsReachTheFocusedWindowsResponder()
     QBApplicationMenuBar::setTargetForMenuItem(m_menuBar->getInfoMenuItem(), nullptr);
     QCOMPARE(target.received, QStringList {QStringLiteral("getInfo")});
     QCOMPARE(editor->received, QStringList {QStringLiteral("italic")});
+
+    // A target that went is forgotten: the command goes to the focused view again.
+    {
+        Responder gone;
+        QBApplicationMenuBar::setTargetForMenuItem(m_menuBar->getInfoMenuItem(), &gone);
+    }
+    m_menuBar->getInfoMenuItem()->trigger();
+    QCOMPARE(editor->received, QStringList({QStringLiteral("italic"), QStringLiteral("getInfo")}));
 }
 
 void TestQBApplicationMenuBar::documentWindowsGetTheMenusWithValidatedItems()
