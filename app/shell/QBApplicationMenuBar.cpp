@@ -134,9 +134,17 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
         pageSetup,
         print,
         nullptr,
-        makeCommand(menuText("Close"), QStringLiteral("performClose:"), command,
-                    QStringLiteral("w")),
+        nullptr,
     };
+    // Closing and minimizing are the window's own, whatever it shows.
+    auto *close = new QAction(menuText("Close"), this);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->close();
+    });
+    m_fileCommands.last() = close;
     m_editCommands = {
         makeCommand(menuText("Undo"), QStringLiteral("undo:"), command, QStringLiteral("z")),
         makeCommand(menuText("Redo"), QStringLiteral("redo:"), commandShift, QStringLiteral("z")),
