@@ -257,12 +257,26 @@ void QBApplicationMenuBar::setKey(QAction *item, const QString &key)
     Q_EMIT keyEquivalentWasSet(item, key);
 }
 
+namespace {
+QPointer<QBApplicationMenuBar> &mainMenuBar()
+{
+    static QPointer<QBApplicationMenuBar> menuBar;
+    return menuBar;
+}
+} // namespace
+
+QBApplicationMenuBar *QBApplicationMenuBar::mainMenu()
+{
+    return mainMenuBar();
+}
+
 void QBApplicationMenuBar::awakeFromNib()
 {
     static bool observing = false;
     if (observing)
         return;
     observing = true;
+    mainMenuBar() = this;
     m_focusConnection = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                                 &QBApplicationMenuBar::focusWindowChanged);
 }

@@ -33,6 +33,8 @@ public:
 
     // Follows the focus window from now on (once per process, for the first menu bar).
     void awakeFromNib();
+    // The menu bar that awoke first: the application's main menu; null before or after it.
+    static QBApplicationMenuBar *mainMenu();
     // Sets the keys of the window's column; a popover window also gets the commands.
     void keyWindowDidChange(QWidget *window);
     static WindowKind windowKindForWindow(const QWidget *window);

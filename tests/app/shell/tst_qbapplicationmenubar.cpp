@@ -86,6 +86,11 @@ void TestQBApplicationMenuBar::initTestCase()
 {
     m_menuBar = std::make_unique<QBApplicationMenuBar>();
     m_menuBar->awakeFromNib();
+    QCOMPARE(QBApplicationMenuBar::mainMenu(), m_menuBar.get());
+    // Only the first menu bar follows the focus.
+    QBApplicationMenuBar second;
+    second.awakeFromNib();
+    QCOMPARE(QBApplicationMenuBar::mainMenu(), m_menuBar.get());
     m_popover = std::make_unique<RVPopoverWindow>();
     m_text = std::make_unique<TextDocumentWindowController>();
     m_image = std::make_unique<ImageDocumentWindowController>();
