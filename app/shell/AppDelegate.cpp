@@ -61,12 +61,16 @@ void AppDelegate::showMenuItemExtraIcon()
         _menuBarItemPositionSynchronizer =
             new QBPopoverMenuBarItemPositionSynchronizer(m_popover.get());
         // The popover has no menu bar: the program's commands are the status item's menu.
-        m_statusItemMenu = std::make_unique<QMenu>();
-        m_quitAction = m_statusItemMenu->addAction(
-            QCoreApplication::translate("QuillboxPlus", "Quit Quillbox Plus"));
-        connect(m_quitAction, &QAction::triggered, this,
-                [this] { Q_EMIT terminateRequested(m_quitAction); });
-        _menuBarItemPositionSynchronizer->statusItem()->setContextMenu(m_statusItemMenu.get());
+        QMenu *menu = partners().statusItemMenu;
+        if (!menu) {
+            m_statusItemMenu = std::make_unique<QMenu>();
+            m_quitAction = m_statusItemMenu->addAction(
+                QCoreApplication::translate("QuillboxPlus", "Quit Quillbox Plus"));
+            connect(m_quitAction, &QAction::triggered, this,
+                    [this] { Q_EMIT terminateRequested(m_quitAction); });
+            menu = m_statusItemMenu.get();
+        }
+        _menuBarItemPositionSynchronizer->statusItem()->setContextMenu(menu);
     }
     if (partners().makePopoverController)
         _popoverController = partners().makePopoverController(m_popover.get());

@@ -58,8 +58,11 @@ public:
     PopoverController *popoverController() const { return _popoverController.get(); }
     QBPopoverMenuBarItemPositionSynchronizer *menuBarItemPositionSynchronizer() const;
     QList<PreviewWindowController *> previewFilesWindowControllers() const;
-    // The status item's context menu.
-    QMenu *statusItemMenu() const { return m_statusItemMenu.get(); }
+    // The status item's context menu (the partners' when they gave one).
+    QMenu *statusItemMenu() const
+    {
+        return partners().statusItemMenu ? partners().statusItemMenu : m_statusItemMenu.get();
+    }
     QAction *quitAction() const { return m_quitAction; }
 
 Q_SIGNALS:

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class RVPopover;
 
 // How the program answers a request to quit.
@@ -156,4 +157,7 @@ struct AppPartners
         makeNewsletterWindowController;
     // The one settings window, made on first use.
     std::function<SettingsWindowController *()> sharedSettingsWindowController;
+    // The status item's menu, the application's commands; not owned. Without it the delegate
+    // makes a menu with Quit alone.
+    QMenu *statusItemMenu = nullptr;
 };

@@ -4,6 +4,7 @@
 // ScreenEnvironment::toYUp); the mouse arrives in Qt's global coordinates. Main thread only.
 #pragma once
 
+#include "shell/LHDrawer.h"
 #include "shell/PopoverDrawer.h"
 
 #include <QColor>
@@ -15,7 +16,6 @@
 
 #include <optional>
 
-class LHDrawer;
 class LHDrawerHost;
 class LHDrawerWindowMouseTrackingView;
 

@@ -5,6 +5,8 @@
 #include "shell/ApplicationTerminator.h"
 #include "shell/DesktopEntry.h"
 #include "shell/GlobalHotKeyCenter.h"
+#include "shell/QBApplicationMenuBar.h"
+#include "shell/QBMacAppStoreGrantPermissionsForAliasDirectorySupportController.h"
 #include "shell/StandInPopoverController.h"
 #include "shell/UnixSignalWatcher.h"
 
@@ -12,6 +14,7 @@
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
@@ -117,9 +120,18 @@ int main(int argc, char *argv[])
     // Made now that the application exists, so that it saves when the application goes inactive.
     LHUserDefaults::standardUserDefaults();
 
+    // The main menu's commands, and the permission for alias folders that its item grants.
+    QBApplicationMenuBar menuBar;
+    menuBar.awakeFromNib();
+    QBMacAppStoreGrantPermissionsForAliasDirectorySupportController aliasFolderPermission;
+    aliasFolderPermission.setGrantPermissionForDirectoryAliasesMenuItem(
+        menuBar.grantPermissionForDirectoryAliasesMenuItem());
+    aliasFolderPermission.awakeFromNib();
+
     GlobalHotKeyCenter hotKeyCenter;
     AppPartners partners;
     partners.hotKeyCenter = &hotKeyCenter;
+    partners.statusItemMenu = menuBar.applicationMenu();
     partners.makePopoverController = [](RVPopover *popover) {
         return std::make_unique<StandInPopoverController>(popover);
     };
@@ -132,6 +144,17 @@ int main(int argc, char *argv[])
                      [&terminator](QObject *sender) { terminator.terminate(sender); });
     QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &terminator,
                      [&terminator] { terminator.terminate(); });
+    QObject::connect(menuBar.quitMenuItem(), &QAction::triggered, &terminator,
+                     [&terminator, &menuBar] { terminator.terminate(menuBar.quitMenuItem()); });
+    QObject::connect(
+        menuBar.settingsMenuItem(), &QAction::triggered, &delegate,
+        [&delegate, &menuBar] { delegate.showSettingsAction(menuBar.settingsMenuItem()); });
+    QObject::connect(menuBar.helpMenuItem(), &QAction::triggered, &delegate,
+                     [&delegate, &menuBar] { delegate.showHelpAction(menuBar.helpMenuItem()); });
+    QObject::connect(
+        menuBar.newsletterMenuItem(), &QAction::triggered, &delegate, [&delegate, &menuBar] {
+            delegate.showSubscribeToNewsletterMenuItemAction(menuBar.newsletterMenuItem());
+        });
 
     // Compressions of an earlier run that ended without tidying up left their folders behind;
     // removing them may take a while, so it runs beside the start.

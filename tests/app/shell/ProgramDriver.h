@@ -150,8 +150,8 @@ public:
                                                    platform::PropertyList::Format::Xml);
     }
 
-    // Starts the program; false with `error` set when it could not be started.
-    bool start(const QString &program, QString *error)
+    // Starts the program with `arguments`; false with `error` set when it could not be started.
+    bool start(const QString &program, QString *error, const QStringList &arguments = {})
     {
         if (!m_session.start(error))
             return false;
@@ -163,7 +163,7 @@ public:
         m_program->setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(m_program.get(), &QProcess::readyRead, m_program.get(),
                          [this] { m_output += m_program->readAll(); });
-        m_program->start(program, {});
+        m_program->start(program, arguments);
         if (!m_program->waitForStarted(ProcessTimeoutMs)) {
             *error = QStringLiteral("the program cannot be started");
             return false;

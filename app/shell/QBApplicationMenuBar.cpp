@@ -1,0 +1,403 @@
+#include "shell/QBApplicationMenuBar.h"
+
+#include "shell/RVPopoverWindow.h"
+
+#include "platform/desktop/KeyModifiers.h"
+#include "platform/desktop/ResponderChain.h"
+#include "platform/runtime/LocalizedString.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWindow>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+using platform::KeyModifierCommand;
+using platform::KeyModifierOption;
+
+// Properties of the command actions: the action sent, the item's modifiers, its key string.
+constexpr char ActionProperty[] = "qbAction";
+constexpr char ModifierMaskProperty[] = "qbKeyEquivalentModifierMask";
+constexpr char KeyEquivalentProperty[] = "qbKeyEquivalent";
+constexpr char TargetProperty[] = "qbTarget";
+
+// The document window controllers, told by class name: the documents live above the shell.
+constexpr char TextDocumentWindowControllerClass[] = "TextDocumentWindowController";
+constexpr char ImageDocumentWindowControllerClass[] = "ImageDocumentWindowController";
+
+QString menuText(const char *text)
+{
+    return platform::localizedString("QuillboxPlus", QString::fromUtf8(text));
+}
+
+Qt::KeyboardModifiers qtModifiersForMask(quint64 mask)
+{
+    Qt::KeyboardModifiers modifiers;
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier, Qt::ShiftModifier}) {
+        if (mask & platform::modifierMaskForQtModifiers(modifier))
+            modifiers |= modifier;
+    }
+    return modifiers;
+}
+
+bool isWindowOfController(const QWidget *window, const char *controllerClass)
+{
+    // The controller is the window itself or the object that owns it.
+    return window->inherits(controllerClass) ||
+        (window->parent() && window->parent()->inherits(controllerClass));
+}
+
+// Held weakly: a target may go before the menu.
+QObject *targetOfItem(const QAction *item)
+{
+    return item->property(TargetProperty).value<QPointer<QObject>>().data();
+}
+
+QWidget *widgetOfWindow(QWindow *window)
+{
+    if (!window)
+        return nullptr;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (widget->windowHandle() == window)
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
+    : QObject(parent)
+    , m_applicationMenu(std::make_unique<QMenu>())
+{
+    const quint64 command = KeyModifierCommand;
+    const quint64 commandOption = KeyModifierCommand | KeyModifierOption;
+    // The keys of the file browser's window, the one the program starts with.
+    _togglePathBarVisibilityMenuItem =
+        makeCommand(menuText("Show Path Bar"), QStringLiteral("togglePathControlVisibility:"),
+                    commandOption, QStringLiteral("p"));
+    _zoomInMenuItem =
+        makeCommand(menuText("Zoom In"), QStringLiteral("zoomIn:"), command, QStringLiteral("+"));
+    _zoomOutMenuItem =
+        makeCommand(menuText("Zoom Out"), QStringLiteral("zoomOut:"), command, QStringLiteral("-"));
+    _makeFontBiggerMenuItem =
+        makeCommand(menuText("Bigger"), QStringLiteral("makeFontBigger:"), command, QString());
+    _makeFontSmallerMenuItem =
+        makeCommand(menuText("Smaller"), QStringLiteral("makeFontSmaller:"), command, QString());
+    _getInfoMenuItem = makeCommand(menuText("Get Info"), QStringLiteral("getInfoForCurrentState:"),
+                                   command, QStringLiteral("i"));
+    _italicsMenuItem =
+        makeCommand(menuText("Italic"), QStringLiteral("italic:"), command, QString());
+    _moveItemsHereMenuItem = makeCommand(menuText("Move Items Here"),
+                                         QStringLiteral("moveFilesOnPasteboardToCurrentDirectory:"),
+                                         commandOption, QStringLiteral("v"));
+    _pasteStyleMenuItem = makeCommand(menuText("Paste Style"), QStringLiteral("pasteFont:"),
+                                      commandOption, QString());
+    _pathnameCopyMenuItem = makeCommand(menuText("Copy Path Name"),
+                                        QStringLiteral("copySelectedItemsAsFilePathsToClipboard:"),
+                                        commandOption, QStringLiteral("c"));
+    _fontStyleCopyMenuItem =
+        makeCommand(menuText("Copy Style"), QStringLiteral("copyFont:"), commandOption, QString());
+    _goToFolderMenuItem =
+        makeCommand(menuText("Go to Folder…"), QStringLiteral("goToFolderMenuItemAction:"), command,
+                    QStringLiteral("G"));
+    _findPreviousMenuItem =
+        makeCommand(menuText("Find Previous"), QStringLiteral("findPrevious:"), command, QString());
+
+    const quint64 commandShift = KeyModifierCommand | platform::KeyModifierShift;
+    QAction *print = makeCommand(menuText("Print…"), QStringLiteral("printDocument:"), command,
+                                 QStringLiteral("p"));
+    print->setData(33);
+    QAction *pageSetup = makeCommand(menuText("Page Setup…"), QStringLiteral("runPageLayout:"),
+                                     commandShift, QStringLiteral("p"));
+    pageSetup->setData(32);
+    m_fileCommands = {
+        makeCommand(menuText("Save"), QStringLiteral("saveDocument:"), command,
+                    QStringLiteral("s")),
+        makeCommand(menuText("Save As…"), QStringLiteral("saveDocumentAs:"), commandShift,
+                    QStringLiteral("s")),
+        makeCommand(menuText("Duplicate"), QStringLiteral("duplicateDocument:"), 0, QString()),
+        makeCommand(menuText("Move To…"), QStringLiteral("moveDocument:"), 0, QString()),
+        makeCommand(menuText("Revert to Saved"), QStringLiteral("revertDocumentToSaved:"), 0,
+                    QString()),
+        nullptr,
+        pageSetup,
+        print,
+        nullptr,
+        nullptr,
+    };
+    // Closing and minimizing are the window's own, whatever it shows.
+    auto *close = new QAction(menuText("Close"), this);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->close();
+    });
+    m_fileCommands.last() = close;
+    m_editCommands = {
+        makeCommand(menuText("Undo"), QStringLiteral("undo:"), command, QStringLiteral("z")),
+        makeCommand(menuText("Redo"), QStringLiteral("redo:"), commandShift, QStringLiteral("z")),
+        nullptr,
+        makeCommand(menuText("Cut"), QStringLiteral("cut:"), command, QStringLiteral("x")),
+        makeCommand(menuText("Copy"), QStringLiteral("copy:"), command, QStringLiteral("c")),
+        makeCommand(menuText("Paste"), QStringLiteral("paste:"), command, QStringLiteral("v")),
+        makeCommand(menuText("Select All"), QStringLiteral("selectAll:"), command,
+                    QStringLiteral("a")),
+    };
+    m_minimizeMenuItem = new QAction(menuText("Minimize"), this);
+    m_minimizeMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_minimizeMenuItem->setShortcutContext(Qt::WindowShortcut);
+    connect(m_minimizeMenuItem, &QAction::triggered, this, [] {
+        if (QWidget *window = QApplication::activeWindow())
+            window->showMinimized();
+    });
+
+    // The application's own commands; whoever serves them connects to them.
+    m_settingsMenuItem = new QAction(menuText("Settings…"), this);
+    m_helpMenuItem = new QAction(menuText("Quillbox Plus Help"), this);
+    m_newsletterMenuItem = new QAction(menuText("Subscribe to Newsletter…"), this);
+    m_grantPermissionForDirectoryAliasesMenuItem =
+        new QAction(menuText("Grant Permission for Alias Folders"), this);
+    m_quitMenuItem = new QAction(menuText("Quit Quillbox Plus"), this);
+    m_quitMenuItem->setMenuRole(QAction::QuitRole);
+    m_applicationMenu->addAction(m_settingsMenuItem);
+    m_applicationMenu->addAction(m_helpMenuItem);
+    m_applicationMenu->addAction(m_newsletterMenuItem);
+    m_applicationMenu->addSeparator();
+    m_applicationMenu->addAction(m_grantPermissionForDirectoryAliasesMenuItem);
+    m_applicationMenu->addSeparator();
+    m_applicationMenu->addAction(m_quitMenuItem);
+}
+
+QBApplicationMenuBar::~QBApplicationMenuBar()
+{
+    disconnect(m_focusConnection);
+}
+
+QAction *QBApplicationMenuBar::makeCommand(const QString &title, const QString &action,
+                                           quint64 modifierMask, const QString &key)
+{
+    auto *item = new QAction(title, this);
+    item->setProperty(ActionProperty, action);
+    item->setProperty(ModifierMaskProperty, modifierMask);
+    item->setShortcutContext(Qt::WindowShortcut);
+    setKeyEquivalent(item, key);
+    connect(item, &QAction::triggered, this, [item] {
+        // The command goes where the focus is in the window it was given in.
+        QObject *target = targetOfItem(item);
+        QWidget *window = QApplication::activeWindow();
+        if (!platform::ResponderChain::sendAction(item->property(ActionProperty).toString(), target,
+                                                  window))
+            QApplication::beep();
+    });
+    return item;
+}
+
+QList<QAction *> QBApplicationMenuBar::windowCommands() const
+{
+    return {_togglePathBarVisibilityMenuItem,
+            _zoomInMenuItem,
+            _zoomOutMenuItem,
+            _makeFontBiggerMenuItem,
+            _makeFontSmallerMenuItem,
+            _getInfoMenuItem,
+            _italicsMenuItem,
+            _moveItemsHereMenuItem,
+            _pasteStyleMenuItem,
+            _pathnameCopyMenuItem,
+            _fontStyleCopyMenuItem,
+            _goToFolderMenuItem,
+            _findPreviousMenuItem};
+}
+
+QString QBApplicationMenuBar::keyEquivalent(const QAction *item)
+{
+    return item ? item->property(KeyEquivalentProperty).toString() : QString();
+}
+
+void QBApplicationMenuBar::setKeyEquivalent(QAction *item, const QString &key)
+{
+    if (!item)
+        return;
+    item->setProperty(KeyEquivalentProperty, key);
+    if (key.isEmpty()) {
+        item->setShortcut(QKeySequence());
+        return;
+    }
+    const QChar character = key.at(0);
+    Qt::KeyboardModifiers modifiers =
+        qtModifiersForMask(item->property(ModifierMaskProperty).toULongLong());
+    // An upper-case key string carries Shift.
+    if (character.isUpper())
+        modifiers |= Qt::ShiftModifier;
+    item->setShortcut(
+        QKeySequence(QKeyCombination(modifiers, Qt::Key(character.toUpper().unicode()))));
+}
+
+void QBApplicationMenuBar::setTargetForMenuItem(QAction *item, QObject *target)
+{
+    if (item)
+        item->setProperty(TargetProperty, QVariant::fromValue(QPointer<QObject>(target)));
+}
+
+void QBApplicationMenuBar::setKey(QAction *item, const QString &key)
+{
+    setKeyEquivalent(item, key);
+    Q_EMIT keyEquivalentWasSet(item, key);
+}
+
+namespace {
+QPointer<QBApplicationMenuBar> &mainMenuBar()
+{
+    static QPointer<QBApplicationMenuBar> menuBar;
+    return menuBar;
+}
+} // namespace
+
+QBApplicationMenuBar *QBApplicationMenuBar::mainMenu()
+{
+    return mainMenuBar();
+}
+
+void QBApplicationMenuBar::awakeFromNib()
+{
+    static bool observing = false;
+    if (observing)
+        return;
+    observing = true;
+    mainMenuBar() = this;
+    m_focusConnection = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                                &QBApplicationMenuBar::focusWindowChanged);
+}
+
+void QBApplicationMenuBar::focusWindowChanged(QWindow *window)
+{
+    // Focus leaving the program makes no window key.
+    if (QWidget *widget = widgetOfWindow(window))
+        keyWindowDidChange(widget);
+}
+
+QBApplicationMenuBar::WindowKind QBApplicationMenuBar::windowKindForWindow(const QWidget *window)
+{
+    if (!window)
+        return WindowKind::Other;
+    if (isWindowOfController(window, TextDocumentWindowControllerClass))
+        return WindowKind::TextEditor;
+    if (isWindowOfController(window, ImageDocumentWindowControllerClass))
+        return WindowKind::ImageViewer;
+    if (qobject_cast<const RVPopoverWindow *>(window))
+        return WindowKind::Popover;
+    return WindowKind::Other;
+}
+
+void QBApplicationMenuBar::keyWindowDidChange(QWidget *window)
+{
+    if (!window)
+        return;
+    const QString none;
+    switch (windowKindForWindow(window)) {
+    case WindowKind::TextEditor:
+        setKey(_zoomInMenuItem, none);
+        setKey(_zoomOutMenuItem, none);
+        setKey(_makeFontBiggerMenuItem, QStringLiteral("+"));
+        setKey(_makeFontSmallerMenuItem, QStringLiteral("-"));
+        setKey(_getInfoMenuItem, none);
+        setKey(_italicsMenuItem, QStringLiteral("i"));
+        setKey(_moveItemsHereMenuItem, none);
+        setKey(_pasteStyleMenuItem, QStringLiteral("v"));
+        setKey(_pathnameCopyMenuItem, none);
+        setKey(_fontStyleCopyMenuItem, QStringLiteral("c"));
+        setKey(_goToFolderMenuItem, none);
+        setKey(_findPreviousMenuItem, QStringLiteral("G"));
+        break;
+    case WindowKind::ImageViewer:
+        setKey(_makeFontBiggerMenuItem, none);
+        setKey(_makeFontSmallerMenuItem, none);
+        setKey(_zoomInMenuItem, QStringLiteral("+"));
+        setKey(_zoomOutMenuItem, QStringLiteral("-"));
+        setKey(_goToFolderMenuItem, none);
+        setKey(_findPreviousMenuItem, QStringLiteral("G"));
+        break;
+    case WindowKind::Popover:
+        // The popover has no menu bar: its commands are shortcuts of its window.
+        window->addActions(windowCommands());
+        setKey(_italicsMenuItem, none);
+        setKey(_getInfoMenuItem, QStringLiteral("i"));
+        setKey(_moveItemsHereMenuItem, QStringLiteral("v"));
+        setKey(_pasteStyleMenuItem, none);
+        setKey(_pathnameCopyMenuItem, QStringLiteral("c"));
+        setKey(_fontStyleCopyMenuItem, none);
+        setKey(_goToFolderMenuItem, QStringLiteral("G"));
+        setKey(_findPreviousMenuItem, none);
+        break;
+    case WindowKind::Other:
+        setKey(_goToFolderMenuItem, none);
+        setKey(_findPreviousMenuItem, QStringLiteral("G"));
+        break;
+    }
+}
+
+QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
+{
+    if (!window)
+        return nullptr;
+    auto *bar = new QMenuBar(window);
+    const auto addMenu = [this, bar](const QString &title, const QList<QAction *> &items) {
+        QMenu *menu = bar->addMenu(title);
+        for (QAction *item : items) {
+            if (item)
+                menu->addAction(item);
+            else
+                menu->addSeparator();
+        }
+        // Commands nobody in this window answers are shown disabled, and enabled again for the
+        // shortcuts of other windows once the menu closes.
+        connect(menu, &QMenu::aboutToShow, menu, [menu] {
+            QWidget *shownIn = menu->window() == menu ? menu->parentWidget() : menu->window();
+            QWidget *menuWindow = shownIn ? shownIn->window() : QApplication::activeWindow();
+            for (QAction *action : menu->actions()) {
+                const QString name = action->property(ActionProperty).toString();
+                if (!name.isEmpty())
+                    action->setEnabled(platform::ResponderChain::targetForAction(
+                                           name, targetOfItem(action), menuWindow) != nullptr);
+            }
+        });
+        connect(menu, &QMenu::aboutToHide, menu, [menu] {
+            for (QAction *action : menu->actions()) {
+                if (!action->property(ActionProperty).toString().isEmpty())
+                    action->setEnabled(true);
+            }
+        });
+        return menu;
+    };
+    QList<QAction *> file = m_fileCommands;
+    file.insert(0, _getInfoMenuItem);
+    file.insert(1, _goToFolderMenuItem);
+    file.insert(2, nullptr);
+    file << nullptr << m_quitMenuItem;
+    addMenu(menuText("&File"), file);
+    QList<QAction *> edit = m_editCommands;
+    edit << nullptr << _pathnameCopyMenuItem << _moveItemsHereMenuItem << nullptr
+         << _findPreviousMenuItem << nullptr << m_settingsMenuItem;
+    addMenu(menuText("&Edit"), edit);
+    addMenu(menuText("F&ormat"),
+            {_makeFontBiggerMenuItem, _makeFontSmallerMenuItem, _italicsMenuItem, nullptr,
+             _fontStyleCopyMenuItem, _pasteStyleMenuItem});
+    addMenu(menuText("&View"),
+            {_zoomInMenuItem, _zoomOutMenuItem, nullptr, _togglePathBarVisibilityMenuItem});
+    addMenu(menuText("&Window"), {m_minimizeMenuItem});
+    addMenu(menuText("&Help"), {m_helpMenuItem, m_newsletterMenuItem});
+    window->setMenuBar(bar);
+    return bar;
+}
