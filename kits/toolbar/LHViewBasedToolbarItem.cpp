@@ -206,6 +206,8 @@ pictureOfWrapper(LHViewBasedToolbarItemWrapperView *wrapper, const QString &appe
                  const QString &identifier, bool allowsDuplicates)
 {
     wrapper->setPalette(lhvbtk_paletteForAppearance(appearance));
+    // The label has its height only once laid out, and the preferred size counts it.
+    wrapper->_doLayout();
     wrapper->resize(wrapper->preferredSizeForFittingContent().toSize());
     wrapper->_doLayout();
     const QImage snapshot = lhvbtk_imageRepresentation(wrapper);
