@@ -154,7 +154,9 @@ LHVBTKCustomizationPaletteCustomizableItemsContainerViewController::
 LHVBTKCustomizationPaletteCustomizableItemsContainerViewController::
     ~LHVBTKCustomizationPaletteCustomizableItemsContainerViewController()
 {
-    // The view belongs to whoever holds it now (the palette's window); it goes with it.
+    // A view placed in a window goes with the window; one never placed is the controller's.
+    if (m_view && !m_view->parentWidget())
+        delete m_view.data();
 }
 
 QWidget *LHVBTKCustomizationPaletteCustomizableItemsContainerViewController::view()

@@ -3,6 +3,7 @@
 // the screen has.
 #include "CustomizationTestSupport.h"
 
+#include "toolbar/LHVBTKAppearance.h"
 #include "toolbar/LHViewBasedToolbarCustomizationPalette.h"
 #include "toolbar/LHViewBasedToolbarItemCustomizationPaletteImageView.h"
 #include "toolbar/LHViewBasedToolbarItemWrapperView.h"
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void displayModeChoiceFollowsTheToolbar();
     void allowedItemsOnceEach();
     void shownItemPicturedInItsCurrentState();
+    void spacePicturesInBothAppearances();
     void tallPaletteScrollsWithinTheScreen_data();
     void tallPaletteScrollsWithinTheScreen();
     void shortPaletteGrowsToItsItems();
@@ -296,6 +298,28 @@ void TestCustomizationPalette::shownItemPicturedInItsCurrentState()
     // The toolbar's widget is left as it was.
     QCOMPARE(shownView->parentWidget(), itemNamed(window.toolbar, "A")->existingWrapperView());
     QVERIFY(!shownView->testAttribute(Qt::WA_SetPalette));
+}
+
+void TestCustomizationPalette::spacePicturesInBothAppearances()
+{
+    for (LHViewBasedToolbarItem *item : {LHViewBasedToolbarItem::flexibleSpaceItem(),
+                                         LHViewBasedToolbarItem::regularSpaceItem()}) {
+        std::unique_ptr<LHViewBasedToolbarItem> owner(item);
+        std::unique_ptr<LHViewBasedToolbarItemCustomizationPaletteImageView> light(
+            item->makePaletteSnapshotImageViewRepresentationWithAppearance(
+                QString::fromLatin1(LHVBTKAppearanceNameVibrantLight)));
+        std::unique_ptr<LHViewBasedToolbarItemCustomizationPaletteImageView> dark(
+            item->makePaletteSnapshotImageViewRepresentationWithAppearance(
+                QString::fromLatin1(LHVBTKAppearanceNameVibrantDark)));
+        QVERIFY(light && dark);
+        QCOMPARE(light->itemIdentifier(), item->itemIdentifier());
+        QVERIFY(light->allowsDuplicatesInToolbar());
+        QCOMPARE(light->size(), light->image().size());
+        // The bundled symbol is dark; the dark appearance shows a white silhouette of it.
+        QVERIFY(containsColor(light->image(), QColor(0x40, 0x40, 0x40)));
+        QVERIFY(!containsColor(light->image(), Qt::white));
+        QVERIFY(containsColor(dark->image(), Qt::white));
+    }
 }
 
 void TestCustomizationPalette::tallPaletteScrollsWithinTheScreen_data()
