@@ -101,6 +101,7 @@ private Q_SLOTS:
     void toolbarsOfOneIdentifierFollowEachOther();
     void defaultSetDropSynchronises();
     void autosavingOffWritesNothingUntilSwitchedOn();
+    void formToolbarKeepsItsSavedListUntilAwake();
     void draggingInfoRoundTrip();
     void paletteStartAndFinish();
     void turningCustomizationOffClosesPalette();
@@ -437,6 +438,32 @@ void TestToolbarCustomization::autosavingOffWritesNothingUntilSwitchedOn()
     elsewhere.toolbar()->setAutosavesConfiguration(true);
     QCOMPARE(savedEntry(QStringLiteral("X")).toStringList(), (QStringList {"D", "A", "B", "C"}));
     QCOMPARE(savedEntry(QStringLiteral("Y")).toStringList(), (QStringList {"A", "B", "C"}));
+}
+
+void TestToolbarCustomization::formToolbarKeepsItsSavedListUntilAwake()
+{
+    {
+        const std::unique_ptr<QSettings> defaults = platform::systemUserDefaults();
+        defaults->setValue(QString::fromLatin1(LHViewBasedToolbarRestorationUserDefaultKey),
+                           QVariantMap {{QStringLiteral("form"), QStringList {"B"}}});
+    }
+    Delegate delegate({QStringLiteral("A40"), QStringLiteral("B40")});
+    QWidget window;
+    auto *toolbar = new LHViewBasedToolbar(&window);
+    toolbar->resize(300, 40);
+    toolbar->setIdentifier(QStringLiteral("form"));
+    // As a form sets its flags: the defaults are built, but not written over the saved list.
+    toolbar->setDelegate(&delegate);
+    toolbar->setAutosavesConfiguration(true);
+    QCOMPARE(savedEntry(QStringLiteral("form")).toStringList(), QStringList {"B"});
+    toolbar->awakeFromNib();
+    QCOMPARE(identifiersOf(toolbar->items()), QStringList {"B"});
+    // Awake, switching autosaving on writes the list at once; switching it off writes nothing.
+    toolbar->setAutosavesConfiguration(false);
+    toolbar->reloadItemsInvalidatingAllowedItemIdentifiers();
+    QCOMPARE(savedEntry(QStringLiteral("form")).toStringList(), QStringList {"B"});
+    toolbar->setAutosavesConfiguration(true);
+    QCOMPARE(savedEntry(QStringLiteral("form")).toStringList(), (QStringList {"A", "B"}));
 }
 
 void TestToolbarCustomization::draggingInfoRoundTrip()
