@@ -6,13 +6,23 @@
 #include "LHViewBasedToolbarItemWrapperView.h"
 #include "LHViewBasedToolbarKit.h"
 
+#include "LHVBTKAppearance.h"
+
 #include "platform/desktop/SystemUserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QSet>
 #include <QSettings>
 #include <QtMath>
 
@@ -49,6 +59,37 @@ constexpr DisplayModeTitle DisplayModeTitles[] = {
 qreal preferredWidthOf(const LHViewBasedToolbarItem *item)
 {
     return item->preferredSizeForFittingContent().width();
+}
+
+// The live toolbars, so that a configuration change is taken only from a toolbar.
+QSet<const void *> &liveToolbars()
+{
+    static QSet<const void *> toolbars;
+    return toolbars;
+}
+
+std::function<QPointF(QDrag *)> &itemDragRunner()
+{
+    static std::function<QPointF(QDrag *)> runner;
+    return runner;
+}
+
+QString defaultSetIdentifier()
+{
+    return QString::fromLatin1(LHViewBasedToolbarCustomizationPaletteDefaultItemsIdentifier);
+}
+
+bool isSpaceIdentifier(const QString &identifier)
+{
+    return identifier == QLatin1String(LHViewBasedToolbarFlexibleSpaceItemIdentifier) ||
+        identifier == QLatin1String(LHViewBasedToolbarSpaceItemIdentifier);
+}
+
+LHViewBasedToolbarItem *newSpaceItem(const QString &identifier, QObject *parent)
+{
+    return identifier == QLatin1String(LHViewBasedToolbarFlexibleSpaceItemIdentifier)
+        ? LHViewBasedToolbarItem::flexibleSpaceItem(parent)
+        : LHViewBasedToolbarItem::regularSpaceItem(parent);
 }
 
 } // namespace
@@ -91,7 +132,10 @@ LHViewBasedToolbar::LHViewBasedToolbar(QWidget *parent)
 
 LHViewBasedToolbar::~LHViewBasedToolbar()
 {
+    liveToolbars().remove(this);
     platform::NotificationCenter::defaultCenter().removeObserver(m_configurationToken);
+    if (_customizationPalette)
+        delete _customizationPalette.data();
 }
 
 void LHViewBasedToolbar::_setUpOnInit()
@@ -108,6 +152,10 @@ void LHViewBasedToolbar::_setUpOnInit()
     _backgroundColor =
         QColor::fromRgbF(DefaultBackgroundGrey, DefaultBackgroundGrey, DefaultBackgroundGrey);
     _currentItems.clear();
+    liveToolbars().insert(this);
+    m_periodicDraggingUpdates.setInterval(PeriodicDraggingUpdateIntervalMs);
+    connect(&m_periodicDraggingUpdates, &QTimer::timeout, this,
+            [this] { periodicDraggingUpdate(); });
     // The frame-change observation is the resize and move events (see event()).
     m_configurationToken = platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(LHVBTK_ToolbarItemsConfigurationChangedNotification), nullptr,
@@ -142,24 +190,38 @@ void LHViewBasedToolbar::setDisplayMode(quint64 mode)
     _displayMode = mode;
     for (LHViewBasedToolbarItem *item : std::as_const(_currentItems))
         item->syncWithToolbarDislayMode();
+    if (_customizationPalette)
+        _customizationPalette->setCurrentDisplayMode(mode);
     _doLayoutToolbarItems(_currentItems);
 }
 
 void LHViewBasedToolbar::setAllowedDisplayModes(const QList<quint64> &modes)
 {
     _allowedDisplayModes = modes;
-    if (modes.isEmpty())
+    if (modes.isEmpty()) {
         _canToggleDisplayModeInContextMenu = false;
+        if (_customizationPalette)
+            _customizationPalette->setCanToggleDisplayMode(false);
+    }
 }
 
 void LHViewBasedToolbar::setAllowsUserCustomization(bool on)
 {
+    if (on == _allowsUserCustomization)
+        return;
     _allowsUserCustomization = on;
+    if (!on && _customizationPaletteIsRunning && _customizationPalette)
+        customizationPaletteDidFinish(_customizationPalette);
 }
 
 void LHViewBasedToolbar::setAutosavesConfiguration(bool on)
 {
-    _autosavesConfiguration = on;
+    if (on != _autosavesConfiguration)
+        _autosavesConfiguration = on;
+    // A form's toolbar must not overwrite its saved list before it has read it.
+    if (_loadedFromInterfaceBuilder && !_wasAwokenFromNibBefore)
+        return;
+    _doSetCurrentToolbarItemIdentifiersInUserDefaultsIfAppropriate();
 }
 
 void LHViewBasedToolbar::setBackgroundColor(const QColor &color)
@@ -302,9 +364,43 @@ void LHViewBasedToolbar::_attemptToRestoreCurrentItemIdentifiersFromUserDefaults
 }
 
 void LHViewBasedToolbar::_toolbarItemConfigurationChangedNotification(
-    const platform::Notification &)
+    const platform::Notification &note)
 {
-    // Adopting the list another toolbar of the same identifier changed comes with customization.
+    if (note.object == this || !liveToolbars().contains(note.object))
+        return;
+    const auto *poster = static_cast<const LHViewBasedToolbar *>(note.object);
+    if (m_identifier.isEmpty() || poster->identifier() != m_identifier)
+        return;
+    const QString key = QString::fromLatin1(LHVBTK_NewItemConfigurationsIdentifiersKey);
+    if (!note.userInfo.contains(key))
+        return;
+    // Taken as it is: the adopting toolbar neither posts nor writes, so a change goes one step.
+    _currentItemIdentifiers = note.userInfo.value(key).toStringList();
+    reloadItems();
+}
+
+void LHViewBasedToolbar::_syncCurrentItemIdentifierWithCurrentItemsAfterDragAndDrop()
+{
+    _currentItemIdentifiers.clear();
+    for (const LHViewBasedToolbarItem *item : std::as_const(_currentItems))
+        _currentItemIdentifiers.append(item->itemIdentifier());
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(LHVBTK_ToolbarItemsConfigurationChangedNotification), this,
+        {{QString::fromLatin1(LHVBTK_NewItemConfigurationsIdentifiersKey),
+          QStringList(_currentItemIdentifiers)}});
+    _doSetCurrentToolbarItemIdentifiersInUserDefaultsIfAppropriate();
+}
+
+void LHViewBasedToolbar::_doSetCurrentToolbarItemIdentifiersInUserDefaultsIfAppropriate()
+{
+    if (!_autosavesConfiguration || m_identifier.isEmpty())
+        return;
+    const std::unique_ptr<QSettings> defaults = platform::systemUserDefaults();
+    const QString key = QString::fromLatin1(LHViewBasedToolbarRestorationUserDefaultKey);
+    const QVariant stored = defaults->value(key);
+    QVariantMap saved = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+    saved.insert(m_identifier, QStringList(_currentItemIdentifiers));
+    defaults->setValue(key, saved);
 }
 
 // ---- Layout
@@ -330,6 +426,15 @@ bool LHViewBasedToolbar::_willItemFitInWidth(LHViewBasedToolbarItem *item)
 
 void LHViewBasedToolbar::_doLayoutToolbarItems(const QList<LHViewBasedToolbarItem *> &items)
 {
+    // A list without the drop gap closes it.
+    if (_temporaryDragAndDropGapPlaceholderItem &&
+        !items.contains(_temporaryDragAndDropGapPlaceholderItem.data()))
+        if (LHViewBasedToolbarItemWrapperView *gap =
+                _temporaryDragAndDropGapPlaceholderItem->existingWrapperView();
+            gap && gap->parentWidget() == this) {
+            gap->hide();
+            gap->setParent(nullptr);
+        }
     if (items.isEmpty()) {
         _wrapItemsThatDontFitView->hide();
         return;
@@ -636,14 +741,484 @@ void LHViewBasedToolbar::changeDisplayModeContextMenuItemAction(QObject *sender)
 
 void LHViewBasedToolbar::runCustomizationPaletteMenuItemAction(QObject *)
 {
-    // The customization palette comes with customization.
+    if (_customizationPaletteIsRunning)
+        return;
+    LHViewBasedToolbarDelegate *delegate = _delegate.get();
+    if (!_customizationPalette) {
+        // Not window-modal: Qt hands a blocked window neither presses nor drops, and the
+        // toolbar under the palette takes both while it is up.
+        auto *palette = new LHViewBasedToolbarCustomizationPalette(window());
+        palette->setWindowModality(Qt::NonModal);
+        palette->setDelegate(this);
+        palette->setCurrentDisplayMode(_displayMode);
+        palette->setCanToggleDisplayMode(_canToggleDisplayModeInContextMenu);
+        _customizationPalette = palette;
+    }
+    LHViewBasedToolbarCustomizationPalette *palette = _customizationPalette;
+    setAcceptDrops(true);
+
+    QStringList allowed;
+    QStringList defaults;
+    if (delegate) {
+        for (const QString &identifier : delegate->toolbarAllowedItemIdentifiers(this))
+            if (!allowed.contains(identifier))
+                allowed.append(identifier);
+        defaults = delegate->toolbarDefaultItemIdentifiers(this);
+    }
+    const QList<LHViewBasedToolbarItem *> allowedItems = _getItemsForIdentifiersArray(allowed);
+    const QList<LHViewBasedToolbarItem *> defaultItems = _getItemsForIdentifiersArray(defaults);
+    palette->setAppearance(lhvbtk_effectiveAppearance(this));
+    palette->populateWithAllowedItemsInCustomizationPalette(allowedItems, defaultItems);
+    // The pictures are drawn; the items made only for them go.
+    for (LHViewBasedToolbarItem *item : allowedItems + defaultItems)
+        if (!_currentItems.contains(item) && !item->parent())
+            delete item;
+
+    setCustomizationPaletteIsRunning(true);
+    const QRectF proposed((window()->width() - palette->width()) / 2.0, 0, palette->width(),
+                          palette->height());
+    const QRectF sheet = recommendedRectForSheetPositioningForProposedRect(proposed);
+    palette->move(window()->mapToGlobal(sheet.topLeft().toPoint()));
+    palette->show();
+    palette->raise();
+    palette->activateWindow();
+
+    setSpaceOutlines(true);
+    if (!_mouseDownEventDispatcherDuringCustomizationPalettePresentation) {
+        auto *dispatcher = new _LHVBTKLocalMouseDownEventDispatcher(this, this);
+        dispatcher->registerMouseDownEventDispatcherWithView(this);
+        _mouseDownEventDispatcherDuringCustomizationPalettePresentation = dispatcher;
+    }
 }
 
+void LHViewBasedToolbar::customizationPaletteDidFinish(LHViewBasedToolbarCustomizationPalette *)
+{
+    if (QWidget *ours = window()) {
+        ours->activateWindow();
+        ours->raise();
+    }
+    if (_customizationPalette)
+        _customizationPalette->hide();
+    setAcceptDrops(false);
+    setCustomizationPaletteIsRunning(false);
+    setSpaceOutlines(false);
+    if (_mouseDownEventDispatcherDuringCustomizationPalettePresentation) {
+        _mouseDownEventDispatcherDuringCustomizationPalettePresentation
+            ->unregisterMouseEventDispatcher();
+        _mouseDownEventDispatcherDuringCustomizationPalettePresentation->deleteLater();
+        _mouseDownEventDispatcherDuringCustomizationPalettePresentation = nullptr;
+    }
+    if (_autosavesConfiguration)
+        platform::systemUserDefaults()->sync();
+    if (_customizationPalette) {
+        _customizationPalette->deleteLater();
+        _customizationPalette = nullptr;
+    }
+}
+
+void LHViewBasedToolbar::customizationPaletteDidChangeDisplayMode(
+    LHViewBasedToolbarCustomizationPalette *, quint64 displayMode)
+{
+    setDisplayMode(displayMode);
+}
+
+void LHViewBasedToolbar::setSpaceOutlines(bool on)
+{
+    for (LHViewBasedToolbarItem *item : std::as_const(_currentItems))
+        if (item->isAnySpaceItem())
+            item->setSpaceItemShouldDrawOutlineOnBoundingBox(on);
+}
+
+QList<LHViewBasedToolbarItem *>
+LHViewBasedToolbar::_getItemsForIdentifiersArray(const QStringList &identifiers)
+{
+    QList<LHViewBasedToolbarItem *> items;
+    LHViewBasedToolbarDelegate *delegate = _delegate.get();
+    const QRectF interior = _doGetInteriorRect();
+    for (const QString &identifier : identifiers) {
+        if (LHViewBasedToolbarItem *existing = _existingItemForIdentifier(identifier)) {
+            items.append(existing);
+            continue;
+        }
+        if (isSpaceIdentifier(identifier)) {
+            items.append(newSpaceItem(identifier, nullptr));
+            continue;
+        }
+        if (!delegate)
+            continue;
+        LHViewBasedToolbarItem *item = delegate->toolbarItemForItemIdentifier(this, identifier);
+        if (!item)
+            continue;
+        item->wrapperViewToEmbedInToolbar()->resize(
+            int(item->preferredSizeForFittingContent().width()), int(interior.height()));
+        items.append(item);
+    }
+    return items;
+}
+
+LHViewBasedToolbarItem *
+LHViewBasedToolbar::_existingItemForIdentifier(const QString &identifier) const
+{
+    for (LHViewBasedToolbarItem *item : _currentItems)
+        if (item->itemIdentifier() == identifier)
+            return item;
+    return nullptr;
+}
+
+// ---- Drops
+
+LHViewBasedToolbarItem *LHViewBasedToolbar::temporaryDragAndDropGapPlaceholderItem()
+{
+    if (!_temporaryDragAndDropGapPlaceholderItem)
+        _temporaryDragAndDropGapPlaceholderItem =
+            LHViewBasedToolbarItem::temporaryDragAndDropGapPlaceholderItem(this);
+    return _temporaryDragAndDropGapPlaceholderItem;
+}
+
+platform::DragOperation
+LHViewBasedToolbar::_computeDragOperationForDraggingInfo(const DraggingInfo &info) const
+{
+    const QObject *source = LHVBTKDraggingPasteboard::draggingSourceOf(info.pasteboard);
+    if (!source)
+        return platform::DragOperationNone;
+    const std::optional<LHVBTKToolbarItemDraggingInfo> dragged =
+        LHVBTKDraggingPasteboard::draggingInfoOf(info.pasteboard);
+    if (dragged && dragged->itemIdentifier() == defaultSetIdentifier())
+        return platform::DragOperationCopy;
+    if (!dragged)
+        return platform::DragOperationNone;
+    const bool present = _existingItemForIdentifier(dragged->itemIdentifier()) != nullptr;
+    if (!present || dragged->allowsDuplicatesInToolbar())
+        return source == this ? platform::DragOperationMove : platform::DragOperationCopy;
+    return platform::DragOperationMove;
+}
+
+LHViewBasedToolbarItem *
+LHViewBasedToolbar::movingItemFor(const LHVBTKToolbarItemDraggingInfo &info) const
+{
+    if (info.allowsDuplicatesInToolbar() || _currentDraggingToolbarItem)
+        return _currentDraggingToolbarItem;
+    return _existingItemForIdentifier(info.itemIdentifier());
+}
+
+qint64
+LHViewBasedToolbar::_getNearestInsertionIndexForOutsideDragAndOpenDropGap(const DraggingInfo &info)
+{
+    const QPointF point = info.location;
+    if (!QRectF(rect()).contains(point))
+        return -1;
+    const std::optional<LHVBTKToolbarItemDraggingInfo> dragged =
+        LHVBTKDraggingPasteboard::draggingInfoOf(info.pasteboard);
+    if (!dragged)
+        return -1;
+    if (dragged->itemIdentifier() == defaultSetIdentifier())
+        return 0;
+
+    QList<LHViewBasedToolbarItem *> working = _currentItems;
+    if (LHViewBasedToolbarItem *moving = movingItemFor(*dragged)) {
+        working.removeOne(moving);
+        if (LHViewBasedToolbarItemWrapperView *wrapper = moving->existingWrapperView()) {
+            QRectF frame = lhvbtk_frame(wrapper);
+            frame.moveTop(-3000);
+            lhvbtk_setFrame(wrapper, frame);
+        }
+        _doLayoutToolbarItems(working);
+    } else if (!dragged->allowsDuplicatesInToolbar()) {
+        _doLayoutToolbarItems(working);
+    }
+
+    LHViewBasedToolbarItem *gap = temporaryDragAndDropGapPlaceholderItem();
+    if (point.x() <= _doGetInteriorRect().x() + ItemGap) {
+        working.insert(0, gap);
+        _doLayoutToolbarItems(working);
+        return 0;
+    }
+    // The item whose centre is nearest; the earlier one on a tie.
+    qint64 nearest = -1;
+    qreal nearestDistance = 0;
+    for (qint64 i = 0; i < working.size(); ++i) {
+        const QRectF frame = working[i]->wrapperViewToEmbedInToolbar()->geometry();
+        const QPointF toCentre = frame.center() - point;
+        const qreal distance = std::hypot(toCentre.x(), toCentre.y());
+        if (nearest < 0 || distance < nearestDistance) {
+            nearest = i;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest < 0)
+        return -1;
+    // Both corners lie on the item's bottom edge: this is "right of its centre line".
+    const QRectF frame = working[nearest]->wrapperViewToEmbedInToolbar()->geometry();
+    const QPointF left(frame.left(), frame.bottom());
+    const QPointF right(frame.left() + frame.width(), frame.bottom());
+    const qreal toLeft = std::hypot(point.x() - left.x(), point.y() - left.y());
+    const qreal toRight = std::hypot(point.x() - right.x(), point.y() - right.y());
+    const qint64 index = nearest + (toLeft > toRight ? 1 : 0);
+    working.insert(index, gap);
+    _doLayoutToolbarItems(working);
+    return index;
+}
+
+platform::DragOperation LHViewBasedToolbar::draggingEntered(const DraggingInfo &info)
+{
+    const platform::DragOperation operation = _computeDragOperationForDraggingInfo(info);
+    if (operation == platform::DragOperationMove || operation == platform::DragOperationCopy)
+        _getNearestInsertionIndexForOutsideDragAndOpenDropGap(info);
+    return operation;
+}
+
+platform::DragOperation LHViewBasedToolbar::draggingUpdated(const DraggingInfo &info)
+{
+    return draggingEntered(info);
+}
+
+void LHViewBasedToolbar::draggingExited(const DraggingInfo &info)
+{
+    if (LHVBTKDraggingPasteboard::draggingSourceOf(info.pasteboard) != this)
+        _doLayoutToolbarItems(_currentItems);
+}
+
+bool LHViewBasedToolbar::prepareForDragOperation(const DraggingInfo &info)
+{
+    if (!LHVBTKDraggingPasteboard::draggingSourceOf(info.pasteboard))
+        return false;
+    const std::optional<LHVBTKToolbarItemDraggingInfo> dragged =
+        LHVBTKDraggingPasteboard::draggingInfoOf(info.pasteboard);
+    if (!dragged)
+        return false;
+    if (dragged->itemIdentifier() == defaultSetIdentifier())
+        return true;
+    LHViewBasedToolbarDelegate *delegate = _delegate.get();
+    return delegate &&
+        delegate->toolbarAllowedItemIdentifiers(this).contains(dragged->itemIdentifier());
+}
+
+bool LHViewBasedToolbar::performDragOperation(const DraggingInfo &info)
+{
+    if (_computeDragOperationForDraggingInfo(info) == platform::DragOperationNone) {
+        _doLayoutToolbarItems(_currentItems);
+        return false;
+    }
+    const std::optional<LHVBTKToolbarItemDraggingInfo> dragged =
+        LHVBTKDraggingPasteboard::draggingInfoOf(info.pasteboard);
+    if (dragged->itemIdentifier() == defaultSetIdentifier()) {
+        removeCurrentItems();
+        const QList<LHViewBasedToolbarItem *> old = std::exchange(_currentItems, {});
+        _currentItemIdentifiers.clear();
+        discardItems(old);
+        reloadItems();
+        // The defaults are a change like any other: the other toolbars of this identifier and
+        // the saved list follow at once, not only after the next drag.
+        _syncCurrentItemIdentifierWithCurrentItemsAfterDragAndDrop();
+        setSpaceOutlines(_customizationPaletteIsRunning);
+        return true;
+    }
+    const qint64 index = _getNearestInsertionIndexForOutsideDragAndOpenDropGap(info);
+    if (index < 0) {
+        _doLayoutToolbarItems(_currentItems);
+        return false;
+    }
+    LHViewBasedToolbarItem *item = movingItemFor(*dragged);
+    if (item) {
+        _currentItems.removeOne(item);
+    } else {
+        const QString identifier = dragged->itemIdentifier();
+        if (isSpaceIdentifier(identifier)) {
+            item = newSpaceItem(identifier, this);
+            item->setSpaceItemShouldDrawOutlineOnBoundingBox(_customizationPaletteIsRunning);
+        } else if (LHViewBasedToolbarDelegate *delegate = _delegate.get()) {
+            item = delegate->toolbarItemForItemIdentifier(this, identifier);
+            if (item && !item->parent())
+                item->setParent(this);
+        }
+        if (!item) {
+            _doLayoutToolbarItems(_currentItems);
+            return false;
+        }
+        item->setToolbar(this);
+    }
+    _currentItems.insert(std::min<qint64>(index, _currentItems.size()), item);
+    _syncCurrentItemIdentifierWithCurrentItemsAfterDragAndDrop();
+    item->syncWithToolbarDislayMode();
+    return true;
+}
+
+void LHViewBasedToolbar::concludeDragOperation(const DraggingInfo &)
+{
+    _doLayoutToolbarItems(_currentItems);
+}
+
+void LHViewBasedToolbar::draggingEnded(const DraggingInfo &)
+{
+    _doLayoutToolbarItems(_currentItems);
+}
+
+void LHViewBasedToolbar::periodicDraggingUpdate()
+{
+    if (!m_lastDraggingPasteboard) {
+        m_periodicDraggingUpdates.stop();
+        return;
+    }
+    draggingUpdated({m_lastDraggingLocation, m_lastDraggingPasteboard});
+}
+
+void LHViewBasedToolbar::dragEnterEvent(QDragEnterEvent *event)
+{
+    const DraggingInfo info {event->position(), event->mimeData()};
+    m_lastDraggingLocation = info.location;
+    m_lastDraggingPasteboard = info.pasteboard;
+    const platform::DragOperation operation = draggingEntered(info);
+    if (operation == platform::DragOperationNone) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(platform::dropActionForDragOperation(operation));
+    event->accept();
+    m_periodicDraggingUpdates.start();
+}
+
+void LHViewBasedToolbar::dragMoveEvent(QDragMoveEvent *event)
+{
+    const DraggingInfo info {event->position(), event->mimeData()};
+    m_lastDraggingLocation = info.location;
+    m_lastDraggingPasteboard = info.pasteboard;
+    const platform::DragOperation operation = draggingUpdated(info);
+    if (operation == platform::DragOperationNone) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(platform::dropActionForDragOperation(operation));
+    event->accept();
+}
+
+void LHViewBasedToolbar::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_periodicDraggingUpdates.stop();
+    const DraggingInfo info {m_lastDraggingLocation, m_lastDraggingPasteboard};
+    m_lastDraggingPasteboard = nullptr;
+    draggingExited(info);
+}
+
+void LHViewBasedToolbar::dropEvent(QDropEvent *event)
+{
+    m_periodicDraggingUpdates.stop();
+    m_lastDraggingPasteboard = nullptr;
+    const DraggingInfo info {event->position(), event->mimeData()};
+    const platform::DragOperation operation = _computeDragOperationForDraggingInfo(info);
+    const bool accepted = prepareForDragOperation(info) && performDragOperation(info);
+    if (accepted) {
+        event->setDropAction(platform::dropActionForDragOperation(operation));
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    concludeDragOperation(info);
+    draggingEnded(info);
+}
+
+// ---- Drags of the toolbar's own items
+
 bool LHViewBasedToolbar::mouseDownEventDispatcherDetectedEvent(
-    _LHVBTKLocalMouseDownEventDispatcher *, QMouseEvent *)
+    _LHVBTKLocalMouseDownEventDispatcher *, QMouseEvent *event)
 {
     // Drags start beside the click's own handling, never instead of it.
+    if (!_customizationPaletteIsRunning || _currentDraggingToolbarItem)
+        return false;
+    const QPoint point = mapFromGlobal(event->globalPosition()).toPoint();
+    if (_wrapItemsThatDontFitView->isVisible() &&
+        _wrapItemsThatDontFitView->geometry().contains(point))
+        return false;
+    for (LHViewBasedToolbarItem *item : std::as_const(_currentItems)) {
+        LHViewBasedToolbarItemWrapperView *wrapper = item->existingWrapperView();
+        if (!wrapper || wrapper->isHidden() || !wrapper->geometry().contains(point))
+            continue;
+        startDraggingItem(item, point);
+        break;
+    }
     return false;
+}
+
+void LHViewBasedToolbar::startDraggingItem(LHViewBasedToolbarItem *item, const QPoint &point)
+{
+    LHViewBasedToolbarItemWrapperView *wrapper = item->existingWrapperView();
+    const QImage snapshot = lhvbtk_imageRepresentation(wrapper);
+    if (snapshot.isNull())
+        return;
+    _currentDraggingToolbarItem = item;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(new LHVBTKDraggingPasteboard(item->pboardWriter(), this));
+    drag->setPixmap(QPixmap::fromImage(snapshot));
+    drag->setHotSpot(point - wrapper->pos());
+    const QPixmap disappearing(QStringLiteral(":/LHViewBasedToolbarKit/DisappearingItemCursor"));
+    if (!disappearing.isNull())
+        drag->setDragCursor(disappearing, Qt::IgnoreAction);
+    _draggingItemSession = drag;
+    // After the press has gone on to its own widget.
+    QTimer::singleShot(0, this, [this, drag] {
+        if (drag == _draggingItemSession)
+            runItemDrag(drag);
+    });
+}
+
+void LHViewBasedToolbar::runItemDrag(QDrag *drag)
+{
+    QPointF end;
+    if (itemDragRunner()) {
+        end = itemDragRunner()(drag);
+    } else {
+        drag->exec(platform::dropActionsForDragOperationMask(
+            draggingSessionSourceOperationMaskForDraggingContext(true)));
+        end = QCursor::pos();
+    }
+    draggingSessionEndedAtPoint(end);
+    drag->deleteLater();
+}
+
+void LHViewBasedToolbar::setDragRunnerForTesting(std::function<QPointF(QDrag *)> runner)
+{
+    itemDragRunner() = std::move(runner);
+}
+
+platform::DragOperation
+LHViewBasedToolbar::draggingSessionSourceOperationMaskForDraggingContext(bool) const
+{
+    // Outside the program nothing takes the drag; where it ends decides removal.
+    return platform::DragOperationMove;
+}
+
+bool LHViewBasedToolbar::_isScreenPointInsideOurBounds(const QPointF &screenPoint) const
+{
+    const QWidget *ours = window();
+    if (!ours || !ours->frameGeometry().contains(screenPoint.toPoint()))
+        return false;
+    return QRectF(rect()).contains(mapFromGlobal(screenPoint));
+}
+
+void LHViewBasedToolbar::draggingSessionEndedAtPoint(const QPointF &screenPoint)
+{
+    LHViewBasedToolbarItem *item = _currentDraggingToolbarItem;
+    _currentDraggingToolbarItem = nullptr;
+    _draggingItemSession = nullptr;
+    if (!item || _isScreenPointInsideOurBounds(screenPoint)) {
+        _doLayoutToolbarItems(_currentItems);
+        return;
+    }
+    _currentItems.removeOne(item);
+    _syncCurrentItemIdentifierWithCurrentItemsAfterDragAndDrop();
+    _doLayoutToolbarItems(_currentItems);
+    lhvbtk_playSound(lhvbtk_poofSound());
+    if (LHViewBasedToolbarItemWrapperView *wrapper = item->existingWrapperView()) {
+        wrapper->hide();
+        wrapper->setParent(nullptr);
+    }
+    if (LHViewBasedToolbarDelegate *delegate = _delegate.get())
+        delegate->toolbarDidRemoveItem(this, item);
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(LHViewBasedToolbarDidRemoveItemNotification), this,
+        {{QString::fromLatin1(LHViewBasedToolbarRemoveItemNotificationRemovedItemUserInfoKey),
+          QVariant::fromValue<QObject *>(item)}});
+    if (item->parent() == this)
+        item->deleteLater();
 }
 
 // ---- Events

@@ -7,27 +7,37 @@
 
 #include "lhviewbasedtoolbarkit_export.h"
 
+#include "LHVBTKToolbarItemDraggingInfo.h"
+#include "LHViewBasedToolbarCustomizationPalette.h"
 #include "LHViewBasedToolbarDelegate.h"
 #include "_LHVBTKLocalMouseDownEventDispatcher.h"
+
+#include "platform/desktop/DragOperations.h"
 
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/WeakInterface.h"
 
 #include <QColor>
+#include <QDrag>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class LHViewBasedToolBarWrapItemsThatDontFitInWidthView;
 class LHViewBasedToolbarItem;
 class QAction;
+class QDrag;
 class QMenu;
 
 class LHVIEWBASEDTOOLBARKIT_EXPORT LHViewBasedToolbar
     : public QWidget,
-      public _LHVBTKLocalMouseDownEventDispatcherDelegate
+      public _LHVBTKLocalMouseDownEventDispatcherDelegate,
+      public LHViewBasedToolbarCustomizationPaletteDelegate
 {
     Q_OBJECT
 
@@ -100,6 +110,56 @@ public:
     bool mouseDownEventDispatcherDetectedEvent(_LHVBTKLocalMouseDownEventDispatcher *dispatcher,
                                                QMouseEvent *event) override;
 
+    // ---- Customization palette
+    LHViewBasedToolbarCustomizationPalette *customizationPalette() const
+    {
+        return _customizationPalette;
+    }
+    void customizationPaletteDidFinish(LHViewBasedToolbarCustomizationPalette *palette) override;
+    void customizationPaletteDidChangeDisplayMode(LHViewBasedToolbarCustomizationPalette *palette,
+                                                  quint64 displayMode) override;
+    // The items for `identifiers`: the toolbar's own where it shows them, else new ones (the
+    // caller ends the new ones: they have no parent).
+    QList<LHViewBasedToolbarItem *> _getItemsForIdentifiersArray(const QStringList &identifiers);
+    LHViewBasedToolbarItem *_existingItemForIdentifier(const QString &identifier) const;
+
+    // ---- Drops of toolbar items (while the palette runs)
+    // One moment of a drag over the toolbar: where the pointer is (toolbar coordinates) and what
+    // the drag carries.
+    struct DraggingInfo
+    {
+        QPointF location;
+        const QMimeData *pasteboard = nullptr;
+    };
+    platform::DragOperation draggingEntered(const DraggingInfo &info);
+    platform::DragOperation draggingUpdated(const DraggingInfo &info);
+    void draggingExited(const DraggingInfo &info);
+    bool prepareForDragOperation(const DraggingInfo &info);
+    bool performDragOperation(const DraggingInfo &info);
+    void concludeDragOperation(const DraggingInfo &info);
+    void draggingEnded(const DraggingInfo &info);
+    // X11 sends nothing while the pointer rests; a timer repeats the last update meanwhile.
+    bool wantsPeriodicDraggingUpdates() const { return true; }
+    static constexpr int PeriodicDraggingUpdateIntervalMs = 100;
+    platform::DragOperation _computeDragOperationForDraggingInfo(const DraggingInfo &info) const;
+    qint64 _getNearestInsertionIndexForOutsideDragAndOpenDropGap(const DraggingInfo &info);
+    LHViewBasedToolbarItem *temporaryDragAndDropGapPlaceholderItem();
+
+    // ---- Drags of the toolbar's own items (while the palette runs)
+    platform::DragOperation
+    draggingSessionSourceOperationMaskForDraggingContext(bool withinApplication) const;
+    // The drag of the toolbar's item ended at `screenPoint`: outside the toolbar it is removed.
+    void draggingSessionEndedAtPoint(const QPointF &screenPoint);
+    bool ignoreModifierKeysForDraggingSession() const { return true; }
+    bool _isScreenPointInsideOurBounds(const QPointF &screenPoint) const;
+    LHViewBasedToolbarItem *currentDraggingToolbarItem() const
+    {
+        return _currentDraggingToolbarItem;
+    }
+    // How an item drag runs and where it ends (a screen point); the default executes it and
+    // reads the pointer. Tests replace it.
+    static void setDragRunnerForTesting(std::function<QPointF(QDrag *)> runner);
+
     // Geometry of the layout, y-up in the toolbar's coordinates.
     QRectF _doGetInteriorRect();
     bool _willItemFitInWidth(LHViewBasedToolbarItem *item);
@@ -112,6 +172,10 @@ protected:
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -139,6 +203,13 @@ private:
     void _ourFrameDidChangeNotification();
     void _toolbarItemConfigurationChangedNotification(const platform::Notification &note);
     void _attemptToRestoreCurrentItemIdentifiersFromUserDefaults();
+    void _syncCurrentItemIdentifierWithCurrentItemsAfterDragAndDrop();
+    void _doSetCurrentToolbarItemIdentifiersInUserDefaultsIfAppropriate();
+    LHViewBasedToolbarItem *movingItemFor(const LHVBTKToolbarItemDraggingInfo &info) const;
+    void startDraggingItem(LHViewBasedToolbarItem *item, const QPoint &point);
+    void runItemDrag(QDrag *drag);
+    void setSpaceOutlines(bool on);
+    void periodicDraggingUpdate();
     void removeCurrentItems();
     void discardItems(const QList<LHViewBasedToolbarItem *> &items);
     bool windowShowsOtherSheet() const;
@@ -146,6 +217,9 @@ private:
     QStringList _currentItemIdentifiers;
     QList<LHViewBasedToolbarItem *> _currentItems;
     LHViewBasedToolBarWrapItemsThatDontFitInWidthView *_wrapItemsThatDontFitView = nullptr;
+    QPointer<LHViewBasedToolbarCustomizationPalette> _customizationPalette;
+    QPointer<QDrag> _draggingItemSession;
+    QPointer<LHViewBasedToolbarItem> _currentDraggingToolbarItem;
     QPointer<_LHVBTKLocalMouseDownEventDispatcher>
         _mouseDownEventDispatcherDuringCustomizationPalettePresentation;
     bool _wasAwokenFromNibBefore = false;
@@ -158,8 +232,12 @@ private:
     quint64 _displayMode = IconAndText;
     QList<quint64> _allowedDisplayModes;
     QColor _backgroundColor;
+    QPointer<LHViewBasedToolbarItem> _temporaryDragAndDropGapPlaceholderItem;
 
     QString m_identifier;
+    QTimer m_periodicDraggingUpdates;
+    QPointF m_lastDraggingLocation;
+    QPointer<const QMimeData> m_lastDraggingPasteboard;
     QPointer<QWidget> m_window;
     platform::ObserverToken m_configurationToken;
 };

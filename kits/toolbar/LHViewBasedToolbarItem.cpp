@@ -4,7 +4,11 @@
 #include "LHViewBasedToolbarItemWrapperView.h"
 #include "LHViewBasedToolbarKit.h"
 
+#include "LHVBTKAppearance.h"
+#include "LHViewBasedToolbarItemCustomizationPaletteImageView.h"
+
 #include <QAction>
+#include <QPainter>
 #include <QStringList>
 #include <QWidget>
 
@@ -186,4 +190,80 @@ LHViewBasedToolbar *LHViewBasedToolbarItem::toolbar() const
 void LHViewBasedToolbarItem::setToolbar(LHViewBasedToolbar *toolbar)
 {
     _toolbar = toolbar;
+}
+
+LHVBTKToolbarItemDraggingInfo LHViewBasedToolbarItem::pboardWriter() const
+{
+    return LHVBTKToolbarItemDraggingInfo(_itemIdentifier, allowsDuplicatesInToolbar());
+}
+
+namespace {
+
+// The palette's picture of a wrapper made for it: the wrapper is laid out at its preferred size
+// and drawn once.
+LHViewBasedToolbarItemCustomizationPaletteImageView *
+pictureOfWrapper(LHViewBasedToolbarItemWrapperView *wrapper, const QString &appearance,
+                 const QString &identifier, bool allowsDuplicates)
+{
+    wrapper->setPalette(lhvbtk_paletteForAppearance(appearance));
+    // The label has its height only once laid out, and the preferred size counts it.
+    wrapper->_doLayout();
+    wrapper->resize(wrapper->preferredSizeForFittingContent().toSize());
+    wrapper->_doLayout();
+    const QImage snapshot = lhvbtk_imageRepresentation(wrapper);
+    if (snapshot.isNull())
+        return nullptr;
+    auto *picture = new LHViewBasedToolbarItemCustomizationPaletteImageView(
+        QRect(QPoint(0, 0), snapshot.deviceIndependentSize().toSize()), identifier,
+        allowsDuplicates);
+    picture->setImage(snapshot);
+    return picture;
+}
+
+} // namespace
+
+LHViewBasedToolbarItemCustomizationPaletteImageView *
+LHViewBasedToolbarItem::makePaletteSnapshotImageViewRepresentationWithAppearance(
+    const QString &appearance)
+{
+    if (isAnySpaceItem()) {
+        QImage image(isFlexibleSpaceItem()
+                         ? QStringLiteral(":/LHViewBasedToolbarKit/FlexibleSpaceIconImage")
+                         : QStringLiteral(":/LHViewBasedToolbarKit/SpaceIconImage"));
+        if (image.isNull())
+            return nullptr;
+        if (lhvbtk_isDarkAppearance(appearance)) {
+            // A white silhouette of the symbol.
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            painter.fillRect(image.rect(), Qt::white);
+        }
+        auto *imageView = new LHViewBasedToolbarItemCustomizationPaletteImageView(
+            QRect(QPoint(0, 0), image.size()), QString(), false);
+        imageView->setImage(image);
+        LHViewBasedToolbarItemWrapperView wrapper(imageView, _paletteLabel);
+        return pictureOfWrapper(&wrapper, appearance, _itemIdentifier, allowsDuplicatesInToolbar());
+    }
+
+    if (!_view)
+        return nullptr;
+    // The item's own widget, in its current state, drawn in the palette's colours.
+    const bool hadOwnPalette = _view->testAttribute(Qt::WA_SetPalette);
+    const QPalette previous = _view->palette();
+    _view->setPalette(lhvbtk_paletteForAppearance(appearance));
+    const QImage snapshot = lhvbtk_imageRepresentation(_view);
+    if (hadOwnPalette)
+        _view->setPalette(previous);
+    else
+        _view->setPalette(QPalette());
+    if (snapshot.isNull())
+        return nullptr;
+    auto *imageView = new LHViewBasedToolbarItemCustomizationPaletteImageView(
+        QRect(QPoint(0, 0), snapshot.deviceIndependentSize().toSize()), QString(), false);
+    imageView->setImage(snapshot);
+    LHViewBasedToolbarItemWrapperView wrapper(imageView, _paletteLabel);
+    if (_wrapperView)
+        wrapper.resize(_wrapperView->size());
+    return pictureOfWrapper(&wrapper, appearance, _itemIdentifier, allowsDuplicatesInToolbar());
 }

@@ -11,7 +11,9 @@
 #include <QString>
 
 class LHViewBasedToolbar;
+#include "LHVBTKToolbarItemDraggingInfo.h"
 #include "LHViewBasedToolbarItemWrapperView.h"
+class LHViewBasedToolbarItemCustomizationPaletteImageView;
 class QAction;
 class QWidget;
 
@@ -55,6 +57,13 @@ public:
     bool allowsDuplicatesInToolbar() const { return isAnySpaceItem(); }
 
     QString description() const;
+
+    // What a drag of the item carries.
+    LHVBTKToolbarItemDraggingInfo pboardWriter() const;
+    // The item's picture for the customization palette, drawn in `appearance`; null when the
+    // item cannot be drawn. The caller owns it.
+    LHViewBasedToolbarItemCustomizationPaletteImageView *
+    makePaletteSnapshotImageViewRepresentationWithAppearance(const QString &appearance);
 
     QString itemIdentifier() const { return _itemIdentifier; }
     QWidget *view() const { return _view; }
