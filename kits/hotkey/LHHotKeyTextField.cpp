@@ -39,6 +39,7 @@ LHHotKeyTextField::LHHotKeyTextField(QWidget *parent)
     // Keys are recorded, never typed: no caret, no editing of the text.
     setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);
+    // A context menu would take the focus, and so end the recording, under the pointer.
     setContextMenuPolicy(Qt::NoContextMenu);
     viewDidMoveToWindow();
 }

@@ -2,6 +2,7 @@
 #include "platform/desktop/KeyModifiers.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTranslator>
 
@@ -58,6 +59,7 @@ class TestLHHotKeyCommonHotKeys : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void orderAndCount();
     void lookUp_data();
     void lookUp();
