@@ -236,6 +236,9 @@ private Q_SLOTS:
     void heldModifiersPreviewThenRestore();
     void acceptedCombinationEndsOnTheNextTurn();
     void conflictAlertText();
+    void recordingEnds_data();
+    void recordingEnds();
+    void oneEditorFollowsTheFocus();
     void shortcutsWaitUntilTheWindowIsLeft();
     void stringAccessorsSayWhatToUse();
 
@@ -591,6 +594,64 @@ void TestLHHotKeyTextField::conflictAlertText()
                  .arg(layoutCharacter(12)));
     // No buttons of its own: the alert shows its single OK.
     QCOMPARE(m_alerts.first().buttons, QStringList());
+}
+
+void TestLHHotKeyTextField::recordingEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the focus moves to another widget") << "focus";
+    QTest::newRow("another window takes the activation") << "deactivate";
+    QTest::newRow("the window closes") << "close";
+}
+
+void TestLHHotKeyTextField::recordingEnds()
+{
+    QFETCH(QString, how);
+    startRecording();
+    Keyboard keyboard(m_window.get());
+    keyboard.type(QStringLiteral("+Cmd"));
+    QCOMPARE(m_field->text(), QStringLiteral("Ctrl+"));
+
+    QWidget other;
+    if (how == QLatin1String("focus")) {
+        m_other->setFocus();
+    } else if (how == QLatin1String("deactivate")) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    } else {
+        m_window->close();
+    }
+    QVERIFY(!HKFieldEditor()->globalMonitor());
+    QCOMPARE(HKFieldEditor()->hotKeyField(), nullptr);
+    // The field shows its hot key again, not the preview.
+    QTRY_COMPARE_WITH_TIMEOUT(m_field->text(), QStringLiteral("Ctrl+Alt+\u2326"), 30000);
+    QCOMPARE(m_field->hotKey(), m_start);
+    QCOMPARE(m_target.count, 0);
+}
+
+void TestLHHotKeyTextField::oneEditorFollowsTheFocus()
+{
+    auto *second = new LHHotKeyTextField(m_window.get());
+    m_window->layout()->addWidget(second);
+    second->show();
+    const LHHotKeyPtr secondStart = LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(KeyF5, Cmd, {});
+    second->setHotKey(secondStart);
+    // Shown before recording starts: showing a value ends a recording in progress.
+    QTRY_COMPARE_WITH_TIMEOUT(second->text(), QStringLiteral("Ctrl+F5"), 30000);
+    startRecording();
+
+    second->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(second->hasFocus(), 30000);
+    QCOMPARE(HKFieldEditor()->hotKeyField(), second);
+    QCOMPARE(HKFieldEditor()->originalHotKey(), secondStart);
+    QVERIFY(HKFieldEditor()->globalMonitor());
+
+    Keyboard keyboard(m_window.get());
+    keyboard.type(QStringLiteral("+Cmd +Shift K"));
+    QCOMPARE(second->hotKey()->keyCode(), KeyK);
+    QCOMPARE(m_field->hotKey(), m_start);
+    QTRY_COMPARE_WITH_TIMEOUT(m_field->text(), QStringLiteral("Ctrl+Alt+\u2326"), 30000);
 }
 
 void TestLHHotKeyTextField::shortcutsWaitUntilTheWindowIsLeft()
