@@ -16,10 +16,14 @@
 #include <optional>
 
 // The key-up event a hot key fires with: the released combination's key code, the modifiers held
-// at the release, where the pointer was and when it happened.
+// at the release, where the pointer was and when it happened. The recorder field reads key
+// presses and modifier changes in the same form.
 struct LHGLOBALHOTKEYKIT_EXPORT LHHotKeyEvent
 {
+    static constexpr int KeyDown = 10;
     static constexpr int KeyUp = 11;
+    // A modifier key went down or up; the mask is the state after it.
+    static constexpr int FlagsChanged = 12;
     int type = KeyUp;
     QPointF locationInWindow;
     quint64 modifierFlags = 0;

@@ -144,6 +144,20 @@ constexpr std::array<quint16, KeyCodeCount> makeEvdevTable()
 }
 constexpr std::array<quint16, KeyCodeCount> EvdevForKeyCode = makeEvdevTable();
 
+constexpr int X11KeyCodeCount = 256;
+constexpr quint16 NoKeyCode = 0xFFFF;
+constexpr std::array<quint16, X11KeyCodeCount> makeKeyCodeTable()
+{
+    std::array<quint16, X11KeyCodeCount> table {};
+    table.fill(NoKeyCode);
+    for (const KeyPosition &position : KeyPositions) {
+        if (position.evdev + EvdevToX11Offset < X11KeyCodeCount)
+            table[position.evdev + EvdevToX11Offset] = position.keyCode;
+    }
+    return table;
+}
+constexpr std::array<quint16, X11KeyCodeCount> KeyCodeForX11 = makeKeyCodeTable();
+
 } // namespace
 
 std::optional<quint8> LHX11KeyCodeForKeyCode(quint16 keyCode)
@@ -154,4 +168,11 @@ std::optional<quint8> LHX11KeyCodeForKeyCode(quint16 keyCode)
     if (x11 > 255)
         return std::nullopt;
     return quint8(x11);
+}
+
+std::optional<quint16> LHKeyCodeForX11KeyCode(quint32 x11KeyCode)
+{
+    if (x11KeyCode >= X11KeyCodeCount || KeyCodeForX11[x11KeyCode] == NoKeyCode)
+        return std::nullopt;
+    return KeyCodeForX11[x11KeyCode];
 }

@@ -8,3 +8,5 @@
 
 // The X key code of a stored key code; nothing for a key that has no X key code (Function).
 std::optional<quint8> LHX11KeyCodeForKeyCode(quint16 keyCode);
+// The stored key code of the key at an X key code's position; nothing for a key the table lacks.
+std::optional<quint16> LHKeyCodeForX11KeyCode(quint32 x11KeyCode);
