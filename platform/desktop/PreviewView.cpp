@@ -1,6 +1,7 @@
 #include "platform/desktop/PreviewView.h"
 
 #include "platform/desktop/PreviewContents_p.h"
+#include "platform/desktop/PreviewView_p.h"
 #include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
@@ -34,6 +37,19 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace preview {
+
+namespace {
+std::chrono::milliseconds mediaLoadTimeout = DefaultMediaLoadTimeout;
+}
+
+void setMediaLoadTimeout(std::chrono::milliseconds timeout)
+{
+    mediaLoadTimeout = timeout;
+}
+
+} // namespace preview
 
 PreviewItem::~PreviewItem() = default;
 
@@ -327,8 +343,9 @@ struct PreviewView::Private
     std::shared_ptr<Operation> operation;
     quint64 generation = 0;
     bool paintPending = false;
-    // The file a player is loading, for its icon should the player fail.
+    // The file a player is loading, for its icon should the player fail or not load in time.
     Decoded media;
+    QDeadlineTimer mediaDeadline;
     // A picture decoded smaller than its file: decoded again when the view grows well past it.
     ImageCanvas *canvas = nullptr;
     QString picturePath;
@@ -452,9 +469,17 @@ void PreviewView::Private::present(const Decoded &decoded)
     layout->addWidget(shown);
     shown->show();
     if (shownKind == ContentKind::Audio || shownKind == ContentKind::Video) {
-        // Shown once the player has loaded the file, or its icon once it failed.
+        // Shown once the player has loaded the file, or its icon once it failed or took too
+        // long: the player never answers for some damaged files.
         media = decoded;
         kind = ContentKind::Loading;
+        mediaDeadline = QDeadlineTimer(preview::mediaLoadTimeout);
+        const quint64 current = generation;
+        QPointer<PreviewView> self(q);
+        QTimer::singleShot(preview::mediaLoadTimeout, q, [self, current] {
+            if (self && self->d->generation == current)
+                self->mediaStateChanged();
+        });
         return;
     }
     kind = shownKind;
@@ -586,7 +611,8 @@ void PreviewView::mediaStateChanged()
 {
     if (!d->contents || d->kind != ContentKind::Loading || d->media.path.isEmpty())
         return;
-    if (d->contents->property("failed").toBool()) {
+    // A load that ends after the bound counts as none, whichever comes first to the event loop.
+    if (d->contents->property("failed").toBool() || d->mediaDeadline.hasExpired()) {
         Decoded icon = d->media;
         icon.kind = ContentKind::Icon;
         d->media = {};
