@@ -91,8 +91,10 @@ struct Decoded
     QString mimeType;
     QString mimeComment;
     QImage image;
-    // The longer edge the picture was decoded for.
-    int maxEdge = 0;
+    // The view's size, in pixels, the picture was decoded for, and whether the picture was made
+    // smaller than its file to fit it.
+    QSize box;
+    bool reduced = false;
     QString text;
     QByteArray pdf;
     FileFacts::Facts facts;
@@ -193,11 +195,13 @@ bool readTextBeginning(const QString &path, QString *text)
 
 // Runs on the decoding queue: the file read and decoded as far as the view needs it, or its
 // facts for the icon when it cannot be shown.
-Decoded decode(const QString &path, int maxEdge)
+Decoded decode(const QString &path, const QSize &box)
 {
     Decoded result;
     result.path = path;
-    result.maxEdge = maxEdge;
+    result.box = box;
+    // The other formats' readers fit a square.
+    const int maxEdge = std::max(box.width(), box.height());
     result.facts = FileFacts::readTarget(path);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     result.mimeType = type.name();
@@ -208,8 +212,10 @@ Decoded decode(const QString &path, int maxEdge)
     switch (sourceFor(path, type)) {
     case Source::Raster:
         if (!tooLarge)
-            result.image = RasterThumbnailReader::read(path, maxEdge);
+            result.image = RasterThumbnailReader::read(path, box);
         result.kind = result.image.isNull() ? Kind::Icon : Kind::Image;
+        result.reduced =
+            result.image.width() >= box.width() || result.image.height() >= box.height();
         break;
     case Source::Psd:
         if (!tooLarge)
@@ -257,6 +263,8 @@ Decoded decode(const QString &path, int maxEdge)
     case Source::Other:
         break;
     }
+    if (!result.reduced && !result.image.isNull())
+        result.reduced = std::max(result.image.width(), result.image.height()) >= maxEdge;
     return result;
 }
 
@@ -282,10 +290,18 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const qreal ratio = devicePixelRatioF();
-        QSizeF size = QSizeF(m_image.size()) / ratio;
-        size = size.scaled(size.boundedTo(QSizeF(this->size())), Qt::KeepAspectRatio);
+        const QSizeF own = QSizeF(m_image.size()) / ratio;
+        if (own.width() <= width() && own.height() <= height()) {
+            // Decoded for this size: copied as it is, on whole pixels, which costs far less than
+            // a filtered scale.
+            const QPoint at(qRound((width() - own.width()) / 2),
+                            qRound((height() - own.height()) / 2));
+            painter.drawImage(QRectF(at, own), m_image);
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF size = own.scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
         const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
                             size);
         painter.drawImage(target, m_image);
@@ -328,7 +344,7 @@ struct PreviewView::Private
     void clearContents();
     void present(const Decoded &decoded);
     QWidget *iconContents(const Decoded &decoded);
-    int wantedEdge() const;
+    QSize wantedBox() const;
     void sharpenIfGrown();
 
     PreviewView *q;
@@ -349,7 +365,8 @@ struct PreviewView::Private
     // A picture decoded smaller than its file: decoded again when the view grows well past it.
     ImageCanvas *canvas = nullptr;
     QString picturePath;
-    int pictureEdge = 0;
+    QSize pictureSize;
+    bool pictureReduced = false;
     bool sharpening = false;
 };
 
@@ -365,20 +382,24 @@ void PreviewView::Private::clearContents()
     media = {};
     canvas = nullptr;
     picturePath.clear();
-    pictureEdge = 0;
+    pictureSize = {};
+    pictureReduced = false;
     sharpening = false;
 }
 
-int PreviewView::Private::wantedEdge() const
+QSize PreviewView::Private::wantedBox() const
 {
-    const int edge = int(std::max(q->width(), q->height()) * q->devicePixelRatioF());
-    return std::clamp(edge, MinDecodeEdge, MaxDecodeEdge);
+    const qreal ratio = q->devicePixelRatioF();
+    return {std::clamp(int(q->width() * ratio), MinDecodeEdge, MaxDecodeEdge),
+            std::clamp(int(q->height() * ratio), MinDecodeEdge, MaxDecodeEdge)};
 }
 
 void PreviewView::Private::sharpenIfGrown()
 {
-    const int wanted = wantedEdge();
-    if (!canvas || sharpening || pictureEdge <= 0 || wanted * 4 <= pictureEdge * 5)
+    const QSize wanted = wantedBox();
+    // Only when the picture could grow by more than a quarter on both sides.
+    if (!canvas || sharpening || !pictureReduced || wanted.width() * 4 <= pictureSize.width() * 5 ||
+        wanted.height() * 4 <= pictureSize.height() * 5)
         return;
     sharpening = true;
     const quint64 current = generation;
@@ -399,10 +420,8 @@ void PreviewView::Private::sharpenIfGrown()
                 if (!d->canvas || decoded->image.isNull())
                     return;
                 d->canvas->setImage(decoded->image);
-                d->pictureEdge =
-                    std::max(decoded->image.width(), decoded->image.height()) >= decoded->maxEdge
-                    ? decoded->maxEdge
-                    : 0;
+                d->pictureSize = decoded->image.size();
+                d->pictureReduced = decoded->reduced;
                 d->sharpenIfGrown();
             });
         });
@@ -420,9 +439,8 @@ void PreviewView::Private::present(const Decoded &decoded)
         shown = canvas;
         picturePath = decoded.path;
         // A picture smaller than it was allowed to be is already whole.
-        pictureEdge = std::max(decoded.image.width(), decoded.image.height()) >= decoded.maxEdge
-            ? decoded.maxEdge
-            : 0;
+        pictureSize = decoded.image.size();
+        pictureReduced = decoded.reduced;
         break;
     case ContentKind::Text:
     case ContentKind::Markdown: {
@@ -588,14 +606,14 @@ void PreviewView::refreshPreviewItem()
     }
     d->kind = ContentKind::Loading;
     const QString path = url.toLocalFile();
-    const int maxEdge = d->wantedEdge();
+    const QSize box = d->wantedBox();
     const quint64 generation = d->generation;
     QPointer<PreviewView> self(this);
     d->operation = decodeQueue().addCancellableOperation(
-        [self, path, maxEdge, generation](const Operation &operation) {
+        [self, path, box, generation](const Operation &operation) {
             if (operation.isCancelled())
                 return;
-            auto decoded = std::make_shared<Decoded>(decode(path, maxEdge));
+            auto decoded = std::make_shared<Decoded>(decode(path, box));
             if (operation.isCancelled())
                 return;
             mainQueue().async([self, decoded, generation] {
