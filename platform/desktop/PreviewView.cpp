@@ -1,6 +1,7 @@
 #include "platform/desktop/PreviewView.h"
 
 #include "platform/desktop/PreviewContents_p.h"
+#include "platform/desktop/PreviewView_p.h"
 #include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
@@ -34,6 +37,19 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace preview {
+
+namespace {
+std::chrono::milliseconds mediaLoadTimeout = DefaultMediaLoadTimeout;
+}
+
+void setMediaLoadTimeout(std::chrono::milliseconds timeout)
+{
+    mediaLoadTimeout = timeout;
+}
+
+} // namespace preview
 
 PreviewItem::~PreviewItem() = default;
 
@@ -75,8 +91,10 @@ struct Decoded
     QString mimeType;
     QString mimeComment;
     QImage image;
-    // The longer edge the picture was decoded for.
-    int maxEdge = 0;
+    // The view's size, in pixels, the picture was decoded for, and whether the picture was made
+    // smaller than its file to fit it.
+    QSize box;
+    bool reduced = false;
     QString text;
     QByteArray pdf;
     FileFacts::Facts facts;
@@ -177,11 +195,13 @@ bool readTextBeginning(const QString &path, QString *text)
 
 // Runs on the decoding queue: the file read and decoded as far as the view needs it, or its
 // facts for the icon when it cannot be shown.
-Decoded decode(const QString &path, int maxEdge)
+Decoded decode(const QString &path, const QSize &box)
 {
     Decoded result;
     result.path = path;
-    result.maxEdge = maxEdge;
+    result.box = box;
+    // The other formats' readers fit a square.
+    const int maxEdge = std::max(box.width(), box.height());
     result.facts = FileFacts::readTarget(path);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     result.mimeType = type.name();
@@ -192,8 +212,10 @@ Decoded decode(const QString &path, int maxEdge)
     switch (sourceFor(path, type)) {
     case Source::Raster:
         if (!tooLarge)
-            result.image = RasterThumbnailReader::read(path, maxEdge);
+            result.image = RasterThumbnailReader::read(path, box);
         result.kind = result.image.isNull() ? Kind::Icon : Kind::Image;
+        result.reduced =
+            result.image.width() >= box.width() || result.image.height() >= box.height();
         break;
     case Source::Psd:
         if (!tooLarge)
@@ -241,6 +263,8 @@ Decoded decode(const QString &path, int maxEdge)
     case Source::Other:
         break;
     }
+    if (!result.reduced && !result.image.isNull())
+        result.reduced = std::max(result.image.width(), result.image.height()) >= maxEdge;
     return result;
 }
 
@@ -266,10 +290,18 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const qreal ratio = devicePixelRatioF();
-        QSizeF size = QSizeF(m_image.size()) / ratio;
-        size = size.scaled(size.boundedTo(QSizeF(this->size())), Qt::KeepAspectRatio);
+        const QSizeF own = QSizeF(m_image.size()) / ratio;
+        if (own.width() <= width() && own.height() <= height()) {
+            // Decoded for this size: copied as it is, on whole pixels, which costs far less than
+            // a filtered scale.
+            const QPoint at(qRound((width() - own.width()) / 2),
+                            qRound((height() - own.height()) / 2));
+            painter.drawImage(QRectF(at, own), m_image);
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF size = own.scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
         const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
                             size);
         painter.drawImage(target, m_image);
@@ -312,7 +344,7 @@ struct PreviewView::Private
     void clearContents();
     void present(const Decoded &decoded);
     QWidget *iconContents(const Decoded &decoded);
-    int wantedEdge() const;
+    QSize wantedBox() const;
     void sharpenIfGrown();
 
     PreviewView *q;
@@ -327,12 +359,14 @@ struct PreviewView::Private
     std::shared_ptr<Operation> operation;
     quint64 generation = 0;
     bool paintPending = false;
-    // The file a player is loading, for its icon should the player fail.
+    // The file a player is loading, for its icon should the player fail or not load in time.
     Decoded media;
+    QDeadlineTimer mediaDeadline;
     // A picture decoded smaller than its file: decoded again when the view grows well past it.
     ImageCanvas *canvas = nullptr;
     QString picturePath;
-    int pictureEdge = 0;
+    QSize pictureSize;
+    bool pictureReduced = false;
     bool sharpening = false;
 };
 
@@ -348,20 +382,24 @@ void PreviewView::Private::clearContents()
     media = {};
     canvas = nullptr;
     picturePath.clear();
-    pictureEdge = 0;
+    pictureSize = {};
+    pictureReduced = false;
     sharpening = false;
 }
 
-int PreviewView::Private::wantedEdge() const
+QSize PreviewView::Private::wantedBox() const
 {
-    const int edge = int(std::max(q->width(), q->height()) * q->devicePixelRatioF());
-    return std::clamp(edge, MinDecodeEdge, MaxDecodeEdge);
+    const qreal ratio = q->devicePixelRatioF();
+    return {std::clamp(int(q->width() * ratio), MinDecodeEdge, MaxDecodeEdge),
+            std::clamp(int(q->height() * ratio), MinDecodeEdge, MaxDecodeEdge)};
 }
 
 void PreviewView::Private::sharpenIfGrown()
 {
-    const int wanted = wantedEdge();
-    if (!canvas || sharpening || pictureEdge <= 0 || wanted * 4 <= pictureEdge * 5)
+    const QSize wanted = wantedBox();
+    // Only when the picture could grow by more than a quarter on both sides.
+    if (!canvas || sharpening || !pictureReduced || wanted.width() * 4 <= pictureSize.width() * 5 ||
+        wanted.height() * 4 <= pictureSize.height() * 5)
         return;
     sharpening = true;
     const quint64 current = generation;
@@ -382,10 +420,8 @@ void PreviewView::Private::sharpenIfGrown()
                 if (!d->canvas || decoded->image.isNull())
                     return;
                 d->canvas->setImage(decoded->image);
-                d->pictureEdge =
-                    std::max(decoded->image.width(), decoded->image.height()) >= decoded->maxEdge
-                    ? decoded->maxEdge
-                    : 0;
+                d->pictureSize = decoded->image.size();
+                d->pictureReduced = decoded->reduced;
                 d->sharpenIfGrown();
             });
         });
@@ -403,9 +439,8 @@ void PreviewView::Private::present(const Decoded &decoded)
         shown = canvas;
         picturePath = decoded.path;
         // A picture smaller than it was allowed to be is already whole.
-        pictureEdge = std::max(decoded.image.width(), decoded.image.height()) >= decoded.maxEdge
-            ? decoded.maxEdge
-            : 0;
+        pictureSize = decoded.image.size();
+        pictureReduced = decoded.reduced;
         break;
     case ContentKind::Text:
     case ContentKind::Markdown: {
@@ -452,9 +487,17 @@ void PreviewView::Private::present(const Decoded &decoded)
     layout->addWidget(shown);
     shown->show();
     if (shownKind == ContentKind::Audio || shownKind == ContentKind::Video) {
-        // Shown once the player has loaded the file, or its icon once it failed.
+        // Shown once the player has loaded the file, or its icon once it failed or took too
+        // long: the player never answers for some damaged files.
         media = decoded;
         kind = ContentKind::Loading;
+        mediaDeadline = QDeadlineTimer(preview::mediaLoadTimeout);
+        const quint64 current = generation;
+        QPointer<PreviewView> self(q);
+        QTimer::singleShot(preview::mediaLoadTimeout, q, [self, current] {
+            if (self && self->d->generation == current)
+                self->mediaStateChanged();
+        });
         return;
     }
     kind = shownKind;
@@ -563,14 +606,14 @@ void PreviewView::refreshPreviewItem()
     }
     d->kind = ContentKind::Loading;
     const QString path = url.toLocalFile();
-    const int maxEdge = d->wantedEdge();
+    const QSize box = d->wantedBox();
     const quint64 generation = d->generation;
     QPointer<PreviewView> self(this);
     d->operation = decodeQueue().addCancellableOperation(
-        [self, path, maxEdge, generation](const Operation &operation) {
+        [self, path, box, generation](const Operation &operation) {
             if (operation.isCancelled())
                 return;
-            auto decoded = std::make_shared<Decoded>(decode(path, maxEdge));
+            auto decoded = std::make_shared<Decoded>(decode(path, box));
             if (operation.isCancelled())
                 return;
             mainQueue().async([self, decoded, generation] {
@@ -586,7 +629,8 @@ void PreviewView::mediaStateChanged()
 {
     if (!d->contents || d->kind != ContentKind::Loading || d->media.path.isEmpty())
         return;
-    if (d->contents->property("failed").toBool()) {
+    // A load that ends after the bound counts as none, whichever comes first to the event loop.
+    if (d->contents->property("failed").toBool() || d->mediaDeadline.hasExpired()) {
         Decoded icon = d->media;
         icon.kind = ContentKind::Icon;
         d->media = {};

@@ -75,9 +75,27 @@ bool jpegIsComplete(QFile &file)
     return false;
 }
 
-QImage fitted(QImage image, int maxEdge)
+// thumbnails::fittedSize() for a box that need not be square: the side that bounds the scale
+// takes the box's length, the other keeps the aspect; nothing grows.
+QSize fittedSize(const QSize &source, const QSize &box)
 {
-    const QSize target = thumbnails::fittedSize(image.size(), maxEdge);
+    if (source.isEmpty() || box.isEmpty())
+        return {};
+    if (source.width() <= box.width() && source.height() <= box.height())
+        return source;
+    if (qint64(source.width()) * box.height() >= qint64(source.height()) * box.width()) {
+        const qint64 h =
+            (qint64(source.height()) * box.width() + source.width() / 2) / source.width();
+        return {box.width(), int(std::max<qint64>(1, h))};
+    }
+    const qint64 w =
+        (qint64(source.width()) * box.height() + source.height() / 2) / source.height();
+    return {int(std::max<qint64>(1, w)), box.height()};
+}
+
+QImage fitted(QImage image, const QSize &box)
+{
+    const QSize target = fittedSize(image.size(), box);
     if (!target.isEmpty() && target != image.size())
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -94,8 +112,13 @@ void RasterThumbnailReader::applyAllocationLimit()
 
 QImage RasterThumbnailReader::read(const QString &path, int maxEdge, Error *error)
 {
+    return read(path, QSize(maxEdge, maxEdge), error);
+}
+
+QImage RasterThumbnailReader::read(const QString &path, const QSize &box, Error *error)
+{
     applyAllocationLimit();
-    if (maxEdge <= 0) {
+    if (box.isEmpty()) {
         setError(error,
                  fileError(path, FileReadUnknownError,
                            QCoreApplication::translate("Thumbnails", "No thumbnail size.")));
@@ -116,7 +139,7 @@ QImage RasterThumbnailReader::read(const QString &path, int maxEdge, Error *erro
             return {};
         }
         // JPEG decodes straight at a fraction of its size; other formats scale after decoding.
-        const QSize target = thumbnails::fittedSize(size, maxEdge);
+        const QSize target = fittedSize(size, box);
         if (target != size)
             reader.setScaledSize(target);
     }
@@ -132,7 +155,7 @@ QImage RasterThumbnailReader::read(const QString &path, int maxEdge, Error *erro
                            QCoreApplication::translate("Thumbnails", "The image is incomplete.")));
         return {};
     }
-    return fitted(std::move(image), maxEdge);
+    return fitted(std::move(image), box);
 }
 
 QImage RasterThumbnailReader::readLargest(const QString &path, int maxEdge, Error *error)
@@ -160,7 +183,7 @@ QImage RasterThumbnailReader::readLargest(const QString &path, int maxEdge, Erro
         setError(error, fileError(path, FileReadCorruptFileError, reader.errorString()));
         return {};
     }
-    return fitted(std::move(image), maxEdge);
+    return fitted(std::move(image), QSize(maxEdge, maxEdge));
 }
 
 } // namespace platform

@@ -17,6 +17,8 @@ public:
     // The image at `path` with its longer edge at most `maxEdge`; a null image and `error` when
     // the file cannot be read, is damaged, cut short or too large.
     static QImage read(const QString &path, int maxEdge, Error *error = nullptr);
+    // The same, the image fitted within `box` with its aspect kept (a preview's own size).
+    static QImage read(const QString &path, const QSize &box, Error *error = nullptr);
 
     // The whole image at `path` at its largest size within the limits, for formats such as ICNS
     // that carry several sizes of one picture.

@@ -153,6 +153,36 @@ private Q_SLOTS:
         QVERIFY(!isRed(beside) && !isBlue(beside));
     }
 
+    // A picture is decoded to fit the view on both sides, so that it is painted as it is.
+    void pictureIsDecodedToFitTheView_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("decodedSize");
+        QTest::newRow("wide picture, tall view")
+            << QSize(600, 1200) << QSize(3000, 1500) << QSize(600, 300);
+        QTest::newRow("tall picture, wide view")
+            << QSize(1200, 600) << QSize(1500, 3000) << QSize(300, 600);
+        QTest::newRow("small picture kept")
+            << QSize(600, 600) << QSize(200, 100) << QSize(200, 100);
+    }
+
+    void pictureIsDecodedToFitTheView()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(QSize, pictureSize);
+        QFETCH(QSize, decodedSize);
+        PreviewView view;
+        view.resize(viewSize);
+        view.show();
+        view.setPreviewItem(QUrl::fromLocalFile(
+            write(QStringLiteral("picture.png"), pngBytes(pictureSize, Qt::green))));
+        QVERIFY(fixtures::waitUntil([&view] { return view.contentKind() == Kind::Image; }));
+        auto *canvas = view.findChild<QWidget *>(QStringLiteral("previewImage"));
+        QVERIFY(canvas);
+        QCOMPARE(canvas->property("imageSize").toSize(), decodedSize);
+    }
+
     void pictureIsDecodedAgainWhenTheViewGrows()
     {
         const auto view =

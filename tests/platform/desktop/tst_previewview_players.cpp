@@ -4,7 +4,10 @@
 // that it ends through Qt's own locks; ThreadSanitizer can follow neither.
 #include "PreviewFiles.h"
 
+#include "platform/desktop/PreviewView_p.h"
+
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -33,7 +36,9 @@ private Q_SLOTS:
         QTest::newRow("wav") << "sound.wav" << wavBytes() << Kind::Audio;
         QTest::newRow("ogg theora") << "clip.ogv" << videoBytes() << Kind::Video;
         QTest::newRow("wav cut short") << "sound.wav" << wavBytes().left(30) << Kind::Icon;
-        QTest::newRow("ogg cut short") << "clip.ogv" << videoBytes().left(100) << Kind::Icon;
+        // Cut inside its first page, before the stream's header is whole: a file cut after that
+        // header is loaded or refused at GStreamer's whim, and at times never answered for.
+        QTest::newRow("ogg cut short") << "clip.ogv" << videoBytes().left(60) << Kind::Icon;
     }
 
     void showsEachKind()
@@ -49,6 +54,23 @@ private Q_SLOTS:
             QVERIFY(nameLabel);
             QCOMPARE(nameLabel->text(), name);
         }
+    }
+
+    // A player that has not loaded its file within the bound is dropped for the file's icon, even
+    // should its answer be on its way.
+    void mediaNotLoadedInTimeShowsIcon()
+    {
+        platform::preview::setMediaLoadTimeout(std::chrono::milliseconds(0));
+        const auto restore = qScopeGuard([] {
+            platform::preview::setMediaLoadTimeout(platform::preview::DefaultMediaLoadTimeout);
+        });
+        const auto view = showFile(writeFile(*m_dir, QStringLiteral("sound.wav"), wavBytes()));
+        QCOMPARE(view->contentKind(), Kind::Icon);
+        auto *nameLabel = view->findChild<QLabel *>(QStringLiteral("nameLabel"));
+        QVERIFY(nameLabel);
+        QCOMPARE(nameLabel->text(), QStringLiteral("sound.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QWidget *>(QStringLiteral("playButton")), 30000);
+        QCOMPARE(view->contentKind(), Kind::Icon);
     }
 
     void compactStyleHasNoTransport()
