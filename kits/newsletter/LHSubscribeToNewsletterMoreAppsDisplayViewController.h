@@ -7,16 +7,16 @@
 #include "newsletter/LHAppInfoObject.h"
 #include "newsletter/LHSubscribeToNewsletterMoreAppsThumbnailCache.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStringList>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-class QTableWidget;
 class LHSubscribeToNewsletterMoreAppsFetcher;
 
 // One row: the application's icon and name.

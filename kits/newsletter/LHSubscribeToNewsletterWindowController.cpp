@@ -4,7 +4,6 @@
 #include "newsletter/LHSubscribeToNewsletterMoreAppsDisplayViewController.h"
 #include "newsletter/LHSubscribeToNewsletterSettings.h"
 #include "platform/desktop/Alert.h"
-#include "platform/runtime/Error.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -382,15 +381,20 @@ void LHSubscribeToNewsletterWindowController::loadingChanged(const QWebEngineLoa
         info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain ||
         info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain;
     showLoadFailure();
-    platform::Alert::presentError(
-        platform::Error(QStringLiteral("LHSubscribeToNewsletterKitWebErrorDomain"),
-                        info.errorCode(), info.errorString(),
-                        {{QStringLiteral("NSErrorFailingURLKey"), info.url()}}),
-        m_window);
-    if (provisional && !m_toldFailure && m_delegate) {
-        m_toldFailure = true;
-        m_delegate->subscribeToNewsletterWindowControllerDidFailToConnectToServer(this);
-    }
+    platform::Alert alert;
+    alert.setAlertStyle(platform::Alert::Style::Warning);
+    alert.setMessageText(QCoreApplication::translate("LHSubscribeToNewsletterKit",
+                                                     "The newsletter page could not be loaded."));
+    alert.setInformativeText(info.errorString());
+    alert.addButtonWithTitle(QCoreApplication::translate("LHSubscribeToNewsletterKit", "OK"));
+    // The delegate hears of it once the error was presented.
+    QPointer<LHSubscribeToNewsletterWindowController> self(this);
+    alert.beginSheetModalForWindow(m_window, [self, provisional](int) {
+        if (!self || !provisional || self->m_toldFailure || !self->m_delegate)
+            return;
+        self->m_toldFailure = true;
+        self->m_delegate->subscribeToNewsletterWindowControllerDidFailToConnectToServer(self);
+    });
 }
 
 void LHSubscribeToNewsletterWindowController::showLoadFailure()

@@ -5,18 +5,18 @@
 
 #include "lhsubscribetonewsletterkit_export.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QSplitter>
 #include <QStringList>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <atomic>
 
-class QLabel;
-class QProgressBar;
-class QSplitter;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
-class QWebEngineView;
 class LHNewsletterWebPage;
 class LHSubscribeToNewsletterMoreAppsDisplayViewController;
 class LHSubscribeToNewsletterWindowController;
