@@ -41,6 +41,15 @@ void setLoopbackHttpAllowedForTesting(bool allowed)
     loopbackHttpAllowed.store(allowed);
 }
 
+QNetworkAccessManager *networkAccessManager()
+{
+    // Made on first use, on the main thread; it goes with the application.
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
 void download(QNetworkAccessManager *manager, const QUrl &url, qint64 maxBytes,
               std::chrono::milliseconds timeout, QObject *context, DownloadCompletion completion)
 {

@@ -28,6 +28,9 @@ LHSUBSCRIBETONEWSLETTERKIT_EXPORT bool isOpenableAddress(const QUrl &url);
 // For tests serving pages from the loopback address.
 LHSUBSCRIBETONEWSLETTERKIT_EXPORT void setLoopbackHttpAllowedForTesting(bool allowed);
 
+// The kit's one network access manager of the main thread.
+LHSUBSCRIBETONEWSLETTERKIT_EXPORT QNetworkAccessManager *networkAccessManager();
+
 using DownloadCompletion =
     std::function<void(const QByteArray &data, const platform::Error &error)>;
 

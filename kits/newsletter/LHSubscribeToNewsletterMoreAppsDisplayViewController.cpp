@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
@@ -17,14 +16,7 @@
 namespace {
 
 constexpr int RowHeight = 70;
-
-void setBackground(QWidget *widget, const QBrush &brush)
-{
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::Window, brush);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
+const char *const ShownImageKey = "lhstn_shownImage";
 
 } // namespace
 
@@ -34,31 +26,41 @@ LHSubscribeToNewsletterMoreAppsDisplayTableViewCell::
     , m_titleLabel(new QLabel(this))
     , m_imageView(new QLabel(this))
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->setSpacing(10);
-    m_imageView->setFixedSize(
-        int(LHSubscribeToNewsletterMoreAppsDisplayViewController::ThumbnailSide),
-        int(LHSubscribeToNewsletterMoreAppsDisplayViewController::ThumbnailSide));
+    const int side = int(LHSubscribeToNewsletterMoreAppsDisplayViewController::ThumbnailSide);
+    m_imageView->setGeometry(10, 6, side, side);
     m_imageView->setAlignment(Qt::AlignCenter);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setWordWrap(true);
-    // Light text colours whatever the desktop's theme, over the light pattern.
-    QPalette text = m_titleLabel->palette();
-    text.setColor(QPalette::WindowText, QColor(30, 30, 30));
-    m_titleLabel->setPalette(text);
-    layout->addWidget(m_imageView);
-    layout->addWidget(m_titleLabel, 1);
-    setSelected(false);
+    applySelectionColours();
+}
+
+void LHSubscribeToNewsletterMoreAppsDisplayTableViewCell::resizeEvent(QResizeEvent *event)
+{
+    // Placed by hand: a list of many rows makes no layouts to run.
+    QWidget::resizeEvent(event);
+    const int left = m_imageView->geometry().right() + 11;
+    m_titleLabel->setGeometry(left, 0, qMax(0, width() - left - 10), height());
 }
 
 void LHSubscribeToNewsletterMoreAppsDisplayTableViewCell::setSelected(bool selected)
 {
+    if (selected == m_selected)
+        return;
     m_selected = selected;
-    const QBrush brush =
-        selected ? QBrush(palette().color(QPalette::Mid)) : lhstn_windowBackgroundColor();
-    setBackground(this, brush);
-    setBackground(m_titleLabel, brush);
+    applySelectionColours();
+}
+
+void LHSubscribeToNewsletterMoreAppsDisplayTableViewCell::applySelectionColours()
+{
+    // The title label draws no background of its own: it shows the row's, so both change at once.
+    QPalette colours = palette();
+    colours.setBrush(QPalette::Window,
+                     m_selected ? QBrush(colours.color(QPalette::Mid))
+                                : lhstn_windowBackgroundColor());
+    // Dark text whatever the desktop's theme, over the light pattern.
+    colours.setColor(QPalette::WindowText, QColor(30, 30, 30));
+    setPalette(colours);
+    setAutoFillBackground(true);
 }
 
 LHSubscribeToNewsletterMoreAppsDisplayViewController::
@@ -186,22 +188,48 @@ int LHSubscribeToNewsletterMoreAppsDisplayViewController::numberOfRowsInTableVie
 QWidget *LHSubscribeToNewsletterMoreAppsDisplayViewController::tableViewRowViewForRow(int row)
 {
     auto *cell = new LHSubscribeToNewsletterMoreAppsDisplayTableViewCell;
+    configureRowView(cell, row);
+    return cell;
+}
+
+void LHSubscribeToNewsletterMoreAppsDisplayViewController::configureRowView(
+    LHSubscribeToNewsletterMoreAppsDisplayTableViewCell *cell, int row)
+{
     const auto &app = _apps->at(row);
     cell->titleLabel()->setText(app->appName());
     const QUrl icon = app->iconImageURL();
     const QImage image = icon.isEmpty() ? _thumbnailCache->placeholderImage()
                                         : _thumbnailCache->loadThumbnailForURL(icon);
-    cell->imageView()->setPixmap(QPixmap::fromImage(image));
-    return cell;
+    // Reloads ask every row again; only a changed image is converted and drawn again.
+    if (cell->property(ShownImageKey).toLongLong() != image.cacheKey() ||
+        cell->imageView()->pixmap().isNull()) {
+        if (m_placeholderPixmap.isNull())
+            m_placeholderPixmap = QPixmap::fromImage(_thumbnailCache->placeholderImage());
+        cell->imageView()->setPixmap(image.cacheKey() ==
+                                             _thumbnailCache->placeholderImage().cacheKey()
+                                         ? m_placeholderPixmap
+                                         : QPixmap::fromImage(image));
+        cell->setProperty(ShownImageKey, image.cacheKey());
+    }
 }
 
 void LHSubscribeToNewsletterMoreAppsDisplayViewController::reloadData()
 {
     const int rows = numberOfRowsInTableView();
     const QSignalBlocker blocker(_tableView);
-    _tableView->clearContents();
-    _tableView->setRowCount(rows);
+    _tableView->clearSelection();
+    if (_tableView->rowCount() != rows) {
+        _tableView->clearContents();
+        _tableView->setRowCount(rows);
+    }
     for (int row = 0; row < rows; ++row) {
+        // Rows already made are asked again for their contents; the widgets stay.
+        if (auto *cell = static_cast<LHSubscribeToNewsletterMoreAppsDisplayTableViewCell *>(
+                _tableView->cellWidget(row, 0))) {
+            cell->setSelected(false);
+            configureRowView(cell, row);
+            continue;
+        }
         auto *item = new QTableWidgetItem;
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         _tableView->setItem(row, 0, item);

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStringList>
@@ -30,7 +31,12 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void applySelectionColours();
+
     QPointer<QLabel> m_titleLabel;
     QPointer<QLabel> m_imageView;
     bool m_selected = false;
@@ -80,6 +86,7 @@ public:
 
 private:
     void viewDidLoad();
+    void configureRowView(LHSubscribeToNewsletterMoreAppsDisplayTableViewCell *cell, int row);
     void fetchDidComplete(const std::optional<AppList> &apps);
     void stopActivityIndicator();
 
@@ -91,4 +98,5 @@ private:
     QPointer<QProgressBar> _activityIndicator;
     QPointer<QLabel> m_statusLabel;
     QPointer<LHSubscribeToNewsletterMoreAppsFetcher> m_fetcher;
+    QPixmap m_placeholderPixmap;
 };

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 LHSubscribeToNewsletterMoreAppsFetcher::LHSubscribeToNewsletterMoreAppsFetcher(QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(lhstn::networkAccessManager())
 { }
 
 LHSubscribeToNewsletterMoreAppsFetcher::~LHSubscribeToNewsletterMoreAppsFetcher() = default;

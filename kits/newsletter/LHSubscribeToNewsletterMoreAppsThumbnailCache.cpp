@@ -25,7 +25,7 @@ LHSubscribeToNewsletterMoreAppsThumbnailCache::LHSubscribeToNewsletterMoreAppsTh
           MaximumConcurrentLoads))
     , _placeholderImage(
           QStringLiteral(":/LHSubscribeToNewsletterKit/LHMoreAppsThumbnailPlaceholderImage.png"))
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(lhstn::networkAccessManager())
 {
     // The resource is drawn at twice the row's icon size.
     _placeholderImage.setDevicePixelRatio(2);
@@ -47,9 +47,10 @@ QImage LHSubscribeToNewsletterMoreAppsThumbnailCache::loadThumbnailForURL(const 
     if (key.isEmpty())
         return _placeholderImage;
     const std::optional<QImage> cached = _thumbnailCache.objectForKey(key);
-    if (cached && _cleanURLStrings.contains(key))
+    if (cached && m_cleanKeys.contains(key))
         return *cached;
-    if (!_pendingThumbnailURLs.contains(url)) {
+    if (!m_pendingKeys.contains(key)) {
+        m_pendingKeys.insert(key);
         _pendingThumbnailURLs.append(url);
         _scheduleSource->trigger();
     }
@@ -58,8 +59,11 @@ QImage LHSubscribeToNewsletterMoreAppsThumbnailCache::loadThumbnailForURL(const 
 
 void LHSubscribeToNewsletterMoreAppsThumbnailCache::invalidateCacheForURLs(const QList<QUrl> &urls)
 {
-    for (const QUrl &url : urls)
-        _cleanURLStrings.removeAll(url.toString(QUrl::FullyEncoded));
+    for (const QUrl &url : urls) {
+        const QString key = url.toString(QUrl::FullyEncoded);
+        _cleanURLStrings.removeAll(key);
+        m_cleanKeys.remove(key);
+    }
 }
 
 void LHSubscribeToNewsletterMoreAppsThumbnailCache::scheduleThumbnailLoading()
@@ -124,15 +128,18 @@ QImage LHSubscribeToNewsletterMoreAppsThumbnailCache::thumbnailFromData(const QB
 void LHSubscribeToNewsletterMoreAppsThumbnailCache::loadDidFinish(const QUrl &url,
                                                                   const QImage &image)
 {
+    const QString key = url.toString(QUrl::FullyEncoded);
     if (!image.isNull()) {
-        const QString key = url.toString(QUrl::FullyEncoded);
         _thumbnailCache.setObjectForKey(image, key);
-        if (!_cleanURLStrings.contains(key))
+        if (!m_cleanKeys.contains(key)) {
+            m_cleanKeys.insert(key);
             _cleanURLStrings.append(key);
+        }
         _urlsNeedingReload.append(url);
         _flushSource->trigger();
     }
     _pendingThumbnailURLs.removeOne(url);
+    m_pendingKeys.remove(key);
     --_runningDocumentIDCount;
     _scheduleSource->trigger();
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSizeF>
 #include <QStringList>
 #include <QUrl>
@@ -90,4 +91,7 @@ private:
     quint64 _runningDocumentIDCount = 0;
     QSizeF _thumbnailSize;
     QNetworkAccessManager *m_manager = nullptr;
+    // The keys of the two lists above, for lookups on every table reload.
+    QSet<QString> m_cleanKeys;
+    QSet<QString> m_pendingKeys;
 };
