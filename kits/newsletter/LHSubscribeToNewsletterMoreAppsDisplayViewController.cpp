@@ -96,6 +96,8 @@ LHSubscribeToNewsletterMoreAppsDisplayViewController::
     _tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     _tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click opens the row's page at once: there is no current row to move with the keyboard.
+    _tableView->setFocusPolicy(Qt::NoFocus);
     QObject::connect(_tableView, &QTableWidget::itemSelectionChanged, this,
                      [this] { tableViewSelectionDidChange(); });
     viewDidLoad();
