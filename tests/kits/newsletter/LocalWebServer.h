@@ -44,6 +44,11 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
     }
     void setAnswer(const QString &path, const Answer &answer) { m_answers.insert(path, answer); }
+    // Header lines, each ending in CRLF, sent with the answer of `path`.
+    void setExtraHeaders(const QString &path, const QByteArray &lines)
+    {
+        m_extraHeaders.insert(path, lines);
+    }
 
     const QList<Request> &requests() const { return m_requests; }
     int requestCount(const QString &path) const
@@ -64,7 +69,7 @@ public:
             return;
         auto [socket, path] = m_held.takeFirst();
         if (socket)
-            write(socket, m_answers.value(path));
+            write(socket, m_answers.value(path), path);
     }
     void releaseAll()
     {
@@ -119,16 +124,17 @@ private:
             m_held.append({QPointer<QTcpSocket>(socket), request.path});
             m_mostInFlight = std::max(m_mostInFlight, int(m_held.size()));
         } else {
-            write(socket, *answer);
+            write(socket, *answer, request.path);
         }
     }
 
-    static void write(QTcpSocket *socket, const Answer &answer)
+    void write(QTcpSocket *socket, const Answer &answer, const QString &path = {})
     {
+        const QByteArray extraHeaders = m_extraHeaders.value(path);
         QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) +
             (answer.status == 200 ? " OK" : " Error") + "\r\nContent-Type: " + answer.contentType +
             "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-            "\r\nConnection: close\r\n\r\n";
+            "\r\nConnection: close\r\n" + extraHeaders + "\r\n";
         socket->write(head);
         socket->write(answer.body);
         socket->disconnectFromHost();
@@ -136,6 +142,7 @@ private:
 
     QTcpServer m_server;
     QHash<QString, Answer> m_answers;
+    QHash<QString, QByteArray> m_extraHeaders;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
     QList<std::pair<QPointer<QTcpSocket>, QString>> m_held;

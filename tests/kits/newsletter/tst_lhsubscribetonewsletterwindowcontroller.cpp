@@ -22,7 +22,9 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace {
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void onlyRequestsAfterThePageLoadedCountAsSubscription();
     void unreachablePageIsReportedOnce();
     void linksToOtherSitesGoToTheBrowser();
+    void downloadsAreRefused();
+    void permissionRequestsAreRefused();
     void dividerDoesNotMove();
     void closingTellsTheDelegateOnceBeforeClosing();
 
@@ -258,6 +262,38 @@ void tst_LHSubscribeToNewsletterWindowController::linksToOtherSitesGoToTheBrowse
     QCOMPARE(page->url(), home);
     QCOMPARE(m_server->requestCount("/elsewhere"), 0);
     QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join('|')));
+}
+
+void tst_LHSubscribeToNewsletterWindowController::downloadsAreRefused()
+{
+    m_server->setAnswer("/tool.zip", {200, "application/zip", QByteArray(4096, 'z')});
+    m_server->setExtraHeaders("/tool.zip",
+                              "Content-Disposition: attachment; filename=tool.zip\r\n");
+    LHSubscribeToNewsletterWindowController controller;
+    waitForPage(controller);
+    QWebEnginePage *page = controller.webView()->page();
+    QList<QWebEngineDownloadRequest::DownloadState> states;
+    connect(page->profile(), &QWebEngineProfile::downloadRequested, this,
+            [&](QWebEngineDownloadRequest *download) { states << download->state(); });
+    page->runJavaScript("window.location.href = '/tool.zip';");
+    QVERIFY(fixtures::waitUntil([&] { return !states.isEmpty(); }));
+    QCOMPARE(states.first(), QWebEngineDownloadRequest::DownloadCancelled);
+    QCOMPARE(page->url(), LHSubscribeToNewsletterSettings::signupPageURL());
+}
+
+void tst_LHSubscribeToNewsletterWindowController::permissionRequestsAreRefused()
+{
+    LHSubscribeToNewsletterWindowController controller;
+    waitForPage(controller);
+    QWebEnginePage *page = controller.webView()->page();
+    page->runJavaScript(
+        "Notification.requestPermission().then(p => document.title = 'notify ' + p);"
+        "navigator.geolocation.getCurrentPosition("
+        "  () => document.title += ' located',"
+        "  e => document.title += ' location ' + e.code);");
+    QVERIFY(fixtures::waitUntil([&] { return page->title().contains("location"); }));
+    // 1 is the refusal of permission.
+    QCOMPARE(page->title(), QStringLiteral("notify denied location 1"));
 }
 
 void tst_LHSubscribeToNewsletterWindowController::dividerDoesNotMove()
