@@ -18,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -114,27 +115,44 @@ double runBaseline(const QList<QUrl> &urls)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    fixtures::LocalWebServer server;
     lhstn::setLoopbackHttpAllowedForTesting(true);
-    QJsonArray results;
+    // The server answers from a thread of its own, as a remote one would, so that neither side
+    // waits for it behind its own work on the main thread.
+    QThread serverThread;
+    serverThread.start();
+    QObject serverContext;
+    serverContext.moveToThread(&serverThread);
+    fixtures::LocalWebServer *server = nullptr;
     QList<QUrl> urls;
-    for (int i = 0; i < Icons; ++i) {
-        const QString path = QStringLiteral("/icons/%1.png").arg(i);
-        server.setAnswer(path, {200, "image/png", icon(i)});
-        urls << server.url(path);
-        results.append(QJsonObject {{"wrapperType", "software"},
-                                    {"kind", "mac-software"},
-                                    {"trackId", 1000 + i},
-                                    {"trackName", QStringLiteral("Application %1").arg(i)},
-                                    {"artworkUrl512", urls.last().toString()}});
-    }
-    server.setAnswer(
-        "/lookup",
-        {200, "application/json", QJsonDocument(QJsonObject {{"results", results}}).toJson()});
-    LHSubscribeToNewsletterSettings::setLookupEndpointURL(server.url("/lookup"));
+    QMetaObject::invokeMethod(
+        &serverContext,
+        [&] {
+            server = new fixtures::LocalWebServer;
+            QJsonArray results;
+            for (int i = 0; i < Icons; ++i) {
+                const QString path = QStringLiteral("/icons/%1.png").arg(i);
+                server->setAnswer(path, {200, "image/png", icon(i)});
+                urls << server->url(path);
+                results.append(QJsonObject {{"wrapperType", "software"},
+                                            {"kind", "mac-software"},
+                                            {"trackId", 1000 + i},
+                                            {"trackName", QStringLiteral("Application %1").arg(i)},
+                                            {"artworkUrl512", urls.last().toString()}});
+            }
+            server->setAnswer("/lookup",
+                              {200, "application/json",
+                               QJsonDocument(QJsonObject {{"results", results}}).toJson()});
+        },
+        Qt::BlockingQueuedConnection);
+    LHSubscribeToNewsletterSettings::setLookupEndpointURL(server->url("/lookup"));
 
     const double baseline = runBaseline(urls);
     const double ours = runOurs();
+
+    QMetaObject::invokeMethod(
+        &serverContext, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
     bench::report("moreapps", ours, baseline, "ms");
     return 0;
 }
