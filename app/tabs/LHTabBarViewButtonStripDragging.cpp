@@ -559,7 +559,8 @@ void LHTabBarViewButtonStrip::periodicDraggingUpdate()
 void LHTabBarViewButtonStrip::dragEnterEvent(QDragEnterEvent *event)
 {
     const LHTabBarDragInfo info = dragInfoForEvent(*event);
-    if (!info.sourceStrip && !carriesRegisteredType(info.data)) {
+    // Our tab type from anywhere but a tab drag of this process is not taken.
+    if (!info.sourceStrip && (isTabDrag(info.data) || !carriesRegisteredType(info.data))) {
         event->ignore();
         return;
     }
