@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -74,6 +75,10 @@ int main(int argc, char **argv)
     updates.reserve(Updates);
     LHDraggingSession::setRunnerForTesting([&](LHDraggingSession &, QDrag &drag) {
         const int left = (Tabs / 2) * 100;
+        // Qt hands moves only to the widget that took the drag's entry.
+        QDragEnterEvent enter(QPoint(left + 50, 11), Qt::MoveAction, drag.mimeData(),
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(strip, &enter);
         for (int i = 0; i < Updates; ++i) {
             const QPointF point(i % 2 == 0 ? left + 170 : left + 20, 11);
             QDragMoveEvent event(point.toPoint(), Qt::MoveAction, drag.mimeData(), Qt::LeftButton,
@@ -85,7 +90,10 @@ int main(int argc, char **argv)
         }
         return Qt::IgnoreAction;
     });
-    strip->beginDraggingTabBarViewButton(strip->selectedTabButton());
+    if (!strip->beginDraggingTabBarViewButton(strip->selectedTabButton())) {
+        std::fprintf(stderr, "the drag did not start\n");
+        return 1;
+    }
     LHDraggingSession::setRunnerForTesting({});
     if (delegate.moves != Updates) {
         std::fprintf(stderr, "expected %d moves, saw %d\n", Updates, delegate.moves);

@@ -13,12 +13,12 @@
 #include "platform/desktop/UserInterfaceValidations.h"
 #include "platform/runtime/NotificationCenter.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
-class QMenu;
 class LHTabBarViewKeyMonitor;
 
 // Posted by the class-wide setter, with the class as object.

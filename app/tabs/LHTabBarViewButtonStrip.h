@@ -15,6 +15,7 @@
 #include "platform/desktop/DragOperations.h"
 
 #include <QList>
+#include <QMimeData>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
