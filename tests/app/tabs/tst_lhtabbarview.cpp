@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -265,6 +266,14 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(f.bar, &press);
         QVERIFY(!press.isAccepted());
         QVERIFY(f.delegate.calls.isEmpty());
+
+        // A right click on a tab travels up to the bar, which opens the menu.
+        LHTabBarViewButton *b = f.strip()->buttons().at(1);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, b->rect().center(),
+                                     b->mapToGlobal(b->rect().center()));
+        QCoreApplication::sendEvent(b, &rightClick);
+        QTRY_VERIFY(delegateMenu.isVisible());
+        delegateMenu.hide();
 
         f.bar->toggleTabBar();
         QVERIFY(!f.bar->menuForEvent(overB));

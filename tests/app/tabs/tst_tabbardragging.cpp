@@ -211,6 +211,29 @@ private Q_SLOTS:
         QCOMPARE(clamped.last(), furthest);
     }
 
+    // X11 sends nothing while the pointer rests: the last update is repeated, so the strip
+    // scrolls on without new events.
+    void autoscrollWhileThePointerRests()
+    {
+        FakeClock clock;
+        QStringList labels;
+        for (int i = 0; i < 10; ++i)
+            labels.append(QString(QChar('A' + i)));
+        BarFixture f(labels);
+        f.strip()->scrollAnimation()->setDuration(0);
+        bool scrolled = false;
+        dragSelectedTab(f, [&](QDrag &drag) {
+            DragEvents events(f.strip(), drag.mimeData(), Qt::MoveAction);
+            const QPoint inZone(int(f.strip()->scrollView()->geometry().right()) - 15, Middle);
+            events.enter(inZone);
+            events.move(inZone);
+            clock.seconds += 1.5;
+            scrolled = fixtures::waitUntil([&] { return f.strip()->boundsOriginX() > 0; });
+            return Qt::IgnoreAction;
+        });
+        QVERIFY(scrolled);
+    }
+
     void tearOff_data()
     {
         QTest::addColumn<bool>("allowed");
@@ -327,6 +350,37 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.strip()->tabButtonsContainerView()->preventShowingCloseButtonOnHover());
         QCOMPARE(f.selected(), afterEnd);
         QVERIFY(!f.strip()->springLoadOriginalButton());
+    }
+
+    // A file drag of this process (as the folder views start) ends when its drag returns.
+    void ownFileDragEndsWhenItsDragReturns()
+    {
+        FakeClock clock;
+        BarFixture f({QStringLiteral("A"), QStringLiteral("B")});
+        f.bar->registerDragTypesForSpringLoading({QStringLiteral("text/uri-list")});
+        f.bar->setKeepSpringLoadedItemSelectedDuration(5);
+        f.strip()->springLoadingDriver()->setDelay(20);
+        QWidget sourceView;
+        QString sprungDuringDrag;
+        LHDraggingSession::setRunnerForTesting([&](LHDraggingSession &, QDrag &drag) {
+            DragEvents events(f.strip(), drag.mimeData());
+            events.enter(f.tabCentre(1));
+            events.move(f.tabCentre(1));
+            fixtures::waitUntil([&] { return f.selected() == QStringLiteral("B"); });
+            sprungDuringDrag = f.selected();
+            clock.seconds += 1;
+            events.leave();
+            return Qt::CopyAction;
+        });
+        auto item = std::make_shared<LHDraggingItem>(
+            LHPasteboardWriter::forURL(QUrl::fromLocalFile(QStringLiteral("/tmp"))));
+        item->setDraggingFrame(QRectF(0, 0, 10, 10));
+        auto *session = new LHDraggingSession(&sourceView, nullptr, {item}, QPointF(5, 5));
+        session->start();
+        LHDraggingSession::setRunnerForTesting({});
+        QCOMPARE(sprungDuringDrag, QStringLiteral("B"));
+        QCOMPARE(f.selected(), QStringLiteral("A"));
+        QVERIFY(!f.strip()->tabButtonsContainerView()->preventShowingCloseButtonOnHover());
     }
 
     void selectedTabAndTabDragsNeverSpring()
