@@ -276,6 +276,30 @@ private Q_SLOTS:
         }
     }
 
+    // Out of the strip (tear-off allowed) and back in: the tab lands where it is dropped.
+    void tabComesBackAfterLeaving()
+    {
+        BarFixture f({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        f.delegate.canTearOff = true;
+        QString whileOutside;
+        dragSelectedTab(f, [&](QDrag &drag) {
+            DragEvents events(f.strip(), drag.mimeData(), Qt::MoveAction);
+            events.enter(QPoint(50, Middle));
+            events.leave();
+            whileOutside = f.order();
+            events.enter(QPoint(270, Middle));
+            events.move(QPoint(270, Middle));
+            return events.drop(QPoint(270, Middle)) ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        QCOMPARE(whileOutside, QStringLiteral("B,C"));
+        QCOMPARE(f.order(), QStringLiteral("B,C,A"));
+        QCOMPARE(f.bar->numberOfTabViewItems(), 3);
+        QVERIFY(f.delegate.calls.filter(QStringLiteral("tearOff")).isEmpty());
+        QCOMPARE(f.selected(), QStringLiteral("A"));
+        QVERIFY(f.strip()->selectedTabButton()->isVisible());
+        QCOMPARE(f.listAllTitles(), (QStringList {"B", "C", "A"}));
+    }
+
     void tabJoinsAnotherBar()
     {
         QWidget host;
