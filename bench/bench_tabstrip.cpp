@@ -29,6 +29,7 @@ class NullTabView : public InternalTabView
 {
 public:
     void selectTabViewItem(TabItem *) override { }
+    void addTabViewItem(TabItem *) override { }
     void removeTabViewItem(TabItem *) override { }
     TabItem *selectedTabViewItem() const override { return nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "tabs/LHTabBarViewButtonStrip.h"
 
+#include "tabs/LHTabBarDragMonitor.h"
 #include "tabs/LHTabBarViewAddNewTabButton.h"
 #include "tabs/LHTabBarViewButtonContainerView.h"
 #include "tabs/LHTabBarViewButtonDragPasteboardItem.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr qreal FallbackBaseWidth = 50;
 // A button sticking out past the right edge by no more than this counts as visible.
 constexpr qreal RightEdgeSlack = 2;
+// How often the last look at a tab drag is repeated while the pointer rests.
+constexpr std::chrono::milliseconds PeriodicDraggingUpdateInterval {50};
 
 } // namespace
 
@@ -71,6 +74,16 @@ LHTabBarViewButtonStrip::LHTabBarViewButtonStrip(InternalTabView *tabView,
             &LHTabBarViewButtonStrip::updateScrollButtonsEnabledState);
 
     registerForDraggedTypes({});
+    m_springLoadingDriver = new LHSpringLoadingDriver(this);
+    connect(m_springLoadingDriver, &LHSpringLoadingDriver::highlightChanged, this,
+            &LHTabBarViewButtonStrip::springLoadingHighlightChanged);
+    connect(m_springLoadingDriver, &LHSpringLoadingDriver::activated, this,
+            [this] { springLoadingActivated(true); });
+    m_periodicDraggingUpdateTimer.setInterval(PeriodicDraggingUpdateInterval);
+    connect(&m_periodicDraggingUpdateTimer, &QTimer::timeout, this,
+            &LHTabBarViewButtonStrip::periodicDraggingUpdate);
+    // Watches the whole application from the first strip on.
+    LHTabBarDragMonitor::shared();
     // Placed last: the first frame lays out the pieces made above.
     lhtb_setFrame(this, frame);
 }
@@ -78,6 +91,7 @@ LHTabBarViewButtonStrip::LHTabBarViewButtonStrip(InternalTabView *tabView,
 LHTabBarViewButtonStrip::~LHTabBarViewButtonStrip()
 {
     // The animation and the scroll bar go with the children; stop reacting to them first.
+    disconnect(m_dragEndConnection);
     m_scrollAnimation->stop();
     disconnect(m_scrollView->horizontalScrollBar(), nullptr, this, nullptr);
 }
@@ -595,12 +609,6 @@ bool LHTabBarViewButtonStrip::mouseDownOnTabBarViewButtonReturnYESToSwallow(
         return false;
     attemptToSelectTabBarViewButton(button);
     return true;
-}
-
-bool LHTabBarViewButtonStrip::mouseDraggedOnTabBarViewButtonReturnYESToSwallow(LHTabBarViewButton *,
-                                                                               QMouseEvent *)
-{
-    return false;
 }
 
 bool LHTabBarViewButtonStrip::canCloseTabBarViewButton(LHTabBarViewButton *button)

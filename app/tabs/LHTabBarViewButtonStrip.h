@@ -9,12 +9,21 @@
 #include "tabs/LHTabBarViewButtonStripDelegate.h"
 #include "tabs/LHTabBarViewTheme.h"
 
+#include "imagebrowser/LHDraggingSession.h"
+#include "imagebrowser/LHSpringLoading.h"
+
+#include "platform/desktop/DragOperations.h"
+
 #include <QList>
+#include <QMimeData>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 class LHTabBarViewAddNewTabButton;
 class LHTabBarViewButtonContainerView;
@@ -27,7 +36,21 @@ class QScrollArea;
 // How long a scroll of the strip is animated: the desktop's usual short animation.
 inline constexpr std::chrono::milliseconds LHTabBarViewDefaultAnimationDuration {250};
 
-class LHTabBarViewButtonStrip : public QWidget, public LHTabBarViewButtonDelegate
+// One look of the strip at a drag over it.
+struct LHTabBarDragInfo
+{
+    // The pointer in the strip's own coordinates.
+    QPointF location;
+    const QMimeData *data = nullptr;
+    // Our own running drag that carries the data, if any, and the strip that began it when it is
+    // a tab drag.
+    LHDraggingSession *session = nullptr;
+    LHTabBarViewButtonStrip *sourceStrip = nullptr;
+};
+
+class LHTabBarViewButtonStrip : public QWidget,
+                                public LHTabBarViewButtonDelegate,
+                                public LHDraggingSource
 {
     Q_OBJECT
 
@@ -117,6 +140,52 @@ public:
 
     void layout();
 
+    // ---- Tab drags and spring loading ----
+    // Seconds on a steady clock; tests put a clock of their own in place (an empty one restores
+    // the steady clock).
+    static double now();
+    static void setClockForTesting(std::function<double()> clock);
+    // Starts a tab drag of `button` as a mouse drag on it does; false when it may not start.
+    bool beginDraggingTabBarViewButton(LHTabBarViewButton *button);
+    LHTabBarViewButton *draggingTabViewButton() const { return m_draggingTabViewButton; }
+    LHDraggingSession *draggingSession() const { return m_draggingSession; }
+    LHSpringLoadingDriver *springLoadingDriver() const { return m_springLoadingDriver; }
+    LHTabBarViewButton *springLoadOriginalButton() const
+    {
+        return _selTabViewButtonAtBeginningOfSpringLoad;
+    }
+    // Where the pointer began to rest in an autoscroll zone, on the clock above.
+    std::optional<double> hoverDate() const
+    {
+        return _timePeriodHoveringOnEdgeDuringTabButtonReorder;
+    }
+
+    platform::DragOperation draggingEntered(const LHTabBarDragInfo &info);
+    platform::DragOperation draggingUpdated(const LHTabBarDragInfo &info);
+    void draggingExited(const LHTabBarDragInfo &info);
+    void updateDraggingItemsForDrag(const LHTabBarDragInfo &info);
+    bool prepareForDragOperation(const LHTabBarDragInfo &info);
+    bool performDragOperation(const LHTabBarDragInfo &info);
+    void concludeDragOperation(const LHTabBarDragInfo &info);
+    void draggingEnded(const LHTabBarDragInfo &info);
+    LHSpringLoadingOptions springLoadingEntered(const LHTabBarDragInfo &info);
+    LHSpringLoadingOptions springLoadingUpdated(const LHTabBarDragInfo &info);
+    void springLoadingActivated(bool activated);
+    void springLoadingHighlightChanged();
+    // `point` in the container's Qt coordinates; true while scrolling is in progress.
+    bool performAutoScrollDuringTabButtonReorderDragWithPoint(const QPointF &point);
+    // Moves the buttons to their places in array order, keeping their sizes.
+    void layOutButtonsDuringDrag();
+
+    // LHDraggingSource
+    platform::DragOperation
+    draggingSessionSourceOperationMaskForDraggingContext(LHDraggingSession *session,
+                                                         LHDraggingContext context) override;
+    void draggingSessionEndedAtPointOperation(LHDraggingSession *session,
+                                              const QPointF &screenPoint,
+                                              platform::DragOperation operation) override;
+    bool ignoreModifierKeysForDraggingSession(LHDraggingSession *) override { return true; }
+
     // LHTabBarViewButtonDelegate
     bool mouseDownOnTabBarViewButtonReturnYESToSwallow(LHTabBarViewButton *button,
                                                        QMouseEvent *event) override;
@@ -127,6 +196,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     LHTabBarViewButton *buttonForItem(const TabItem *item) const;
@@ -137,12 +210,34 @@ private:
     void placeLines(qreal visibleWidth);
     // The button under the middle of the visible area's edge at container x `x`.
     LHTabBarViewButton *buttonAtVisibleEdge(qreal x) const;
+    LHTabBarDragInfo dragInfoForEvent(const QDropEvent &event) const;
+    platform::DragOperation dragOperationForLocalTabReorderDrag(const LHTabBarDragInfo &info);
+    bool carriesRegisteredType(const QMimeData *data) const;
+    void setDragImage(const QImage &image, bool useImageSizeOrFallback);
+    void cleanUpDraggingSessionTempResources();
+    void watchDragEnd(const LHTabBarDragInfo &info);
+    void dragDidEnd();
+    void periodicDraggingUpdate();
 
     QPointer<LHTabBarViewButtonContainerViewBottomLine> m_bottomLineView;
     QPointer<LHTabBarViewButtonContainerViewBottomLine> m_topLineView;
     // Set while a tab drag is under way; the dragging code owns them.
-    QPointer<QObject> m_draggingSession;
+    QPointer<LHTabBarViewButton> _selTabViewButtonAtBeginningOfSpringLoad;
+    QPointer<LHTabBarViewButton> _currentTabViewButtonAtDragLocation;
+    QPointer<LHDraggingSession> m_draggingSession;
     QPointer<LHTabBarViewButton> m_draggingTabViewButton;
+    std::optional<double> _timePeriodHoveringOnEdgeDuringTabButtonReorder;
+    QImage _cachedTearOffDragImage;
+    bool m_tearOffImageCached = false;
+    QImage _cachedTabButtonDragImage;
+    std::optional<double> _currentItemSpringLoadedStartDate;
+    LHSpringLoadingDriver *m_springLoadingDriver = nullptr;
+    // X11 sends nothing while the pointer rests: the last look at a tab drag is repeated.
+    QTimer m_periodicDraggingUpdateTimer;
+    std::optional<LHTabBarDragInfo> m_lastDragInfo;
+    // The drag over the strip whose end is awaited.
+    QMetaObject::Connection m_dragEndConnection;
+    std::optional<LHTabBarDragInfo> m_endingDragInfo;
     bool m_allowsTabDragAndDropReorder = true;
     LHTabBarViewButtonStripDelegate *m_delegate = nullptr;
     qreal m_minWidthForTabButtons = 100;

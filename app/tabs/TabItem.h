@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
 class TabItem;
 
@@ -17,6 +18,8 @@ class InternalTabView
 public:
     virtual ~InternalTabView() = default;
     virtual void selectTabViewItem(TabItem *item) = 0;
+    // Appends `item`, which a drop took from another tab view.
+    virtual void addTabViewItem(TabItem *item) = 0;
     virtual void removeTabViewItem(TabItem *item) = 0;
     virtual TabItem *selectedTabViewItem() const = 0;
 };
@@ -43,6 +46,10 @@ public:
     QObject *viewController() const { return m_viewController; }
     void setViewController(QObject *controller);
 
+    // The view shown while the tab is selected; the tab does not own it.
+    QWidget *view() const { return m_view; }
+    void setView(QWidget *view) { m_view = view; }
+
     TabState tabState() const { return m_tabState; }
     void setTabState(TabState state) { m_tabState = state; }
 
@@ -59,6 +66,7 @@ private:
     QString m_label;
     QVariant m_identifier;
     QPointer<QObject> m_viewController;
+    QPointer<QWidget> m_view;
     QMetaObject::Connection m_titleConnection;
     TabState m_tabState = BackgroundTab;
     InternalTabView *m_tabView = nullptr;

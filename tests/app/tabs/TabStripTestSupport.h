@@ -46,6 +46,7 @@ public:
         if (strip)
             strip->selectTabViewItem(item);
     }
+    void addTabViewItem(TabItem *item) override { add(item); }
     void removeTabViewItem(TabItem *item) override
     {
         log.append(QStringLiteral("remove ") + item->label());
