@@ -2,15 +2,6 @@
 
 #include <QMimeData>
 
-namespace {
-
-QString tabDragType()
-{
-    return QString::fromLatin1(LHTabBarViewButtonDragPasteboardType);
-}
-
-} // namespace
-
 QStringList LHTabBarViewButtonDragPasteboardItem::writableTypesForPasteboard()
 {
     return {tabDragType()};

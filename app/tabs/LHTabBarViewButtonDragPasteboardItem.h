@@ -18,6 +18,11 @@ class QMimeData;
 inline constexpr const char *LHTabBarViewButtonDragPasteboardType =
     "application/x-quillbox-lhtabbarview-dragbutton";
 
+inline QString tabDragType()
+{
+    return QString::fromLatin1(LHTabBarViewButtonDragPasteboardType);
+}
+
 class LHTabBarViewButtonDragPasteboardItem
 {
 public:

@@ -40,11 +40,6 @@ std::function<double()> &testClock()
     return clock;
 }
 
-QString tabDragType()
-{
-    return QString::fromLatin1(LHTabBarViewButtonDragPasteboardType);
-}
-
 bool isTabDrag(const QMimeData *data)
 {
     return data && data->hasFormat(tabDragType());
