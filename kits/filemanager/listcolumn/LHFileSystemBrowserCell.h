@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -24,7 +25,6 @@
 #include <vector>
 
 class QLineEdit;
-class QMenu;
 class QPainter;
 class QWidget;
 
