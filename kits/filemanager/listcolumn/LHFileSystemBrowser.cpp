@@ -132,6 +132,14 @@ protected:
             return;
         QListView::keyPressEvent(event);
     }
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        const bool opened = QListView::edit(index, trigger, event);
+        // The view selects the whole text after setting it; the name part is wanted.
+        if (opened)
+            m_browser->preselectNameInEditor();
+        return opened;
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         m_browser->columnClicked(m_column, indexAt(event->position().toPoint()).row());
@@ -514,6 +522,14 @@ void LHFileSystemBrowserView::editorCommitted(LHFileSystemBrowserColumn *column,
         delegate->setObjectValue(this, text, item);
 }
 
+void LHFileSystemBrowserView::preselectNameInEditor()
+{
+    if (!m_editor || !m_editorColumn)
+        return;
+    if (LHFileSystemBrowserCell *cell = cellForRow(m_editorRow, indexOfColumn(m_editorColumn)))
+        cell->selectWithEditor(m_editor, 0, int(cell->stringValue().size()));
+}
+
 void LHFileSystemBrowserView::editorClosed()
 {
     m_editor = nullptr;
@@ -529,7 +545,7 @@ void LHFileSystemBrowserView::editItemAtIndexPath(qint64 row, qint64 column, boo
         return;
     const QModelIndex index = target->model->index(int(row));
     target->list->setFocus();
-    target->list->edit(index);
+    static_cast<QAbstractItemView *>(target->list)->edit(index);
     if (!select && m_editor)
         m_editor->deselect();
 }

@@ -128,6 +128,7 @@ public:
     void editorCreated(LHFileSystemBrowserColumn *column, qint64 row, QLineEdit *editor);
     void editorCommitted(LHFileSystemBrowserColumn *column, qint64 row, const QString &text);
     void editorClosed();
+    void preselectNameInEditor();
     void startDragFromColumn(LHFileSystemBrowserColumn *column);
     qint64 indexOfColumn(const LHFileSystemBrowserColumn *column) const;
     void columnResizedByUser(LHFileSystemBrowserColumn *column, qreal width);
