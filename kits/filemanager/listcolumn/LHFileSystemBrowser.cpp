@@ -6,8 +6,10 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <limits>
@@ -86,6 +89,19 @@ public:
                       const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip =
+            m_browser->expansionToolTipForRow(index.row(), m_browser->indexOfColumn(m_column));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
     {
         m_browser->editorClosed();
@@ -274,11 +290,10 @@ void LHFileSystemBrowserColumnModel::recount()
 
 QVariant LHFileSystemBrowserColumnModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     const LHFileURLImageBrowserItemPtr item =
         m_browser->itemAtRow(index.row(), m_browser->indexOfColumn(m_column));
-    // The tip of a cut title is the name as plain text.
     return item ? QVariant(item->fileTitle()) : QVariant();
 }
 
@@ -520,6 +535,21 @@ void LHFileSystemBrowserView::editorCommitted(LHFileSystemBrowserColumn *column,
     const auto item = itemAtRow(row, indexOfColumn(column));
     if (delegate && delegate->respondsToSetObjectValue())
         delegate->setObjectValue(this, text, item);
+}
+
+QString LHFileSystemBrowserView::expansionToolTipForRow(qint64 row, qint64 column)
+{
+    LHFileSystemBrowserCell *cell = cellForRow(row, column);
+    if (!cell)
+        return {};
+    const QRect rowRect = frameOfRow(row, column);
+    QRectF frame(0, 0, rowRect.width() - BranchArrowWidth, rowRect.height());
+    const QRectF text = cell->layoutForFrame(frame).text;
+    const QString title = cell->stringValue();
+    if (QFontMetricsF(cell->font()).horizontalAdvance(title) <= text.width())
+        return {};
+    // Tool tips take markup: the name is escaped so that it shows exactly as named.
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(title.toHtmlEscaped());
 }
 
 void LHFileSystemBrowserView::preselectNameInEditor()

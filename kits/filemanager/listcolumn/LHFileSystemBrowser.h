@@ -87,6 +87,9 @@ public:
     QWidget *columnListView(qint64 column) const;
     // The rename editor while one is open.
     QLineEdit *fieldEditor() const { return m_editor; }
+    // The tip of a row whose name is cut, showing the whole name as plain text; empty when the
+    // name fits.
+    QString expansionToolTipForRow(qint64 row, qint64 column);
     QImage draggingImageForRowsWithIndexes(const platform::IndexSet &rows, qint64 column,
                                            QPoint *offset) const;
 

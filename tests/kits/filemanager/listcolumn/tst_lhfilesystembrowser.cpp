@@ -11,10 +11,15 @@
 #include <QListView>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <memory>
 
 namespace {
+
+const QString LongMarkupName =
+    QStringLiteral("<b>Quarterly numbers & the partner review, second draft</b>.txt")
+        .replace(QLatin1Char('/'), QLatin1Char('|'));
 
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using Item = LHFileURLImageBrowserItem;
@@ -108,6 +113,7 @@ private Q_SLOTS:
     void exposingAnItemSelectsItsAncestors();
     void exposingPastAnUnloadedFolderAnswersMinusOne();
     void previewFollowsTheLastBranchColumn();
+    void cutNamesGetAPlainTextTip();
 
 private:
     // Shows columns 0-2: root, "a", "a/b".
@@ -133,7 +139,8 @@ void TestLHFileSystemBrowser::init()
             m_folder->folder(QStringLiteral("root/a/u")));
     for (const QString &name : {QStringLiteral("root/a/b/c.txt"), QStringLiteral("root/a/b/d.txt"),
                                 QStringLiteral("root/a/x.txt"), QStringLiteral("root/f1.txt"),
-                                QStringLiteral("root/f2.txt"), QStringLiteral("root/a/u/z.txt")})
+                                QStringLiteral("root/f2.txt"), QStringLiteral("root/a/u/z.txt"),
+                                QStringLiteral("root/a/b/") + LongMarkupName})
         QVERIFY(m_folder->file(name));
     m_delegate = std::make_shared<TestDelegate>();
     m_delegate->root = makeItem(m_folder->path(QStringLiteral("root")));
@@ -365,6 +372,16 @@ void TestLHFileSystemBrowser::previewFollowsTheLastBranchColumn()
     QCOMPARE(m_browser->selectedRowInColumn(1), -1);
     QCOMPARE(m_browser->lastColumn(), 1);
     QVERIFY(!m_browser->previewWidget());
+}
+
+void TestLHFileSystemBrowser::cutNamesGetAPlainTextTip()
+{
+    openThreeColumns();
+    const QString tip = m_browser->expansionToolTipForRow(rowOf(2, LongMarkupName), 2);
+    QVERIFY(!tip.isEmpty());
+    // Shown as markup, the tip reads exactly as the name.
+    QCOMPARE(QTextDocumentFragment::fromHtml(tip).toPlainText(), LongMarkupName);
+    QVERIFY(m_browser->expansionToolTipForRow(rowOf(2, QStringLiteral("c.txt")), 2).isEmpty());
 }
 
 QTEST_MAIN(TestLHFileSystemBrowser)
