@@ -108,6 +108,7 @@ private Q_SLOTS:
     void arrowKeys_data();
     void arrowKeys();
     void arrowsWithoutSelectionAreThePlatforms();
+    void leftRightAndTypingMoveTheSelection();
     void escapeWithoutRenameDoesNothing();
     void reloadDuringRenameMarksItForAbort();
     void exposingAnItemSelectsItsAncestors();
@@ -289,6 +290,30 @@ void TestLHFileSystemBrowser::arrowsWithoutSelectionAreThePlatforms()
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(m_browser->selectedRowInColumn(0), before < 0 ? 0 : before + 1);
     QCOMPARE(m_beeps, 0);
+}
+
+void TestLHFileSystemBrowser::leftRightAndTypingMoveTheSelection()
+{
+    m_browser->loadColumnZero();
+    m_browser->selectRow(rowOf(0, QStringLiteral("a")), 0);
+    QWidget *root = m_browser->columnListView(0);
+    root->setFocus();
+    QTest::keyClick(root, Qt::Key_Right);
+    QCOMPARE(m_browser->selectedColumn(), 1);
+    QCOMPARE(m_browser->selectedRowInColumn(1), 0);
+    QVERIFY(m_browser->columnListView(1)->hasFocus());
+
+    QTest::keyClick(m_browser->columnListView(1), Qt::Key_Left);
+    QCOMPARE(m_browser->selectedColumn(), 0);
+    QCOMPARE(m_browser->selectedRowInColumn(0), rowOf(0, QStringLiteral("a")));
+    QCOMPARE(m_browser->lastColumn(), 1);
+    QVERIFY(root->hasFocus());
+
+    // Typing a name's beginning selects it, and a file opens its preview.
+    QTest::keyClicks(root, QStringLiteral("f2"));
+    QCOMPARE(m_browser->selectedRowInColumn(0), rowOf(0, QStringLiteral("f2.txt")));
+    QCOMPARE(m_browser->parentForItemsInColumn(1)->fileTitle(), QStringLiteral("f2.txt"));
+    QVERIFY(m_browser->previewWidget());
 }
 
 void TestLHFileSystemBrowser::escapeWithoutRenameDoesNothing()
