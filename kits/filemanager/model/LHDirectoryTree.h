@@ -344,6 +344,12 @@ public:
     // The views, each held weakly; a missing view shows nothing.
     LHFileSystemBrowser *browser() const { return m_browser.get(); }
     void setBrowser(LHFileSystemBrowser *browser) { m_browser.reset(browser); }
+    // The state of the tree's column-browser delegate side, which the column view's layer owns
+    // and keeps here so that it lives exactly as long as the tree.
+    std::shared_ptr<void> &fileSystemBrowserDelegateState()
+    {
+        return m_fileSystemBrowserDelegateState;
+    }
     LHFileManagerListOutlineView *outlineView() const { return m_outlineView.get(); }
     // Set by registerTreeAsDatasourceOfOutlineView().
     void setOutlineView(LHFileManagerListOutlineView *outlineView)
@@ -634,6 +640,7 @@ private:
 
     // ---- (d) loaded columns and descendant folders ----
     LHWeakViewReference<LHFileSystemBrowser> m_browser;
+    std::shared_ptr<void> m_fileSystemBrowserDelegateState;
     LHWeakViewReference<LHFileManagerListOutlineView> m_outlineView;
     LHFileURLImageBrowserItemArray m_columnItemsWithLoadedChildren;
     LHFileURLImageBrowserItemArray m_aliasExpanded_columnItemsWithLoadedChildren;

@@ -1,0 +1,1253 @@
+#include "LHFileSystemBrowser.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 NotAColumn = -1;
+constexpr qint64 MaxSigned = std::numeric_limits<qint64>::max();
+constexpr int GripWidth = 5;
+constexpr int BranchArrowWidth = 12;
+
+bool isNoColumn(qint64 value)
+{
+    return value == NotAColumn || value == MaxSigned;
+}
+
+} // namespace
+
+// ---- one column: a list over the children of one folder, or the preview slot ----
+
+class LHFileSystemBrowserColumnModel : public QAbstractListModel
+{
+public:
+    LHFileSystemBrowserColumnModel(LHFileSystemBrowserView *browser,
+                                   LHFileSystemBrowserColumn *column)
+        : m_browser(browser)
+        , m_column(column)
+    { }
+
+    void recount();
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_count);
+    }
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    qint64 count() const { return m_count; }
+
+private:
+    LHFileSystemBrowserView *m_browser;
+    LHFileSystemBrowserColumn *m_column;
+    qint64 m_count = 0;
+};
+
+class LHFileSystemBrowserCellDelegate : public QStyledItemDelegate
+{
+public:
+    LHFileSystemBrowserCellDelegate(LHFileSystemBrowserView *browser,
+                                    LHFileSystemBrowserColumn *column)
+        : QStyledItemDelegate(nullptr)
+        , m_browser(browser)
+        , m_column(column)
+    { }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(100, m_browser->rowHeight());
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip =
+            m_browser->expansionToolTipForRow(index.row(), m_browser->indexOfColumn(m_column));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        m_browser->editorClosed();
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    // Ends the editor as if the user had finished typing.
+    void finishEditing(QWidget *editor)
+    {
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    void dropEditor(QWidget *editor) { Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_browser->cancelOperation();
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    LHFileSystemBrowserView *m_browser;
+    LHFileSystemBrowserColumn *m_column;
+};
+
+class LHFileSystemBrowserColumnList : public QListView
+{
+public:
+    LHFileSystemBrowserColumnList(LHFileSystemBrowserView *browser,
+                                  LHFileSystemBrowserColumn *column, QWidget *parent)
+        : QListView(parent)
+        , m_browser(browser)
+        , m_column(column)
+    { }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_browser->handleKeyDown(event))
+            return;
+        QListView::keyPressEvent(event);
+    }
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        const bool opened = QListView::edit(index, trigger, event);
+        // The view selects the whole text after setting it; the name part is wanted.
+        if (opened)
+            m_browser->preselectNameInEditor();
+        return opened;
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_browser->columnClicked(m_column, indexAt(event->position().toPoint()).row());
+        QListView::mousePressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        const qint64 row = indexAt(event->pos()).row();
+        const qint64 column = m_browser->indexOfColumn(m_column);
+        m_browser->columnClicked(m_column, row);
+        if (LHFileSystemBrowserCell *cell = m_browser->cellForRow(row, column)) {
+            if (QMenu *menu = cell->menu()) {
+                menu->popup(event->globalPos());
+                return;
+            }
+        }
+        QListView::contextMenuEvent(event);
+    }
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        Q_UNUSED(supportedActions);
+        m_browser->startDragFromColumn(m_column);
+    }
+    void dragEnterEvent(QDragEnterEvent *event) override { validate(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { validate(event); }
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void validate(QDragMoveEvent *event);
+
+    LHFileSystemBrowserView *m_browser;
+    LHFileSystemBrowserColumn *m_column;
+};
+
+class LHFileSystemBrowserColumnGrip : public QWidget
+{
+public:
+    LHFileSystemBrowserColumnGrip(LHFileSystemBrowserView *browser,
+                                  LHFileSystemBrowserColumn *column, QWidget *parent)
+        : QWidget(parent)
+        , m_browser(browser)
+        , m_column(column)
+    {
+        setFixedWidth(GripWidth);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(width() - 1, 0, width() - 1, height());
+    }
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    LHFileSystemBrowserView *m_browser;
+    LHFileSystemBrowserColumn *m_column;
+    qreal m_startX = 0;
+    qreal m_startWidth = 0;
+};
+
+class LHFileSystemBrowserColumn : public QWidget
+{
+public:
+    LHFileSystemBrowserColumn(LHFileSystemBrowserView *browser,
+                              const LHFileURLImageBrowserItemPtr &parent, QWidget *preview)
+        : QWidget(nullptr)
+        , parentItem(parent)
+        , m_browser(browser)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        if (preview) {
+            previewWidget = preview;
+            layout->addWidget(preview, 1);
+        } else {
+            model = new LHFileSystemBrowserColumnModel(browser, this);
+            list = new LHFileSystemBrowserColumnList(browser, this, this);
+            cellDelegate = new LHFileSystemBrowserCellDelegate(browser, this);
+            cellDelegate->setParent(this);
+            list->setModel(model);
+            list->setItemDelegate(cellDelegate);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+            list->setUniformItemSizes(true);
+            list->setFrameShape(QFrame::NoFrame);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            list->setDragEnabled(true);
+            list->setAcceptDrops(true);
+            list->setDropIndicatorShown(true);
+            list->setDragDropMode(QAbstractItemView::DragDrop);
+            list->setTextElideMode(Qt::ElideRight);
+            layout->addWidget(list, 1);
+            QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                             [this] { m_browser->columnSelectionChanged(this); });
+        }
+        layout->addWidget(new LHFileSystemBrowserColumnGrip(browser, this, this));
+    }
+
+    void setColumnWidth(qreal value)
+    {
+        width = value;
+        setFixedWidth(int(value));
+    }
+
+    LHFileURLImageBrowserItemPtr parentItem;
+    qreal width = 0;
+    LHFileSystemBrowserColumnModel *model = nullptr;
+    LHFileSystemBrowserColumnList *list = nullptr;
+    LHFileSystemBrowserCellDelegate *cellDelegate = nullptr;
+    QPointer<QWidget> previewWidget;
+    QHash<qint64, std::shared_ptr<LHFileSystemBrowserCell>> cells;
+
+private:
+    LHFileSystemBrowserView *m_browser;
+};
+
+void LHFileSystemBrowserColumnModel::recount()
+{
+    beginResetModel();
+    const auto delegate = m_browser->delegate();
+    m_count = delegate
+        ? std::max<qint64>(0, delegate->numberOfChildrenOfItem(m_browser, m_column->parentItem))
+        : 0;
+    m_column->cells.clear();
+    endResetModel();
+}
+
+QVariant LHFileSystemBrowserColumnModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const LHFileURLImageBrowserItemPtr item =
+        m_browser->itemAtRow(index.row(), m_browser->indexOfColumn(m_column));
+    return item ? QVariant(item->fileTitle()) : QVariant();
+}
+
+Qt::ItemFlags LHFileSystemBrowserColumnModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
+    const auto delegate = m_browser->delegate();
+    if (delegate && index.isValid()) {
+        const auto item = m_browser->itemAtRow(index.row(), m_browser->indexOfColumn(m_column));
+        if (delegate->shouldEditItem(m_browser, item).value_or(false))
+            flags |= Qt::ItemIsEditable;
+    }
+    return flags;
+}
+
+void LHFileSystemBrowserCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    const qint64 column = m_browser->indexOfColumn(m_column);
+    LHFileSystemBrowserCell *cell = m_browser->cellForRow(index.row(), column);
+    if (!cell)
+        return;
+    QStyleOptionViewItem background = option;
+    background.text.clear();
+    background.features &= ~QStyleOptionViewItem::HasDisplay;
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
+    cell->setHighlighted(option.state & QStyle::State_Selected);
+    QRectF frame = option.rect;
+    frame.setWidth(frame.width() - BranchArrowWidth);
+    cell->drawInteriorWithFrame(painter, frame);
+    const auto delegate = m_browser->delegate();
+    const auto item = cell->itemValue();
+    if (delegate && item && !delegate->isLeafItem(m_browser, item)) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(cell->textColor(), 1.5));
+        const QPointF tip(option.rect.right() - 4, option.rect.center().y());
+        QPainterPath arrow;
+        arrow.moveTo(tip + QPointF(-4, -4));
+        arrow.lineTo(tip);
+        arrow.lineTo(tip + QPointF(-4, 4));
+        painter->drawPath(arrow);
+        painter->restore();
+    }
+}
+
+QWidget *LHFileSystemBrowserCellDelegate::createEditor(QWidget *parent,
+                                                       const QStyleOptionViewItem &option,
+                                                       const QModelIndex &index) const
+{
+    Q_UNUSED(option);
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(true);
+    m_browser->editorCreated(m_column, index.row(), editor);
+    return editor;
+}
+
+void LHFileSystemBrowserCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    LHFileSystemBrowserCell *cell =
+        m_browser->cellForRow(index.row(), m_browser->indexOfColumn(m_column));
+    if (!field || !cell)
+        return;
+    cell->selectWithEditor(field, 0, int(cell->stringValue().size()));
+}
+
+void LHFileSystemBrowserCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                                   const QModelIndex &index) const
+{
+    Q_UNUSED(model);
+    if (auto *field = qobject_cast<QLineEdit *>(editor))
+        m_browser->editorCommitted(m_column, index.row(), field->text());
+}
+
+void LHFileSystemBrowserCellDelegate::updateEditorGeometry(QWidget *editor,
+                                                           const QStyleOptionViewItem &option,
+                                                           const QModelIndex &index) const
+{
+    Q_UNUSED(index);
+    editor->setGeometry(option.rect.adjusted(int(BaseFileSystemBrowserCell::TitleInset) - 2, 0,
+                                             -BranchArrowWidth, 0));
+}
+
+void LHFileSystemBrowserColumnList::validate(QDragMoveEvent *event)
+{
+    const auto delegate = m_browser->delegate();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    qint64 row = index.isValid() ? index.row() : -1;
+    qint64 column = m_browser->indexOfColumn(m_column);
+    int operation = 0;
+    const Qt::DropAction action = delegate
+        ? delegate->validateDrop(m_browser, event->mimeData(), &row, &column, &operation)
+              .value_or(Qt::IgnoreAction)
+        : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void LHFileSystemBrowserColumnList::dropEvent(QDropEvent *event)
+{
+    const auto delegate = m_browser->delegate();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool accepted = delegate &&
+        delegate
+            ->acceptDrop(m_browser, event->mimeData(), index.isValid() ? index.row() : -1,
+                         m_browser->indexOfColumn(m_column), 0)
+            .value_or(false);
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void LHFileSystemBrowserColumnGrip::mousePressEvent(QMouseEvent *event)
+{
+    m_startX = event->globalPosition().x();
+    m_startWidth = m_column->width;
+}
+
+void LHFileSystemBrowserColumnGrip::mouseMoveEvent(QMouseEvent *event)
+{
+    const qreal width = std::max(LHColumnBrowserViewWidthRestore::minColumnWidth(),
+                                 m_startWidth + event->globalPosition().x() - m_startX);
+    m_browser->columnResizedByUser(m_column, width);
+}
+
+// ---- the browser ----
+
+LHFileSystemBrowserView::LHFileSystemBrowserView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_strip = new QWidget;
+    m_stripLayout = new QHBoxLayout(m_strip);
+    m_stripLayout->setContentsMargins(0, 0, 0, 0);
+    m_stripLayout->setSpacing(0);
+    m_stripLayout->addStretch(1);
+    m_scrollArea->setWidget(m_strip);
+    layout->addWidget(m_scrollArea);
+}
+
+LHFileSystemBrowserView::~LHFileSystemBrowserView() = default;
+
+void LHFileSystemBrowserView::setDelegate(
+    const std::weak_ptr<LHFileSystemBrowserDelegate> &delegate)
+{
+    m_delegate = delegate;
+}
+
+void LHFileSystemBrowserView::setRowHeight(int height)
+{
+    m_rowHeight = std::max(1, height);
+    for (LHFileSystemBrowserColumn *column : std::as_const(m_columns)) {
+        if (column->list)
+            column->list->doItemsLayout();
+    }
+}
+
+// -- editing flags --
+
+bool LHFileSystemBrowserView::inEditingSession() const
+{
+    std::lock_guard lock(m_editingLock);
+    return m_inEditingSession;
+}
+
+void LHFileSystemBrowserView::setInEditingSession(bool editing)
+{
+    std::lock_guard lock(m_editingLock);
+    m_inEditingSession = editing;
+    if (!editing)
+        m_abortEditing = false;
+}
+
+bool LHFileSystemBrowserView::
+    controllerShouldAbortEditingSessionBrowserBecauseEditingGoodsArePrivateAPIButWeWillNotLetNSBrowserLimitationsDestroyUs()
+        const
+{
+    std::lock_guard lock(m_editingLock);
+    return m_abortEditing;
+}
+
+void LHFileSystemBrowserView::doCheckIfWeShouldMarkEditingSessionAbortion()
+{
+    std::lock_guard lock(m_editingLock);
+    m_abortEditing = m_inEditingSession;
+}
+
+void LHFileSystemBrowserView::cancelOperation()
+{
+    if (!inEditingSession()) {
+        // Without a rename there is nothing to cancel; a stray editor just closes.
+        if (m_editor && m_editorColumn && m_editorColumn->cellDelegate)
+            m_editorColumn->cellDelegate->dropEditor(m_editor);
+        return;
+    }
+    {
+        std::lock_guard lock(m_editingLock);
+        m_abortEditing = true;
+    }
+    commitOpenEditor();
+}
+
+void LHFileSystemBrowserView::commitOpenEditor()
+{
+    if (m_editor && m_editorColumn && m_editorColumn->cellDelegate)
+        m_editorColumn->cellDelegate->finishEditing(m_editor);
+}
+
+void LHFileSystemBrowserView::editorCreated(LHFileSystemBrowserColumn *column, qint64 row,
+                                            QLineEdit *editor)
+{
+    m_editor = editor;
+    m_editorColumn = column;
+    m_editorRow = row;
+    m_editorCommitted = false;
+    if (LHFileSystemBrowserCell *cell = cellForRow(row, indexOfColumn(column)))
+        cell->setUpFieldEditorAttributes(editor);
+}
+
+void LHFileSystemBrowserView::editorCommitted(LHFileSystemBrowserColumn *column, qint64 row,
+                                              const QString &text)
+{
+    if (m_editorCommitted)
+        return;
+    m_editorCommitted = true;
+    const auto delegate = this->delegate();
+    const auto item = itemAtRow(row, indexOfColumn(column));
+    if (delegate && delegate->respondsToSetObjectValue())
+        delegate->setObjectValue(this, text, item);
+}
+
+QString LHFileSystemBrowserView::expansionToolTipForRow(qint64 row, qint64 column)
+{
+    LHFileSystemBrowserCell *cell = cellForRow(row, column);
+    if (!cell)
+        return {};
+    const QRect rowRect = frameOfRow(row, column);
+    QRectF frame(0, 0, rowRect.width() - BranchArrowWidth, rowRect.height());
+    const QRectF text = cell->layoutForFrame(frame).text;
+    const QString title = cell->stringValue();
+    if (QFontMetricsF(cell->font()).horizontalAdvance(title) <= text.width())
+        return {};
+    // Tool tips take markup: the name is escaped so that it shows exactly as named.
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(title.toHtmlEscaped());
+}
+
+void LHFileSystemBrowserView::preselectNameInEditor()
+{
+    if (!m_editor || !m_editorColumn)
+        return;
+    if (LHFileSystemBrowserCell *cell = cellForRow(m_editorRow, indexOfColumn(m_editorColumn)))
+        cell->selectWithEditor(m_editor, 0, int(cell->stringValue().size()));
+}
+
+void LHFileSystemBrowserView::editorClosed()
+{
+    m_editor = nullptr;
+    m_editorColumn = nullptr;
+    m_editorRow = -1;
+}
+
+void LHFileSystemBrowserView::editItemAtIndexPath(qint64 row, qint64 column, bool select)
+{
+    LHFileSystemBrowserColumn *target =
+        column >= 0 && column < m_columns.size() ? m_columns.at(column) : nullptr;
+    if (!target || !target->list || row < 0 || row >= target->model->count())
+        return;
+    const QModelIndex index = target->model->index(int(row));
+    target->list->setFocus();
+    static_cast<QAbstractItemView *>(target->list)->edit(index);
+    if (!select && m_editor)
+        m_editor->deselect();
+}
+
+// -- loading --
+
+void LHFileSystemBrowserView::notifyDidReload()
+{
+    if (const auto delegate = this->delegate())
+        delegate->fileSystemBrowserDidReload(this);
+}
+
+void LHFileSystemBrowserView::loadColumnZero()
+{
+    doCheckIfWeShouldMarkEditingSessionAbortion();
+    if (controllerShouldAbortEditingSessionBrowserBecauseEditingGoodsArePrivateAPIButWeWillNotLetNSBrowserLimitationsDestroyUs())
+        commitOpenEditor();
+    const qint64 oldLast = lastColumn();
+    removeColumnsAfter(-1);
+    if (const auto delegate = this->delegate()) {
+        if (LHFileURLImageBrowserItemPtr root = delegate->rootItemForBrowser(this))
+            addColumn(root);
+    }
+    notifyLastColumnChange(oldLast);
+    notifyDidReload();
+}
+
+void LHFileSystemBrowserView::reloadColumn(qint64 column)
+{
+    doCheckIfWeShouldMarkEditingSessionAbortion();
+    if (controllerShouldAbortEditingSessionBrowserBecauseEditingGoodsArePrivateAPIButWeWillNotLetNSBrowserLimitationsDestroyUs())
+        commitOpenEditor();
+    if (column >= 0 && column < m_columns.size() && m_columns.at(column)->list) {
+        LHFileSystemBrowserColumn *target = m_columns.at(column);
+        // The selection follows its items through the reload.
+        LHFileURLImageBrowserItemArray selected;
+        for (const qint64 row : selectedRowIndexesInColumn(column))
+            selected.append(itemAtRow(row, column));
+        m_applyingSelection = true;
+        target->model->recount();
+        m_applyingSelection = false;
+        if (!selected.isEmpty()) {
+            platform::IndexSet rows;
+            const qint64 count = target->model->count();
+            for (qint64 row = 0; row < count && rows.count() < selected.size(); ++row) {
+                const auto item = itemAtRow(row, column);
+                for (const auto &each : std::as_const(selected)) {
+                    if (item && each && (item == each || item->isEqual(*each)))
+                        rows.addIndex(row);
+                }
+            }
+            applySelection(column, rows);
+        }
+        updateColumnsAfterSelectionIn(column);
+    }
+    if (!m_isForceReloadingEveryColumnOperationInProgress)
+        notifyDidReload();
+}
+
+void LHFileSystemBrowserView::forceReloadEveryColumnAndInvalidateChildrenCache(bool invalidate)
+{
+    if (lastColumn() == -1) {
+        loadColumnZero();
+        return;
+    }
+    m_isForceReloadingEveryColumnOperationInProgress = true;
+    for (qint64 column = lastColumn(); column >= 0; --column) {
+        if (column > lastColumn())
+            continue;
+        if (invalidate) {
+            if (const auto parent = parentForItemsInColumn(column))
+                parent->invalidateChildrenCache();
+        }
+        reloadColumn(column);
+    }
+    m_isForceReloadingEveryColumnOperationInProgress = false;
+    notifyDidReload();
+}
+
+LHFileSystemBrowserColumn *
+LHFileSystemBrowserView::addColumn(const LHFileURLImageBrowserItemPtr &parent)
+{
+    auto *column = new LHFileSystemBrowserColumn(this, parent, nullptr);
+    m_columns.append(column);
+    m_stripLayout->insertWidget(m_stripLayout->count() - 1, column);
+    const qint64 index = m_columns.size() - 1;
+    const qreal suggested = LHColumnBrowserViewWidthRestore::defaultColumnWidth();
+    const auto delegate = this->delegate();
+    column->setColumnWidth(
+        delegate ? delegate->shouldSizeColumn(this, index, false, suggested).value_or(suggested)
+                 : suggested);
+    column->model->recount();
+    column->show();
+    return column;
+}
+
+void LHFileSystemBrowserView::addPreviewColumn(const LHFileURLImageBrowserItemPtr &leaf,
+                                               QWidget *preview)
+{
+    auto *column = new LHFileSystemBrowserColumn(this, leaf, preview);
+    m_columns.append(column);
+    m_stripLayout->insertWidget(m_stripLayout->count() - 1, column);
+    column->setColumnWidth(
+        std::max(LHColumnBrowserViewWidthRestore::defaultColumnWidth(),
+                 qreal(m_scrollArea->viewport()->width()) - totalWidthOfVisibleColumns()));
+    column->show();
+}
+
+void LHFileSystemBrowserView::removeColumnsAfter(qint64 column)
+{
+    while (m_columns.size() > column + 1) {
+        LHFileSystemBrowserColumn *last = m_columns.takeLast();
+        if (m_editorColumn == last)
+            editorClosed();
+        m_stripLayout->removeWidget(last);
+        last->hide();
+        last->deleteLater();
+    }
+}
+
+void LHFileSystemBrowserView::notifyLastColumnChange(qint64 oldLast)
+{
+    if (const auto delegate = this->delegate())
+        delegate->didChangeLastColumn(this, oldLast, lastColumn());
+}
+
+void LHFileSystemBrowserView::updateColumnsAfterSelectionIn(qint64 column)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    const platform::IndexSet rows = selectedRowIndexesInColumn(column);
+    const auto delegate = this->delegate();
+    LHFileURLImageBrowserItemPtr selected;
+    if (rows.count() == 1)
+        selected = itemAtRow(rows.firstIndex(), column);
+    // The same folder or file stays open: nothing to rebuild.
+    if (selected && column + 1 < m_columns.size() &&
+        m_columns.at(column + 1)->parentItem == selected)
+        return;
+    const qint64 oldLast = lastColumn();
+    removeColumnsAfter(column);
+    if (selected && delegate) {
+        if (!delegate->isLeafItem(this, selected)) {
+            addColumn(selected);
+        } else if (QWidget *preview = delegate->previewViewControllerForLeafItem(this, selected)) {
+            addPreviewColumn(selected, preview);
+        }
+    }
+    notifyLastColumnChange(oldLast);
+    scrollColumnToVisible(lastColumn());
+}
+
+void LHFileSystemBrowserView::applySelection(qint64 column, const platform::IndexSet &rows)
+{
+    if (column < 0 || column >= m_columns.size() || !m_columns.at(column)->list)
+        return;
+    LHFileSystemBrowserColumn *target = m_columns.at(column);
+    QItemSelection selection;
+    for (const qint64 row : rows) {
+        if (row >= 0 && row < target->model->count()) {
+            const QModelIndex index = target->model->index(int(row));
+            selection.select(index, index);
+        }
+    }
+    const bool wasApplying = m_applyingSelection;
+    m_applyingSelection = true;
+    QItemSelectionModel *model = target->list->selectionModel();
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty() && rows.firstIndex() < target->model->count())
+        model->setCurrentIndex(target->model->index(int(rows.firstIndex())),
+                               QItemSelectionModel::NoUpdate);
+    m_applyingSelection = wasApplying;
+}
+
+void LHFileSystemBrowserView::columnSelectionChanged(LHFileSystemBrowserColumn *columnWidget)
+{
+    if (m_applyingSelection)
+        return;
+    const qint64 column = indexOfColumn(columnWidget);
+    if (column < 0)
+        return;
+    if (const auto delegate = this->delegate()) {
+        const platform::IndexSet proposed = selectedRowIndexesInColumn(column);
+        if (const auto answer =
+                delegate->selectionIndexesForProposedSelection(this, proposed, column);
+            answer && *answer != proposed)
+            applySelection(column, *answer);
+    }
+    updateColumnsAfterSelectionIn(column);
+}
+
+void LHFileSystemBrowserView::columnClicked(LHFileSystemBrowserColumn *column, qint64 row)
+{
+    m_clickedColumn = indexOfColumn(column);
+    m_clickedRow = row;
+}
+
+void LHFileSystemBrowserView::columnResizedByUser(LHFileSystemBrowserColumn *columnWidget,
+                                                  qreal width)
+{
+    const qint64 column = indexOfColumn(columnWidget);
+    const auto delegate = this->delegate();
+    if (delegate)
+        width = delegate->shouldSizeColumn(this, column, true, width).value_or(width);
+    columnWidget->setColumnWidth(width);
+    if (delegate)
+        delegate->browserColumnConfigurationDidChange(this);
+}
+
+// -- selection and lookups --
+
+qint64 LHFileSystemBrowserView::indexOfColumn(const LHFileSystemBrowserColumn *column) const
+{
+    return m_columns.indexOf(const_cast<LHFileSystemBrowserColumn *>(column));
+}
+
+qint64 LHFileSystemBrowserView::selectedColumn() const
+{
+    for (qint64 column = lastColumn(); column >= 0; --column) {
+        const LHFileSystemBrowserColumn *each = m_columns.at(column);
+        if (each->list && each->list->selectionModel()->hasSelection())
+            return column;
+    }
+    return NotAColumn;
+}
+
+platform::IndexSet LHFileSystemBrowserView::selectedRowIndexesInColumn(qint64 column) const
+{
+    platform::IndexSet rows;
+    if (column < 0 || column >= m_columns.size() || !m_columns.at(column)->list)
+        return rows;
+    for (const QModelIndex &index : m_columns.at(column)->list->selectionModel()->selectedRows())
+        rows.addIndex(index.row());
+    return rows;
+}
+
+qint64 LHFileSystemBrowserView::selectedRowInColumn(qint64 column) const
+{
+    const platform::IndexSet rows = selectedRowIndexesInColumn(column);
+    return rows.isEmpty() ? NotAColumn : rows.firstIndex();
+}
+
+void LHFileSystemBrowserView::selectRowIndexes(const platform::IndexSet &rows, qint64 column)
+{
+    applySelection(column, rows);
+    updateColumnsAfterSelectionIn(column);
+}
+
+void LHFileSystemBrowserView::selectRow(qint64 row, qint64 column)
+{
+    platform::IndexSet rows;
+    rows.addIndex(row);
+    selectRowIndexes(rows, column);
+}
+
+LHFileURLImageBrowserItemPtr LHFileSystemBrowserView::parentForItemsInColumn(qint64 column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return nullptr;
+    return m_columns.at(column)->parentItem;
+}
+
+qint64 LHFileSystemBrowserView::numberOfRowsInColumn(qint64 column) const
+{
+    if (column < 0 || column >= m_columns.size() || !m_columns.at(column)->model)
+        return 0;
+    return m_columns.at(column)->model->count();
+}
+
+LHFileURLImageBrowserItemPtr LHFileSystemBrowserView::itemAtRow(qint64 row, qint64 column) const
+{
+    const auto delegate = this->delegate();
+    if (!delegate || row < 0 || row >= numberOfRowsInColumn(column))
+        return nullptr;
+    return delegate->child(const_cast<LHFileSystemBrowserView *>(this), row,
+                           m_columns.at(column)->parentItem);
+}
+
+LHFileSystemBrowserCell *LHFileSystemBrowserView::cellForRow(qint64 row, qint64 column)
+{
+    if (row < 0 || row >= numberOfRowsInColumn(column))
+        return nullptr;
+    LHFileSystemBrowserColumn *target = m_columns.at(column);
+    std::shared_ptr<LHFileSystemBrowserCell> &cell = target->cells[row];
+    if (!cell) {
+        cell = std::make_shared<LHFileSystemBrowserCell>();
+        cell->setControlView(target->list);
+    }
+    const auto delegate = this->delegate();
+    if (!delegate)
+        return cell.get();
+    const auto item = itemAtRow(row, column);
+    cell->setObjectValue(delegate->objectValueForItem(this, item));
+    delegate->willDisplayCell(this, cell.get(), row, column);
+    return cell.get();
+}
+
+QRect LHFileSystemBrowserView::frameOfColumn(qint64 column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    const LHFileSystemBrowserColumn *each = m_columns.at(column);
+    return QRect(each->mapTo(this, QPoint(0, 0)), each->size());
+}
+
+QRect LHFileSystemBrowserView::frameOfRow(qint64 row, qint64 column) const
+{
+    if (row < 0 || row >= numberOfRowsInColumn(column))
+        return {};
+    const LHFileSystemBrowserColumn *each = m_columns.at(column);
+    const QRect rect = each->list->visualRect(each->model->index(int(row)));
+    return QRect(each->list->viewport()->mapTo(this, rect.topLeft()), rect.size());
+}
+
+qint64 LHFileSystemBrowserView::firstVisibleColumn() const
+{
+    const QRect visible(m_scrollArea->viewport()->mapTo(this, QPoint(0, 0)),
+                        m_scrollArea->viewport()->size());
+    for (qint64 column = 0; column <= lastColumn(); ++column) {
+        if (frameOfColumn(column).intersects(visible))
+            return column;
+    }
+    return NotAColumn;
+}
+
+qint64 LHFileSystemBrowserView::lastVisibleColumn() const
+{
+    const QRect visible(m_scrollArea->viewport()->mapTo(this, QPoint(0, 0)),
+                        m_scrollArea->viewport()->size());
+    for (qint64 column = lastColumn(); column >= 0; --column) {
+        if (frameOfColumn(column).intersects(visible))
+            return column;
+    }
+    return NotAColumn;
+}
+
+void LHFileSystemBrowserView::scrollColumnToVisible(qint64 column)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_strip->adjustSize();
+    m_scrollArea->ensureWidgetVisible(m_columns.at(column), 0, 0);
+}
+
+void LHFileSystemBrowserView::scrollRowToVisible(qint64 row, qint64 column)
+{
+    if (row < 0 || row >= numberOfRowsInColumn(column))
+        return;
+    LHFileSystemBrowserColumn *each = m_columns.at(column);
+    each->list->scrollTo(each->model->index(int(row)));
+}
+
+qreal LHFileSystemBrowserView::widthOfColumn(qint64 column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return 0;
+    return m_columns.at(column)->width;
+}
+
+void LHFileSystemBrowserView::setWidthOfColumn(qreal width, qint64 column)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns.at(column)->setColumnWidth(width);
+}
+
+QWidget *LHFileSystemBrowserView::previewWidget() const
+{
+    return m_columns.isEmpty() ? nullptr : m_columns.constLast()->previewWidget.data();
+}
+
+QWidget *LHFileSystemBrowserView::columnListView(qint64 column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return nullptr;
+    return m_columns.at(column)->list;
+}
+
+qint64 LHFileSystemBrowserView::parentColumnForItemIsEqualCompare(
+    const LHFileURLImageBrowserItemPtr &item) const
+{
+    if (!item)
+        return NotAColumn;
+    for (qint64 column = 0; column <= lastColumn(); ++column) {
+        const auto parent = parentForItemsInColumn(column);
+        const auto children = parent ? parent->childrenCache() : nullptr;
+        if (children && children->contains(*item))
+            return column;
+    }
+    return NotAColumn;
+}
+
+qint64
+LHFileSystemBrowserView::parentColumnForItemIsEqualCompare(const LHFileURLImageBrowserItemPtr &item,
+                                                           bool searchBackward) const
+{
+    if (!searchBackward)
+        return parentColumnForItemIsEqualCompare(item);
+    if (!item)
+        return NotAColumn;
+    for (qint64 column = lastColumn(); column >= 0; --column) {
+        const auto parent = parentForItemsInColumn(column);
+        const auto children = parent ? parent->childrenCache() : nullptr;
+        if (children && children->contains(*item))
+            return column;
+    }
+    return NotAColumn;
+}
+
+qint64 LHFileSystemBrowserView::columnIndexForParentItemIsEqualCompare(
+    const LHFileURLImageBrowserItemPtr &item) const
+{
+    for (qint64 column = 0; item && column <= lastColumn(); ++column) {
+        const auto parent = parentForItemsInColumn(column);
+        if (parent && parent->isEqual(*item))
+            return column;
+    }
+    return NotAColumn;
+}
+
+qint64 LHFileSystemBrowserView::columnIndexForParentItemPointerCompare(
+    const LHFileURLImageBrowserItemPtr &item) const
+{
+    for (qint64 column = 0; item && column <= lastColumn(); ++column) {
+        if (parentForItemsInColumn(column) == item)
+            return column;
+    }
+    return NotAColumn;
+}
+
+qint64 LHFileSystemBrowserView::parentColumnForItem(const LHFileURLImageBrowserItemPtr &item,
+                                                    bool expose)
+{
+    qint64 column = parentColumnForItemIsEqualCompare(item);
+    if (!expose || column != NotAColumn || !item)
+        return column;
+    LHFileURLImageBrowserItemPtr parent;
+    for (qint64 each = 0; each <= lastColumn(); ++each) {
+        const auto candidate = parentForItemsInColumn(each);
+        if (candidate && candidate->isItemDescendant(*item)) {
+            parent = candidate;
+            column = each;
+            break;
+        }
+    }
+    if (!parent) {
+        const auto alias = item->rootAliasDirectoryItemExpandedBackRef();
+        if (!alias)
+            return NotAColumn;
+        const qint64 aliasColumn = parentColumnForItem(alias, true);
+        if (aliasColumn == NotAColumn)
+            return NotAColumn;
+        column = aliasColumn;
+        parent = parentForItemsInColumn(column);
+        if (!parent)
+            return NotAColumn;
+    }
+    if (const auto children = parent->childrenCache(); children && children->contains(*item))
+        return column;
+    const QUrl itemFolder =
+        item->fileURL().adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename);
+    while (true) {
+        const QUrl parentURL = parent->fileURL();
+        if (itemFolder.adjusted(QUrl::StripTrailingSlash) ==
+            parentURL.adjusted(QUrl::StripTrailingSlash))
+            return NotAColumn;
+        const auto children = parent->childrenCache();
+        if (!children || children->isEmpty())
+            return NotAColumn;
+        LHFileURLImageBrowserItemPtr found;
+        qint64 foundIndex = -1;
+        bool failed = false;
+        for (LHFileURLImageBrowserItem *child : children->rawItems()) {
+            if (!child->isItemDescendant(*item))
+                continue;
+            const qint64 index = children->indexOf(*child);
+            if (index < 0) {
+                failed = true;
+                continue;
+            }
+            found = children->at(index);
+            foundIndex = index;
+            break;
+        }
+        if (!found || failed)
+            return NotAColumn;
+        selectRow(foundIndex, column);
+        parent = found;
+        ++column;
+        if (const auto next = parent->childrenCache(); next && next->contains(*item))
+            return column;
+    }
+}
+
+qint64 LHFileSystemBrowserView::columnIndexForPoint(const QPoint &point) const
+{
+    const qint64 first = firstVisibleColumn();
+    const qint64 last = lastVisibleColumn();
+    if (isNoColumn(first) || isNoColumn(last) || first > last)
+        return NotAColumn;
+    for (qint64 column = first; column <= last; ++column) {
+        if (frameOfColumn(column).contains(point))
+            return column;
+    }
+    return NotAColumn;
+}
+
+qreal LHFileSystemBrowserView::totalWidthOfVisibleColumns() const
+{
+    const qint64 first = firstVisibleColumn();
+    const qint64 last = lastVisibleColumn();
+    if (isNoColumn(first) || isNoColumn(last) || first >= last)
+        return 0;
+    qreal total = 0;
+    for (qint64 column = first; column < last; ++column)
+        total += frameOfColumn(column).width();
+    return total;
+}
+
+QList<LHColumnBrowserViewWidthRestore> LHFileSystemBrowserView::allColumnWidths() const
+{
+    QList<LHColumnBrowserViewWidthRestore> widths;
+    const qint64 last = lastColumn();
+    if (isNoColumn(last))
+        return widths;
+    for (qint64 column = 0; column <= last; ++column) {
+        const auto parent = parentForItemsInColumn(column);
+        widths.append(LHColumnBrowserViewWidthRestore(widthOfColumn(column),
+                                                      parent ? parent->fileURL() : QUrl()));
+    }
+    return widths;
+}
+
+void LHFileSystemBrowserView::clearBrowserSelectionInLastBranchColumn()
+{
+    qint64 column = lastColumn();
+    if (column < 0)
+        return;
+    if (const auto parent = parentForItemsInColumn(column); parent && parent->isLeafItem())
+        --column;
+    if (column < 0)
+        return;
+    selectRowIndexes(platform::IndexSet(), column);
+}
+
+platform::IndexSet LHFileSystemBrowserView::getSelectedRowsForIndexesInLastBranchColumn() const
+{
+    qint64 column = lastColumn();
+    if (column < 0)
+        return {};
+    if (const auto parent = parentForItemsInColumn(column); parent && parent->isLeafItem())
+        --column;
+    if (column < 0)
+        return {};
+    return selectedRowIndexesInColumn(column);
+}
+
+// -- keys --
+
+bool LHFileSystemBrowserView::handleKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancelOperation();
+        return true;
+    }
+    const auto delegate = this->delegate();
+    bool hidden = false;
+    for (const QWidget *each = this; each; each = each->parentWidget())
+        hidden = hidden || each->isHidden();
+    if (!inEditingSession() && delegate && delegate->respondsToSwallowKeyDownEvent() && !hidden &&
+        delegate->swallowBrowserKeyDownEvent(this, event))
+        return true;
+    if (interpretKeyEvents({event}))
+        return true;
+    // Left and right move between the columns.
+    const qint64 focused = [this] {
+        for (qint64 column = 0; column <= lastColumn(); ++column) {
+            if (m_columns.at(column)->list && m_columns.at(column)->list->hasFocus())
+                return column;
+        }
+        return selectedColumn();
+    }();
+    if (event->key() == Qt::Key_Left && focused > 0 && event->modifiers() == Qt::NoModifier) {
+        selectRowIndexes(platform::IndexSet(), focused);
+        m_columns.at(focused - 1)->list->setFocus();
+        return true;
+    }
+    if (event->key() == Qt::Key_Right && focused >= 0 && event->modifiers() == Qt::NoModifier) {
+        if (focused + 1 <= lastColumn() && m_columns.at(focused + 1)->list &&
+            numberOfRowsInColumn(focused + 1) > 0) {
+            selectRow(0, focused + 1);
+            m_columns.at(focused + 1)->list->setFocus();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool LHFileSystemBrowserView::interpretKeyEvents(const QList<QKeyEvent *> &events)
+{
+    if (events.size() != 1)
+        return false;
+    const int key = events.constFirst()->key();
+    if (key != Qt::Key_Down && key != Qt::Key_Up)
+        return false;
+    const qint64 column = selectedColumn();
+    if (isNoColumn(column))
+        return false;
+    const qint64 row = selectedRowInColumn(column);
+    if (isNoColumn(row))
+        return false;
+    qint64 target = -1;
+    if (key == Qt::Key_Down) {
+        const auto parent = parentForItemsInColumn(column);
+        const auto children = parent ? parent->children() : nullptr;
+        if (children && row + 1 < children->count())
+            target = row + 1;
+    } else if (row != 0) {
+        target = row - 1;
+    }
+    if (target < 0)
+        return true;
+    platform::IndexSet proposed;
+    proposed.addIndex(target);
+    const auto delegate = this->delegate();
+    if (const auto answer = delegate
+            ? delegate->selectionIndexesForProposedSelection(this, proposed, column)
+            : std::nullopt)
+        selectRowIndexes(*answer, column);
+    else
+        selectRow(target, column);
+    scrollRowToVisible(target, column);
+    return true;
+}
+
+// -- dragging --
+
+QImage LHFileSystemBrowserView::draggingImageForRowsWithIndexes(const platform::IndexSet &rows,
+                                                                qint64 column, QPoint *offset) const
+{
+    Q_UNUSED(offset);
+    if (rows.isEmpty())
+        return {};
+    const auto item = itemAtRow(rows.firstIndex(), column);
+    if (!item)
+        return {};
+    return BaseFileSystemBrowserCell::createDragImageRepresentationForFileURL(
+        item->fileURL(), QSize(int(widthOfColumn(column)), m_rowHeight));
+}
+
+void LHFileSystemBrowserView::startDragFromColumn(LHFileSystemBrowserColumn *columnWidget)
+{
+    const auto delegate = this->delegate();
+    const qint64 column = indexOfColumn(columnWidget);
+    const platform::IndexSet rows = selectedRowIndexesInColumn(column);
+    if (!delegate || rows.isEmpty() ||
+        !delegate->canDragRowsWithIndexes(this, rows, column).value_or(false))
+        return;
+    auto mime = std::make_unique<QMimeData>();
+    if (!delegate->writeRowsWithIndexes(this, rows, column, mime.get()).value_or(false))
+        return;
+    QPoint offset;
+    const QImage image = delegate->draggingImageForRowsWithIndexes(this, rows, column, &offset)
+                             .value_or(draggingImageForRowsWithIndexes(rows, column, &offset));
+    auto *drag = new QDrag(columnWidget->list);
+    drag->setMimeData(mime.release());
+    if (!image.isNull())
+        drag->setPixmap(QPixmap::fromImage(image));
+    const Qt::DropActions proposed = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const Qt::DropActions mask =
+        delegate->sourceOperationMaskForDraggingContext(this, proposed).value_or(proposed);
+    const Qt::DropAction result = drag->exec(mask);
+    if (const auto stillThere = this->delegate())
+        stillThere->draggingSessionEnded(this, QCursor::pos(), result);
+}
