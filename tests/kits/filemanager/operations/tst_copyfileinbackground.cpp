@@ -6,6 +6,7 @@
 
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
+#include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include "support/FolderFixtures.h"
@@ -351,7 +352,9 @@ void TestCopyFileInBackground::stopTakesBackTheCopyAndPostsCancelled()
     CopyFileInBackgroundFileManager engine;
     Recorder recorder(destination);
     recorder.stopNext = true;
-    // The copy waits once some of it is done until the stop was asked.
+    // The copy waits once some of it is done until the stop has taken effect: released a turn
+    // after the status callback asked for it, once the engine has stopped the job, so that the
+    // rest of a small copy cannot finish in between.
     std::atomic<bool> stopAsked {false};
     engine.setCopyProgressHookForTesting([&](qint64 done) {
         if (done > 0)
@@ -362,7 +365,7 @@ void TestCopyFileInBackground::stopTakesBackTheCopyAndPostsCancelled()
         QUrl::fromLocalFile(source), destination, 0,
         [&](bool *stop, double progress) {
             recorder.status()(stop, progress);
-            stopAsked = true;
+            platform::mainQueue().async([&stopAsked] { stopAsked = true; });
         },
         recorder.errors());
     QVERIFY(waitUntil([&] { return recorder.ended; }, std::chrono::minutes(2)));
