@@ -99,5 +99,18 @@ int main(int argc, char **argv)
         if (!writeSeed(favorites, number++, archive))
             return 1;
     }
+
+    // Rich text: attributes, escapes, Unicode, skipped destinations and nesting.
+    const QString rtf = base + QStringLiteral("/fuzz_rtfreader");
+    if (!QDir().mkpath(rtf))
+        return 1;
+    number = 0;
+    for (const char *seed :
+         {"{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}Plain \\b Bold\\b0  \\i it\\i0\\par next}",
+          "{\\rtf1\\uc1 caf\\'e9 \\u8364? {\\*\\generator x;}{\\pict 0102}\\tab end}",
+          "{\\rtf1{{{{{deep}}}}}\\ul under\\ulnone\\line \\{braces\\}}"}) {
+        if (!writeSeed(rtf, number++, QByteArray(seed)))
+            return 1;
+    }
     return 0;
 }
