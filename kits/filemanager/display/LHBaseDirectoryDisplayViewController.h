@@ -281,6 +281,12 @@ public:
     bool validateCreateNewTextDocumentAction() const;
     bool validateCreateNewTextDocumentActionFromClipboardContents() const;
 
+    // ---- Services ----------------------------------------------------------------------------
+    // This controller for its selection's file URLs (at most 1000 items), else null. Linux has no
+    // Services menu to ask it; the answer is kept for the code that reads it.
+    QObject *validRequestorForSendTypeReturnType(const QString &sendType,
+                                                 const QString &returnType);
+
     // ---- Drop types -----------------------------------------------------------------------
     // The MIME types the views accept in drops, best first (flat RTFD has none on Linux).
     static QStringList preferredDragTypes();

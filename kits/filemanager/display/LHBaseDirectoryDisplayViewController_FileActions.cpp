@@ -456,6 +456,18 @@ void LHBaseDirectoryDisplayViewController::handleMoveToTrashUnsupportedFeatureEr
     complete(deleted);
 }
 
+// ---- Services -------------------------------------------------------------------------------
+
+QObject *
+LHBaseDirectoryDisplayViewController::validRequestorForSendTypeReturnType(const QString &sendType,
+                                                                          const QString &returnType)
+{
+    if (canShowServicesFromContextMenu() && sendType == QLatin1String("text/uri-list") &&
+        returnType.isEmpty() && hasSelectedItems() && numberOfSelectedItems() <= 1000)
+        return this;
+    return nullptr;
+}
+
 // ---- Enabling -------------------------------------------------------------------------------
 
 bool LHBaseDirectoryDisplayViewController::validateCreateNewTextDocumentAction() const

@@ -47,11 +47,12 @@ class Controller : public LHBaseDirectoryDisplayViewController
 {
 public:
     bool selection = false;
+    quint64 selectedCount = 1;
     bool editing = false;
     bool noTarget = false;
     QWidget *mainControlView() const override { return viewIfLoaded(); }
     bool hasSelectedItems() const override { return selection; }
-    quint64 numberOfSelectedItems() const override { return selection ? 1 : 0; }
+    quint64 numberOfSelectedItems() const override { return selection ? selectedCount : 0; }
     bool inEditingSession() const override { return editing; }
     QUrl directoryToPasteFilesIn() const override
     {
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void validation();
     void everythingDisabledWhileRenaming();
     void filesBesideTextDisableClipboardDocuments();
+
+    void servicesRequestorUpToAThousandItems();
 
     void documentFromClipboardText_data();
     void documentFromClipboardText();
@@ -298,6 +301,25 @@ void TestLHBaseDisplayFileActions::filesBesideTextDisableClipboardDocuments()
     setClipboard(Clip::Text, someFile);
     QVERIFY(m_controller->validateActionNamed(
         QStringLiteral("createNewTXTDocumentFromClipboardContents:")));
+}
+
+void TestLHBaseDisplayFileActions::servicesRequestorUpToAThousandItems()
+{
+    m_controller->setCanShowServicesFromContextMenu(true);
+    QVERIFY(m_controller->canShowServicesFromContextMenu());
+    const QString files = QStringLiteral("text/uri-list");
+    m_controller->selection = true;
+    m_controller->selectedCount = 1000;
+    QCOMPARE(m_controller->validRequestorForSendTypeReturnType(files, QString()),
+             m_controller.get());
+    QVERIFY(
+        !m_controller->validRequestorForSendTypeReturnType(files, QStringLiteral("text/plain")));
+    QVERIFY(!m_controller->validRequestorForSendTypeReturnType(QStringLiteral("text/plain"),
+                                                               QString()));
+    m_controller->selectedCount = 1001;
+    QVERIFY(!m_controller->validRequestorForSendTypeReturnType(files, QString()));
+    m_controller->selection = false;
+    QVERIFY(!m_controller->validRequestorForSendTypeReturnType(files, QString()));
 }
 
 void TestLHBaseDisplayFileActions::documentFromClipboardText_data()
