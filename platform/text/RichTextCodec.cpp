@@ -2,13 +2,17 @@
 
 #include "platform/files/FileWriting.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cctype>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -24,6 +28,8 @@ struct CharState
     int unicodeSkip = 1;
     // Inside a destination whose text is not part of the document.
     bool skipping = false;
+    // Inside a picture's group: its hex digits are collected.
+    bool inPicture = false;
 };
 
 bool isLetter(char c)
@@ -35,7 +41,7 @@ bool isLetter(char c)
 bool isSkippedDestination(const QByteArray &word)
 {
     static const char *const names[] = {"fonttbl",   "colortbl", "stylesheet", "info",
-                                        "pict",      "header",   "footer",     "footnote",
+                                        "object",    "header",   "footer",     "footnote",
                                         "object",    "fldinst",  "listtable",  "listoverridetable",
                                         "generator", "themedata"};
     for (const char *name : names) {
@@ -68,18 +74,52 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
     if (data.size() > limits.maximumInputBytes || !data.startsWith("{\\rtf"))
         return result;
 
-    QTextCursor cursor(document);
-    QList<CharState> stack;
-    CharState state;
-    QString pending;
-    qsizetype textLength = 0;
-    bool textTruncated = false;
-    int skippedDepth = 0; // groups entered beyond the depth limit
-    int pendingSkip = 0; // characters still to skip after a \u
     auto note = [&result](const QString &kind) {
         if (!kind.isEmpty() && !result.dropped.contains(kind))
             result.dropped.append(kind);
     };
+    qsizetype textLength = 0;
+    QTextCursor cursor(document);
+    QByteArray pictureHex;
+    bool pictureTooLarge = false;
+    int pictureCount = 0;
+    const auto finishPicture = [&] {
+        const QByteArray bytes = QByteArray::fromHex(pictureHex);
+        pictureHex.clear();
+        if (pictureTooLarge || bytes.isEmpty()) {
+            pictureTooLarge = false;
+            note(QStringLiteral("pictures"));
+            return;
+        }
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        // The thumbnail limits: a picture larger than that is not decoded at all.
+        if (!size.isValid() || qint64(size.width()) * size.height() > limits.maximumPicturePixels) {
+            note(QStringLiteral("pictures"));
+            return;
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            note(QStringLiteral("pictures"));
+            return;
+        }
+        const QString name = QStringLiteral("rtf-picture-%1").arg(++pictureCount);
+        document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(image.width());
+        format.setHeight(image.height());
+        cursor.insertImage(format);
+        ++textLength;
+    };
+    QList<CharState> stack;
+    CharState state;
+    QString pending;
+    bool textTruncated = false;
+    int skippedDepth = 0; // groups entered beyond the depth limit
+    int pendingSkip = 0; // characters still to skip after a \u
     auto currentFormat = [&state] {
         QTextCharFormat format;
         format.setFontWeight(state.bold ? QFont::Bold : QFont::Normal);
@@ -93,7 +133,7 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         pending.clear();
     };
     auto emitChar = [&](QChar c) {
-        if (state.skipping)
+        if (state.skipping || state.inPicture)
             return;
         if (pendingSkip > 0) {
             --pendingSkip;
@@ -144,7 +184,10 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             flush();
             if (stack.isEmpty())
                 break;
+            const bool endsPicture = state.inPicture;
             state = stack.takeLast();
+            if (endsPicture && !state.inPicture)
+                finishPicture();
             if (stack.isEmpty())
                 break; // the document's own group ended
             continue;
@@ -152,6 +195,15 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         if (c == '\r' || c == '\n')
             continue;
         if (c != '\\') {
+            if (state.inPicture) {
+                if (std::isxdigit(static_cast<unsigned char>(c))) {
+                    if (pictureHex.size() < limits.maximumPictureBytes * 2)
+                        pictureHex.append(c);
+                    else
+                        pictureTooLarge = true;
+                }
+                continue;
+            }
             emitChar(QChar::fromLatin1(c));
             continue;
         }
@@ -204,7 +256,25 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             ++j; // the delimiting space belongs to the word
         i = j - 1;
 
-        if (word == "b") {
+        if (state.inPicture) {
+            // \bin carries raw bytes we do not read: the picture is left out.
+            if (word == "bin")
+                pictureTooLarge = true;
+            continue;
+        }
+        if (word == "pict") {
+            if (!state.skipping) {
+                flush();
+                state.inPicture = true;
+                pictureHex.clear();
+                pictureTooLarge = false;
+            }
+        } else if (word == "shppict") {
+            // The picture inside is the one to show; its plain alternative (nonshppict) is not.
+            state.skipping = false;
+        } else if (word == "nonshppict") {
+            state.skipping = true;
+        } else if (word == "b") {
             flush();
             state.bold = !hasNumber || number != 0;
         } else if (word == "i") {
@@ -274,11 +344,12 @@ void appendEscaped(QByteArray &out, const QString &text)
 
 } // namespace
 
-QByteArray writeRTF(const QTextDocument &document)
+QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments)
 {
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0 Helvetica;}}\n";
     bool bold = false, italic = false, underline = false;
     bool firstBlock = true;
+    int pictures = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (!firstBlock)
             out += "\\par\n";
@@ -288,6 +359,29 @@ QByteArray writeRTF(const QTextDocument &document)
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                const QImage image = qvariant_cast<QImage>(document.resource(
+                    QTextDocument::ImageResource, QUrl(format.toImageFormat().name())));
+                if (image.isNull())
+                    continue;
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "PNG"))
+                    continue;
+                const QByteArray size = "\\width" + QByteArray::number(image.width() * 20) +
+                    " \\height" + QByteArray::number(image.height() * 20);
+                if (attachments) {
+                    // The picture as a file of the folder, named in the text.
+                    const QString name = QStringLiteral("Picture %1.png").arg(++pictures);
+                    attachments->append({name, png});
+                    out += "{{\\NeXTGraphic " + name.toUtf8() + " " + size + "}\\uc0\\u-4 }";
+                } else {
+                    out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
+                        QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
+                }
+                continue;
+            }
             const bool b = format.fontWeight() >= QFont::Bold;
             const bool i = format.fontItalic();
             const bool u = format.fontUnderline();
@@ -309,19 +403,28 @@ QByteArray writeRTF(const QTextDocument &document)
 
 int writeRTFD(const QTextDocument &document, const QString &path)
 {
-    return writeRTFDWithRTF(writeRTF(document), path);
+    QList<RTFDAttachment> attachments;
+    const QByteArray rtf = writeRTF(document, &attachments);
+    return writeRTFDWithRTF(rtf, attachments, path);
 }
 
-int writeRTFDWithRTF(const QByteArray &rtf, const QString &path)
+int writeRTFDWithRTF(const QByteArray &rtf, const QList<RTFDAttachment> &attachments,
+                     const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0777) != 0)
         return errno;
     const int error =
         writeFileAtomically(path + QLatin1Char('/') + QLatin1String(RTFDTextFileName), rtf);
-    if (error != 0) {
+    int failure = error;
+    for (const RTFDAttachment &attachment : attachments) {
+        if (failure != 0)
+            break;
+        failure = writeFileAtomically(path + QLatin1Char('/') + attachment.name, attachment.data);
+    }
+    if (failure != 0) {
         QDir(path).removeRecursively();
-        return error;
+        return failure;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "lhplatform_export.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ struct RichTextReadLimits
     qsizetype maximumInputBytes = 64 * 1024 * 1024;
     // Characters beyond this are dropped.
     qsizetype maximumTextLength = 16 * 1024 * 1024;
+    // Pictures beyond the thumbnail limits are dropped undecoded.
+    qsizetype maximumPictureBytes = 32 * 1024 * 1024;
+    qint64 maximumPicturePixels = 200'000'000;
 };
 
 struct RichTextReadResult
@@ -35,8 +39,17 @@ struct RichTextReadResult
 LHPLATFORM_EXPORT RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                                              const RichTextReadLimits &limits = {});
 
-// The document as RTF: plain 7-bit text, other characters as \u escapes.
-LHPLATFORM_EXPORT QByteArray writeRTF(const QTextDocument &document);
+// A picture of an RTFD folder: its file name there and its bytes.
+struct RTFDAttachment
+{
+    QString name;
+    QByteArray data;
+};
+
+// The document as RTF: plain 7-bit text, other characters as \u escapes, pictures as PNG. With
+// `attachments` the pictures are named in the text and handed out as files for an RTFD folder.
+LHPLATFORM_EXPORT QByteArray writeRTF(const QTextDocument &document,
+                                      QList<RTFDAttachment> *attachments = nullptr);
 
 // The name of the text inside an RTFD folder.
 inline constexpr const char *RTFDTextFileName = "TXT.rtf";
@@ -45,6 +58,8 @@ inline constexpr const char *RTFDTextFileName = "TXT.rtf";
 // TXT.rtf. Answers 0 or the errno of the step that failed; then nothing is left at `path`.
 LHPLATFORM_EXPORT int writeRTFD(const QTextDocument &document, const QString &path);
 // The same from RTF already written, so that no document need cross threads.
-LHPLATFORM_EXPORT int writeRTFDWithRTF(const QByteArray &rtf, const QString &path);
+LHPLATFORM_EXPORT int writeRTFDWithRTF(const QByteArray &rtf,
+                                       const QList<RTFDAttachment> &attachments,
+                                       const QString &path);
 
 } // namespace platform

@@ -306,10 +306,13 @@ void saveAttributedStringAsRichTextInDirectory(
         attributedString->toPlainText(),
         useDirectoryFormat ? QStringLiteral("rtfd") : QStringLiteral("rtf"));
     // Encoded here, on the caller's thread: the document may change afterwards.
-    const QByteArray rtf = platform::writeRTF(*attributedString);
-    PendingFile file {name, [rtf, useDirectoryFormat](const QString &path) {
-                          return useDirectoryFormat ? platform::writeRTFDWithRTF(rtf, path)
-                                                    : writeData(path, rtf);
+    QList<platform::RTFDAttachment> attachments;
+    const QByteArray rtf =
+        platform::writeRTF(*attributedString, useDirectoryFormat ? &attachments : nullptr);
+    PendingFile file {name, [rtf, attachments, useDirectoryFormat](const QString &path) {
+                          return useDirectoryFormat
+                              ? platform::writeRTFDWithRTF(rtf, attachments, path)
+                              : writeData(path, rtf);
                       }};
     saveFiles(LHTextClippingQueueLabel, {file}, directory, playMoveSoundOnCompletion,
               fileManagementUndoManager, senderContextToken);
