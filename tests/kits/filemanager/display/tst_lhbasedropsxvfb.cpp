@@ -200,10 +200,10 @@ bool TestLHBaseDropsXvfb::dragFrom(const QString &source, bool withShift)
     const QPoint to = m_view->dropView->mapToGlobal(m_view->dropView->rect().center());
     QStringList args = fixtures::xdotoolDragPath(m_sources.value(source), to);
     if (withShift) {
-        // Held from before the press until after the release.
+        // Held from before the press; the caller lets go once the drop was handled, since the
+        // drop reads the keys held when it arrives.
         args.prepend(QStringLiteral("shift"));
         args.prepend(QStringLiteral("keydown"));
-        args << QStringLiteral("keyup") << QStringLiteral("shift");
     }
     return runXdotool(args);
 }
@@ -244,7 +244,9 @@ void TestLHBaseDropsXvfb::droppedFileIsCopiedOrMovedWithShift()
 
     m_volume->clear();
     QVERIFY(dragFrom(QStringLiteral("file"), true));
-    QVERIFY(fixtures::waitUntil([&] { return QFile::exists(arrived); }));
+    const bool movedHere = fixtures::waitUntil([&] { return QFile::exists(arrived); });
+    QVERIFY(runXdotool({QStringLiteral("keyup"), QStringLiteral("shift")}));
+    QVERIFY(movedHere);
     QVERIFY(fixtures::waitUntil([&] { return !QFile::exists(m_offered); })); // moved
 }
 
