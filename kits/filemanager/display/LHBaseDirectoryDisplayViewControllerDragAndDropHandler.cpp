@@ -15,24 +15,29 @@
 
 namespace {
 
-constexpr const char *FileURLType = "text/uri-list";
-constexpr const char *PlainTextType = "text/plain;charset=utf-8";
+constexpr const char *DroppedFilesType = "text/uri-list";
+constexpr const char *DroppedPlainTextType = "text/plain;charset=utf-8";
 
 bool offersType(const QMimeData *data, const QString &type)
 {
     if (data->hasFormat(type))
         return true;
     // X11 offers plain text as "text/plain" as often as with its character set.
-    if (type == QLatin1String(PlainTextType))
+    if (type == QLatin1String(DroppedPlainTextType))
         return data->hasText();
-    if (type == QLatin1String(FileURLType))
+    if (type == QLatin1String(DroppedFilesType))
         return data->hasUrls();
     return false;
 }
 
-// The drop as a document, best form first; null when nothing reads as text.
-std::unique_ptr<QTextDocument> attributedStringFromDrop(const QMimeData *data)
+} // namespace
+
+std::unique_ptr<QTextDocument>
+LHBaseDirectoryDisplayViewControllerDragAndDropHandler::attributedStringFromPasteboard(
+    const QMimeData *data)
 {
+    if (!data)
+        return nullptr;
     auto document = std::make_unique<QTextDocument>();
     if (data->hasFormat(QStringLiteral("text/rtf")) &&
         platform::readRTF(data->data(QStringLiteral("text/rtf")), document.get()).ok)
@@ -48,8 +53,6 @@ std::unique_ptr<QTextDocument> attributedStringFromDrop(const QMimeData *data)
     }
     return nullptr;
 }
-
-} // namespace
 
 LHBaseDirectoryDisplayViewControllerDragAndDropHandler::
     LHBaseDirectoryDisplayViewControllerDragAndDropHandler(
@@ -206,7 +209,7 @@ LHBaseDirectoryDisplayViewControllerDragAndDropHandler::bestPasteboardTypeFromDr
 bool LHBaseDirectoryDisplayViewControllerDragAndDropHandler::
     isBestPasteboardTypeFromDraggingPasteboardFileURL(const QMimeData *pasteboard)
 {
-    return bestPasteboardTypeFromDraggingPasteboard(pasteboard) == QLatin1String(FileURLType);
+    return bestPasteboardTypeFromDraggingPasteboard(pasteboard) == QLatin1String(DroppedFilesType);
 }
 
 bool LHBaseDirectoryDisplayViewControllerDragAndDropHandler::
@@ -221,7 +224,7 @@ bool LHBaseDirectoryDisplayViewControllerDragAndDropHandler::
     if (best == QLatin1String("text/html")) {
         directoryForm = true;
         attachmentCheck = true;
-    } else if (best == QLatin1String("text/rtf") || best == QLatin1String(PlainTextType)) {
+    } else if (best == QLatin1String("text/rtf") || best == QLatin1String(DroppedPlainTextType)) {
         // Plain text too becomes an RTF document.
     } else if (best == QLatin1String("application/pdf")) {
         savePDFPasteboardItemsInDirectory({draggingPasteboard}, directory, true,
@@ -234,7 +237,8 @@ bool LHBaseDirectoryDisplayViewControllerDragAndDropHandler::
         return false;
     }
 
-    const std::unique_ptr<QTextDocument> document = attributedStringFromDrop(draggingPasteboard);
+    const std::unique_ptr<QTextDocument> document =
+        attributedStringFromPasteboard(draggingPasteboard);
     if (!document)
         return _handleAcceptDropImagesWithDraggingInfo(draggingPasteboard, directory);
     QString text = document->toPlainText();

@@ -12,8 +12,11 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QDropEvent;
 class QMimeData;
+class QTextDocument;
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHBaseDirectoryDisplayViewControllerDragAndDropHandler
 {
@@ -54,6 +57,10 @@ public:
     // The first of the controller's drop types that `pasteboard` offers; empty for none.
     static QString bestPasteboardTypeFromDraggingPasteboard(const QMimeData *pasteboard);
     static bool isBestPasteboardTypeFromDraggingPasteboardFileURL(const QMimeData *pasteboard);
+    // The first of RTF, HTML and plain text that `pasteboard` holds, as a document; null when it
+    // holds none. HTML goes through Qt's own import, which loads no outside resources.
+    static std::unique_ptr<QTextDocument>
+    attributedStringFromPasteboard(const QMimeData *pasteboard);
 
     // True when the contents were handed over to be saved as files in `directory`.
     bool handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(

@@ -1,6 +1,7 @@
 // The file actions the base performs itself, the enabling of items, and the dialogs that the
 // views and drag handlers share.
 #include "LHBaseDirectoryDisplayViewController.h"
+#include "LHBaseDirectoryDisplayViewControllerDragAndDropHandler.h"
 
 #include "filemanager/model/AlertExtras.h"
 #include "filemanager/model/WorkspaceExtras.h"
@@ -31,49 +32,12 @@
 
 namespace {
 
-QString lastPathComponent(const QUrl &url)
+QString displayedItemName(const QUrl &url)
 {
     QString path = url.path();
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return QFileInfo(path).fileName();
-}
-
-// The document the clipboard's contents read as, best form first; null when nothing reads.
-std::unique_ptr<QTextDocument> attributedStringFromMimeData(const QMimeData *data)
-{
-    if (!data)
-        return nullptr;
-    auto document = std::make_unique<QTextDocument>();
-    if (data->hasFormat(QStringLiteral("text/rtf")) &&
-        platform::readRTF(data->data(QStringLiteral("text/rtf")), document.get()).ok)
-        return document;
-    if (data->hasHtml()) {
-        // Qt's own import loads no outside resources.
-        document->setHtml(data->html());
-        return document;
-    }
-    if (data->hasText()) {
-        document->setPlainText(data->text());
-        return document;
-    }
-    return nullptr;
-}
-
-QString bestTypeOfMimeData(const QMimeData *data, const QStringList &types)
-{
-    if (!data)
-        return {};
-    for (const QString &type : types) {
-        if (data->hasFormat(type))
-            return type;
-        // X11 offers plain text as "text/plain" as often as with its character set.
-        if (type == QLatin1String("text/plain;charset=utf-8") && data->hasText())
-            return type;
-        if (type == QLatin1String("text/uri-list") && data->hasUrls())
-            return type;
-    }
-    return {};
 }
 
 int runFloatingAlert(platform::Alert &alert)
@@ -164,7 +128,8 @@ void createDocumentFromClipboard(LHBaseDirectoryDisplayViewController *controlle
         return;
     }
     const std::unique_ptr<QTextDocument> document =
-        attributedStringFromMimeData(QGuiApplication::clipboard()->mimeData());
+        LHBaseDirectoryDisplayViewControllerDragAndDropHandler::attributedStringFromPasteboard(
+            QGuiApplication::clipboard()->mimeData());
     if (!document)
         return;
     switch (kind) {
@@ -290,8 +255,8 @@ void LHBaseDirectoryDisplayViewController::showFileExtensionChangeWarningDialogW
 qint64 LHBaseDirectoryDisplayViewController::handleErrorWhenMovingFileFromURL(
     const QUrl &url, const QUrl &directory, const platform::Error &error)
 {
-    const QString itemName = lastPathComponent(url);
-    const QString folderName = lastPathComponent(directory);
+    const QString itemName = displayedItemName(url);
+    const QString folderName = displayedItemName(directory);
     const auto offerCopy = [&](const QString &informativeText) -> qint64 {
         platform::beep();
         platform::Alert alert;
@@ -366,7 +331,7 @@ qint64 LHBaseDirectoryDisplayViewController::handleMoveToTrashUnsupportedFeature
 {
     platform::Alert alert;
     alert.setMessageText(
-        QStringLiteral("Are you sure you want to delete \"%1\"?").arg(lastPathComponent(url)));
+        QStringLiteral("Are you sure you want to delete \"%1\"?").arg(displayedItemName(url)));
     alert.setInformativeText(
         QStringLiteral("This item will be deleted immediately. You can’t undo this action."));
     alert.addButtonWithTitle(QStringLiteral("Cancel"));
@@ -480,8 +445,8 @@ bool LHBaseDirectoryDisplayViewController::
 {
     if (!validateCreateNewTextDocumentAction())
         return false;
-    const QString best =
-        bestTypeOfMimeData(QGuiApplication::clipboard()->mimeData(), preferredDragTypes());
+    const QString best = LHBaseDirectoryDisplayViewControllerDragAndDropHandler::
+        bestPasteboardTypeFromDraggingPasteboard(QGuiApplication::clipboard()->mimeData());
     return !best.isEmpty() && best != QLatin1String("text/uri-list");
 }
 

@@ -185,7 +185,7 @@ int writeData(const QString &path, const QByteArray &data)
     return platform::writeFileAtomically(path, data);
 }
 
-QString numberedName(const char *first, const char *further, qsizetype position)
+QString numberedDroppedName(const char *first, const char *further, qsizetype position)
 {
     return position == 1 ? QLatin1String(first) : QString::fromLatin1(further).arg(position);
 }
@@ -248,7 +248,7 @@ void savePDFPasteboardItemsInDirectory(const QList<const QMimeData *> &items, co
         const QByteArray data = item->data(QStringLiteral("application/pdf"));
         if (data.isEmpty())
             continue;
-        files.append({numberedName("Draggged PDF", "Draggged PDF %1", files.size() + 1) +
+        files.append({numberedDroppedName("Draggged PDF", "Draggged PDF %1", files.size() + 1) +
                           QStringLiteral(".pdf"),
                       [data](const QString &path) { return writeData(path, data); }});
     }
@@ -273,8 +273,8 @@ void saveImageRepsAsImageTypesInDirectory(const QList<LHDroppedImageRep> &imageR
         // picture, or bytes of a type without its own extension) is encoded as PNG.
         const bool keepBytes = !rep.data.isEmpty() &&
             (extension != QLatin1String("png") || type == QLatin1String("image/png"));
-        files.append({numberedName("Dragged Image", "Draggged Image %1", k + 1) + QLatin1Char('.') +
-                          extension,
+        files.append({numberedDroppedName("Dragged Image", "Draggged Image %1", k + 1) +
+                          QLatin1Char('.') + extension,
                       [rep, keepBytes](const QString &path) {
                           if (keepBytes)
                               return writeData(path, rep.data);
