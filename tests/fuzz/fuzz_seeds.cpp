@@ -99,5 +99,21 @@ int main(int argc, char **argv)
         if (!writeSeed(favorites, number++, archive))
             return 1;
     }
+
+    // Rich text: attributes, escapes, Unicode, skipped destinations and nesting.
+    const QString rtf = base + QStringLiteral("/fuzz_rtfreader");
+    if (!QDir().mkpath(rtf))
+        return 1;
+    number = 0;
+    for (const char *seed :
+         {"{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}Plain \\b Bold\\b0  \\i it\\i0\\par next}",
+          "{\\rtf1\\uc1 caf\\'e9 \\u8364? {\\*\\generator x;}{\\pict 0102}\\tab end}",
+          "{\\rtf1{{{{{deep}}}}}\\ul under\\ulnone\\line \\{braces\\}}",
+          "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 "
+          "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478"
+          "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082}}b}"}) {
+        if (!writeSeed(rtf, number++, QByteArray(seed)))
+            return 1;
+    }
     return 0;
 }

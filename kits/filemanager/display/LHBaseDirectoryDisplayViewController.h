@@ -26,6 +26,7 @@
 
 #include "platform/desktop/PreviewPanel.h"
 #include "platform/desktop/Sound.h"
+#include "platform/desktop/UserInterfaceValidations.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/WeakInterface.h"
@@ -36,6 +37,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -112,7 +114,8 @@ class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHBaseDirectoryDisplayViewController
       public LHFinderTagChooserTouchBarItemDelegate,
       public platform::PreviewPanelController,
       public platform::PreviewPanelDataSource,
-      public platform::PreviewPanelDelegate
+      public platform::PreviewPanelDelegate,
+      public platform::UserInterfaceValidations
 {
     Q_OBJECT
     Q_PROPERTY(QString selectionStatusDisplayString READ selectionStatusDisplayString WRITE
@@ -250,6 +253,39 @@ public:
     void setCanShowServicesFromContextMenu(bool canShow);
     bool isInViewOnlyMode() const { return _isInViewOnlyMode; }
     virtual void setIsInViewOnlyMode(bool viewOnly) { _isInViewOnlyMode = viewOnly; }
+
+    // ---- File actions and dialogs ------------------------------------------------------------
+    void createNewDirectoryWithFileURLs(const QList<QUrl> &urls);
+    void compressFilesAtURLs(const QList<QUrl> &urls);
+    // Completion: true when the user chose the new extension.
+    void showFileExtensionChangeWarningDialogWithOldExtension(
+        const QString &oldExtension, const QString &newExtension,
+        const std::function<void(bool useNewExtension)> &completion);
+    // 0 nothing done, 1 the taken name was replaced and the move is complete, 2 stopped, 3 a copy
+    // was started instead.
+    qint64 handleErrorWhenMovingFileFromURL(const QUrl &url, const QUrl &directory,
+                                            const platform::Error &error);
+    // Deletes at once what the system could not trash, after asking; the completion gets the
+    // deleted URLs, once, before this returns.
+    void handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(
+        const QList<QUrl> &urls, const std::function<void(const QList<QUrl> &deleted)> &completion);
+    // 1 deleted, 2 cancelled, 0 not deleted.
+    qint64 handleMoveToTrashUnsupportedFeatureErrorForFileAtURL(const QUrl &url);
+
+    // ---- Enabling of menu and toolbar items ---------------------------------------------------
+    bool validateUserInterfaceItem(const platform::ValidatedUserInterfaceItem &item) override;
+    // Reads the action's name from its "action" property.
+    bool validateMenuItem(QAction *item);
+    // The table behind both, by action name ("paste:").
+    bool validateActionNamed(const QString &action);
+    bool validateCreateNewTextDocumentAction() const;
+    bool validateCreateNewTextDocumentActionFromClipboardContents() const;
+
+    // ---- Services ----------------------------------------------------------------------------
+    // This controller for its selection's file URLs (at most 1000 items), else null. Linux has no
+    // Services menu to ask it; the answer is kept for the code that reads it.
+    QObject *validRequestorForSendTypeReturnType(const QString &sendType,
+                                                 const QString &returnType);
 
     // ---- Drop types -----------------------------------------------------------------------
     // The MIME types the views accept in drops, best first (flat RTFD has none on Linux).
@@ -424,10 +460,25 @@ public Q_SLOTS:
     virtual void createNewRTFDocument(QObject *sender) { Q_UNUSED(sender) }
     virtual void createNewRTFDDocument(QObject *sender) { Q_UNUSED(sender) }
     virtual void createNewMarkdownDocument(QObject *sender) { Q_UNUSED(sender) }
-    virtual void performPasteFilesOperation(QObject *sender) { Q_UNUSED(sender) }
-    virtual void getInfoForCurrentDirectory(QObject *sender) { Q_UNUSED(sender) }
+    virtual void performPasteFilesOperation(QObject *sender);
+    virtual void getInfoForCurrentDirectory(QObject *sender);
     virtual void quicklookTouchbarItemAction(QObject *sender) { Q_UNUSED(sender) }
     void shareSelectedItemsWithSharingServiceMenuItem(QObject *sender);
+
+    // ---- File actions of the base -----------------------------------------------------------
+    // Edit menu's paste: the subclasses' paste.
+    void paste(QObject *sender);
+    // Moves the clipboard's files here; beeps when there is nothing to move or nowhere to.
+    void moveFilesOnPasteboardToCurrentDirectory(QObject *sender);
+    void createNewTXTDocumentFromClipboardContents(QObject *sender);
+    void createNewMarkdownDocumentFromClipboardContents(QObject *sender);
+    void createNewRTFDocumentFromClipboardContents(QObject *sender);
+    void createNewRTFDirectoryDocumentFromClipboardContents(QObject *sender);
+    void getInfoForCurrentState(QObject *sender);
+    void showAskToQuitApplicationAlert(QObject *sender = nullptr);
+    void goToFolderMenuItemAction(QObject *sender);
+    void openDocument(QObject *sender);
+    void copy(QObject *sender);
 
     // The arrange-by actions: a sender that is an item of an arrange-by menu moves that menu's
     // check mark, then the tree takes the policy.
