@@ -156,6 +156,8 @@ void forgetFileReference()
 
 QUrl withTrailingSlash(const QUrl &url)
 {
+    if (url.isEmpty())
+        return url;
     QString path = url.path();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
@@ -460,9 +462,23 @@ QUrl QBFileManagerViewControllerTabsRestoration::defaultRootDirectoryURLForNewTa
 bool QBFileManagerViewControllerTabsRestoration::setDefaultRootDirectoryURLForNewTabsError(
     const QUrl &url, platform::Error *error)
 {
-    const QUrl target = url.isEmpty() ? defaultQuillboxContainerDirectory() : url;
-    if (target == defaultRootDirectoryURLForNewTabs())
+    // Folders are compared and kept in their trailing-slash form.
+    const QUrl target =
+        withTrailingSlash(url.isEmpty() ? defaultQuillboxContainerDirectory() : url);
+    if (target == withTrailingSlash(defaultRootDirectoryURLForNewTabs()))
         return false;
+    DefaultFolderState &state = defaultFolderState();
+    if (url.isEmpty()) {
+        // The container folder is the default when nothing is stored; no bookmark of it is kept.
+        if (state.startedAccess)
+            platform::Bookmark::stopAccessingSecurityScopedResource(state.cached);
+        state.startedAccess = false;
+        LHUserDefaults::standardUserDefaults()->removeObjectForKey(
+            QString::fromLatin1(QBDefaultLocalFolderPathKey));
+        state.cached = target;
+        rememberFileReference(target);
+        return true;
+    }
     platform::Error bookmarkError;
     const QByteArray data = platform::Bookmark::bookmarkDataForURL(target, &bookmarkError);
     if (data.isEmpty()) {
@@ -471,7 +487,6 @@ bool QBFileManagerViewControllerTabsRestoration::setDefaultRootDirectoryURLForNe
             *error = bookmarkError;
         return false;
     }
-    DefaultFolderState &state = defaultFolderState();
     if (state.startedAccess)
         platform::Bookmark::stopAccessingSecurityScopedResource(state.cached);
     state.startedAccess = false;
