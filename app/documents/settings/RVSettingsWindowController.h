@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <functional>
 #include <memory>
@@ -16,7 +17,7 @@
 
 class QAction;
 class QActionGroup;
-class QScrollArea;
+
 class QToolBar;
 
 inline constexpr const char *GeneralToolbarItemID = "GeneralToolbarItemID";
