@@ -5,6 +5,7 @@
 
 #include "documents/settings/QBSettingsTabsViewController.h"
 #include "documents/settings/RVSettingsPane.h"
+#include "shell/AppPartners.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -27,7 +28,9 @@ inline constexpr const char *SettingsTabsToolbarItemID = "SettingsTabsToolbarIte
 inline constexpr const char *GlobalHotKeyToolbarItemID = "GlobalHotKeyToolbarItemID";
 inline constexpr const char *TextEditorToolbarItemID = "TextEditorToolbarItemID";
 
-class RVSettingsWindowController : public QMainWindow, public QBSettingsTabsViewControllerDelegate
+class RVSettingsWindowController : public QMainWindow,
+                                   public QBSettingsTabsViewControllerDelegate,
+                                   public SettingsWindowController
 {
     Q_OBJECT
 
@@ -55,7 +58,7 @@ public:
     static QStringList toolbarSelectableItemIdentifiers();
 
     bool isWindowLoaded() const { return m_windowLoaded; }
-    void showWindow();
+    void showWindow() override;
     void updateUserInterfaceControlsState();
     void selectToolbarItemWithIdentifier(const QString &identifier);
     QString selectedToolbarItemIdentifier() const;

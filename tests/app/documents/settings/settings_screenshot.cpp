@@ -24,7 +24,8 @@ bool grab(QWidget *window, const QString &path)
     QApplication::processEvents();
     const QRect frame = window->frameGeometry();
     QScreen *screen = window->screen();
-    const QImage shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    const QImage shot =
+        screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     return shot.save(path);
 }
 
@@ -45,8 +46,10 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    LHUserDefaults::standardUserDefaults()->setDoubleForKey(1.9, QString::fromLatin1(KeepSpringLoadedTabSelectedDurationKey));
-    LHUserDefaults::standardUserDefaults()->setBoolForKey(true, QString::fromLatin1(LHRestoreTabsOnAppLaunchUserDefaultKey));
+    LHUserDefaults::standardUserDefaults()->setDoubleForKey(
+        1.9, QString::fromLatin1(KeepSpringLoadedTabSelectedDurationKey));
+    LHUserDefaults::standardUserDefaults()->setBoolForKey(
+        true, QString::fromLatin1(LHRestoreTabsOnAppLaunchUserDefaultKey));
 
     auto *window = RVSettingsWindowController::sharedSettingsWindowController();
     window->resize(460, 200);
@@ -78,6 +81,7 @@ int main(int argc, char *argv[])
         modal->close();
     });
     poll.start();
-    QBDirectoryForNewTabsDoesNotExistErrorHandler::showDefaultFolderForNewTabsDoesNotExistErrorAlert();
+    QBDirectoryForNewTabsDoesNotExistErrorHandler::
+        showDefaultFolderForNewTabsDoesNotExistErrorAlert();
     return alertShot ? 0 : 1;
 }
