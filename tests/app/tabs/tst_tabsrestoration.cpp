@@ -3,6 +3,8 @@
 #include "tabs/QBDirectoryForNewTabsDoesNotExistErrorHandler.h"
 #include "tabs/QBFileManagerViewControllerTabsRestoration.h"
 #include "tabs/QBRestoringTabsProgressView.h"
+#include "tabs/TabItem.h"
+#include "tabs/TabItemRestoration.h"
 
 #include "documents/settings/QBSettingsTabsViewController.h"
 #include "kits/filemanager/model/LHUserDefaults.h"
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void changeCountWraps();
     void followedPaneChangesTheSavedFolder();
     void overlayDimsAndCentresItsSpinner();
+    void tabItemHoldsItsRestorableFolder();
 
     void migratesTheOlderSettings_data();
     void migratesTheOlderSettings();
@@ -398,6 +401,22 @@ void TestTabsRestoration::overlayDimsAndCentresItsSpinner()
     QCOMPARE(overlay.spinnerView()->pos(), QPoint(34, 14));
     overlay.setParent(nullptr);
     QVERIFY(!overlay.isSpinnerAnimating());
+}
+
+void TestTabsRestoration::tabItemHoldsItsRestorableFolder()
+{
+    std::weak_ptr<QBDirectoryTabItemRestoration> watched;
+    {
+        TabItem tab;
+        QVERIFY(!directoryRestorationObject(&tab));
+        auto restoration = std::make_shared<QBDirectoryTabItemRestoration>(makeFolders(1)[0]);
+        watched = restoration;
+        setDirectoryRestorationObject(&tab, restoration);
+        restoration.reset();
+        QVERIFY(!watched.expired());
+        QCOMPARE(directoryRestorationObject(&tab), watched.lock());
+    }
+    QVERIFY(watched.expired());
 }
 
 void TestTabsRestoration::migratesTheOlderSettings_data()
