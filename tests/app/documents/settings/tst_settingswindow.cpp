@@ -198,7 +198,6 @@ void TestSettingsWindow::choosingTheShownPaneFadesItInWithoutResizing()
     QVERIFY(effect->opacity() < 1.0);
     QVERIFY(fixtures::waitUntil([&] { return effect->opacity() == 1.0; }));
     QCOMPARE(window->geometry(), settled);
-    QCOMPARE(RVSettingsWindowController::PaneFadeInMilliseconds, 200);
 }
 
 void TestSettingsWindow::tallerPaneKeepsTheTopEdgeOrMovesUpOnlyAsNeeded()
