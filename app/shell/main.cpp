@@ -1,5 +1,6 @@
 // The program's entry point: one instance per session, running as a tray accessory. A second
 // start hands its files and URLs to the running instance and ends.
+#include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
 #include "shell/ApplicationTerminator.h"
@@ -134,6 +135,15 @@ int main(int argc, char *argv[])
     partners.statusItemMenu = menuBar.applicationMenu();
     partners.makePopoverController = [](RVPopover *popover) {
         return std::make_unique<StandInPopoverController>(popover);
+    };
+    partners.sharedSettingsWindowController = [&menuBar]() -> SettingsWindowController * {
+        static RVSettingsWindowController *const settings = [&menuBar] {
+            RVSettingsWindowController *window =
+                RVSettingsWindowController::sharedSettingsWindowController();
+            menuBar.installMenuBarInWindow(window);
+            return window;
+        }();
+        return settings;
     };
     AppDelegate delegate(std::move(partners));
     service.setDelegate(&delegate);
