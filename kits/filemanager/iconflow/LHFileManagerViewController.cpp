@@ -24,6 +24,8 @@ const QString kSaveColumnWidthsKey = QStringLiteral("SaveAndRestoreColumnViewCol
 
 // 3 and above mean "not read yet".
 qint64 gHiddenFilesPolicy = 3;
+// Until the icon view's drag handler exists to own it, the value lives here.
+double gKeepSpringLoadedItemSelectedDuration = 0;
 
 LHUserDefaults *defaults()
 {
@@ -331,6 +333,16 @@ void LHFileManagerViewController::setKeepFoldersOnTopWhenSortingByName(bool keep
 QStringList LHFileManagerViewController::preferredDragTypes()
 {
     return LHBaseDirectoryDisplayViewController::preferredDragTypes();
+}
+
+double LHFileManagerViewController::keepSpringLoadedItemSelectedDurationForIconView()
+{
+    return gKeepSpringLoadedItemSelectedDuration;
+}
+
+void LHFileManagerViewController::setKeepSpringLoadedItemSelectedDurationForIconView(double seconds)
+{
+    gKeepSpringLoadedItemSelectedDuration = seconds;
 }
 
 void LHFileManagerViewController::resetClassCachesForTesting()

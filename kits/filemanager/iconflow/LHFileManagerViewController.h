@@ -260,6 +260,9 @@ public:
     static bool keepFoldersOnTopWhenSortingByName();
     static void setKeepFoldersOnTopWhenSortingByName(bool keep);
     static QStringList preferredDragTypes();
+    // Seconds a spring-loaded folder stays selected in the icon view; 0 at launch, not kept.
+    static double keepSpringLoadedItemSelectedDurationForIconView();
+    static void setKeepSpringLoadedItemSelectedDurationForIconView(double seconds);
 
     // Forgets the cached class values so the next read goes to the settings store (tests).
     static void resetClassCachesForTesting();
