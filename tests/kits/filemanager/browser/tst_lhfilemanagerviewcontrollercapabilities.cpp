@@ -1,5 +1,5 @@
-#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/runtime/NotificationCenter.h"
