@@ -300,31 +300,29 @@ void LHDrawer::setContentView(QWidget *view)
     }
 }
 
-void LHDrawer::setContentSize(QSizeF size)
+// An open drawer's resize limits follow its sizes at once.
+void LHDrawer::setSizeAndUpdateConstraints(QSizeF &field, QSizeF size)
 {
-    if (size == m_contentSize)
+    if (size == field)
         return;
-    m_contentSize = size;
+    field = size;
     if (m_state == Open)
         updateDrawerResizeConstraints();
+}
+
+void LHDrawer::setContentSize(QSizeF size)
+{
+    setSizeAndUpdateConstraints(m_contentSize, size);
 }
 
 void LHDrawer::setMinContentSize(QSizeF size)
 {
-    if (size == m_minContentSize)
-        return;
-    m_minContentSize = size;
-    if (m_state == Open)
-        updateDrawerResizeConstraints();
+    setSizeAndUpdateConstraints(m_minContentSize, size);
 }
 
 void LHDrawer::setMaxContentSize(QSizeF size)
 {
-    if (size == m_maxContentSize)
-        return;
-    m_maxContentSize = size;
-    if (m_state == Open)
-        updateDrawerResizeConstraints();
+    setSizeAndUpdateConstraints(m_maxContentSize, size);
 }
 
 void LHDrawer::setLeadingOffset(qreal offset)

@@ -102,6 +102,7 @@ public:
 private:
     void configureDrawerWindowWithParentWindow(LHDrawerHost *parent);
     void updateDrawerResizeConstraints();
+    void setSizeAndUpdateConstraints(QSizeF &field, QSizeF size);
     void setOpenFrameIfOpen();
     void post(const char *name);
 
