@@ -22,6 +22,21 @@ platform::SerialQueue &releaseQueue()
     return *queue;
 }
 
+// The item's facts are read and written from the resolver queue and the main thread alike.
+template<typename T>
+T readLocked(std::mutex &mutex, const T &field)
+{
+    std::lock_guard lock(mutex);
+    return field;
+}
+
+template<typename T>
+void writeLocked(std::mutex &mutex, T &field, const T &value)
+{
+    std::lock_guard lock(mutex);
+    field = value;
+}
+
 } // namespace
 
 LHFileURLQuicklookPreviewItem::LHFileURLQuicklookPreviewItem(ConstructionTag, const QUrl &fileURL)
@@ -99,61 +114,51 @@ platform::PreviewItemPtr LHFileURLQuicklookPreviewItem::quicklookPreviewItemValu
 
 QUrl LHFileURLQuicklookPreviewItem::previewItemURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return _previewItemURL;
+    return readLocked(m_mutex, _previewItemURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setPreviewItemURL(const QUrl &url)
 {
-    std::lock_guard lock(m_mutex);
-    _previewItemURL = url;
+    writeLocked(m_mutex, _previewItemURL, url);
 }
 
 QString LHFileURLQuicklookPreviewItem::previewItemTitle() const
 {
-    std::lock_guard lock(m_mutex);
-    return _previewItemTitle;
+    return readLocked(m_mutex, _previewItemTitle);
 }
 
 void LHFileURLQuicklookPreviewItem::setPreviewItemTitle(const QString &title)
 {
-    std::lock_guard lock(m_mutex);
-    _previewItemTitle = title;
+    writeLocked(m_mutex, _previewItemTitle, title);
 }
 
 QUrl LHFileURLQuicklookPreviewItem::resolvedPreviewItemURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return _resolvedPreviewItemURL;
+    return readLocked(m_mutex, _resolvedPreviewItemURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setResolvedPreviewItemURL(const QUrl &url)
 {
-    std::lock_guard lock(m_mutex);
-    _resolvedPreviewItemURL = url;
+    writeLocked(m_mutex, _resolvedPreviewItemURL, url);
 }
 
 bool LHFileURLQuicklookPreviewItem::hasResolvedPreviewURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return _hasResolvedPreviewURL;
+    return readLocked(m_mutex, _hasResolvedPreviewURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setHasResolvedPreviewURL(bool resolved)
 {
-    std::lock_guard lock(m_mutex);
-    _hasResolvedPreviewURL = resolved;
+    writeLocked(m_mutex, _hasResolvedPreviewURL, resolved);
 }
 
 platform::PreviewItemPtr LHFileURLQuicklookPreviewItem::theQuicklookPreviewItemValue() const
 {
-    std::lock_guard lock(m_mutex);
-    return _theQuicklookPreviewItemValue;
+    return readLocked(m_mutex, _theQuicklookPreviewItemValue);
 }
 
 void LHFileURLQuicklookPreviewItem::setTheQuicklookPreviewItemValue(
     const platform::PreviewItemPtr &item)
 {
-    std::lock_guard lock(m_mutex);
-    _theQuicklookPreviewItemValue = item;
+    writeLocked(m_mutex, _theQuicklookPreviewItemValue, item);
 }
