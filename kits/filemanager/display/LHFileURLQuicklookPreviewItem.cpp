@@ -3,6 +3,7 @@
 #include "filemanager/model/UrlExtras.h"
 
 #include "platform/files/Paths.h"
+#include "platform/runtime/LockedValue.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -20,21 +21,6 @@ platform::SerialQueue &releaseQueue()
     static auto *queue = new platform::SerialQueue(
         QLatin1String(LHFileURLQuicklookPreviewItem::QueueLabel) + QLatin1String(".release"));
     return *queue;
-}
-
-// The item's facts are read and written from the resolver queue and the main thread alike.
-template<typename T>
-T readLocked(std::mutex &mutex, const T &field)
-{
-    std::lock_guard lock(mutex);
-    return field;
-}
-
-template<typename T>
-void writeLocked(std::mutex &mutex, T &field, const T &value)
-{
-    std::lock_guard lock(mutex);
-    field = value;
 }
 
 } // namespace
@@ -114,51 +100,51 @@ platform::PreviewItemPtr LHFileURLQuicklookPreviewItem::quicklookPreviewItemValu
 
 QUrl LHFileURLQuicklookPreviewItem::previewItemURL() const
 {
-    return readLocked(m_mutex, _previewItemURL);
+    return platform::readLocked(m_mutex, _previewItemURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setPreviewItemURL(const QUrl &url)
 {
-    writeLocked(m_mutex, _previewItemURL, url);
+    platform::writeLocked(m_mutex, _previewItemURL, url);
 }
 
 QString LHFileURLQuicklookPreviewItem::previewItemTitle() const
 {
-    return readLocked(m_mutex, _previewItemTitle);
+    return platform::readLocked(m_mutex, _previewItemTitle);
 }
 
 void LHFileURLQuicklookPreviewItem::setPreviewItemTitle(const QString &title)
 {
-    writeLocked(m_mutex, _previewItemTitle, title);
+    platform::writeLocked(m_mutex, _previewItemTitle, title);
 }
 
 QUrl LHFileURLQuicklookPreviewItem::resolvedPreviewItemURL() const
 {
-    return readLocked(m_mutex, _resolvedPreviewItemURL);
+    return platform::readLocked(m_mutex, _resolvedPreviewItemURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setResolvedPreviewItemURL(const QUrl &url)
 {
-    writeLocked(m_mutex, _resolvedPreviewItemURL, url);
+    platform::writeLocked(m_mutex, _resolvedPreviewItemURL, url);
 }
 
 bool LHFileURLQuicklookPreviewItem::hasResolvedPreviewURL() const
 {
-    return readLocked(m_mutex, _hasResolvedPreviewURL);
+    return platform::readLocked(m_mutex, _hasResolvedPreviewURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setHasResolvedPreviewURL(bool resolved)
 {
-    writeLocked(m_mutex, _hasResolvedPreviewURL, resolved);
+    platform::writeLocked(m_mutex, _hasResolvedPreviewURL, resolved);
 }
 
 platform::PreviewItemPtr LHFileURLQuicklookPreviewItem::theQuicklookPreviewItemValue() const
 {
-    return readLocked(m_mutex, _theQuicklookPreviewItemValue);
+    return platform::readLocked(m_mutex, _theQuicklookPreviewItemValue);
 }
 
 void LHFileURLQuicklookPreviewItem::setTheQuicklookPreviewItemValue(
     const platform::PreviewItemPtr &item)
 {
-    writeLocked(m_mutex, _theQuicklookPreviewItemValue, item);
+    platform::writeLocked(m_mutex, _theQuicklookPreviewItemValue, item);
 }
