@@ -1,12 +1,17 @@
-// Real keys typed on the X server by xdotool, and a widget that stands for the rest of a window:
-// it takes the focus and records the keys it is given.
+// Real keys typed on the X server by xdotool, a widget that stands for the rest of a window (it
+// takes the focus and records the keys it is given), and an active window to type into.
 #pragma once
+
+#include "support/Wait.h"
 
 #include <QKeyEvent>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+
+#include <chrono>
 
 namespace fixtures {
 
@@ -38,5 +43,18 @@ protected:
         event->accept();
     }
 };
+
+// Shows `window`, waits until the window manager has made it the active one and gives `focus` the
+// keyboard, so that typed keys reach it.
+inline bool showActiveWithFocus(QWidget &window, QWidget *focus, std::chrono::milliseconds timeout)
+{
+    window.show();
+    window.activateWindow();
+    window.raise();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    focus->setFocus();
+    return waitUntil([focus] { return focus->hasFocus(); }, timeout);
+}
 
 } // namespace fixtures

@@ -62,16 +62,7 @@ struct PaneWindow
         layout->addWidget(recorder);
     }
 
-    bool showActive()
-    {
-        window.show();
-        window.activateWindow();
-        window.raise();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        recorder->setFocus();
-        return fixtures::waitUntil([this] { return recorder->hasFocus(); }, Timeout);
-    }
+    bool showActive() { return fixtures::showActiveWithFocus(window, recorder, Timeout); }
 };
 
 // Types `x` and waits for it to reach the recorder, so that every key typed before it has been

@@ -86,16 +86,7 @@ struct PaneWindow
                                                                       KeyModifierCommand, 1);
     }
 
-    bool showActive()
-    {
-        window.show();
-        window.activateWindow();
-        window.raise();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        recorder->setFocus();
-        return fixtures::waitUntil([this] { return recorder->hasFocus(); }, Timeout);
-    }
+    bool showActive() { return fixtures::showActiveWithFocus(window, recorder, Timeout); }
 };
 
 } // namespace
