@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 LHDrawer::LHDrawer(QSizeF contentSize, LHRectEdge preferredEdge, LHDrawerHost *parentWindow,
                    QObject *parent)
@@ -100,38 +101,40 @@ QRectF LHDrawer::computeDrawerWindowRectForEdge(LHRectEdge edge, bool closed) co
         return room < wanted ? std::max(room, minimum) : wanted;
     };
 
+    // Along the parent's side: inset by the offsets, or the whole side when they leave no room.
+    auto along = [this](qreal origin, qreal extent, qreal offsetAtOrigin) {
+        const qreal start = origin + offsetAtOrigin;
+        const qreal length = extent - m_leadingOffset - m_trailingOffset;
+        if (offsetAtOrigin < 0 || length <= 0 || length > extent ||
+            start + length > origin + extent)
+            return std::pair(origin, extent);
+        return std::pair(start, length);
+    };
+    // Across it: open beside the parent, or closed behind it, half its size at most.
+    auto across = [closed, &fitted](qreal origin, qreal extent, qreal wanted, qreal minimum,
+                                    qreal currentSize, bool beforeOrigin) {
+        if (!closed) {
+            const qreal size = fitted(wanted, minimum);
+            return std::pair(beforeOrigin ? origin - size : origin + extent, size);
+        }
+        const qreal size = std::min(std::floor(extent / 2), currentSize);
+        return std::pair(beforeOrigin ? origin : origin + extent - size, size);
+    };
+
     switch (edge) {
     case LHRectEdge::MinX:
     case LHRectEdge::MaxX: {
-        qreal y = py + m_trailingOffset;
-        qreal height = ph - m_leadingOffset - m_trailingOffset;
-        if (m_trailingOffset < 0 || height <= 0 || height > ph || y + height > py + ph) {
-            y = py;
-            height = ph;
-        }
-        const bool left = edge == LHRectEdge::MinX;
-        if (!closed) {
-            const qreal width = fitted(m_contentSize.width(), m_minContentSize.width());
-            return QRectF(left ? px - width : px + pw, y, width, height);
-        }
-        const qreal width = std::min(std::floor(pw / 2), current.width());
-        return QRectF(left ? px : px + pw - width, y, width, height);
+        const auto [y, height] = along(py, ph, m_trailingOffset);
+        const auto [x, width] = across(px, pw, m_contentSize.width(), m_minContentSize.width(),
+                                       current.width(), edge == LHRectEdge::MinX);
+        return QRectF(x, y, width, height);
     }
     case LHRectEdge::MinY:
     case LHRectEdge::MaxY: {
-        qreal x = px + m_leadingOffset;
-        qreal width = pw - m_leadingOffset - m_trailingOffset;
-        if (m_leadingOffset < 0 || width <= 0 || width > pw || x + width > px + pw) {
-            x = px;
-            width = pw;
-        }
-        const bool bottom = edge == LHRectEdge::MinY;
-        if (!closed) {
-            const qreal height = fitted(m_contentSize.height(), m_minContentSize.height());
-            return QRectF(x, bottom ? py - height : py + ph, width, height);
-        }
-        const qreal height = std::min(std::floor(ph / 2), current.height());
-        return QRectF(x, bottom ? py : py + ph - height, width, height);
+        const auto [x, width] = along(px, pw, m_leadingOffset);
+        const auto [y, height] = across(py, ph, m_contentSize.height(), m_minContentSize.height(),
+                                        current.height(), edge == LHRectEdge::MinY);
+        return QRectF(x, y, width, height);
     }
     }
     return QRectF();
