@@ -1,11 +1,13 @@
 // Shared pieces of the popover's screenshot programs: content that looks like the file manager,
-// showing the popover on a real X server until it has settled, and grabbing the screen around it.
+// showing the popover on a real X server until it has settled, grabbing the screen around it, and
+// where the pictures go.
 #pragma once
 
 #include "shell/RVPopover.h"
 
 #include "support/Wait.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,9 +15,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextStream>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -62,5 +66,36 @@ inline QPixmap grabScreen(const QRect &rect)
     const QRect shot = rect.intersected(screen->geometry());
     return screen->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height());
 }
+
+// The folder named on the command line, else the current one; made when missing.
+inline QString outputFolder(int argc, char *argv[])
+{
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The height of the panel's band at the top of the screen, where status items sit.
+inline int panelBand()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return std::max(screen->availableGeometry().top() - screen->geometry().top(), 24);
+}
+
+// Says which pictures were written; the program fails when any was not.
+class ShotReport
+{
+public:
+    void add(bool saved, const QString &path)
+    {
+        m_failures += saved ? 0 : 1;
+        m_out << (saved ? "wrote " : "could not write ") << path << Qt::endl;
+    }
+    int exitCode() const { return m_failures == 0 ? 0 : 1; }
+
+private:
+    QTextStream m_out {stdout};
+    int m_failures = 0;
+};
 
 } // namespace popoverscreenshot

@@ -16,7 +16,6 @@
 #include <QIcon>
 #include <QListWidget>
 #include <QStandardPaths>
-#include <QTextStream>
 
 using popoverfixtures::FakeAnchor;
 using namespace popoverscreenshot;
@@ -52,17 +51,14 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     LHUserDefaults::standardUserDefaults()->removeObjectForKey(
         QStringLiteral("SidebarDrawerHiddenKey"));
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
-    QTextStream out(stdout);
+    const QString folder = outputFolder(argc, argv);
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int panel = QGuiApplication::primaryScreen()->availableGeometry().top() - screen.top();
-    const int band = std::max(panel, 24);
+    const int band = panelBand();
     FakeAnchor right(QRectF(screen.right() + 1 - 400, screen.top(), 24, band));
     FakeAnchor left(QRectF(screen.left() + 20, screen.top(), 24, band));
 
-    int failures = 0;
+    ShotReport report;
     auto take = [&](PopoverAnchor *anchor, bool dark, const QString &name) {
         RVPopover popover;
         popover.setContentViewController(makeContent(
@@ -72,12 +68,10 @@ int main(int argc, char *argv[])
         popover.setAnchorToViewDuringResize(anchor);
         popover.setDarkModeEnabled(dark);
         const QString path = QDir(folder).filePath(name);
-        const bool saved = shoot(popover, path);
-        failures += saved ? 0 : 1;
-        out << (saved ? "wrote " : "could not write ") << path << Qt::endl;
+        report.add(shoot(popover, path), path);
     };
     take(&right, false, QStringLiteral("drawer-light.png"));
     take(&right, true, QStringLiteral("drawer-dark.png"));
     take(&left, false, QStringLiteral("drawer-screen-left-edge.png"));
-    return failures == 0 ? 0 : 1;
+    return report.exitCode();
 }

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QTextStream>
 
 using popoverfixtures::FakeAnchor;
 using namespace popoverscreenshot;
@@ -32,13 +31,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
-    QTextStream out(stdout);
+    const QString folder = outputFolder(argc, argv);
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int panel = QGuiApplication::primaryScreen()->availableGeometry().top() - screen.top();
-    const int band = std::max(panel, 24);
+    const int band = panelBand();
     FakeAnchor top(QRectF(screen.right() + 1 - 60, screen.top(), 24, band));
     FakeAnchor bottom(QRectF(screen.right() + 1 - 300, screen.bottom() + 1 - band, 24, band));
 
@@ -46,17 +42,15 @@ int main(int argc, char *argv[])
     popover.setContentViewController(
         makeContent({"Budget 2024.ods", "Holiday photos", "Notes.md", "Report.pdf",
                      "Screenshot.png", "Scripts", "todo.txt"}));
-    int failures = 0;
+    ShotReport report;
     auto take = [&](PopoverAnchor *anchor, bool dark, const QString &name) {
         popover.setAnchorToViewDuringResize(anchor);
         popover.setDarkModeEnabled(dark);
         const QString path = QDir(folder).filePath(name);
-        const bool saved = shoot(popover, path);
-        failures += saved ? 0 : 1;
-        out << (saved ? "wrote " : "could not write ") << path << Qt::endl;
+        report.add(shoot(popover, path), path);
     };
     take(&top, false, QStringLiteral("popover-top-light.png"));
     take(&top, true, QStringLiteral("popover-top-dark.png"));
     take(&bottom, false, QStringLiteral("popover-bottom-light.png"));
-    return failures == 0 ? 0 : 1;
+    return report.exitCode();
 }
