@@ -171,14 +171,17 @@ void LHDrawer::openOnEdge(LHRectEdge edge)
     if (m_delegate)
         m_delegate->drawerWillOpen(this);
     post(LHDrawerWillOpenNotification);
-    animateDrawerWindowTo(computeDrawerWindowRectForEdge(edge, false), [this] {
-        m_state = Open;
-        m_drawerWindow->setEnableTheMouseTracking(true);
-        if (m_delegate)
-            m_delegate->drawerDidOpen(this);
-        post(LHDrawerDidOpenNotification);
-        updateDrawerResizeConstraints();
-    });
+    animateDrawerWindowTo(computeDrawerWindowRectForEdge(edge, false), [this] { finishOpening(); });
+}
+
+void LHDrawer::finishOpening()
+{
+    m_state = Open;
+    m_drawerWindow->setEnableTheMouseTracking(true);
+    if (m_delegate)
+        m_delegate->drawerDidOpen(this);
+    post(LHDrawerDidOpenNotification);
+    updateDrawerResizeConstraints();
 }
 
 void LHDrawer::close()
@@ -190,14 +193,8 @@ void LHDrawer::close()
         const bool opening = m_state == Opening;
         animateDrawerWindowTo(computeDrawerWindowRectForEdge(m_currentEdge, false),
                               [this, opening] {
-                                  if (!opening)
-                                      return;
-                                  m_state = Open;
-                                  m_drawerWindow->setEnableTheMouseTracking(true);
-                                  if (m_delegate)
-                                      m_delegate->drawerDidOpen(this);
-                                  post(LHDrawerDidOpenNotification);
-                                  updateDrawerResizeConstraints();
+                                  if (opening)
+                                      finishOpening();
                               });
         return;
     }

@@ -104,6 +104,7 @@ private:
     void updateDrawerResizeConstraints();
     void setSizeAndUpdateConstraints(QSizeF &field, QSizeF size);
     void setOpenFrameIfOpen();
+    void finishOpening();
     void post(const char *name);
 
     bool didConfigureDrawerWindow = false;
