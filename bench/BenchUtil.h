@@ -1,9 +1,12 @@
-// Shared bits of the benchmark drivers: timing the best of several rounds and the result line.
+// Shared bits of the benchmark drivers: the scratch folder, timing the best of several rounds and
+// the result line.
 // Waiting for the measured work is the tests' own waitUntil(), turning without sleeps.
 #pragma once
 
 #include "support/Wait.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -13,6 +16,18 @@
 #include <functional>
 
 namespace bench {
+
+// The benchmark's scratch folder `name` in $QB_BENCH_DIR, else beside the build; whatever an
+// earlier run left there is removed first.
+inline QString freshScratchFolder(const QString &name)
+{
+    QString base = qEnvironmentVariable("QB_BENCH_DIR");
+    if (base.isEmpty())
+        base = QCoreApplication::applicationDirPath() + QLatin1String("/..");
+    const QString scratch = QDir(base).absoluteFilePath(name);
+    QDir(scratch).removeRecursively();
+    return scratch;
+}
 
 // The best wall time in milliseconds of `rounds` runs of `fn`; the best run is the one least
 // disturbed by the rest of the machine.

@@ -79,11 +79,7 @@ QString timeSha256sum(const QString &path, double *ms)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QString base = qEnvironmentVariable("QB_BENCH_DIR");
-    if (base.isEmpty())
-        base = QCoreApplication::applicationDirPath() + QLatin1String("/..");
-    const QString scratch = QDir(base).absoluteFilePath(QStringLiteral("bench-checksum-scratch"));
-    QDir(scratch).removeRecursively();
+    const QString scratch = bench::freshScratchFolder(QStringLiteral("bench-checksum-scratch"));
     QDir().mkpath(scratch);
     const QString path = scratch + QLatin1String("/data.bin");
     std::printf("preparing %s\n", qPrintable(path));

@@ -115,11 +115,7 @@ void print(const char *name, const Result &result)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString base = qEnvironmentVariable("QB_BENCH_DIR");
-    if (base.isEmpty())
-        base = QCoreApplication::applicationDirPath() + QLatin1String("/..");
-    const QString scratch = QDir(base).absoluteFilePath(QStringLiteral("bench-copy-scratch"));
-    QDir(scratch).removeRecursively();
+    const QString scratch = bench::freshScratchFolder(QStringLiteral("bench-copy-scratch"));
     if (!QDir().mkpath(scratch)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(scratch));
         return 1;

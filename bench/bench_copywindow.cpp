@@ -100,11 +100,7 @@ double timeCp(const QList<QUrl> &sources, const QString &target)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QString base = qEnvironmentVariable("QB_BENCH_DIR");
-    if (base.isEmpty())
-        base = QCoreApplication::applicationDirPath() + QLatin1String("/..");
-    const QString scratch = QDir(base).absoluteFilePath(QStringLiteral("bench-copywindow-scratch"));
-    QDir(scratch).removeRecursively();
+    const QString scratch = bench::freshScratchFolder(QStringLiteral("bench-copywindow-scratch"));
     const QString sourceRoot = scratch + QLatin1String("/source");
     const QString target = scratch + QLatin1String("/target");
     QList<QUrl> sources;

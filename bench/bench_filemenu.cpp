@@ -57,11 +57,7 @@ bool makeSelection(const QString &folder, QList<QUrl> *urls, QList<QByteArray> *
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QString base = qEnvironmentVariable("QB_BENCH_DIR");
-    if (base.isEmpty())
-        base = QCoreApplication::applicationDirPath() + QLatin1String("/..");
-    const QString scratch = QDir(base).absoluteFilePath(QStringLiteral("bench-filemenu-scratch"));
-    QDir(scratch).removeRecursively();
+    const QString scratch = bench::freshScratchFolder(QStringLiteral("bench-filemenu-scratch"));
     QDir().mkpath(scratch);
     QList<QUrl> urls;
     QList<QByteArray> paths;

@@ -84,11 +84,7 @@ int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    QString base = qEnvironmentVariable("QB_BENCH_DIR");
-    if (base.isEmpty())
-        base = QCoreApplication::applicationDirPath() + QLatin1String("/..");
-    const QString scratch = QDir(base).absoluteFilePath(QStringLiteral("bench-preview-scratch"));
-    QDir(scratch).removeRecursively();
+    const QString scratch = bench::freshScratchFolder(QStringLiteral("bench-preview-scratch"));
     QDir().mkpath(scratch);
     std::printf("preparing %d photos of %dx%d in %s\n", Photos, PhotoSize.width(),
                 PhotoSize.height(), qPrintable(scratch));

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 LHDrawer::LHDrawer(QSizeF contentSize, LHRectEdge preferredEdge, LHDrawerHost *parentWindow,
                    QObject *parent)
@@ -100,38 +101,40 @@ QRectF LHDrawer::computeDrawerWindowRectForEdge(LHRectEdge edge, bool closed) co
         return room < wanted ? std::max(room, minimum) : wanted;
     };
 
+    // Along the parent's side: inset by the offsets, or the whole side when they leave no room.
+    auto along = [this](qreal origin, qreal extent, qreal offsetAtOrigin) {
+        const qreal start = origin + offsetAtOrigin;
+        const qreal length = extent - m_leadingOffset - m_trailingOffset;
+        if (offsetAtOrigin < 0 || length <= 0 || length > extent ||
+            start + length > origin + extent)
+            return std::pair(origin, extent);
+        return std::pair(start, length);
+    };
+    // Across it: open beside the parent, or closed behind it, half its size at most.
+    auto across = [closed, &fitted](qreal origin, qreal extent, qreal wanted, qreal minimum,
+                                    qreal currentSize, bool beforeOrigin) {
+        if (!closed) {
+            const qreal size = fitted(wanted, minimum);
+            return std::pair(beforeOrigin ? origin - size : origin + extent, size);
+        }
+        const qreal size = std::min(std::floor(extent / 2), currentSize);
+        return std::pair(beforeOrigin ? origin : origin + extent - size, size);
+    };
+
     switch (edge) {
     case LHRectEdge::MinX:
     case LHRectEdge::MaxX: {
-        qreal y = py + m_trailingOffset;
-        qreal height = ph - m_leadingOffset - m_trailingOffset;
-        if (m_trailingOffset < 0 || height <= 0 || height > ph || y + height > py + ph) {
-            y = py;
-            height = ph;
-        }
-        const bool left = edge == LHRectEdge::MinX;
-        if (!closed) {
-            const qreal width = fitted(m_contentSize.width(), m_minContentSize.width());
-            return QRectF(left ? px - width : px + pw, y, width, height);
-        }
-        const qreal width = std::min(std::floor(pw / 2), current.width());
-        return QRectF(left ? px : px + pw - width, y, width, height);
+        const auto [y, height] = along(py, ph, m_trailingOffset);
+        const auto [x, width] = across(px, pw, m_contentSize.width(), m_minContentSize.width(),
+                                       current.width(), edge == LHRectEdge::MinX);
+        return QRectF(x, y, width, height);
     }
     case LHRectEdge::MinY:
     case LHRectEdge::MaxY: {
-        qreal x = px + m_leadingOffset;
-        qreal width = pw - m_leadingOffset - m_trailingOffset;
-        if (m_leadingOffset < 0 || width <= 0 || width > pw || x + width > px + pw) {
-            x = px;
-            width = pw;
-        }
-        const bool bottom = edge == LHRectEdge::MinY;
-        if (!closed) {
-            const qreal height = fitted(m_contentSize.height(), m_minContentSize.height());
-            return QRectF(x, bottom ? py - height : py + ph, width, height);
-        }
-        const qreal height = std::min(std::floor(ph / 2), current.height());
-        return QRectF(x, bottom ? py : py + ph - height, width, height);
+        const auto [x, width] = along(px, pw, m_leadingOffset);
+        const auto [y, height] = across(py, ph, m_contentSize.height(), m_minContentSize.height(),
+                                        current.height(), edge == LHRectEdge::MinY);
+        return QRectF(x, y, width, height);
     }
     }
     return QRectF();
@@ -168,14 +171,17 @@ void LHDrawer::openOnEdge(LHRectEdge edge)
     if (m_delegate)
         m_delegate->drawerWillOpen(this);
     post(LHDrawerWillOpenNotification);
-    animateDrawerWindowTo(computeDrawerWindowRectForEdge(edge, false), [this] {
-        m_state = Open;
-        m_drawerWindow->setEnableTheMouseTracking(true);
-        if (m_delegate)
-            m_delegate->drawerDidOpen(this);
-        post(LHDrawerDidOpenNotification);
-        updateDrawerResizeConstraints();
-    });
+    animateDrawerWindowTo(computeDrawerWindowRectForEdge(edge, false), [this] { finishOpening(); });
+}
+
+void LHDrawer::finishOpening()
+{
+    m_state = Open;
+    m_drawerWindow->setEnableTheMouseTracking(true);
+    if (m_delegate)
+        m_delegate->drawerDidOpen(this);
+    post(LHDrawerDidOpenNotification);
+    updateDrawerResizeConstraints();
 }
 
 void LHDrawer::close()
@@ -187,14 +193,8 @@ void LHDrawer::close()
         const bool opening = m_state == Opening;
         animateDrawerWindowTo(computeDrawerWindowRectForEdge(m_currentEdge, false),
                               [this, opening] {
-                                  if (!opening)
-                                      return;
-                                  m_state = Open;
-                                  m_drawerWindow->setEnableTheMouseTracking(true);
-                                  if (m_delegate)
-                                      m_delegate->drawerDidOpen(this);
-                                  post(LHDrawerDidOpenNotification);
-                                  updateDrawerResizeConstraints();
+                                  if (opening)
+                                      finishOpening();
                               });
         return;
     }
@@ -300,31 +300,29 @@ void LHDrawer::setContentView(QWidget *view)
     }
 }
 
-void LHDrawer::setContentSize(QSizeF size)
+// An open drawer's resize limits follow its sizes at once.
+void LHDrawer::setSizeAndUpdateConstraints(QSizeF &field, QSizeF size)
 {
-    if (size == m_contentSize)
+    if (size == field)
         return;
-    m_contentSize = size;
+    field = size;
     if (m_state == Open)
         updateDrawerResizeConstraints();
+}
+
+void LHDrawer::setContentSize(QSizeF size)
+{
+    setSizeAndUpdateConstraints(m_contentSize, size);
 }
 
 void LHDrawer::setMinContentSize(QSizeF size)
 {
-    if (size == m_minContentSize)
-        return;
-    m_minContentSize = size;
-    if (m_state == Open)
-        updateDrawerResizeConstraints();
+    setSizeAndUpdateConstraints(m_minContentSize, size);
 }
 
 void LHDrawer::setMaxContentSize(QSizeF size)
 {
-    if (size == m_maxContentSize)
-        return;
-    m_maxContentSize = size;
-    if (m_state == Open)
-        updateDrawerResizeConstraints();
+    setSizeAndUpdateConstraints(m_maxContentSize, size);
 }
 
 void LHDrawer::setLeadingOffset(qreal offset)

@@ -102,7 +102,9 @@ public:
 private:
     void configureDrawerWindowWithParentWindow(LHDrawerHost *parent);
     void updateDrawerResizeConstraints();
+    void setSizeAndUpdateConstraints(QSizeF &field, QSizeF size);
     void setOpenFrameIfOpen();
+    void finishOpening();
     void post(const char *name);
 
     bool didConfigureDrawerWindow = false;

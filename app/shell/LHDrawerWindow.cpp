@@ -422,7 +422,32 @@ struct Axis
     {
         return vertical ? QSizeF(r.width(), length) : QSizeF(length, r.height());
     }
+    // The size with the length along this axis replaced.
+    QSizeF with(QSizeF s, qreal length) const
+    {
+        return vertical ? QSizeF(s.width(), length) : QSizeF(length, s.height());
+    }
 };
+
+// The least length the content takes along the axis: its minimum, or one point without one.
+qreal minimumLength(const LHDrawerWindow *window, Axis axis)
+{
+    const qreal minimum = axis.len(window->contentMinSize());
+    return minimum > 0 ? minimum : 1;
+}
+
+// A dragged length held to the content's maximum, when it has one.
+qreal cappedLength(qreal distance, qreal maximum)
+{
+    return distance > maximum && maximum > 0 ? maximum : distance;
+}
+
+// Ending the drag of a drawer that stays open: the drawer keeps the length it was given.
+void keepDraggedLength(LHDrawer *drawer, Axis axis, qreal length)
+{
+    if (drawer)
+        drawer->setContentSize(axis.with(drawer->contentSize(), length));
+}
 
 // The drawer hangs before the parent (left of it, or below it).
 bool resizeLowerEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Axis axis,
@@ -430,8 +455,7 @@ bool resizeLowerEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Ax
                      const std::function<std::optional<QSizeF>(QSizeF)> &askDelegate,
                      const std::function<void(const QRectF &)> &snapTo)
 {
-    const qreal minimum =
-        axis.len(window->contentMinSize()) > 0 ? axis.len(window->contentMinSize()) : 1;
+    const qreal minimum = minimumLength(window, axis);
     const qreal maximum = axis.len(window->contentMaxSize());
     const QRectF f = window->frame();
     const qreal p = axis.pos(parent);
@@ -441,7 +465,7 @@ bool resizeLowerEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Ax
         if (m < p) {
             const qreal distance = p - m;
             if (distance >= minimum && distance > 1)
-                target = distance > maximum && maximum > 0 ? maximum : distance;
+                target = cappedLength(distance, maximum);
         }
         qreal position = m;
         if (target != axis.len(f)) {
@@ -469,11 +493,7 @@ bool resizeLowerEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Ax
         } else {
             if (axis.pos(f) + length != p)
                 snapTo(axis.with(f, p - length, length));
-            if (drawer) {
-                const QSizeF content = drawer->contentSize();
-                drawer->setContentSize(axis.vertical ? QSizeF(content.width(), length)
-                                                     : QSizeF(length, content.height()));
-            }
+            keepDraggedLength(drawer, axis, length);
         }
     }
     return false;
@@ -485,8 +505,7 @@ bool resizeUpperEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Ax
                      const std::function<std::optional<QSizeF>(QSizeF)> &askDelegate,
                      const std::function<void(const QRectF &)> &snapTo)
 {
-    const qreal minimum =
-        axis.len(window->contentMinSize()) > 0 ? axis.len(window->contentMinSize()) : 1;
+    const qreal minimum = minimumLength(window, axis);
     const qreal maximum = axis.len(window->contentMaxSize());
     const QRectF f = window->frame();
     const qreal edge = axis.pos(parent) + axis.len(parent);
@@ -509,7 +528,7 @@ bool resizeUpperEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Ax
                 if (!mouseBeyond)
                     newPosition = std::min(newPosition, position);
             } else {
-                target = distance > maximum && maximum > 0 ? maximum : distance;
+                target = cappedLength(distance, maximum);
                 newPosition = mouseBeyond ? edge : std::min(position + movement, position);
             }
             if (target != length) {
@@ -531,11 +550,7 @@ bool resizeUpperEdge(LHDrawerWindow *window, const LHDrawerMouseEvent &event, Ax
         } else {
             if (position != edge)
                 snapTo(axis.with(f, edge, length));
-            if (drawer) {
-                const QSizeF content = drawer->contentSize();
-                drawer->setContentSize(axis.vertical ? QSizeF(content.width(), length)
-                                                     : QSizeF(length, content.height()));
-            }
+            keepDraggedLength(drawer, axis, length);
         }
     }
     return false;

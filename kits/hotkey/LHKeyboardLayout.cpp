@@ -1,12 +1,11 @@
 #include "LHKeyboardLayout.h"
 
 #include "LHHotKeyKeyCodes.h"
+#include "LHX11Connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QThread>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -111,14 +110,11 @@ private:
 
 LayoutCache *layoutCache()
 {
-    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!application || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = lhApplicationX11Connection();
+    if (!connection)
         return nullptr;
     // One per process, kept with the application's connection.
-    static LayoutCache *const cache = new LayoutCache(x11->connection());
+    static LayoutCache *const cache = new LayoutCache(connection);
     return cache;
 }
 

@@ -1,12 +1,11 @@
 #include "LHX11HotKeyService.h"
 
 #include "LHHotKeyKeyCodes.h"
+#include "LHX11Connection.h"
 #include "platform/desktop/KeyModifiers.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 // The XKB header names a field "explicit".
@@ -85,13 +84,10 @@ private:
 
 std::unique_ptr<LHX11HotKeyService> LHX11HotKeyService::create()
 {
-    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!application || QGuiApplication::platformName() != QLatin1String("xcb"))
+    xcb_connection_t *connection = lhApplicationX11Connection();
+    if (!connection)
         return nullptr;
-    auto *x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return nullptr;
-    return std::unique_ptr<LHX11HotKeyService>(new LHX11HotKeyService(x11->connection()));
+    return std::unique_ptr<LHX11HotKeyService>(new LHX11HotKeyService(connection));
 }
 
 LHX11HotKeyService::LHX11HotKeyService(void *connection)

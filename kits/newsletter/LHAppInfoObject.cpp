@@ -1,7 +1,8 @@
 #include "newsletter/LHAppInfoObject.h"
 
+#include "platform/runtime/LockedValue.h"
+
 #include <QJsonValue>
-#include <QMutexLocker>
 
 LHAppInfoObject::LHAppInfoObject(const QJsonObject &appDictionary)
     : _appName(appDictionary.value(QLatin1String("trackName")).toString())
@@ -27,36 +28,30 @@ LHAppInfoObject::appInfoObjectFromJSONAppDictionary(const QJsonObject &appDictio
 
 QString LHAppInfoObject::appName() const
 {
-    QMutexLocker lock(&m_mutex);
-    return _appName;
+    return platform::readLocked(m_mutex, _appName);
 }
 
 void LHAppInfoObject::setAppName(const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
-    _appName = name;
+    platform::writeLocked(m_mutex, _appName, name);
 }
 
 QUrl LHAppInfoObject::iconImageURL() const
 {
-    QMutexLocker lock(&m_mutex);
-    return _iconImageURL;
+    return platform::readLocked(m_mutex, _iconImageURL);
 }
 
 void LHAppInfoObject::setIconImageURL(const QUrl &url)
 {
-    QMutexLocker lock(&m_mutex);
-    _iconImageURL = url;
+    platform::writeLocked(m_mutex, _iconImageURL, url);
 }
 
 QUrl LHAppInfoObject::appStoreLinkURL() const
 {
-    QMutexLocker lock(&m_mutex);
-    return _appStoreLinkURL;
+    return platform::readLocked(m_mutex, _appStoreLinkURL);
 }
 
 void LHAppInfoObject::setAppStoreLinkURL(const QUrl &url)
 {
-    QMutexLocker lock(&m_mutex);
-    _appStoreLinkURL = url;
+    platform::writeLocked(m_mutex, _appStoreLinkURL, url);
 }

@@ -3,6 +3,7 @@
 #include "filemanager/model/UrlExtras.h"
 
 #include "platform/files/Paths.h"
+#include "platform/runtime/LockedValue.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -99,61 +100,51 @@ platform::PreviewItemPtr LHFileURLQuicklookPreviewItem::quicklookPreviewItemValu
 
 QUrl LHFileURLQuicklookPreviewItem::previewItemURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return _previewItemURL;
+    return platform::readLocked(m_mutex, _previewItemURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setPreviewItemURL(const QUrl &url)
 {
-    std::lock_guard lock(m_mutex);
-    _previewItemURL = url;
+    platform::writeLocked(m_mutex, _previewItemURL, url);
 }
 
 QString LHFileURLQuicklookPreviewItem::previewItemTitle() const
 {
-    std::lock_guard lock(m_mutex);
-    return _previewItemTitle;
+    return platform::readLocked(m_mutex, _previewItemTitle);
 }
 
 void LHFileURLQuicklookPreviewItem::setPreviewItemTitle(const QString &title)
 {
-    std::lock_guard lock(m_mutex);
-    _previewItemTitle = title;
+    platform::writeLocked(m_mutex, _previewItemTitle, title);
 }
 
 QUrl LHFileURLQuicklookPreviewItem::resolvedPreviewItemURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return _resolvedPreviewItemURL;
+    return platform::readLocked(m_mutex, _resolvedPreviewItemURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setResolvedPreviewItemURL(const QUrl &url)
 {
-    std::lock_guard lock(m_mutex);
-    _resolvedPreviewItemURL = url;
+    platform::writeLocked(m_mutex, _resolvedPreviewItemURL, url);
 }
 
 bool LHFileURLQuicklookPreviewItem::hasResolvedPreviewURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return _hasResolvedPreviewURL;
+    return platform::readLocked(m_mutex, _hasResolvedPreviewURL);
 }
 
 void LHFileURLQuicklookPreviewItem::setHasResolvedPreviewURL(bool resolved)
 {
-    std::lock_guard lock(m_mutex);
-    _hasResolvedPreviewURL = resolved;
+    platform::writeLocked(m_mutex, _hasResolvedPreviewURL, resolved);
 }
 
 platform::PreviewItemPtr LHFileURLQuicklookPreviewItem::theQuicklookPreviewItemValue() const
 {
-    std::lock_guard lock(m_mutex);
-    return _theQuicklookPreviewItemValue;
+    return platform::readLocked(m_mutex, _theQuicklookPreviewItemValue);
 }
 
 void LHFileURLQuicklookPreviewItem::setTheQuicklookPreviewItemValue(
     const platform::PreviewItemPtr &item)
 {
-    std::lock_guard lock(m_mutex);
-    _theQuicklookPreviewItemValue = item;
+    platform::writeLocked(m_mutex, _theQuicklookPreviewItemValue, item);
 }

@@ -1,7 +1,8 @@
 // Shared pieces of the popover's tests: an anchor to hang the popover under, fake screens, the
-// settings and the beep.
+// settings, the beep, content views and the drawer's animation.
 #pragma once
 
+#include "shell/LHDrawer.h"
 #include "shell/PopoverAnchor.h"
 #include "shell/RVPopover.h"
 #include "shell/ScreenEnvironment.h"
@@ -9,7 +10,9 @@
 #include "filemanager/model/LHUserDefaults.h"
 #include "platform/desktop/Sound.h"
 
+#include <QPropertyAnimation>
 #include <QRectF>
+#include <QWidget>
 
 #include <optional>
 
@@ -82,6 +85,21 @@ inline void clearPopoverSettings()
     defaults->removeObjectForKey(SidebarDrawerHiddenKey);
     defaults->removeObjectForKey(SidebarDrawerWidthKey);
     defaults->removeObjectForKey(SavedSizeForContentViewControllerKey);
+}
+
+// A plain content view of this size.
+inline QWidget *makeWidget(QSize size)
+{
+    auto *widget = new QWidget;
+    widget->resize(size);
+    return widget;
+}
+
+// Moves the drawer's running animation to its end.
+inline void finishAnimation(LHDrawer &drawer)
+{
+    if (QPropertyAnimation *animation = drawer.runningAnimation())
+        animation->setCurrentTime(animation->duration());
 }
 
 } // namespace popoverfixtures

@@ -5,11 +5,13 @@ qb_add_test(tst_rvlaunchatlogintoggler SOURCES tst_rvlaunchatlogintoggler.cpp
     LIBS QuillboxPlus_objects PkgConfig::GIO)
 # GLib's headers come with -pthread, which the tests' precompiled header was made without.
 set_target_properties(tst_rvlaunchatlogintoggler PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
-qb_add_test(tst_qbapplicationmenubar SOURCES tst_qbapplicationmenubar.cpp LIBS QuillboxPlus_objects)
+qb_add_test(tst_qbapplicationmenubar SOURCES tst_qbapplicationmenubar.cpp MenuBarTestWindows.h
+    LIBS QuillboxPlus_objects)
 qb_add_test(tst_aliasfolderpermission SOURCES tst_aliasfolderpermission.cpp
     LIBS QuillboxPlus_objects)
 # Keys typed with xdotool into windows the window manager focused.
-qb_add_test(tst_qbapplicationmenubar_x11 SOURCES tst_qbapplicationmenubar_x11.cpp
+qb_add_test(tst_qbapplicationmenubar_x11
+    SOURCES tst_qbapplicationmenubar_x11.cpp MenuBarTestWindows.h
     LIBS QuillboxPlus_objects LABELS xvfb tray)
 
 # Not a test: pictures of the tray icon's menu and a window's menu bar, to look at.

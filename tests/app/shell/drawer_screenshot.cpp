@@ -2,63 +2,25 @@
 // anchor near the top right in the light and the dark appearance, and under an anchor at the
 // screen's left edge, where the popover moves right so that the drawer stays on the screen.
 //   scripts/xvfb-run --tray build/bin/drawer_screenshot OUTPUT_FOLDER
+#include "PopoverFixtures.h"
+#include "PopoverScreenshot.h"
+
 #include "shell/LHDrawer.h"
-#include "shell/PopoverAnchor.h"
 #include "shell/RVPopover.h"
 #include "shell/RVPopoverWindow.h"
 
 #include "filemanager/model/LHUserDefaults.h"
-#include "support/Wait.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QListWidget>
-#include <QPixmap>
-#include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
-#include <QTextStream>
-#include <QVBoxLayout>
-#include <QWidget>
 
-#include <optional>
+using popoverfixtures::FakeAnchor;
+using namespace popoverscreenshot;
 
 namespace {
-
-class ScreenshotAnchor : public PopoverAnchor
-{
-public:
-    explicit ScreenshotAnchor(QRectF rect)
-        : m_rect(rect)
-    { }
-    std::optional<QRectF> anchorRectOnScreen() const override { return m_rect; }
-    qreal anchorWidth() const override { return m_rect.width(); }
-
-private:
-    QRectF m_rect;
-};
-
-QWidget *makeContent()
-{
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    auto *toolbar = new QHBoxLayout;
-    for (const char *title : {"Back", "Forward", "New Folder"})
-        toolbar->addWidget(new QPushButton(QString::fromLatin1(title)));
-    toolbar->addStretch();
-    layout->addLayout(toolbar);
-    layout->addWidget(new QLabel(QStringLiteral("Documents")));
-    auto *list = new QListWidget;
-    for (const char *name :
-         {"Budget 2024.ods", "Holiday photos", "Notes.md", "Report.pdf", "todo.txt"})
-        list->addItem(QString::fromLatin1(name));
-    layout->addWidget(list);
-    content->resize(480, 360);
-    return content;
-}
 
 QWidget *makeSidebar()
 {
@@ -72,20 +34,11 @@ QWidget *makeSidebar()
 
 bool shoot(RVPopover &popover, const QString &path)
 {
-    popover.showRelativeToRectOfAnchorView();
-    QWidget *window = popover.windowWidget();
-    fixtures::waitUntil([window] { return window->isVisible() && window->isActiveWindow(); },
-                        std::chrono::seconds(5));
-    fixtures::waitUntil(
-        [&popover] { return popover.drawer() && popover.drawer()->state() == PopoverDrawer::Open; },
-        std::chrono::seconds(5));
-    // Let the window manager and the first paints settle.
-    int turns = 0;
-    fixtures::waitUntil([&turns] { return ++turns > 50; });
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect shot =
-        window->geometry().adjusted(-30, -30, 30, 30).intersected(screen->geometry());
-    const QPixmap pixmap = screen->grabWindow(0, shot.x(), shot.y(), shot.width(), shot.height());
+    showAndSettle(popover, [&popover] {
+        return popover.drawer() && popover.drawer()->state() == PopoverDrawer::Open;
+    });
+    const QPixmap pixmap =
+        grabScreen(popover.windowWidget()->geometry().adjusted(-30, -30, 30, 30));
     popover.close();
     return pixmap.save(path);
 }
@@ -98,31 +51,27 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     LHUserDefaults::standardUserDefaults()->removeObjectForKey(
         QStringLiteral("SidebarDrawerHiddenKey"));
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
-    QTextStream out(stdout);
+    const QString folder = outputFolder(argc, argv);
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int panel = QGuiApplication::primaryScreen()->availableGeometry().top() - screen.top();
-    const int band = std::max(panel, 24);
-    ScreenshotAnchor right(QRectF(screen.right() + 1 - 400, screen.top(), 24, band));
-    ScreenshotAnchor left(QRectF(screen.left() + 20, screen.top(), 24, band));
+    const int band = panelBand();
+    FakeAnchor right(QRectF(screen.right() + 1 - 400, screen.top(), 24, band));
+    FakeAnchor left(QRectF(screen.left() + 20, screen.top(), 24, band));
 
-    int failures = 0;
+    ShotReport report;
     auto take = [&](PopoverAnchor *anchor, bool dark, const QString &name) {
         RVPopover popover;
-        popover.setContentViewController(makeContent());
+        popover.setContentViewController(makeContent(
+            {"Budget 2024.ods", "Holiday photos", "Notes.md", "Report.pdf", "todo.txt"}));
         popover.setSidebarViewController(makeSidebar());
         popover.setPreferredSidebarViewControllerHeight(260);
         popover.setAnchorToViewDuringResize(anchor);
         popover.setDarkModeEnabled(dark);
         const QString path = QDir(folder).filePath(name);
-        const bool saved = shoot(popover, path);
-        failures += saved ? 0 : 1;
-        out << (saved ? "wrote " : "could not write ") << path << Qt::endl;
+        report.add(shoot(popover, path), path);
     };
     take(&right, false, QStringLiteral("drawer-light.png"));
     take(&right, true, QStringLiteral("drawer-dark.png"));
     take(&left, false, QStringLiteral("drawer-screen-left-edge.png"));
-    return failures == 0 ? 0 : 1;
+    return report.exitCode();
 }

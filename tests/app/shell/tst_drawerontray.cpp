@@ -31,13 +31,6 @@ QWidget *makeSidebar()
     return sidebar;
 }
 
-QWidget *makeContent()
-{
-    auto *content = new QWidget;
-    content->resize(480, 360);
-    return content;
-}
-
 bool drag(QPoint from, QPoint to)
 {
     QProcess xdotool;
@@ -91,7 +84,7 @@ void TestDrawerOnTray::dragWidensThenShutsAndTheNextPopoverHasNoDrawer()
     {
         RVPopover popover;
         popover.setAnchorToViewDuringResize(&anchor);
-        popover.setContentViewController(makeContent());
+        popover.setContentViewController(makeWidget(QSize(480, 360)));
         popover.setSidebarViewController(makeSidebar());
         popover.showRelativeToRectOfAnchorView();
         RVPopoverWindow *window = popover.window();
@@ -133,7 +126,7 @@ void TestDrawerOnTray::dragWidensThenShutsAndTheNextPopoverHasNoDrawer()
     RVPopover popover;
     QVERIFY(popover.isSidebarHidden());
     popover.setAnchorToViewDuringResize(&anchor);
-    popover.setContentViewController(makeContent());
+    popover.setContentViewController(makeWidget(QSize(480, 360)));
     popover.setSidebarViewController(makeSidebar());
     popover.showRelativeToRectOfAnchorView();
     QVERIFY(QTest::qWaitForWindowExposed(popover.window()));
@@ -149,9 +142,7 @@ void TestDrawerOnTray::drawerAtTheScreensLeftEdgeIsWhollyOnScreen()
                              std::max(available.top() - screen->geometry().top(), 24)));
     RVPopover popover;
     popover.setAnchorToViewDuringResize(&anchor);
-    auto *content = new QWidget;
-    content->resize(480, 490);
-    popover.setContentViewController(content);
+    popover.setContentViewController(makeWidget(QSize(480, 490)));
     popover.setSidebarViewController(makeSidebar());
     popover.setPreferredSidebarViewControllerHeight(300);
     popover.showRelativeToRectOfAnchorView();

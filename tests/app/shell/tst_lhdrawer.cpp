@@ -77,12 +77,22 @@ const QStringList CloseSteps {QStringLiteral("shouldClose"), QStringLiteral("wil
                               QStringLiteral("didClose"),
                               QStringLiteral("LHDrawerDidCloseNotification")};
 
-// Moves the drawer's running animation to its end.
-void finishAnimation(LHDrawer &drawer)
+// A 150 × 400 drawer on the left of a plain parent, with a recording delegate set.
+struct DelegatedDrawer
 {
-    if (QPropertyAnimation *animation = drawer.runningAnimation())
-        animation->setCurrentTime(animation->duration());
-}
+    explicit DelegatedDrawer(double duration, const QRectF &parentFrame = Parent)
+        : host(parentFrame)
+        , drawer(QSizeF(150, 400), LHRectEdge::MinX, &host)
+        , delegate(&drawer)
+    {
+        drawer.setDelegate(&delegate);
+        drawer.setAnimationDuration(duration);
+    }
+
+    PlainWindowDrawerHost host;
+    LHDrawer drawer;
+    RecordingDelegate delegate;
+};
 
 } // namespace
 
@@ -220,11 +230,8 @@ void TestLHDrawer::minimumAndMaximumContentSize()
 
 void TestLHDrawer::openAndCloseCallDelegateThenNotify()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Slow);
+    DelegatedDrawer rig(Slow);
+    auto &[host, drawer, delegate] = rig;
 
     drawer.open();
     QCOMPARE(drawer.state(), PopoverDrawer::Opening);
@@ -259,11 +266,8 @@ void TestLHDrawer::openAndCloseCallDelegateThenNotify()
 
 void TestLHDrawer::openWhenOpenAndCloseWhenClosedPostNothing()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Instant);
+    DelegatedDrawer rig(Instant);
+    auto &[host, drawer, delegate] = rig;
 
     drawer.close();
     QCOMPARE(delegate.log, QStringList());
@@ -283,12 +287,9 @@ void TestLHDrawer::openWhenOpenAndCloseWhenClosedPostNothing()
 
 void TestLHDrawer::refusedOpenLeavesItClosed()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
+    DelegatedDrawer rig(Instant);
+    auto &[host, drawer, delegate] = rig;
     delegate.allowOpen = false;
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Instant);
     const QRectF closedFrame = drawer.drawerWindow()->frame();
 
     drawer.open();
@@ -300,11 +301,8 @@ void TestLHDrawer::refusedOpenLeavesItClosed()
 
 void TestLHDrawer::refusedCloseAnimatesBackToOpenFrame()
 {
-    PlainWindowDrawerHost host(QRectF(300, 100, 500, 400));
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Slow);
+    DelegatedDrawer rig(Slow, QRectF(300, 100, 500, 400));
+    auto &[host, drawer, delegate] = rig;
     drawer.open();
     finishAnimation(drawer);
     // The user dragged it narrower, then let go.
@@ -328,11 +326,8 @@ void TestLHDrawer::refusedCloseAnimatesBackToOpenFrame()
 
 void TestLHDrawer::openingWhileClosingRestartsOpening()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Slow);
+    DelegatedDrawer rig(Slow);
+    auto &[host, drawer, delegate] = rig;
     drawer.open();
     finishAnimation(drawer);
     drawer.close();
@@ -354,11 +349,8 @@ void TestLHDrawer::openingWhileClosingRestartsOpening()
 
 void TestLHDrawer::closingWhileOpeningEndsClosed()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Slow);
+    DelegatedDrawer rig(Slow);
+    auto &[host, drawer, delegate] = rig;
     drawer.open();
     drawer.runningAnimation()->setCurrentTime(drawer.runningAnimation()->duration() / 2);
     delegate.log.clear();
@@ -424,11 +416,8 @@ void TestLHDrawer::parentClosedAndOrderedInBringsOpenDrawerBack()
 
 void TestLHDrawer::activeSpaceInconsistencyReopensOpenDrawer()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    RecordingDelegate delegate(&drawer);
-    drawer.setDelegate(&delegate);
-    drawer.setAnimationDuration(Slow);
+    DelegatedDrawer rig(Slow);
+    auto &[host, drawer, delegate] = rig;
 
     // Closed: nothing to re-attach.
     drawer.noteActiveSpaceChangeInconsistencyWithParentWindow();

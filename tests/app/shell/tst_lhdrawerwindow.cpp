@@ -51,6 +51,20 @@ void sendMouse(LHDrawerWindow *window, QEvent::Type type, QPointF global,
     QCoreApplication::sendEvent(view, &event);
 }
 
+// A drawer of this content size opened on one edge of the plain parent; animations end at once.
+struct OpenDrawer
+{
+    OpenDrawer(QSizeF contentSize, LHRectEdge edge)
+        : drawer(contentSize, edge, &host)
+    {
+        drawer.setAnimationDuration(Instant);
+        drawer.open();
+    }
+
+    PlainWindowDrawerHost host {Parent};
+    LHDrawer drawer;
+};
+
 // A drag at the outer edge: over the strip, press, move to `to`, and optionally release there.
 struct Drag
 {
@@ -211,10 +225,8 @@ void TestLHDrawerWindow::rightEdgeDrag()
     QFETCH(QRectF, dragged);
     QFETCH(bool, closes);
 
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MaxX, &host);
-    drawer.setAnimationDuration(Instant);
-    drawer.open();
+    OpenDrawer rig(QSizeF(150, 400), LHRectEdge::MaxX);
+    LHDrawer &drawer = rig.drawer;
     LHDrawerWindow *window = drawer.drawerWindow();
     QCOMPARE(window->frame(), QRectF(800, 100, 150, 400));
 
@@ -257,10 +269,8 @@ void TestLHDrawerWindow::bottomAndTopEdgeDrags()
 {
     // Bottom: the parent's bottom is at y 100; the mouse 150 below it makes it 150 high.
     {
-        PlainWindowDrawerHost host(Parent);
-        LHDrawer drawer(QSizeF(500, 100), LHRectEdge::MinY, &host);
-        drawer.setAnimationDuration(Instant);
-        drawer.open();
+        OpenDrawer rig(QSizeF(500, 100), LHRectEdge::MinY);
+        LHDrawer &drawer = rig.drawer;
         LHDrawerWindow *window = drawer.drawerWindow();
         QCOMPARE(window->frame(), QRectF(300, 0, 500, 100));
         Drag drag {window};
@@ -274,10 +284,8 @@ void TestLHDrawerWindow::bottomAndTopEdgeDrags()
     }
     // Top: the parent's top is at y 500; the mouse 80 above it, then back over the parent.
     {
-        PlainWindowDrawerHost host(Parent);
-        LHDrawer drawer(QSizeF(500, 100), LHRectEdge::MaxY, &host);
-        drawer.setAnimationDuration(Instant);
-        drawer.open();
+        OpenDrawer rig(QSizeF(500, 100), LHRectEdge::MaxY);
+        LHDrawer &drawer = rig.drawer;
         LHDrawerWindow *window = drawer.drawerWindow();
         QCOMPARE(window->frame(), QRectF(300, 500, 500, 100));
         Drag drag {window};
@@ -294,10 +302,8 @@ void TestLHDrawerWindow::bottomAndTopEdgeDrags()
 
 void TestLHDrawerWindow::otherEventsEndTheLoopWithoutChange()
 {
-    PlainWindowDrawerHost host(Parent);
-    LHDrawer drawer(QSizeF(150, 400), LHRectEdge::MinX, &host);
-    drawer.setAnimationDuration(Instant);
-    drawer.open();
+    OpenDrawer rig(QSizeF(150, 400), LHRectEdge::MinX);
+    LHDrawer &drawer = rig.drawer;
     LHDrawerWindow *window = drawer.drawerWindow();
 
     const LHDrawerMouseEvent other {LHDrawerMouseEvent::Other, atX(100), QPointF(-50, 0)};
@@ -343,11 +349,9 @@ void TestLHDrawerWindow::resizeCursorOnlyOverStripWhileOpen()
     QFETCH(bool, open);
     QFETCH(int, shape);
 
-    PlainWindowDrawerHost host(Parent);
     const bool sides = edge == 0 || edge == 2;
-    LHDrawer drawer(sides ? QSizeF(150, 400) : QSizeF(500, 100), LHRectEdge(edge), &host);
-    drawer.setAnimationDuration(Instant);
-    drawer.open();
+    OpenDrawer rig(sides ? QSizeF(150, 400) : QSizeF(500, 100), LHRectEdge(edge));
+    LHDrawer &drawer = rig.drawer;
     if (!open) {
         drawer.close();
         // Closing goes the same way once it is open again.

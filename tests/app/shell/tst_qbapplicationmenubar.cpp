@@ -1,6 +1,8 @@
 // The menu's keys follow the focus window: test windows of each kind are focused in turn and
 // every command's key is compared with its kind's column; the commands reach the focused
 // window's responders; document windows get the menus.
+#include "MenuBarTestWindows.h"
+
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/RVPopoverWindow.h"
 
@@ -15,17 +17,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-// Stand-ins for the document windows, told apart by class as the real ones will be.
-class TextDocumentWindowController : public QMainWindow
-{
-    Q_OBJECT
-};
-
-class ImageDocumentWindowController : public QMainWindow
-{
-    Q_OBJECT
-};
 
 // A focusable view that answers some of the commands, as the file browser and the text view do.
 class Responder : public QLineEdit
@@ -71,15 +62,11 @@ private Q_SLOTS:
     void theApplicationMenuHoldsTheProgramsCommands();
 
 private:
-    QWidget *windowOfKind(const QString &kind) const;
     bool focus(QWidget *window);
     QStringList keys() const;
 
     std::unique_ptr<QBApplicationMenuBar> m_menuBar;
-    std::unique_ptr<RVPopoverWindow> m_popover;
-    std::unique_ptr<TextDocumentWindowController> m_text;
-    std::unique_ptr<ImageDocumentWindowController> m_image;
-    std::unique_ptr<QMainWindow> m_settings;
+    std::unique_ptr<MenuBarTestWindows> m_windows;
 };
 
 void TestQBApplicationMenuBar::initTestCase()
@@ -91,14 +78,9 @@ void TestQBApplicationMenuBar::initTestCase()
     QBApplicationMenuBar second;
     second.awakeFromNib();
     QCOMPARE(QBApplicationMenuBar::mainMenu(), m_menuBar.get());
-    m_popover = std::make_unique<RVPopoverWindow>();
-    m_text = std::make_unique<TextDocumentWindowController>();
-    m_image = std::make_unique<ImageDocumentWindowController>();
-    m_settings = std::make_unique<QMainWindow>();
+    m_windows = std::make_unique<MenuBarTestWindows>();
     int x = 0;
-    for (QWidget *window :
-         {static_cast<QWidget *>(m_popover.get()), static_cast<QWidget *>(m_text.get()),
-          static_cast<QWidget *>(m_image.get()), static_cast<QWidget *>(m_settings.get())}) {
+    for (QWidget *window : m_windows->all()) {
         if (auto *main = qobject_cast<QMainWindow *>(window)) {
             main->setCentralWidget(new Responder);
             m_menuBar->installMenuBarInWindow(main);
@@ -109,29 +91,15 @@ void TestQBApplicationMenuBar::initTestCase()
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
     auto *content = new Responder;
-    content->setParent(m_popover.get());
+    content->setParent(m_windows->popover.get());
     content->setGeometry(10, 20, 200, 30);
     content->show();
 }
 
 void TestQBApplicationMenuBar::cleanupTestCase()
 {
-    m_popover.reset();
-    m_text.reset();
-    m_image.reset();
-    m_settings.reset();
+    m_windows.reset();
     m_menuBar.reset();
-}
-
-QWidget *TestQBApplicationMenuBar::windowOfKind(const QString &kind) const
-{
-    if (kind == QLatin1String("popover"))
-        return m_popover.get();
-    if (kind == QLatin1String("text"))
-        return m_text.get();
-    if (kind == QLatin1String("image"))
-        return m_image.get();
-    return m_settings.get();
 }
 
 bool TestQBApplicationMenuBar::focus(QWidget *window)
@@ -190,7 +158,7 @@ void TestQBApplicationMenuBar::keysFollowTheFocusedWindowsKind()
     QFETCH(QStringList, focused);
     QFETCH(QStringList, expected);
     for (const QString &kind : focused)
-        QVERIFY2(focus(windowOfKind(kind)), qPrintable(kind));
+        QVERIFY2(focus(m_windows->ofKind(kind)), qPrintable(kind));
 
     const QStringList actual = keys();
     for (int item = 0; item < ItemNames.size(); ++item)
@@ -235,10 +203,10 @@ void TestQBApplicationMenuBar::keysAreSetInTheOrderOfTheKindsColumn()
     QFETCH(QString, kind);
     QFETCH(QStringList, order);
     // Start from another kind, so that the focus really changes.
-    QVERIFY(focus(windowOfKind(kind == QLatin1String("text") ? QStringLiteral("image")
-                                                             : QStringLiteral("text"))));
+    QVERIFY(focus(m_windows->ofKind(kind == QLatin1String("text") ? QStringLiteral("image")
+                                                                  : QStringLiteral("text"))));
     QSignalSpy set(m_menuBar.get(), &QBApplicationMenuBar::keyEquivalentWasSet);
-    QVERIFY(focus(windowOfKind(kind)));
+    QVERIFY(focus(m_windows->ofKind(kind)));
     QStringList names;
     const QList<QAction *> commands = m_menuBar->windowCommands();
     for (const QList<QVariant> &arguments : std::as_const(set))
@@ -283,7 +251,7 @@ void TestQBApplicationMenuBar::keyStringsBecomeShortcutsWithTheItemsModifiers()
     QFETCH(QString, kind);
     QFETCH(int, item);
     QFETCH(QKeySequence, shortcut);
-    QVERIFY(focus(windowOfKind(kind)));
+    QVERIFY(focus(m_windows->ofKind(kind)));
     QAction *action = m_menuBar->windowCommands().at(item);
     QCOMPARE(action->shortcut(), shortcut);
     QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
@@ -291,16 +259,16 @@ void TestQBApplicationMenuBar::keyStringsBecomeShortcutsWithTheItemsModifiers()
 
 void TestQBApplicationMenuBar::commandsReachTheFocusedWindowsResponder()
 {
-    QVERIFY(focus(m_popover.get()));
-    auto *browser = m_popover->findChild<Responder *>();
+    QVERIFY(focus(m_windows->popover.get()));
+    auto *browser = m_windows->popover->findChild<Responder *>();
     QVERIFY(browser);
     browser->setFocus();
-    QVERIFY(m_popover->actions().contains(m_menuBar->getInfoMenuItem()));
+    QVERIFY(m_windows->popover->actions().contains(m_menuBar->getInfoMenuItem()));
     m_menuBar->getInfoMenuItem()->trigger();
     QCOMPARE(browser->received, QStringList {QStringLiteral("getInfo")});
 
-    QVERIFY(focus(m_text.get()));
-    auto *editor = qobject_cast<Responder *>(m_text->centralWidget());
+    QVERIFY(focus(m_windows->text.get()));
+    auto *editor = qobject_cast<Responder *>(m_windows->text->centralWidget());
     editor->setFocus();
     m_menuBar->italicsMenuItem()->trigger();
     QCOMPARE(editor->received, QStringList {QStringLiteral("italic")});
@@ -328,7 +296,7 @@ void TestQBApplicationMenuBar::commandsReachTheFocusedWindowsResponder()
 
 void TestQBApplicationMenuBar::documentWindowsGetTheMenusWithValidatedItems()
 {
-    QMenuBar *bar = m_text->menuBar();
+    QMenuBar *bar = m_windows->text->menuBar();
     QStringList titles;
     for (const QAction *menu : bar->actions())
         titles << menu->text();
@@ -353,8 +321,8 @@ void TestQBApplicationMenuBar::documentWindowsGetTheMenusWithValidatedItems()
     QVERIFY(saveAs && revert);
 
     // Opened in the text window, the menu enables what its focused view answers.
-    QVERIFY(focus(m_text.get()));
-    m_text->centralWidget()->setFocus();
+    QVERIFY(focus(m_windows->text.get()));
+    m_windows->text->centralWidget()->setFocus();
     Q_EMIT file->aboutToShow();
     QVERIFY(saveAs->isEnabled());
     QVERIFY(!revert->isEnabled());
@@ -363,7 +331,7 @@ void TestQBApplicationMenuBar::documentWindowsGetTheMenusWithValidatedItems()
     QVERIFY(revert->isEnabled());
 
     saveAs->trigger();
-    QCOMPARE(qobject_cast<Responder *>(m_text->centralWidget())->received.constLast(),
+    QCOMPARE(qobject_cast<Responder *>(m_windows->text->centralWidget())->received.constLast(),
              QStringLiteral("saveAs"));
 }
 

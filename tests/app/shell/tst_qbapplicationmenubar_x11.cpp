@@ -1,6 +1,8 @@
 // The menu's keys as a user types them: on an X server with a window manager, each window is
 // focused by the window manager and xdotool types the key; the command of the focused window's
 // kind runs, and no other.
+#include "MenuBarTestWindows.h"
+
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/RVPopoverWindow.h"
 
@@ -15,16 +17,6 @@
 #include <QTest>
 
 #include <memory>
-
-class TextDocumentWindowController : public QMainWindow
-{
-    Q_OBJECT
-};
-
-class ImageDocumentWindowController : public QMainWindow
-{
-    Q_OBJECT
-};
 
 namespace {
 
@@ -49,14 +41,10 @@ private Q_SLOTS:
     void typedKeysRunTheFocusedKindsCommand();
 
 private:
-    QWidget *windowOfKind(const QString &kind) const;
     QAction *commandNamed(const QString &name) const;
 
     std::unique_ptr<QBApplicationMenuBar> m_menuBar;
-    std::unique_ptr<RVPopoverWindow> m_popover;
-    std::unique_ptr<TextDocumentWindowController> m_text;
-    std::unique_ptr<ImageDocumentWindowController> m_image;
-    std::unique_ptr<QMainWindow> m_settings;
+    std::unique_ptr<MenuBarTestWindows> m_windows;
 };
 
 void TestQBApplicationMenuBarX11::initTestCase()
@@ -69,14 +57,9 @@ void TestQBApplicationMenuBarX11::initTestCase()
 
     m_menuBar = std::make_unique<QBApplicationMenuBar>();
     m_menuBar->awakeFromNib();
-    m_popover = std::make_unique<RVPopoverWindow>();
-    m_text = std::make_unique<TextDocumentWindowController>();
-    m_image = std::make_unique<ImageDocumentWindowController>();
-    m_settings = std::make_unique<QMainWindow>();
+    m_windows = std::make_unique<MenuBarTestWindows>();
     int x = 40;
-    for (QWidget *window :
-         {static_cast<QWidget *>(m_popover.get()), static_cast<QWidget *>(m_text.get()),
-          static_cast<QWidget *>(m_image.get()), static_cast<QWidget *>(m_settings.get())}) {
+    for (QWidget *window : m_windows->all()) {
         if (auto *main = qobject_cast<QMainWindow *>(window)) {
             main->setCentralWidget(new QLineEdit);
             m_menuBar->installMenuBarInWindow(main);
@@ -92,22 +75,8 @@ void TestQBApplicationMenuBarX11::initTestCase()
 
 void TestQBApplicationMenuBarX11::cleanupTestCase()
 {
-    m_popover.reset();
-    m_text.reset();
-    m_image.reset();
-    m_settings.reset();
+    m_windows.reset();
     m_menuBar.reset();
-}
-
-QWidget *TestQBApplicationMenuBarX11::windowOfKind(const QString &kind) const
-{
-    if (kind == QLatin1String("popover"))
-        return m_popover.get();
-    if (kind == QLatin1String("text"))
-        return m_text.get();
-    if (kind == QLatin1String("image"))
-        return m_image.get();
-    return m_settings.get();
 }
 
 QAction *TestQBApplicationMenuBarX11::commandNamed(const QString &name) const
@@ -162,14 +131,14 @@ void TestQBApplicationMenuBarX11::typedKeysRunTheFocusedKindsCommand()
     QFETCH(QString, keys);
     QFETCH(QString, command);
     for (const QString &kind : focused) {
-        QWidget *window = windowOfKind(kind);
+        QWidget *window = m_windows->ofKind(kind);
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                          QString::number(window->winId())}));
         QVERIFY2(fixtures::waitUntil(
                      [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }),
                  qPrintable(kind));
     }
-    QWidget *window = windowOfKind(focused.constLast());
+    QWidget *window = m_windows->ofKind(focused.constLast());
     QVERIFY(window->isActiveWindow());
 
     QStringList ran;

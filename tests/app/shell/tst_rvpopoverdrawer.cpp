@@ -15,17 +15,6 @@
 
 using namespace popoverfixtures;
 
-namespace {
-
-QWidget *makeWidget(QSize size)
-{
-    auto *widget = new QWidget;
-    widget->resize(size);
-    return widget;
-}
-
-} // namespace
-
 class TestRVPopoverDrawer : public QObject
 {
     Q_OBJECT

@@ -24,22 +24,9 @@ using namespace popoverfixtures;
 
 namespace {
 
-QWidget *makeWidget(QSize size)
-{
-    auto *widget = new QWidget;
-    widget->resize(size);
-    return widget;
-}
-
 LHDrawer *realDrawer(const RVPopover &popover)
 {
     return dynamic_cast<LHDrawer *>(popover.drawer());
-}
-
-void finishAnimation(LHDrawer *drawer)
-{
-    if (QPropertyAnimation *animation = drawer->runningAnimation())
-        animation->setCurrentTime(animation->duration());
 }
 
 // The body's place on screen with no drawer, for the same anchor and content.
@@ -123,7 +110,7 @@ void TestRVPopoverLHDrawer::openDrawerBesideBody()
     LHDrawer *drawer = realDrawer(popover);
     QVERIFY(drawer);
     QCOMPARE(drawer->state(), PopoverDrawer::Opening);
-    finishAnimation(drawer);
+    finishAnimation(*drawer);
     QCOMPARE(drawer->state(), PopoverDrawer::Open);
 
     RVPopoverWindow *window = popover.window();
@@ -156,7 +143,7 @@ void TestRVPopoverLHDrawer::closedDrawerShowsNothing()
     popover.setSidebarViewController(sidebar);
     popover.showRelativeToRectOfAnchorView();
     LHDrawer *drawer = realDrawer(popover);
-    finishAnimation(drawer);
+    finishAnimation(*drawer);
     const QRectF body = popover.window()->frame();
     QApplication::setActiveWindow(popover.window());
     sidebar->setFocus();
@@ -164,7 +151,7 @@ void TestRVPopoverLHDrawer::closedDrawerShowsNothing()
 
     popover.toggleSidebarVisibility(nullptr);
     QCOMPARE(drawer->state(), PopoverDrawer::Closing);
-    finishAnimation(drawer);
+    finishAnimation(*drawer);
 
     QCOMPARE(drawer->state(), PopoverDrawer::Closed);
     QVERIFY(!drawer->drawerWindow()->isVisible());
@@ -186,7 +173,7 @@ void TestRVPopoverLHDrawer::closingAndShowingThePopoverBringsTheDrawerBack()
     popover.setSidebarViewController(makeWidget(QSize(150, 300)));
     popover.showRelativeToRectOfAnchorView();
     LHDrawer *drawer = realDrawer(popover);
-    finishAnimation(drawer);
+    finishAnimation(*drawer);
     const QRect grown = popover.window()->geometry();
 
     popover.close();
@@ -231,7 +218,7 @@ void TestRVPopoverLHDrawer::drawerStaysOnScreenAtItsLeftEdge()
 
     popover.showRelativeToRectOfAnchorView();
     LHDrawer *lhDrawer = realDrawer(popover);
-    finishAnimation(lhDrawer);
+    finishAnimation(*lhDrawer);
 
     QCOMPARE(popover.window()->frame().x(), bodyX);
     QCOMPARE(lhDrawer->drawerWindow()->globalFrame(), drawer);

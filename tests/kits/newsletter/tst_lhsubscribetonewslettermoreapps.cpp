@@ -2,6 +2,7 @@
 // and in what order, the store pages it opens, how it says that the list cannot be loaded, and
 // how the icon cache schedules, limits and announces its downloads.
 #include "LocalWebServer.h"
+#include "UrlRecorder.h"
 #include "support/Wait.h"
 
 #include "newsletter/LHNewsletterNetwork.h"
@@ -11,7 +12,6 @@
 #include "newsletter/LHSubscribeToNewsletterSettings.h"
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,15 +90,6 @@ public:
 
 } // namespace
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 class tst_LHSubscribeToNewsletterMoreAppsThumbnailCache : public QObject
 {
     Q_OBJECT
@@ -134,14 +125,12 @@ void tst_LHSubscribeToNewsletterMoreAppsThumbnailCache::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     lhstn::setLoopbackHttpAllowedForTesting(true);
-    QDesktopServices::setUrlHandler("https", &m_urls, "open");
-    QDesktopServices::setUrlHandler("http", &m_urls, "open");
+    m_urls.catchWebLinks();
 }
 
 void tst_LHSubscribeToNewsletterMoreAppsThumbnailCache::cleanupTestCase()
 {
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
+    m_urls.release();
 }
 
 void tst_LHSubscribeToNewsletterMoreAppsThumbnailCache::init()

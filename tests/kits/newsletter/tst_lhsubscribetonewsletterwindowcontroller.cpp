@@ -2,6 +2,7 @@
 // address: the exclusion list, the subscription guess, an unreachable page, links that leave
 // the site, the fixed divider and the closing notice.
 #include "LocalWebServer.h"
+#include "UrlRecorder.h"
 #include "WebEngineTestSetup.h"
 #include "support/Wait.h"
 
@@ -12,7 +13,6 @@
 #include "platform/desktop/Alert.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,15 +68,6 @@ QByteArray signupPage(quint16 port)
 
 } // namespace
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 class tst_LHSubscribeToNewsletterWindowController : public QObject
 {
     Q_OBJECT
@@ -110,8 +101,7 @@ void tst_LHSubscribeToNewsletterWindowController::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     lhstn::setLoopbackHttpAllowedForTesting(true);
-    QDesktopServices::setUrlHandler("https", &m_urls, "open");
-    QDesktopServices::setUrlHandler("http", &m_urls, "open");
+    m_urls.catchWebLinks();
     platform::Alert::setResponder([this](const platform::Alert &alert) {
         m_log.append("alert: " + alert.messageText());
         return int(platform::Alert::FirstButtonReturn);
@@ -121,8 +111,7 @@ void tst_LHSubscribeToNewsletterWindowController::initTestCase()
 void tst_LHSubscribeToNewsletterWindowController::cleanupTestCase()
 {
     platform::Alert::setResponder({});
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
+    m_urls.release();
 }
 
 void tst_LHSubscribeToNewsletterWindowController::init()

@@ -3,6 +3,8 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 
+#include "support/DiskImage.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
@@ -204,12 +206,9 @@ void TestVolumes::mountNoticesFactsUnmountAndErrors()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString image = scratch.filePath(QStringLiteral("volume.img"));
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(2 * 1024 * 1024));
-    }
-    if (QProcess::execute(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), image}) != 0)
+    const fixtures::DiskImage made = fixtures::makeExt2Image(image);
+    QVERIFY(made != fixtures::DiskImage::NotWritten);
+    if (made == fixtures::DiskImage::NoMkfs)
         QSKIP("mkfs.ext2 is not available");
     // GIO lists mounts below /media; a sibling whose name extends ours must not be confused.
     m_mountPoint =

@@ -1,4 +1,5 @@
 #include "support/FolderFixtures.h"
+#include "support/NoticeRecorder.h"
 #include "support/TestFolder.h"
 #include "support/TmpfsMount.h"
 #include "support/Wait.h"
@@ -26,25 +27,9 @@
 
 namespace {
 
+using fixtures::NoticeRecorder;
 using Section = LHSidebarFileManagerFavoritesListSection;
 using Item = LHSidebarFavoritesListItem;
-
-// The notices one object posted under one name.
-class NoticeRecorder
-{
-public:
-    NoticeRecorder(const QString &name, const void *object)
-        : m_token(platform::NotificationCenter::defaultCenter().addObserver(
-              name, object,
-              [this](const platform::Notification &n) { notices.append(n.userInfo); }))
-    { }
-    ~NoticeRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(m_token); }
-
-    QList<QVariantMap> notices;
-
-private:
-    platform::ObserverToken m_token;
-};
 
 QList<QUrl> urlsOf(const Section &section)
 {

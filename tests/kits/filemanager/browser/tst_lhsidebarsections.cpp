@@ -1,4 +1,5 @@
 #include "support/FolderFixtures.h"
+#include "support/NoticeRecorder.h"
 #include "support/TestFolder.h"
 #include "support/Wait.h"
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using fixtures::NoticeRecorder;
 using Controller = LHSidebarFileManagerSectionsController;
 using Devices = LHSidebarFileManagerMountedVolumesWatcher;
 using VolumeItem = LHSidebarFileManagerMountedVolumesListItem;
@@ -32,22 +34,6 @@ const QString RemovedKey = LHSidebarFileManagerSectionsControllerSectionItemURLR
 const QString WholeListKey =
     LHSidebarFileManagerMountedVolumesListEntireDataSourceChangedReloadDataUserInfoKey;
 const QString AddedVolumeKey = LHSidebarFileManagerMountedVolumesListChangedAddedURLUserInfoKey;
-
-class NoticeRecorder
-{
-public:
-    NoticeRecorder(const QString &name, const void *object)
-        : m_token(platform::NotificationCenter::defaultCenter().addObserver(
-              name, object,
-              [this](const platform::Notification &n) { notices.append(n.userInfo); }))
-    { }
-    ~NoticeRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(m_token); }
-
-    QList<QVariantMap> notices;
-
-private:
-    platform::ObserverToken m_token;
-};
 
 // Holds a queue's next operations back until released (or until it goes).
 class QueueBlocker

@@ -1,6 +1,7 @@
 // The Devices section over the real volume service: a volume mounted by the test shows up and
 // goes again when it is unmounted. GIO leaves tmpfs out of its volumes, so the volume is a small
 // ext2 image mounted under /media (root only).
+#include "support/DiskImage.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -45,12 +46,9 @@ void TestSidebarMountedVolumes::mountedVolumeAppearsAndGoes()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString image = scratch.filePath(QStringLiteral("volume.img"));
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(2 * 1024 * 1024));
-    }
-    if (QProcess::execute(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), image}) != 0)
+    const fixtures::DiskImage made = fixtures::makeExt2Image(image);
+    QVERIFY(made != fixtures::DiskImage::NotWritten);
+    if (made == fixtures::DiskImage::NoMkfs)
         QSKIP("mkfs.ext2 is not available");
     m_mountPoint =
         QStringLiteral("/media/qb-sidebar-test-%1").arg(QCoreApplication::applicationPid());

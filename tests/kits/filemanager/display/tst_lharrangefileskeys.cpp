@@ -5,6 +5,7 @@
 #include "platform/desktop/WindowUpdateNotifier.h"
 
 #include "support/Wait.h"
+#include "support/XdotoolKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,30 +17,10 @@
 
 namespace {
 
+using fixtures::KeyRecorder;
+using fixtures::xdotool;
+
 constexpr auto Timeout = std::chrono::seconds(10);
-
-// Stands for the rest of the window: it has the focus and records the keys it is given.
-class KeyRecorder : public QWidget
-{
-public:
-    explicit KeyRecorder(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumSize(120, 40);
-    }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        static const QList<int> modifierKeys = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,
-                                                Qt::Key_Meta, Qt::Key_CapsLock};
-        if (!modifierKeys.contains(event->key()))
-            keys.append(event->key());
-        event->accept();
-    }
-};
 
 class Pane : public QObject, public LHArrangeFilesPullDownButtonValidations
 {
@@ -81,22 +62,8 @@ struct PaneWindow
         layout->addWidget(recorder);
     }
 
-    bool showActive()
-    {
-        window.show();
-        window.activateWindow();
-        window.raise();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        recorder->setFocus();
-        return fixtures::waitUntil([this] { return recorder->hasFocus(); }, Timeout);
-    }
+    bool showActive() { return fixtures::showActiveWithFocus(window, recorder, Timeout); }
 };
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 // Types `x` and waits for it to reach the recorder, so that every key typed before it has been
 // handled.

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <initializer_list>
+
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,26 @@ bool linkOutside(const QString &target, const QString &link)
 {
     return outside(
         [&] { return ::symlink(native(target).constData(), native(link).constData()) == 0; });
+}
+
+// Makes the folders inside `folder`.
+bool makeFolders(const TestFolder &folder, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (!folder.folder(QLatin1String(name)))
+            return false;
+    }
+    return true;
+}
+
+// Goes to each folder inside `folder` in turn.
+bool visitFolders(Stack &stack, const TestFolder &folder, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (!stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))))
+            return false;
+    }
+    return true;
 }
 
 // The folders of the whole chain, from the root entry on, as paths inside `folder`.
@@ -147,11 +169,9 @@ void TestLHDirectoryNavigationStack::pushAcceptsOnlyFolders()
 void TestLHDirectoryNavigationStack::newFolderAfterGoingBackDropsForwardHistory()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b", "c", "d"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b", "c", "d"}));
     Stack stack(folder.folderURL("root"));
-    for (const char *name : {"a", "b", "c"})
-        QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
+    QVERIFY(visitFolders(stack, folder, {"a", "b", "c"}));
     QVERIFY(stack.goBackward());
     QVERIFY(stack.goBackward());
     QCOMPARE(chain(stack, folder), QStringList({"root", "a*", "b", "c"}));
@@ -208,8 +228,7 @@ void TestLHDirectoryNavigationStack::goingBackToADeletedFolderIsRefused()
 void TestLHDirectoryNavigationStack::flagsSignalOnlyRealChanges()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b", "c"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b", "c"}));
     Stack stack(folder.folderURL("root"));
     QSignalSpy backward(&stack, &Stack::canNavigateBackwardChanged);
     QSignalSpy forward(&stack, &Stack::canNavigateForwardChanged);
@@ -242,8 +261,7 @@ void TestLHDirectoryNavigationStack::renamedNextFolderKeepsForwardHistory()
     TestFolder folder;
     QVERIFY(folder.folder("root") && folder.folder("a/b/c") && folder.folder("x"));
     Stack stack(folder.folderURL("root"));
-    for (const char *name : {"a", "a/b", "a/b/c", "x"})
-        QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
+    QVERIFY(visitFolders(stack, folder, {"a", "a/b", "a/b/c", "x"}));
     for (int i = 0; i < 4; ++i)
         QVERIFY(stack.goBackward());
     QCOMPARE(chain(stack, folder), QStringList({"root*", "a", "a/b", "a/b/c", "x"}));
@@ -269,11 +287,9 @@ void TestLHDirectoryNavigationStack::renamedNextFolderKeepsForwardHistory()
 void TestLHDirectoryNavigationStack::deletedNextFolderDropsForwardHistory()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b", "c"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b", "c"}));
     Stack stack(folder.folderURL("root"));
-    for (const char *name : {"a", "b", "c"})
-        QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
+    QVERIFY(visitFolders(stack, folder, {"a", "b", "c"}));
     QVERIFY(stack.goBackward());
     QVERIFY(stack.goBackward());
     QSignalSpy forward(&stack, &Stack::canNavigateForwardChanged);
@@ -326,11 +342,9 @@ void TestLHDirectoryNavigationStack::neighbourEqualToRootIsNeverWatched()
 void TestLHDirectoryNavigationStack::prepareForDeallocationStopsEveryWatch()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b", "c"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b", "c"}));
     Stack stack(folder.folderURL("root"));
-    for (const char *name : {"a", "b", "c"})
-        QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
+    QVERIFY(visitFolders(stack, folder, {"a", "b", "c"}));
     QVERIFY(stack.goBackward());
     const ItemPtr current = stack.currentDirectoryItem();
     const auto childWatch = current->childWatch();
@@ -353,8 +367,7 @@ void TestLHDirectoryNavigationStack::prepareForDeallocationStopsEveryWatch()
 void TestLHDirectoryNavigationStack::lostPreviousFolderOfColumnZeroGivesTheRoot()
 {
     TestFolder folder;
-    for (const char *name : {"root", "x", "y", "z"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "x", "y", "z"}));
     Stack stack(folder.folderURL("root"));
     for (const char *name : {"x", "y", "z"}) {
         QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
@@ -370,12 +383,10 @@ void TestLHDirectoryNavigationStack::lostPreviousFolderOfColumnZeroGivesTheRoot(
 void TestLHDirectoryNavigationStack::lostPreviousFolderFallsBackOnEarlierVisit()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b", "other"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b", "other"}));
     Stack stack(folder.folderURL("root"));
     stack.setDirectoryOfColumnZeroInColumnView(folder.folderURL("other"));
-    for (const char *name : {"a", "b", "a"})
-        QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
+    QVERIFY(visitFolders(stack, folder, {"a", "b", "a"}));
     const ItemPtr current = stack.currentDirectoryItem();
 
     QVERIFY(removeFolderOutside(folder.path("b")));
@@ -389,11 +400,9 @@ void TestLHDirectoryNavigationStack::lostPreviousFolderFallsBackOnEarlierVisit()
 void TestLHDirectoryNavigationStack::lostPreviousFolderWithoutEarlierVisitUsesColumnZero()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b", "c"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b", "c"}));
     Stack stack(folder.folderURL("root"));
-    for (const char *name : {"a", "b", "c"})
-        QVERIFY(stack.changeCurrentDirectory(folder.folderURL(QLatin1String(name))));
+    QVERIFY(visitFolders(stack, folder, {"a", "b", "c"}));
     stack.setDirectoryOfColumnZeroInColumnView(folder.folderURL("a"));
 
     QVERIFY(removeFolderOutside(folder.path("b")));
@@ -444,8 +453,7 @@ void TestLHDirectoryNavigationStack::aliasEntryFindsItsTargetAgain()
 void TestLHDirectoryNavigationStack::aliasWithVanishedTargetIsReplacedWhenItIsANeighbour()
 {
     TestFolder folder;
-    for (const char *name : {"root", "target", "a", "b"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "target", "a", "b"}));
     QVERIFY(linkOutside(folder.path("target"), folder.path("link")));
     Stack stack(folder.folderURL("root"));
     stack.setDirectoryOfColumnZeroInColumnView({});
@@ -499,8 +507,7 @@ void TestLHDirectoryNavigationStack::movedRootWithColumnZeroAtRootClearsTheHisto
 void TestLHDirectoryNavigationStack::movedRootKeepsTheHistoryUnderTheNewRoot()
 {
     TestFolder folder;
-    for (const char *name : {"root", "a", "b"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "a", "b"}));
     Stack stack(folder.folderURL("root"));
     QVERIFY(stack.changeCurrentDirectory(folder.folderURL("a")));
     QVERIFY(stack.changeCurrentDirectory(folder.folderURL("b")));
@@ -534,8 +541,7 @@ void TestLHDirectoryNavigationStack::deletedRootMakesColumnZeroEntryTheRoot()
     QFETCH(bool, recovered);
     QFETCH(QStringList, history);
     TestFolder folder;
-    for (const char *name : {"root", "s", "t", "other", "gone"})
-        QVERIFY(folder.folder(QLatin1String(name)));
+    QVERIFY(makeFolders(folder, {"root", "s", "t", "other", "gone"}));
     Stack stack(folder.folderURL("root"));
     QVERIFY(stack.changeCurrentDirectory(folder.folderURL("s")));
     QVERIFY(stack.changeCurrentDirectory(folder.folderURL("t")));

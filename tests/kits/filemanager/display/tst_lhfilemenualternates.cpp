@@ -6,6 +6,7 @@
 
 #include "support/TestFolder.h"
 #include "support/Wait.h"
+#include "support/XdotoolKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 namespace {
+
+using fixtures::xdotool;
 
 constexpr auto Timeout = std::chrono::seconds(10);
 
@@ -25,11 +28,6 @@ public:
         return targets;
     }
 };
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 // Whether the open menu shows the item: in sight and given a place.
 bool onScreen(const LHFileMenu &menu, QAction *item)

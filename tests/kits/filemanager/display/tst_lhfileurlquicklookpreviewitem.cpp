@@ -34,6 +34,13 @@ private:
         return QUrl::fromLocalFile(QFileInfo(m_dir->path(name)).canonicalFilePath());
     }
 
+    // What a row's item previews: `url` itself, or the named target, a folder with its slash.
+    QUrl previewTarget(const QUrl &url, const QString &expected, bool folder) const
+    {
+        const QUrl target = expected.isEmpty() ? url : canonicalURL(expected);
+        return folder ? QUrl(target.toString() + u'/') : target;
+    }
+
     std::unique_ptr<fixtures::TestFolder> m_dir;
 };
 
@@ -84,9 +91,7 @@ void TestLHFileURLQuicklookPreviewItem::loadedUpfront()
     QFETCH(QString, expected);
     QFETCH(bool, folder);
     const QUrl url = m_dir->url(name);
-    QUrl target = expected.isEmpty() ? url : canonicalURL(expected);
-    if (folder)
-        target = QUrl(target.toString() + u'/');
+    const QUrl target = previewTarget(url, expected, folder);
 
     const auto item = LHFileURLQuicklookPreviewItem::initWithFileURL(url, true);
     QCOMPARE(item->fileURL(), url);
@@ -120,9 +125,7 @@ void TestLHFileURLQuicklookPreviewItem::deferredResolution()
     QFETCH(QString, expected);
     QFETCH(bool, folder);
     const QUrl url = m_dir->url(name);
-    QUrl target = expected.isEmpty() ? url : canonicalURL(expected);
-    if (folder)
-        target = QUrl(target.toString() + u'/');
+    const QUrl target = previewTarget(url, expected, folder);
 
     const auto item = LHFileURLQuicklookPreviewItem::initWithFileURL(url, false);
     int calls = 0;

@@ -4,6 +4,7 @@
 #include "platform/desktop/KeyModifiers.h"
 
 #include "support/Wait.h"
+#include "support/XdotoolKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,34 +15,13 @@
 
 namespace {
 
+using fixtures::KeyRecorder;
+using fixtures::xdotool;
+
 using platform::KeyModifierCommand;
 using platform::KeyModifierShift;
 
 constexpr auto Timeout = std::chrono::seconds(10);
-
-// Stands for the rest of the window: it has the focus and records the key presses it is given.
-class KeyRecorder : public QWidget
-{
-public:
-    explicit KeyRecorder(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumSize(120, 40);
-    }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        // Modifier keys pressed on their own are no key of interest.
-        static const QList<int> modifierKeys = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt,
-                                                Qt::Key_Meta, Qt::Key_CapsLock};
-        if (!modifierKeys.contains(event->key()))
-            keys.append(event->key());
-        event->accept();
-    }
-};
 
 // The pane: receives the controls' actions and notes what each control said while it did.
 class Pane : public QObject
@@ -106,22 +86,8 @@ struct PaneWindow
                                                                       KeyModifierCommand, 1);
     }
 
-    bool showActive()
-    {
-        window.show();
-        window.activateWindow();
-        window.raise();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        recorder->setFocus();
-        return fixtures::waitUntil([this] { return recorder->hasFocus(); }, Timeout);
-    }
+    bool showActive() { return fixtures::showActiveWithFocus(window, recorder, Timeout); }
 };
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 } // namespace
 
@@ -145,7 +111,7 @@ void TestLHSegmentedControl::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("Real keys need an X server (scripts/xvfb-run --tray).");
-    QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0);
+    QVERIFY(xdotool({QStringLiteral("version")}));
 }
 
 void TestLHSegmentedControl::keyEquivalents_data()

@@ -3,6 +3,8 @@
 // to choose its output, its exit status and when it answers.
 #pragma once
 
+#include "ContentFiles.h"
+
 #include "filemanager/operations/LHChecksumViewerViewController.h"
 #include "filemanager/operations/LHGetChecksumTask.h"
 #include "support/Wait.h"
@@ -27,14 +29,7 @@ inline const QString EmptySHA256 =
 inline const QString EmptySHA1 = QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709");
 inline const QString EmptyMD5 = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
 
-inline QString writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    file.write(contents);
-    return path;
-}
+using operationfixtures::writeFile;
 
 inline QStringList readLines(const QString &path)
 {

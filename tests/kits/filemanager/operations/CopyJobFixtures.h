@@ -4,6 +4,8 @@
 // progress window's size under a window manager.
 #pragma once
 
+#include "ContentFiles.h"
+
 #include "filemanager/operations/LHCopyFilesProgressViewController.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressViewController.h"
 #include "platform/desktop/Alert.h"
@@ -39,14 +41,7 @@ inline void usePrivateHome(const QTemporaryDir &home)
     QDir().mkpath(home.path() + QLatin1String("/data"));
 }
 
-inline QString writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    file.write(contents);
-    return path;
-}
+using operationfixtures::writeFile;
 
 inline QByteArray readFile(const QString &path)
 {

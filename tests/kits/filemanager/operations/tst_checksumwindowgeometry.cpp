@@ -4,6 +4,8 @@
 
 #include "filemanager/operations/LHChecksumViewerWindowController.h"
 
+#include "support/WindowFit.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -81,13 +83,8 @@ void TestChecksumWindowGeometry::moreFilesThanFitClampToTheScreenAndScroll()
     controller.showWindow();
     QWidget *window = controller.window();
     QVERIFY(chromeOnceFramed(window) > 0);
-    const QRect available = window->screen()->availableGeometry();
-    QVERIFY2(
-        fixtures::waitUntil([&] { return window->frameGeometry().height() == available.height(); }),
-        qPrintable(QStringLiteral("frame %1, available %2")
-                       .arg(window->frameGeometry().height())
-                       .arg(available.height())));
-    QVERIFY(fixtures::waitUntil([&] { return available.contains(window->frameGeometry()); }));
+    const QString misfit = fixtures::waitUntilAsTallAsAvailable(window);
+    QVERIFY2(misfit.isEmpty(), qPrintable(misfit));
     QScrollBar *bar = controller.tableView()->verticalScrollBar();
     QVERIFY(fixtures::waitUntil([&] { return bar->isVisible(); }));
     QCOMPARE(bar->maximum(), count * 144 - controller.tableView()->viewport()->height());

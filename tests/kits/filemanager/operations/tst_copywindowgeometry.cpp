@@ -4,6 +4,7 @@
 
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 #include "support/Wait.h"
+#include "support/WindowFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,13 +83,8 @@ void TestCopyWindowGeometry::heightFollowsTheRowsAndTheFrame()
     // Many rows: as tall as the available area allows, and inside it.
     for (int i = 1; i <= 20; ++i)
         beginWaitingJob(QStringLiteral("waiting%1.txt").arg(i));
-    const QRect available = window->screen()->availableGeometry();
-    QVERIFY2(
-        fixtures::waitUntil([&] { return window->frameGeometry().height() == available.height(); }),
-        qPrintable(QStringLiteral("frame %1, available %2")
-                       .arg(window->frameGeometry().height())
-                       .arg(available.height())));
-    QVERIFY(fixtures::waitUntil([&] { return available.contains(window->frameGeometry()); }));
+    const QString misfit = fixtures::waitUntilAsTallAsAvailable(window);
+    QVERIFY2(misfit.isEmpty(), qPrintable(misfit));
 
     gate.open();
 }

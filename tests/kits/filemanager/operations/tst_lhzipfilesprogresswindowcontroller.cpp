@@ -2,11 +2,11 @@
 // and for items at different depths; where the archive lands (numbered when its name is taken);
 // the limit of 19 running jobs and the refused duplicate; a failing zip, one that cannot start and
 // an archive that cannot be placed; and undo and redo of the step.
+#include "AnnouncementLog.h"
 #include "CopyJobFixtures.h"
 #include "ZipJobFixtures.h"
 
 #include "filemanager/model/LHDirectoryWatcherChange.h"
-#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
 #include "filemanager/operations/LHZipFilesProgressWindowController.h"
@@ -27,6 +27,8 @@
 
 using namespace copyfixtures;
 using namespace zipfixtures;
+
+using operationfixtures::AnnouncementLog;
 
 namespace {
 
@@ -80,36 +82,6 @@ public:
 private:
     platform::ObserverToken m_token;
     QList<Posted> m_posted;
-};
-
-// The simulated created and removed events, as "created PATH" and "removed PATH".
-class AnnouncementLog
-{
-public:
-    AnnouncementLog()
-    {
-        m_token = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().addObserver(
-            [this](const platform::Notification &notification) {
-                for (const auto &change :
-                     LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
-                         notification)) {
-                    const QString path = change->URL().toLocalFile();
-                    m_lines << ((change->fsEventFlags() & LHFSEventFlagItemRemoved)
-                                    ? QStringLiteral("removed ")
-                                    : QStringLiteral("created ")) +
-                            path;
-                }
-            });
-    }
-    ~AnnouncementLog()
-    {
-        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().removeObserver(m_token);
-    }
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    platform::ObserverToken m_token;
-    QStringList m_lines;
 };
 
 // The folders of this process inside the private temporary root.

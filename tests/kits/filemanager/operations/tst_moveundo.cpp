@@ -2,10 +2,10 @@
 // group whose items sit at different depths (deferred items found where a moved folder took
 // them), a new folder with selection that received another file, and moves to the trash put back
 // over a newcomer and trashed again. The undo manager is driven as the Edit menu drives it.
+#include "AnnouncementLog.h"
 #include "MoveJobFixtures.h"
 
 #include "filemanager/model/LHDirectoryWatcherChange.h"
-#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
 #include "platform/desktop/Alert.h"
@@ -23,45 +23,14 @@
 using namespace copyfixtures;
 using namespace movefixtures;
 
+using operationfixtures::AnnouncementLog;
+
 namespace {
 
 using Rename = LHFileManagementUndoActionRename;
 using RenameGroup = LHFileManagementUndoActionRenameFilesGroup;
 using TrashRecord = LHFileManagementUndoActionMoveToTrash;
 using TrashGroup = LHFileManagementUndoActionMoveToTrashGroup;
-
-// The simulated created and removed events every tree would apply, as (kind, path) lines.
-class AnnouncementLog
-{
-public:
-    AnnouncementLog()
-    {
-        m_token = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().addObserver(
-            [this](const platform::Notification &notification) {
-                for (const auto &change :
-                     LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
-                         notification)) {
-                    const quint32 flags = change->fsEventFlags();
-                    QString path = change->URL().toLocalFile();
-                    if (path.size() > 1 && path.endsWith(u'/'))
-                        path.chop(1);
-                    if (flags & LHFSEventFlagItemRemoved)
-                        m_lines << QStringLiteral("removed ") + path;
-                    else
-                        m_lines << QStringLiteral("created ") + path;
-                }
-            });
-    }
-    ~AnnouncementLog()
-    {
-        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().removeObserver(m_token);
-    }
-    bool has(const QString &line) const { return m_lines.contains(line); }
-
-private:
-    platform::ObserverToken m_token;
-    QStringList m_lines;
-};
 
 QString trashFilesPath()
 {
@@ -142,7 +111,7 @@ void TestMoveUndo::undoAndRedoMoveOfThreeItems()
     QVERIFY(QFileInfo::exists(path(QStringLiteral("dst/c"))));
     QCOMPARE(m_undo->undoActionName(), QStringLiteral("Move 3 Items..."));
 
-    AnnouncementLog log;
+    AnnouncementLog log(AnnouncementLog::WithoutTrailingSlash);
     {
         MoveGate gate(MoveGate::everyItem);
         QVERIFY(m_undo->canUndo());
@@ -275,7 +244,7 @@ void TestMoveUndo::undoneNewFolderThatGotAnotherFileStays()
     const QString created = path(QStringLiteral("New Folder With Items"));
     QVERIFY(!writeFile(created + QStringLiteral("/other"), "o").isEmpty());
 
-    AnnouncementLog log;
+    AnnouncementLog log(AnnouncementLog::WithoutTrailingSlash);
     m_undo->undo();
     QVERIFY(waitForNoRows());
     QCOMPARE(readFile(path(QStringLiteral("a"))), QByteArray("a"));
