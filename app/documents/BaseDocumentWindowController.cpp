@@ -112,13 +112,17 @@ void BaseDocumentWindowController::showWindow()
         return;
     // There is no shared menu bar to hand over here; the window becomes key once the desktop
     // has taken it in. A window closed meanwhile stays closed.
-    QPointer<QMainWindow> keyWindow = shown;
-    DeferredSteps::runAfter(KeyWindowDelay, [keyWindow] {
-        if (!keyWindow || !keyWindow->isVisible())
-            return;
-        keyWindow->raise();
-        keyWindow->activateWindow();
+    QPointer<BaseDocumentWindowController> self(this);
+    DeferredSteps::runAfter(KeyWindowDelay, [self] {
+        if (self && self->m_window && self->m_window->isVisible() && !self->m_closing)
+            self->makeWindowKeyAndOrderFront();
     });
+}
+
+void BaseDocumentWindowController::makeWindowKeyAndOrderFront()
+{
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void BaseDocumentWindowController::windowWillClose()

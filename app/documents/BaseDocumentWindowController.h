@@ -39,6 +39,8 @@ public:
     // The activation switch, then the window.
     virtual void showWindow();
     virtual void windowDidLoad();
+    // The delayed step after the switch to regular: the window becomes key and comes to front.
+    virtual void makeWindowKeyAndOrderFront();
     virtual void relayoutInterface() { }
     virtual void documentWasReverted() { }
     void synchronizeWindowTitleWithDocumentName();
