@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class TestWindowController : public BaseDocumentWindowController
 {
     Q_OBJECT
@@ -19,12 +21,15 @@ public:
     void makeWindowKeyAndOrderFront() override
     {
         ++keyed;
+        if (onKeyed)
+            onKeyed();
         BaseDocumentWindowController::makeWindowKeyAndOrderFront();
     }
 
     int reverted = 0;
     int relayouts = 0;
     int keyed = 0;
+    std::function<void()> onKeyed;
 };
 
 class TestDocument : public BaseDocument
