@@ -13,6 +13,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 #include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileOps.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include "support/TmpfsMount.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void undoAndRedoItemsFollowUndoManager();
     void menuItemsByTag_data();
     void menuItemsByTag();
+    void packageIsExchangedWhole();
 
 private:
     TestDocument *open(const QString &path);
@@ -549,6 +551,28 @@ void TestDocumentLayer::menuItemsByTag()
     QAction item;
     item.setData(tag);
     QCOMPARE(document->validateMenuItem(&item), enabled);
+}
+
+void TestDocumentLayer::packageIsExchangedWhole()
+{
+    const QString package = m_dir->filePath(QStringLiteral("Letter.rtfd"));
+    QVERIFY(QDir().mkpath(package + QStringLiteral("/images")));
+    QVERIFY(writeFile(package + QStringLiteral("/TXT.rtf"), "old text"));
+    QVERIFY(writeFile(package + QStringLiteral("/images/old.png"), "old picture"));
+    const platform::FileIdentity before = platform::FileIdentity::ofItem(package);
+    const QString written = m_dir->filePath(QStringLiteral(".Letter.rtfd.new"));
+    QVERIFY(QDir().mkdir(written));
+    QVERIFY(writeFile(written + QStringLiteral("/TXT.rtf"), "new text"));
+
+    QVERIFY(!platform::FileOps::replaceItemWithPackage(package, written));
+    QCOMPARE(contents(package + QStringLiteral("/TXT.rtf")), QByteArray("new text"));
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/images")));
+    QVERIFY(!QFileInfo::exists(written));
+    QVERIFY(!(platform::FileIdentity::ofItem(package) == before));
+
+    // Nothing to exchange with: the package stays as it is.
+    QVERIFY(platform::FileOps::replaceItemWithPackage(package, written));
+    QCOMPARE(contents(package + QStringLiteral("/TXT.rtf")), QByteArray("new text"));
 }
 
 QTEST_MAIN(TestDocumentLayer)
