@@ -1,5 +1,8 @@
 // The program's entry point: one instance per session, running as a tray accessory. A second
 // start hands its files and URLs to the running instance and ends.
+#include "documents/DocumentController.h"
+#include "documents/MediaPlayerDocument.h"
+#include "documents/RVFilePreviewWindowController.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
@@ -144,6 +147,18 @@ int main(int argc, char *argv[])
             return window;
         }();
         return settings;
+    };
+    // The documents: made before anything asks for the shared document controller.
+    QBDocumentController documentController;
+    documentController.registerDocumentClass(
+        QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
+        DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
+    partners.documentQuitReview = &documentController;
+    partners.makePreviewWindowController = [](const QUrl &fileURL,
+                                              PreviewWindowControllerDelegate *previewDelegate) {
+        auto controller = std::make_unique<RVFilePreviewWindowController>(fileURL);
+        controller->setDelegate(previewDelegate);
+        return controller;
     };
     AppDelegate delegate(std::move(partners));
     service.setDelegate(&delegate);

@@ -167,6 +167,15 @@ public:
     static Error errorForErrno(int err, const QString &path, Access access);
     static Error stoppedError(const QString &path);
 
+    // Replaces the contents of the file at `path` without ever truncating it: `contents` go
+    // into a new file beside it (created exclusively), are flushed to disk, get the original's
+    // mode and extended attributes, and that file is renamed over the original. On failure the
+    // original is untouched and nothing is left beside it.
+    static Error replaceFileContents(const QString &path, const QByteArray &contents);
+    // Puts the package (a folder) written at `newPackage`, beside `path`, in place of the item at
+    // `path` by exchanging the two atomically, then removes the old one.
+    static Error replaceItemWithPackage(const QString &path, const QString &newPackage);
+
     // Makes moves and renames act as on a file system without RENAME_NOREPLACE, so that the
     // fallback can be tested.
     static void setNoReplaceUnsupportedForTesting(bool unsupported);

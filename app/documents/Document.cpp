@@ -1,0 +1,710 @@
+#include "documents/Document.h"
+
+#include "documents/BaseDocumentWindowController.h"
+#include "documents/DocumentController.h"
+#include "documents/DocumentVersions.h"
+#include "documents/VersionsWindow.h"
+
+#include "filemanager/model/DocumentNotices.h"
+#include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
+
+#include "documents/DocumentStrings.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+#include "platform/files/FileOps.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+platform::SerialQueue &saveQueue()
+{
+    static platform::SerialQueue queue(
+        QStringLiteral("Penwick-Works-Inc.QuillboxPlus.documents.save"));
+    return queue;
+}
+
+platform::Error writePackage(const QString &path, const FileWrapper &wrapper)
+{
+    const QFileInfo info(path);
+    const QString side = info.absolutePath() + QLatin1String("/.") + info.fileName() +
+        QLatin1String(".qbsave-") + QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
+    if (platform::Error error = platform::FileOps::createFolder(side))
+        return error;
+    for (auto it = wrapper.files.cbegin(); it != wrapper.files.cend(); ++it) {
+        const QString file = side + QLatin1Char('/') + it.key();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (platform::Error error = platform::FileOps::createFileExclusively(file, it.value())) {
+            platform::FileOps::removeItem(side);
+            return error;
+        }
+    }
+    if (platform::Error error = platform::FileOps::replaceItemWithPackage(path, side)) {
+        platform::FileOps::removeItem(side);
+        return error;
+    }
+    return {};
+}
+
+} // namespace
+
+// What a write needs, taken on the main thread and carried to the save queue.
+struct Document::SaveRequest
+{
+    QString path;
+    QByteArray data;
+    std::optional<FileWrapper> wrapper;
+    bool keepVersion = false;
+    QString storeKey;
+    DiskState expected;
+    bool ignoreConflict = false;
+
+    struct Result
+    {
+        platform::Error error;
+        DiskState state;
+        bool conflict = false;
+        bool removed = false;
+        bool versionKept = false;
+    };
+
+    Result run() const
+    {
+        Result result;
+        const DiskState now = diskStateOfPath(path);
+        if (!now.identity.isValid()) {
+            result.removed = true;
+            return result;
+        }
+        if (!ignoreConflict && now != expected) {
+            result.conflict = true;
+            return result;
+        }
+        if (keepVersion) {
+            if (platform::Error error = DocumentVersions::keepVersion(path, storeKey)) {
+                result.error = error;
+                return result;
+            }
+            result.versionKept = true;
+        }
+        result.error = wrapper ? writePackage(path, *wrapper)
+                               : platform::FileOps::replaceFileContents(path, data);
+        result.state = diskStateOfPath(path);
+        return result;
+    }
+};
+
+Document::Document(QObject *parent)
+    : QObject(parent)
+    , m_autosaveTimer(new QTimer(this))
+{
+    m_autosaveTimer->setSingleShot(true);
+    connect(m_autosaveTimer, &QTimer::timeout, this, &Document::autosaveTimerFired);
+    connect(&m_undoManager, &platform::UndoManager::didUndoChange, this,
+            [this] { updateChangeCount(ChangeUndone); });
+    connect(&m_undoManager, &platform::UndoManager::didRedoChange, this,
+            [this] { updateChangeCount(ChangeRedone); });
+}
+
+Document::~Document()
+{
+    if (m_watcher)
+        m_watcher->invalidate();
+}
+
+void Document::setFileURL(const QUrl &url)
+{
+    if (url == m_fileURL)
+        return;
+    const QUrl old = m_fileURL;
+    m_fileURL = url;
+    Q_EMIT fileURLChanged(old, url);
+}
+
+QString Document::displayName() const
+{
+    if (m_fileURL.isEmpty())
+        return documentsText("Untitled");
+    return QFileInfo(m_fileURL.toLocalFile()).fileName();
+}
+
+Document::DiskState Document::diskStateOfPath(const QString &path)
+{
+    struct stat st
+    { };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    DiskState state;
+    state.identity = platform::FileIdentity(quint64(st.st_dev), quint64(st.st_ino));
+    state.modifiedNanoseconds = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.size = qint64(st.st_size);
+    return state;
+}
+
+bool Document::isPackageType(const QString &) const
+{
+    return false;
+}
+
+bool Document::readFromURL(const QUrl &url, const QString &type, platform::Error *error)
+{
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).isDir()) {
+        FileWrapper wrapper;
+        QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly)) {
+                platform::setError(error,
+                                   platform::FileOps::errorForErrno(
+                                       EACCES, file, platform::FileOps::Access::Read));
+                return false;
+            }
+            wrapper.files.insert(QDir(path).relativeFilePath(file), in.readAll());
+        }
+        return readFromFileWrapper(wrapper, type, error);
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        platform::setError(
+            error,
+            platform::FileOps::errorForErrno(QFileInfo::exists(path) ? EACCES : ENOENT, path,
+                                             platform::FileOps::Access::Read));
+        return false;
+    }
+    return readFromData(in.readAll(), type, error);
+}
+
+bool Document::readFromData(const QByteArray &, const QString &, platform::Error *error)
+{
+    platform::setError(error,
+                       platform::Error(QStringLiteral("NSCocoaErrorDomain"), 259,
+                                       documentsText("The file couldn't be opened.")));
+    return false;
+}
+
+bool Document::readFromFileWrapper(const FileWrapper &, const QString &type, platform::Error *error)
+{
+    return readFromData({}, type, error);
+}
+
+QByteArray Document::dataOfType(const QString &, platform::Error *error) const
+{
+    platform::setError(error,
+                       platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
+                                       documentsText("The document could not be saved.")));
+    return {};
+}
+
+std::optional<FileWrapper> Document::fileWrapperOfType(const QString &, platform::Error *) const
+{
+    return std::nullopt;
+}
+
+void Document::updateChangeCount(ChangeType change)
+{
+    switch (change) {
+    case ChangeDone:
+    case ChangeRedone:
+        ++m_changeCount;
+        break;
+    case ChangeUndone:
+        --m_changeCount;
+        break;
+    case ChangeCleared:
+        m_changeCount = 0;
+        break;
+    }
+    setEdited(isDocumentEdited());
+    if (change != ChangeCleared)
+        scheduleAutosave();
+}
+
+bool Document::isDocumentEdited() const
+{
+    return m_changeCount != 0 || (m_fileRemoved && !m_fileURL.isEmpty());
+}
+
+void Document::setEdited(bool edited)
+{
+    if (edited == m_wasEdited)
+        return;
+    m_wasEdited = edited;
+    for (BaseDocumentWindowController *controller : windowControllers())
+        controller->synchronizeWindowTitleWithDocumentName();
+    Q_EMIT documentEditedChanged(edited);
+}
+
+void Document::scheduleAutosave()
+{
+    if (m_closed || !autosavesInPlace() || m_fileURL.isEmpty() || m_fileRemoved ||
+        m_autosavePaused || !isDocumentEdited())
+        return;
+    m_autosaveTimer->start(m_autosaveDelay);
+}
+
+void Document::autosaveTimerFired()
+{
+    if (m_savesInFlight > 0) {
+        // One write at a time; the next follows this one.
+        m_autosaveTimer->start(m_autosaveDelay);
+        return;
+    }
+    if (isDocumentEdited())
+        startSave(false, false, nullptr);
+}
+
+bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error *error)
+{
+    m_autosaveTimer->stop();
+    SaveRequest request;
+    request.path = m_fileURL.toLocalFile();
+    platform::Error snapshotError;
+    if (isPackageType(m_fileType)) {
+        request.wrapper = fileWrapperOfType(m_fileType, &snapshotError);
+        if (!request.wrapper && !snapshotError)
+            snapshotError = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
+                                            documentsText("The document could not be saved."));
+    } else {
+        request.data = dataOfType(m_fileType, &snapshotError);
+    }
+    if (snapshotError) {
+        saveFinished(snapshotError, m_changeCount, m_diskState, false, false);
+        platform::setError(error, snapshotError);
+        return false;
+    }
+    request.keepVersion = autosavesInPlace() && !m_versionKept;
+    request.storeKey =
+        request.keepVersion ? DocumentVersions::storeKeyForFile(request.path) : QString();
+    request.expected = m_diskState;
+    request.ignoreConflict = ignoreConflict;
+    const qint64 savedChangeCount = m_changeCount;
+    ++m_savesInFlight;
+    if (m_watcher) {
+        // Our own rename over the file would read as its removal.
+        m_watcher->invalidate();
+        m_watcher.reset();
+    }
+
+    if (synchronous) {
+        saveQueue().waitUntilAllOperationsAreFinished();
+        const SaveRequest::Result result = request.run();
+        if (result.versionKept)
+            m_versionKept = true;
+        const QScopedValueRollback quiet(m_savingSynchronously, true);
+        saveFinished(result.error, savedChangeCount, result.state, result.conflict, result.removed);
+        if (result.error)
+            platform::setError(error, result.error);
+        return !result.error && !result.conflict && !result.removed;
+    }
+
+    QPointer<Document> self(this);
+    saveQueue().addOperation([request = std::move(request), self, savedChangeCount] {
+        const SaveRequest::Result result = request.run();
+        platform::mainQueue().async([self, result, savedChangeCount] {
+            if (!self)
+                return;
+            if (result.versionKept)
+                self->m_versionKept = true;
+            self->saveFinished(result.error, savedChangeCount, result.state, result.conflict,
+                               result.removed);
+        });
+    });
+    return true;
+}
+
+void Document::saveFinished(const platform::Error &error, qint64 savedChangeCount,
+                            const DiskState &state, bool conflict, bool removed)
+{
+    m_savesInFlight = std::max(0, m_savesInFlight - 1);
+    if (removed) {
+        m_fileRemoved = true;
+        setEdited(isDocumentEdited());
+    } else if (conflict) {
+        m_autosavePaused = true;
+        Q_EMIT conflictDetected();
+        presentConflictAlert();
+    } else if (error) {
+        Q_EMIT saveFailed(error);
+        // One message for a run of failures; the next success clears it.
+        if (!m_errorShown) {
+            m_errorShown = true;
+            platform::beep();
+            platform::Alert::presentError(error, windowForSheet());
+        }
+    } else {
+        m_errorShown = false;
+        m_diskState = state;
+        m_changeCount -= savedChangeCount;
+        setEdited(isDocumentEdited());
+        Q_EMIT didSave();
+        if (isDocumentEdited())
+            scheduleAutosave();
+    }
+    if (!m_fileRemoved && !m_fileURL.isEmpty() && !m_closed)
+        startWatching();
+    if (m_closed && m_savesInFlight == 0)
+        finishClose();
+}
+
+void Document::presentConflictAlert()
+{
+    // A synchronous save (quit) asks its own question.
+    if (m_conflictAlertShown || m_closed || m_savingSynchronously)
+        return;
+    m_conflictAlertShown = true;
+    platform::beep();
+    platform::Alert alert;
+    alert.setMessageText(
+        documentsText("The file “%1” has been changed by another application.").arg(displayName()));
+    alert.setInformativeText(
+        documentsText("Click Keep This Version to save your changes over it, or Revert to read the "
+                      "version on disk."));
+    alert.addButtonWithTitle(documentsText("Keep This Version"));
+    alert.addButtonWithTitle(documentsText("Revert"));
+    QPointer<Document> self(this);
+    alert.beginSheetModalForWindow(windowForSheet(), [self](int response) {
+        if (!self)
+            return;
+        self->m_conflictAlertShown = false;
+        self->resolveConflict(response == platform::Alert::FirstButtonReturn);
+    });
+}
+
+void Document::resolveConflict(bool keepThisVersion)
+{
+    m_autosavePaused = false;
+    if (keepThisVersion) {
+        startSave(m_closed, true, nullptr);
+        return;
+    }
+    platform::Error error;
+    if (!revertToContentsOfURL(m_fileURL, m_fileType, &error)) {
+        platform::beep();
+        platform::Alert::presentError(error, windowForSheet());
+    }
+}
+
+void Document::startWatching()
+{
+    if (m_watcher)
+        return;
+    QPointer<Document> self(this);
+    std::shared_ptr<LHURLWatcherOneRenameOrRemoveEventOnly> watcher;
+    watcher = LHURLWatcherOneRenameOrRemoveEventOnly::initWithFileURL(
+        m_fileURL, [self](const QUrl &newURL) {
+            if (self)
+                self->watcherReported(newURL);
+        });
+    m_watcher = watcher;
+}
+
+void Document::watcherReported(const QUrl &newURL)
+{
+    if (m_watcher) {
+        m_watcher->invalidate();
+        m_watcher.reset();
+    }
+    if (m_savesInFlight > 0 || m_closed)
+        return;
+    if (newURL.isEmpty()) {
+        if (diskStateOfPath(m_fileURL.toLocalFile()).identity.isValid()) {
+            startWatching();
+            return;
+        }
+        m_fileRemoved = true;
+        m_autosaveTimer->stop();
+        setEdited(isDocumentEdited());
+        return;
+    }
+    setFileURL(newURL);
+    startWatching();
+}
+
+void Document::noteFileRead()
+{
+    m_diskState = diskStateOfPath(m_fileURL.toLocalFile());
+    m_fileRemoved = false;
+    m_versionKept = false;
+    startWatching();
+}
+
+void Document::makeWindowControllers() { }
+
+void Document::addWindowController(BaseDocumentWindowController *controller)
+{
+    if (!controller || m_windowControllers.contains(controller))
+        return;
+    m_windowControllers.append(controller);
+    controller->setDocument(this);
+}
+
+QList<BaseDocumentWindowController *> Document::windowControllers() const
+{
+    QList<BaseDocumentWindowController *> controllers;
+    for (const QPointer<BaseDocumentWindowController> &controller : m_windowControllers) {
+        if (controller)
+            controllers.append(controller);
+    }
+    return controllers;
+}
+
+void Document::showWindows()
+{
+    for (BaseDocumentWindowController *controller : windowControllers())
+        controller->showWindow();
+}
+
+QWidget *Document::windowForSheet() const
+{
+    const QList<BaseDocumentWindowController *> controllers = windowControllers();
+    return controllers.isEmpty() ? nullptr : controllers.first()->window();
+}
+
+bool Document::revertToContentsOfURL(const QUrl &url, const QString &type, platform::Error *error)
+{
+    // The state being left is written first, so a revert never loses it.
+    if (isDocumentEdited() && !m_fileURL.isEmpty() && autosavesInPlace() && !m_autosavePaused &&
+        !m_fileRemoved && url != m_fileURL)
+        saveSynchronously(nullptr);
+    if (!readFromURL(url, type, error))
+        return false;
+    m_undoManager.removeAllActions();
+    if (url == m_fileURL) {
+        m_diskState = diskStateOfPath(url.toLocalFile());
+        m_fileRemoved = false;
+        updateChangeCount(ChangeCleared);
+    } else {
+        // Contents from elsewhere (a version): they become the file's with the next autosave.
+        m_changeCount = 0;
+        updateChangeCount(ChangeDone);
+    }
+    return true;
+}
+
+bool Document::saveSynchronously(platform::Error *error)
+{
+    if (m_fileURL.isEmpty())
+        return false;
+    return startSave(true, false, error);
+}
+
+bool Document::saveToURL(const QUrl &url, platform::Error *error)
+{
+    const QString path = url.toLocalFile();
+    platform::Error snapshotError;
+    const QByteArray data = dataOfType(m_fileType, &snapshotError);
+    if (snapshotError) {
+        platform::setError(error, snapshotError);
+        return false;
+    }
+    platform::Error writeError = diskStateOfPath(path).identity.isValid()
+        ? platform::FileOps::replaceFileContents(path, data)
+        : platform::FileOps::createFileExclusively(path, data);
+    if (writeError) {
+        platform::setError(error, writeError);
+        return false;
+    }
+    setFileURL(url);
+    m_fileRemoved = false;
+    m_versionKept = true;
+    m_diskState = diskStateOfPath(path);
+    updateChangeCount(ChangeCleared);
+    startWatching();
+    return true;
+}
+
+void Document::browseDocumentVersions()
+{
+    if (m_fileURL.isEmpty())
+        return;
+    auto *window = new VersionsWindow(this, windowForSheet());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+Document *Document::duplicateDocument(platform::Error *error)
+{
+    if (!m_controller)
+        return nullptr;
+    platform::Error snapshotError;
+    const QByteArray data = dataOfType(m_fileType, &snapshotError);
+    if (snapshotError) {
+        platform::setError(error, snapshotError);
+        return nullptr;
+    }
+    Document *copy = m_controller->makeUntitledDocumentOfType(m_fileType, error);
+    if (!copy)
+        return nullptr;
+    if (!copy->readFromData(data, m_fileType, error)) {
+        m_controller->removeDocument(copy);
+        copy->deleteLater();
+        return nullptr;
+    }
+    copy->updateChangeCount(ChangeDone);
+    m_controller->addDocument(copy);
+    copy->makeWindowControllers();
+    copy->showWindows();
+    return copy;
+}
+
+bool Document::moveToURL(const QUrl &url, platform::Error *error)
+{
+    if (m_fileURL.isEmpty())
+        return false;
+    if (m_watcher) {
+        m_watcher->invalidate();
+        m_watcher.reset();
+    }
+    const QUrl old = m_fileURL;
+    if (platform::Error moveError =
+            platform::FileOps::moveItem(old.toLocalFile(), url.toLocalFile())) {
+        platform::setError(error, moveError);
+        startWatching();
+        return false;
+    }
+    setFileURL(url);
+    m_diskState = diskStateOfPath(url.toLocalFile());
+    lhfmk_postDocumentWasRenamed(this, old, url);
+    startWatching();
+    return true;
+}
+
+bool Document::canClose()
+{
+    if (!isDocumentEdited())
+        return true;
+    if (!m_fileURL.isEmpty() && !m_fileRemoved && autosavesInPlace())
+        return true;
+    return askToSaveBeforeClosing();
+}
+
+bool Document::askToSaveBeforeClosing()
+{
+    platform::Alert alert;
+    alert.setMessageText(documentsText("Do you want to save the changes made to the document “%1”?")
+                             .arg(displayName()));
+    alert.setInformativeText(documentsText("Your changes will be lost if you don't save them."));
+    alert.addButtonWithTitle(documentsText("Save…"));
+    alert.addButtonWithTitle(documentsText("Don't Save"));
+    alert.addButtonWithTitle(documentsText("Cancel"));
+    const int response = alert.runModal();
+    if (response == platform::Alert::SecondButtonReturn) {
+        // The user chose to let the changes go.
+        m_changeCount = 0;
+        m_fileRemoved = false;
+        setEdited(false);
+        return true;
+    }
+    if (response != platform::Alert::FirstButtonReturn)
+        return false;
+    const QUrl url = m_controller ? m_controller->saveLocationForDocument(this) : QUrl();
+    if (url.isEmpty())
+        return false;
+    platform::Error error;
+    if (!saveToURL(url, &error)) {
+        platform::beep();
+        platform::Alert::presentError(error, windowForSheet());
+        return false;
+    }
+    return true;
+}
+
+void Document::close()
+{
+    if (m_closed)
+        return;
+    if (m_autosavePaused && isDocumentEdited()) {
+        // The user decides now whether the other program's version or ours stays.
+        if (askAboutChangedFile(false) == 0) {
+            m_autosavePaused = false;
+            startSave(false, true, nullptr);
+        }
+    } else if (isDocumentEdited() && autosavesInPlace() && !m_fileURL.isEmpty() && !m_fileRemoved) {
+        startSave(false, false, nullptr);
+    }
+    m_closed = true;
+    m_autosaveTimer->stop();
+    if (m_watcher) {
+        m_watcher->invalidate();
+        m_watcher.reset();
+    }
+    for (BaseDocumentWindowController *controller : windowControllers())
+        controller->closeWindowForDocumentClose();
+    if (!m_fileURL.isEmpty())
+        lhfmk_noteDocumentRemoved(m_fileURL, false);
+    Q_EMIT didClose();
+    if (m_savesInFlight == 0)
+        finishClose();
+}
+
+void Document::finishClose()
+{
+    if (m_controller)
+        m_controller->removeDocument(this);
+    deleteLater();
+}
+
+int Document::askAboutChangedFile(bool withCancel)
+{
+    platform::Alert alert;
+    alert.setMessageText(
+        documentsText("The file “%1” has been changed by another application.").arg(displayName()));
+    alert.setInformativeText(
+        documentsText("Click Keep This Version to save your changes over it, or Revert to read the "
+                      "version on disk."));
+    alert.addButtonWithTitle(documentsText("Keep This Version"));
+    alert.addButtonWithTitle(documentsText("Revert"));
+    if (withCancel)
+        alert.addButtonWithTitle(documentsText("Cancel"));
+    return alert.runModal() - platform::Alert::FirstButtonReturn;
+}
+
+bool Document::reviewForQuit()
+{
+    if (!isDocumentEdited())
+        return true;
+    if (m_fileURL.isEmpty() || m_fileRemoved || !autosavesInPlace())
+        return askToSaveBeforeClosing();
+    bool ignoreConflict = false;
+    if (m_autosavePaused) {
+        const int answer = askAboutChangedFile(true);
+        if (answer == 1)
+            return true;
+        if (answer != 0)
+            return false;
+        ignoreConflict = true;
+        m_autosavePaused = false;
+    }
+    platform::Error error;
+    if (startSave(true, ignoreConflict, &error))
+        return true;
+    if (m_fileRemoved)
+        return askToSaveBeforeClosing();
+    if (m_autosavePaused)
+        return reviewForQuit();
+    return false;
+}
+
+DocumentController *Document::documentController() const
+{
+    return m_controller;
+}
+
+void Document::setDocumentController(DocumentController *controller)
+{
+    m_controller = controller;
+}

@@ -1,0 +1,187 @@
+// A document: one file's contents held in memory, read and written by type, with its change
+// count, its own undo manager and its windows. Titled documents that autosave in place write
+// back on a background queue a few seconds after the last change and when they close; the file
+// as it was opened is kept as a version before it is first written over; a file that another
+// program changed or removed is never written over silently. Main thread only.
+#pragma once
+
+#include "platform/files/FileIdentity.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/UndoManager.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class BaseDocumentWindowController;
+class DocumentController;
+class LHURLWatcherOneRenameOrRemoveEventOnly;
+class QTimer;
+class QWidget;
+
+// The contents of a package document: relative file paths and their bytes.
+struct FileWrapper
+{
+    QMap<QString, QByteArray> files;
+};
+
+class Document : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ChangeType { ChangeDone, ChangeUndone, ChangeRedone, ChangeCleared };
+
+    static constexpr std::chrono::milliseconds DefaultAutosaveDelay {5000};
+
+    // What the file on disk was when this document last read or wrote it.
+    struct DiskState
+    {
+        platform::FileIdentity identity;
+        qint64 modifiedNanoseconds = 0;
+        qint64 size = -1;
+        bool operator==(const DiskState &) const = default;
+    };
+
+    explicit Document(QObject *parent = nullptr);
+    ~Document() override;
+
+    QUrl fileURL() const { return m_fileURL; }
+    void setFileURL(const QUrl &url);
+    QString fileType() const { return m_fileType; }
+    void setFileType(const QString &type) { m_fileType = type; }
+    // The file's name, or "Untitled" for a document without a file.
+    QString displayName() const;
+
+    // Whether documents of this class write back by themselves and keep versions.
+    virtual bool autosavesInPlace() const { return true; }
+
+    // Reading: the default reads the file's bytes (or, for a package, its files) and hands them
+    // to readFromData / readFromFileWrapper.
+    virtual bool readFromURL(const QUrl &url, const QString &type, platform::Error *error);
+    virtual bool readFromData(const QByteArray &data, const QString &type, platform::Error *error);
+    virtual bool readFromFileWrapper(const FileWrapper &wrapper, const QString &type,
+                                     platform::Error *error);
+    // Writing: a package document answers a file wrapper; every other gives its data. Called on
+    // the main thread; the result is written on a background queue.
+    virtual bool isPackageType(const QString &type) const;
+    virtual QByteArray dataOfType(const QString &type, platform::Error *error) const;
+    virtual std::optional<FileWrapper> fileWrapperOfType(const QString &type,
+                                                         platform::Error *error) const;
+
+    // Edited state.
+    void updateChangeCount(ChangeType change);
+    virtual bool isDocumentEdited() const;
+    qint64 changeCount() const { return m_changeCount; }
+    // The file went away while open: the contents exist nowhere else.
+    bool isFileRemoved() const { return m_fileRemoved; }
+    // Autosave waits for the user's answer about a file changed by another program.
+    bool isAutosavePaused() const { return m_autosavePaused; }
+
+    platform::UndoManager *undoManager() { return &m_undoManager; }
+
+    // Windows.
+    virtual void makeWindowControllers();
+    void addWindowController(BaseDocumentWindowController *controller);
+    QList<BaseDocumentWindowController *> windowControllers() const;
+    void showWindows();
+    // The first window, for sheets; null when none.
+    QWidget *windowForSheet() const;
+
+    // Replaces the contents with the file at `url`; an edited titled document that autosaves is
+    // written first, so nothing is lost. The document is then unedited.
+    virtual bool revertToContentsOfURL(const QUrl &url, const QString &type,
+                                       platform::Error *error);
+
+    // Saving.
+    // Writes now, on the main thread; used at quit. False (with the error) when it failed.
+    bool saveSynchronously(platform::Error *error = nullptr);
+    // Writes to a new location (an untitled document's first save); the document then names it.
+    bool saveToURL(const QUrl &url, platform::Error *error = nullptr);
+    void setAutosaveDelay(std::chrono::milliseconds delay) { m_autosaveDelay = delay; }
+    // Whether a write is on its way.
+    bool hasSaveInProgress() const { return m_savesInFlight > 0; }
+
+    // Commands of the document window.
+    void browseDocumentVersions();
+    Document *duplicateDocument(platform::Error *error = nullptr);
+    bool moveToURL(const QUrl &url, platform::Error *error = nullptr);
+
+    // Whether the document may close now: an edited untitled (or removed) document asks "Save…",
+    // "Don't Save" or "Cancel"; false when cancelled.
+    bool canClose();
+    // Closes without asking: an edited titled document is written first (in the background),
+    // the windows go, the controller lets the document go once nothing is pending.
+    void close();
+    // At quit: writes an edited titled document now, asks about an edited untitled one. False
+    // when the quit should stop (cancelled, or the write failed).
+    bool reviewForQuit();
+    bool isClosed() const { return m_closed; }
+
+    // Answers "Keep This Version" (true) or "Revert" (false) about a file changed elsewhere.
+    void resolveConflict(bool keepThisVersion);
+
+    // After the controller read the document from its file: what is on disk now is ours, and the
+    // file is followed when renamed or removed.
+    void noteFileRead();
+
+    DocumentController *documentController() const;
+    void setDocumentController(DocumentController *controller);
+
+    // What is on disk at `path` now; an empty state when nothing is there.
+    static DiskState diskStateOfPath(const QString &path);
+
+Q_SIGNALS:
+    void documentEditedChanged(bool edited);
+    void fileURLChanged(const QUrl &oldURL, const QUrl &newURL);
+    void didSave();
+    void saveFailed(const platform::Error &error);
+    // The document's file changed elsewhere; autosave is paused until resolveConflict.
+    void conflictDetected();
+    void didClose();
+
+protected:
+    void scheduleAutosave();
+
+private:
+    struct SaveRequest;
+    void autosaveTimerFired();
+    bool startSave(bool synchronous, bool ignoreConflict, platform::Error *error);
+    void saveFinished(const platform::Error &error, qint64 savedChangeCount, const DiskState &state,
+                      bool conflict, bool removed);
+    void presentConflictAlert();
+    void startWatching();
+    void watcherReported(const QUrl &newURL);
+    void setEdited(bool edited);
+    bool askToSaveBeforeClosing();
+    // "Keep This Version", "Revert" and, where given, "Cancel"; the button's index.
+    int askAboutChangedFile(bool withCancel);
+    void finishClose();
+
+    QUrl m_fileURL;
+    QString m_fileType;
+    platform::UndoManager m_undoManager;
+    QList<QPointer<BaseDocumentWindowController>> m_windowControllers;
+    QPointer<DocumentController> m_controller;
+    qint64 m_changeCount = 0;
+    bool m_wasEdited = false;
+    bool m_fileRemoved = false;
+    bool m_autosavePaused = false;
+    bool m_conflictAlertShown = false;
+    bool m_errorShown = false;
+    bool m_versionKept = false;
+    bool m_closed = false;
+    bool m_savingSynchronously = false;
+    int m_savesInFlight = 0;
+    DiskState m_diskState;
+    std::chrono::milliseconds m_autosaveDelay = DefaultAutosaveDelay;
+    QTimer *m_autosaveTimer = nullptr;
+    std::shared_ptr<LHURLWatcherOneRenameOrRemoveEventOnly> m_watcher;
+};

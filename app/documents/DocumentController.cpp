@@ -1,0 +1,268 @@
+#include "documents/DocumentController.h"
+
+#include "documents/BaseDocumentWindowController.h"
+#include "documents/Document.h"
+#include "documents/DocumentVersions.h"
+
+#include "shell/ApplicationQueries.h"
+
+#include "documents/DocumentStrings.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+#include "platform/files/FileOps.h"
+#include "platform/runtime/OperationQueue.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace {
+
+DocumentController *&sharedController()
+{
+    static DocumentController *controller = nullptr;
+    return controller;
+}
+
+bool typeMatches(const QString &pattern, const QString &type)
+{
+    if (pattern.endsWith(QLatin1String("/*")))
+        return type.startsWith(pattern.chopped(1));
+    return pattern == type;
+}
+
+QString pathKey(const QUrl &url)
+{
+    const QFileInfo info(url.toLocalFile());
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+DocumentController::DocumentController(QObject *parent)
+    : QObject(parent)
+{
+    if (!sharedController()) {
+        sharedController() = this;
+        setDocumentWindowQuery([](QWidget *window) {
+            DocumentController *controller = sharedDocumentController();
+            return controller && controller->isDocumentWindow(window);
+        });
+        // Versions past their age go at start, off the main thread.
+        static platform::SerialQueue pruning(
+            QStringLiteral("Penwick-Works-Inc.QuillboxPlus.documents.versions"));
+        const QDateTime cutoff =
+            QDateTime::currentDateTimeUtc().addDays(-DocumentVersions::MaximumAgeInDays);
+        pruning.addOperation([cutoff] { DocumentVersions::removeVersionsOlderThan(cutoff); });
+    }
+}
+
+DocumentController::~DocumentController()
+{
+    for (const QPointer<Document> &document : std::as_const(m_documents))
+        delete document.data();
+    if (sharedController() == this) {
+        sharedController() = nullptr;
+        setDocumentWindowQuery({});
+    }
+}
+
+DocumentController *DocumentController::sharedDocumentController()
+{
+    return sharedController();
+}
+
+void DocumentController::registerDocumentClass(const QString &className, const QStringList &types,
+                                               Role role, Factory factory)
+{
+    m_classes.append({className, types, role, std::move(factory)});
+}
+
+const DocumentController::DocumentClass *DocumentController::classForType(const QString &type) const
+{
+    if (type.isEmpty())
+        return nullptr;
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+    for (const DocumentClass &documentClass : m_classes) {
+        for (const QString &pattern : documentClass.types) {
+            if (typeMatches(pattern, type))
+                return &documentClass;
+        }
+    }
+    // A type that inherits from a listed one (an exact family match came first).
+    for (const DocumentClass &documentClass : m_classes) {
+        for (const QString &pattern : documentClass.types) {
+            if (!pattern.endsWith(QLatin1String("/*")) && mime.isValid() && mime.inherits(pattern))
+                return &documentClass;
+        }
+    }
+    return nullptr;
+}
+
+QString DocumentController::documentClassForType(const QString &type) const
+{
+    const DocumentClass *documentClass = classForType(type);
+    return documentClass ? documentClass->name : QString();
+}
+
+QString DocumentController::typeForContentsOfURL(const QUrl &url) const
+{
+    return QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+}
+
+Document *DocumentController::documentForURL(const QUrl &url) const
+{
+    const QString key = pathKey(url);
+    for (const QPointer<Document> &document : m_documents) {
+        if (document && !document->isClosed() && !document->fileURL().isEmpty() &&
+            pathKey(document->fileURL()) == key)
+            return document;
+    }
+    return nullptr;
+}
+
+void DocumentController::openDocumentWithContentsOfURL(const QUrl &url, bool display,
+                                                       const OpenCompletion &completion)
+{
+    if (Document *open = documentForURL(url)) {
+        if (display)
+            open->showWindows();
+        if (completion)
+            completion(open, true, {});
+        return;
+    }
+    const QString type = typeForContentsOfURL(url);
+    const DocumentClass *documentClass = classForType(type);
+    platform::Error error;
+    Document *document = nullptr;
+    if (!documentClass) {
+        error = platform::Error(
+            QStringLiteral("NSCocoaErrorDomain"), 259,
+            documentsText(
+                "The file “%1” couldn't be opened because it isn't in the correct format.")
+                .arg(QFileInfo(url.toLocalFile()).fileName()));
+    } else {
+        document = documentClass->factory();
+        document->setFileURL(url);
+        document->setFileType(type);
+        document->setDocumentController(this);
+        if (!document->readFromURL(url, type, &error)) {
+            delete document;
+            document = nullptr;
+            if (!error)
+                error = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
+                                        documentsText("The file couldn't be opened."));
+        }
+    }
+    if (!document) {
+        presentError(error);
+        if (completion)
+            completion(nullptr, false, error);
+        return;
+    }
+    document->noteFileRead();
+    addDocument(document);
+    document->makeWindowControllers();
+    if (display)
+        document->showWindows();
+    if (completion)
+        completion(document, false, {});
+}
+
+Document *DocumentController::makeUntitledDocumentOfType(const QString &type,
+                                                         platform::Error *error)
+{
+    const DocumentClass *documentClass = classForType(type);
+    if (!documentClass) {
+        platform::setError(error,
+                           platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
+                                           documentsText("No document can be made of this type.")));
+        return nullptr;
+    }
+    Document *document = documentClass->factory();
+    document->setFileType(type);
+    document->setDocumentController(this);
+    return document;
+}
+
+void DocumentController::doMakeUntitledDocumentOfType(const QString &type, bool)
+{
+    Document *document = makeUntitledDocumentOfType(type);
+    if (!document)
+        return;
+    addDocument(document);
+    document->makeWindowControllers();
+    document->showWindows();
+}
+
+QList<Document *> DocumentController::documents() const
+{
+    QList<Document *> documents;
+    for (const QPointer<Document> &document : m_documents) {
+        if (document)
+            documents.append(document);
+    }
+    return documents;
+}
+
+void DocumentController::addDocument(Document *document)
+{
+    if (!document || m_documents.contains(document))
+        return;
+    document->setDocumentController(this);
+    m_documents.append(document);
+    Q_EMIT documentAdded(document);
+}
+
+void DocumentController::removeDocument(Document *document)
+{
+    if (m_documents.removeAll(document) > 0)
+        Q_EMIT documentRemoved(document);
+}
+
+bool DocumentController::isDocumentWindow(const QWidget *window) const
+{
+    for (const QPointer<Document> &document : m_documents) {
+        if (!document || document->isClosed())
+            continue;
+        for (BaseDocumentWindowController *controller : document->windowControllers()) {
+            if (controller->isWindowLoaded() && controller->window() == window)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool DocumentController::hasEditedDocuments() const
+{
+    for (const QPointer<Document> &document : m_documents) {
+        if (document && document->isDocumentEdited())
+            return true;
+    }
+    return false;
+}
+
+bool DocumentController::reviewUnsavedDocumentsForQuit()
+{
+    for (Document *document : documents()) {
+        if (!document->reviewForQuit())
+            return false;
+    }
+    return true;
+}
+
+QUrl DocumentController::saveLocationForDocument(Document *document)
+{
+    if (m_saveLocationProvider)
+        return m_saveLocationProvider(document);
+    const QString path = QFileDialog::getSaveFileName(
+        document->windowForSheet(), documentsText("Save"), document->displayName());
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+void DocumentController::presentError(const platform::Error &error, QWidget *window)
+{
+    platform::beep();
+    platform::Alert::presentError(error, window);
+}

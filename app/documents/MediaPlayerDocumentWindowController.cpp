@@ -1,0 +1,132 @@
+#include "documents/MediaPlayerDocumentWindowController.h"
+
+#include "documents/MediaPlayerDocument.h"
+
+#include "documents/DocumentStrings.h"
+
+#include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStyle>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace {
+
+QString timeText(qint64 milliseconds)
+{
+    const QTime time = QTime(0, 0).addMSecs(int(std::max<qint64>(0, milliseconds)));
+    return time.toString(milliseconds >= 3600000 ? QStringLiteral("h:mm:ss")
+                                                 : QStringLiteral("m:ss"));
+}
+
+} // namespace
+
+MediaPlayerDocument *MediaPlayerDocumentWindowController::mediaDocument() const
+{
+    return qobject_cast<MediaPlayerDocument *>(document());
+}
+
+QMainWindow *MediaPlayerDocumentWindowController::makeWindow()
+{
+    auto *window = new QMainWindow;
+    window->setObjectName(QStringLiteral("MediaPlayerDocumentWindowController"));
+    auto *content = new QWidget(window);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_playerView = new QVideoWidget(content);
+    m_playerView->setMinimumSize(160, 90);
+    layout->addWidget(m_playerView, 1);
+    m_errorLabel = new QLabel(content);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    layout->addWidget(m_errorLabel, 1);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 4);
+    m_playPauseButton = new QToolButton(content);
+    m_playPauseButton->setIcon(content->style()->standardIcon(QStyle::SP_MediaPlay));
+    m_playPauseButton->setToolTip(documentsText("Play"));
+    m_positionSlider = new QSlider(Qt::Horizontal, content);
+    m_positionSlider->setToolTip(documentsText("Position"));
+    m_timeLabel = new QLabel(timeText(0), content);
+    m_volumeSlider = new QSlider(Qt::Horizontal, content);
+    m_volumeSlider->setRange(0, 100);
+    m_volumeSlider->setValue(100);
+    m_volumeSlider->setMaximumWidth(90);
+    m_volumeSlider->setToolTip(documentsText("Volume"));
+    bar->addWidget(m_playPauseButton);
+    bar->addWidget(m_positionSlider, 1);
+    bar->addWidget(m_timeLabel);
+    bar->addWidget(m_volumeSlider);
+    layout->addLayout(bar);
+
+    window->setCentralWidget(content);
+    window->resize(640, 420);
+    return window;
+}
+
+void MediaPlayerDocumentWindowController::windowDidLoad()
+{
+    MediaPlayerDocument *media = mediaDocument();
+    QMediaPlayer *player = media ? media->player() : nullptr;
+    if (!player)
+        return;
+    player->setVideoOutput(m_playerView.data());
+
+    connect(m_playPauseButton, &QToolButton::clicked, player, [player] {
+        if (player->playbackState() == QMediaPlayer::PlayingState)
+            player->pause();
+        else
+            player->play();
+    });
+    connect(player, &QMediaPlayer::playbackStateChanged, m_playPauseButton,
+            [this](QMediaPlayer::PlaybackState state) {
+                const bool playing = state == QMediaPlayer::PlayingState;
+                m_playPauseButton->setIcon(m_playPauseButton->style()->standardIcon(
+                    playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+                m_playPauseButton->setToolTip(playing ? documentsText("Pause")
+                                                      : documentsText("Play"));
+            });
+    connect(player, &QMediaPlayer::durationChanged, m_positionSlider, [this](qint64 duration) {
+        m_positionSlider->setRange(0, int(duration));
+        updateTime();
+    });
+    connect(player, &QMediaPlayer::positionChanged, m_positionSlider, [this](qint64 position) {
+        if (!m_positionSlider->isSliderDown())
+            m_positionSlider->setValue(int(position));
+        updateTime();
+    });
+    connect(m_positionSlider, &QSlider::sliderMoved, player,
+            [player](int position) { player->setPosition(position); });
+    if (QAudioOutput *output = media->audioOutput()) {
+        connect(m_volumeSlider, &QSlider::valueChanged, output,
+                [output](int value) { output->setVolume(float(value) / 100.0f); });
+    }
+    // The player says itself when a file cannot be played; the window shows it as the view does.
+    connect(player, &QMediaPlayer::errorOccurred, m_errorLabel,
+            [this](QMediaPlayer::Error, const QString &message) {
+                m_errorLabel->setText(
+                    message.isEmpty() ? documentsText("This media cannot be played.") : message);
+                m_errorLabel->show();
+                m_playerView->hide();
+            });
+}
+
+void MediaPlayerDocumentWindowController::updateTime()
+{
+    MediaPlayerDocument *media = mediaDocument();
+    if (!media || !media->player())
+        return;
+    m_timeLabel->setText(timeText(media->player()->position()) + QLatin1String(" / ") +
+                         timeText(media->player()->duration()));
+}

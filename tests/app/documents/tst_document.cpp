@@ -1,0 +1,579 @@
+// The document layer with a small document class: one document per file, autosave in place,
+// versions, failed and conflicting saves, followed renames, removed files, untitled documents,
+// the quit review, revert and the window's validation.
+#include "TestDocument.h"
+
+#include "documents/DocumentController.h"
+#include "documents/DocumentVersions.h"
+#include "documents/MediaPlayerDocument.h"
+#include "documents/VersionsWindow.h"
+
+#include "filemanager/model/DocumentNotices.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileOps.h"
+#include "platform/runtime/NotificationCenter.h"
+
+#include "support/TmpfsMount.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// Answers alerts with the button titled by the next answer, recording each message.
+struct AlertAnswers
+{
+    QStringList messages;
+    QList<QStringList> buttons;
+    QStringList answers;
+
+    AlertAnswers()
+    {
+        platform::Alert::setResponder([this](const platform::Alert &alert) {
+            messages.append(alert.messageText());
+            buttons.append(alert.buttonTitles());
+            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+            const qsizetype index = alert.buttonTitles().indexOf(answer);
+            return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, index));
+        });
+    }
+    ~AlertAnswers() { platform::Alert::setResponder({}); }
+};
+
+} // namespace
+
+class TestDocumentLayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openingTwiceGivesOneDocumentInFront();
+    void editReachesFileWithoutPrompt_data();
+    void editReachesFileWithoutPrompt();
+    void versionsKeepOriginalAndRestoreIt();
+    void oldVersionsGoAtStart();
+    void failedSaveLeavesOriginalAndKeepsEdits();
+    void fileChangedElsewhereIsNotOverwritten_data();
+    void fileChangedElsewhereIsNotOverwritten();
+    void renamedFileIsFollowedAndMovePostsNotice();
+    void removedFileIsNotRecreated();
+    void untitledDocumentAsksOnClose_data();
+    void untitledDocumentAsksOnClose();
+    void quitReview_data();
+    void quitReview();
+    void revertTellsFirstWindowOnlyOnSuccess();
+    void undoAndRedoItemsFollowUndoManager();
+    void menuItemsByTag_data();
+    void menuItemsByTag();
+    void packageIsExchangedWhole();
+
+private:
+    TestDocument *open(const QString &path);
+    QString makeFile(const QString &name, const QByteArray &data);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DocumentController> m_controller;
+    int m_beeps = 0;
+};
+
+void TestDocumentLayer::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    // The versions store lives under the data folder; keep it inside the fixture.
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    platform::setBeepHandlerForTesting([this] { ++m_beeps; });
+}
+
+void TestDocumentLayer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_controller = std::make_unique<DocumentController>();
+    m_controller->registerDocumentClass(
+        QStringLiteral("TestDocument"), {QStringLiteral("text/plain")},
+        DocumentController::Role::Editor, [] { return new TestDocument; });
+    m_beeps = 0;
+}
+
+void TestDocumentLayer::cleanup()
+{
+    platform::Alert::setResponder({});
+    m_controller.reset();
+    QDir(DocumentVersions::versionsFolder()).removeRecursively();
+    m_dir.reset();
+}
+
+QString TestDocumentLayer::makeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = m_dir->filePath(name);
+    if (!writeFile(path, data))
+        return {};
+    return path;
+}
+
+TestDocument *TestDocumentLayer::open(const QString &path)
+{
+    Document *opened = nullptr;
+    m_controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), true,
+        [&](Document *document, bool, const platform::Error &) { opened = document; });
+    return qobject_cast<TestDocument *>(opened);
+}
+
+void TestDocumentLayer::openingTwiceGivesOneDocumentInFront()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "first");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    QCOMPARE(document->text, QByteArray("first"));
+    QMainWindow *window = document->testWindowController()->window();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle().remove(QStringLiteral("[*]")), QStringLiteral("notes.txt"));
+
+    window->hide();
+    bool again = false;
+    Document *second = nullptr;
+    // Through another spelling of the same path.
+    m_controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(m_dir->path() + QStringLiteral("/./notes.txt")), true,
+        [&](Document *reopened, bool alreadyOpen, const platform::Error &) {
+            second = reopened;
+            again = alreadyOpen;
+        });
+    QCOMPARE(second, document);
+    QVERIFY(again);
+    QCOMPARE(m_controller->documents().size(), 1);
+    QVERIFY(window->isVisible());
+}
+
+void TestDocumentLayer::editReachesFileWithoutPrompt_data()
+{
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("after the autosave delay") << false;
+    QTest::newRow("when the window closes") << true;
+}
+
+void TestDocumentLayer::editReachesFileWithoutPrompt()
+{
+    QFETCH(bool, byClosing);
+    AlertAnswers alerts;
+    const QString path = makeFile(QStringLiteral("notes.txt"), "before");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    const bool hasAttribute = platform::ExtendedAttributes::setValue(
+        path, QStringLiteral("user.test.colour"), QByteArray("blue"));
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(byClosing ? 1h : 100ms);
+    document->edit("after");
+    QVERIFY(document->isDocumentEdited());
+    QPointer<TestDocument> alive(document);
+
+    if (byClosing)
+        QVERIFY(document->testWindowController()->window()->close());
+    QVERIFY(fixtures::waitUntil([&] { return contents(path) == "after"; }));
+    QVERIFY(alerts.messages.isEmpty());
+    if (byClosing)
+        QVERIFY(fixtures::waitUntil([&] { return alive.isNull(); }));
+    else
+        QVERIFY(fixtures::waitUntil([&] { return !document->isDocumentEdited(); }));
+
+    // The file keeps its mode and attributes, and nothing is left beside it.
+    struct stat st
+    { };
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    if (hasAttribute)
+        QCOMPARE(platform::ExtendedAttributes::value(path, QStringLiteral("user.test.colour")),
+                 std::optional<QByteArray>("blue"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("notes.txt")});
+}
+
+void TestDocumentLayer::versionsKeepOriginalAndRestoreIt()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "original");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(50ms);
+    document->edit("second");
+    QVERIFY(fixtures::waitUntil([&] { return contents(path) == "second"; }));
+    document->edit("third");
+    QVERIFY(fixtures::waitUntil([&] { return contents(path) == "third"; }));
+
+    // One version: the file as opened, in a private folder.
+    const QString key = DocumentVersions::storeKeyForFile(path);
+    const QList<DocumentVersions::Version> versions = DocumentVersions::versionsForKey(key);
+    QCOMPARE(versions.size(), 1);
+    QCOMPARE(contents(versions[0].url.toLocalFile()), QByteArray("original"));
+    QCOMPARE(QFileInfo(DocumentVersions::versionsFolder()).permissions() & 0x0077, 0);
+    QCOMPARE(QFileInfo(versions[0].url.toLocalFile()).absolutePath(),
+             DocumentVersions::versionsFolder() + QLatin1Char('/') + key);
+
+    VersionsWindow window(document);
+    QCOMPARE(window.versionList()->count(), 1);
+    QVERIFY(window.restoreButton()->isEnabled());
+    QVERIFY(window.restoreSelectedVersion());
+    QCOMPARE(document->text, QByteArray("original"));
+    QCOMPARE(document->testWindowController()->reverted, 1);
+    QVERIFY(fixtures::waitUntil([&] { return contents(path) == "original"; }));
+}
+
+void TestDocumentLayer::oldVersionsGoAtStart()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "x");
+    const QString key = DocumentVersions::storeKeyForFile(path);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(!DocumentVersions::keepVersion(path, key, now.addDays(-31)));
+    QVERIFY(!DocumentVersions::keepVersion(path, key, now.addDays(-29)));
+    DocumentVersions::removeVersionsOlderThan(now.addDays(-DocumentVersions::MaximumAgeInDays));
+    const QList<DocumentVersions::Version> left = DocumentVersions::versionsForKey(key);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left[0].date > now.addDays(-30));
+}
+
+void TestDocumentLayer::failedSaveLeavesOriginalAndKeepsEdits()
+{
+    TmpfsMount mount("size=256k,mode=0755");
+    if (!mount.isMounted())
+        QSKIP("A full file system needs a tmpfs mount (root).");
+    AlertAnswers alerts;
+    const QString path = mount.path() + QStringLiteral("/notes.txt");
+    QVERIFY(writeFile(path, "original"));
+    // Fill what is left.
+    QFile filler(mount.path() + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(20ms);
+    QSignalSpy failed(document, &Document::saveFailed);
+    document->edit(QByteArray(64 * 1024, 'n'));
+    QVERIFY(failed.wait(30000));
+    document->edit(QByteArray(96 * 1024, 'm'));
+    QVERIFY(fixtures::waitUntil([&] { return failed.size() >= 2; }));
+
+    QCOMPARE(contents(path), QByteArray("original"));
+    QVERIFY(document->isDocumentEdited());
+    QCOMPARE(alerts.messages.size(), 1);
+    QCOMPARE(m_beeps, 1);
+    QCOMPARE(QDir(mount.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {QStringLiteral("filler"), QStringLiteral("notes.txt")}));
+    // Room again: the next autosave goes through.
+    QFile::remove(filler.fileName());
+    document->edit("saved at last");
+    QVERIFY(fixtures::waitUntil([&] { return contents(path) == "saved at last"; }));
+}
+
+void TestDocumentLayer::fileChangedElsewhereIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("expectedFile");
+    QTest::addColumn<QByteArray>("expectedDocument");
+    QTest::newRow("keep this version")
+        << "Keep This Version" << QByteArray("ours") << QByteArray("ours");
+    QTest::newRow("revert") << "Revert" << QByteArray("theirs, longer")
+                            << QByteArray("theirs, longer");
+}
+
+void TestDocumentLayer::fileChangedElsewhereIsNotOverwritten()
+{
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, expectedFile);
+    QFETCH(QByteArray, expectedDocument);
+    AlertAnswers alerts;
+    const QString path = makeFile(QStringLiteral("notes.txt"), "original");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(20ms);
+
+    // Another program rewrites the file.
+    QVERIFY(writeFile(path, "theirs, longer"));
+    QByteArray fileWhenAsked;
+    platform::Alert::setResponder([&](const platform::Alert &alert) {
+        alerts.messages.append(alert.messageText());
+        alerts.buttons.append(alert.buttonTitles());
+        fileWhenAsked = contents(path);
+        return int(platform::Alert::FirstButtonReturn + alert.buttonTitles().indexOf(answer));
+    });
+    document->edit("ours");
+    QVERIFY(fixtures::waitUntil([&] { return !alerts.messages.isEmpty(); }));
+    QCOMPARE(fileWhenAsked, QByteArray("theirs, longer"));
+    QCOMPARE(alerts.buttons[0],
+             (QStringList {QStringLiteral("Keep This Version"), QStringLiteral("Revert")}));
+    QVERIFY(fixtures::waitUntil([&] {
+        return contents(path) == expectedFile && document->text == expectedDocument &&
+            !document->isDocumentEdited();
+    }));
+    QCOMPARE(alerts.messages.size(), 1);
+}
+
+void TestDocumentLayer::renamedFileIsFollowedAndMovePostsNotice()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "x");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    const QString renamed = m_dir->filePath(QStringLiteral("renamed.txt"));
+    QVERIFY(QFile::rename(path, renamed));
+    QVERIFY(
+        fixtures::waitUntil([&] { return document->fileURL() == QUrl::fromLocalFile(renamed); }));
+    QCOMPARE(
+        document->testWindowController()->window()->windowTitle().remove(QStringLiteral("[*]")),
+        QStringLiteral("renamed.txt"));
+
+    QList<platform::Notification> notices;
+    QObject owner;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QLatin1String(LHNSDocumentWasRenamedNotification), document,
+        [&](const platform::Notification &notice) { notices.append(notice); }, &owner);
+    QVERIFY(QDir().mkdir(m_dir->filePath(QStringLiteral("sub"))));
+    const QString moved = m_dir->filePath(QStringLiteral("sub/moved.txt"));
+    QVERIFY(document->moveToURL(QUrl::fromLocalFile(moved)));
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].userInfo.value(QLatin1String(LHNSDocumentNewURLUserInfoKey)).toUrl(),
+             QUrl::fromLocalFile(moved));
+    QCOMPARE(document->fileURL(), QUrl::fromLocalFile(moved));
+    // A move never replaces what is there.
+    const QString occupied = makeFile(QStringLiteral("occupied.txt"), "keep me");
+    QVERIFY(!document->moveToURL(QUrl::fromLocalFile(occupied)));
+    QCOMPARE(contents(occupied), QByteArray("keep me"));
+    QCOMPARE(notices.size(), 1);
+}
+
+void TestDocumentLayer::removedFileIsNotRecreated()
+{
+    AlertAnswers alerts;
+    const QString path = makeFile(QStringLiteral("notes.txt"), "x");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(20ms);
+    QVERIFY(QFile::remove(path));
+    document->edit("edited after removal");
+    QVERIFY(fixtures::waitUntil(
+        [&] { return document->isFileRemoved() && !document->hasSaveInProgress(); }));
+    QVERIFY(!document->saveSynchronously());
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(document->isDocumentEdited());
+
+    // Closing asks; Cancel keeps the window.
+    alerts.answers = {QStringLiteral("Cancel")};
+    QMainWindow *window = document->testWindowController()->window();
+    QVERIFY(!window->close());
+    QCOMPARE(alerts.messages.size(), 1);
+    QVERIFY(window->isVisible());
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestDocumentLayer::untitledDocumentAsksOnClose_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("cancel") << "Cancel" << false << false;
+    QTest::newRow("don't save") << "Don't Save" << true << false;
+    QTest::newRow("save") << "Save…" << true << true;
+}
+
+void TestDocumentLayer::untitledDocumentAsksOnClose()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, written);
+    AlertAnswers alerts;
+    alerts.answers = {answer};
+    const QString target = m_dir->filePath(QStringLiteral("saved.txt"));
+    m_controller->setSaveLocationProvider([&](Document *) { return QUrl::fromLocalFile(target); });
+    m_controller->doMakeUntitledDocumentOfType(QStringLiteral("text/plain"), true);
+    QCOMPARE(m_controller->documents().size(), 1);
+    auto *document = qobject_cast<TestDocument *>(m_controller->documents().first());
+    document->edit("untitled text");
+    QPointer<TestDocument> alive(document);
+    QMainWindow *window = document->testWindowController()->window();
+    QCOMPARE(window->close(), closes);
+    QCOMPARE(alerts.messages.size(), 1);
+    QCOMPARE(alerts.buttons[0],
+             (QStringList {QStringLiteral("Save…"), QStringLiteral("Don't Save"),
+                           QStringLiteral("Cancel")}));
+    if (closes)
+        QVERIFY(fixtures::waitUntil([&] { return alive.isNull(); }));
+    else
+        QVERIFY(alive && alive->isDocumentEdited());
+    QCOMPARE(QFileInfo::exists(target), written);
+    if (written)
+        QCOMPARE(contents(target), QByteArray("untitled text"));
+}
+
+void TestDocumentLayer::quitReview_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("cancel stops the quit") << "Cancel" << false;
+    QTest::newRow("don't save quits") << "Don't Save" << true;
+}
+
+void TestDocumentLayer::quitReview()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+    AlertAnswers alerts;
+    alerts.answers = {answer};
+    const QString path = makeFile(QStringLiteral("notes.txt"), "before");
+    TestDocument *titled = open(path);
+    QVERIFY(titled);
+    titled->setAutosaveDelay(1h);
+    titled->edit("written at quit");
+    m_controller->doMakeUntitledDocumentOfType(QStringLiteral("text/plain"), true);
+    auto *untitled = qobject_cast<TestDocument *>(m_controller->documents().last());
+    QVERIFY(untitled != titled);
+    untitled->edit("unsaved");
+
+    QCOMPARE(m_controller->reviewUnsavedDocumentsForQuit(), quits);
+    // The titled document was written before the call returned, with no question.
+    QCOMPARE(contents(path), QByteArray("written at quit"));
+    QVERIFY(!titled->isDocumentEdited());
+    QCOMPARE(alerts.messages.size(), 1);
+}
+
+void TestDocumentLayer::revertTellsFirstWindowOnlyOnSuccess()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "on disk");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(1h);
+    document->edit("in memory");
+    QVERIFY(writeFile(path, "newer on disk"));
+    QVERIFY(document->revertToContentsOfURL(document->fileURL(), document->fileType(), nullptr));
+    QCOMPARE(document->text, QByteArray("newer on disk"));
+    QVERIFY(!document->isDocumentEdited());
+    QCOMPARE(document->testWindowController()->reverted, 1);
+
+    platform::Error error;
+    QVERIFY(!document->revertToContentsOfURL(
+        QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("absent.txt"))), document->fileType(),
+        &error));
+    QVERIFY(error);
+    QCOMPARE(document->testWindowController()->reverted, 1);
+}
+
+void TestDocumentLayer::undoAndRedoItemsFollowUndoManager()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "x");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(1h);
+    TestWindowController *controller = document->testWindowController();
+    QAction *undo = controller->undoToolbarItem();
+    QAction *redo = controller->redoToolbarItem();
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QVERIFY(controller->duplicateDocumentToolbarItem()->isEnabled());
+
+    document->edit("y");
+    QVERIFY(fixtures::waitUntil([&] { return undo->isEnabled(); }));
+    QVERIFY(!redo->isEnabled());
+    undo->trigger();
+    QCOMPARE(document->text, QByteArray("x"));
+    QVERIFY(!document->isDocumentEdited());
+    QVERIFY(fixtures::waitUntil([&] { return redo->isEnabled() && !undo->isEnabled(); }));
+    redo->trigger();
+    QCOMPARE(document->text, QByteArray("y"));
+    QVERIFY(fixtures::waitUntil([&] { return undo->isEnabled() && !redo->isEnabled(); }));
+
+    // A resize lays the window out again.
+    const int before = controller->relayouts;
+    controller->window()->resize(controller->window()->size() + QSize(40, 30));
+    QVERIFY(fixtures::waitUntil([&] { return controller->relayouts > before; }));
+}
+
+void TestDocumentLayer::menuItemsByTag_data()
+{
+    QTest::addColumn<QString>("documentClass");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("cannot print: print") << "plain" << 32 << false;
+    QTest::newRow("cannot print: page setup") << "plain" << 33 << false;
+    QTest::newRow("cannot print: tag 24") << "plain" << 24 << true;
+    QTest::newRow("cannot print: other") << "plain" << 7 << true;
+    QTest::newRow("can print: print") << "printing" << 32 << true;
+    QTest::newRow("can print: page setup") << "printing" << 33 << true;
+    QTest::newRow("media: tag 24") << "media" << 24 << false;
+    QTest::newRow("media: print") << "media" << 32 << false;
+    QTest::newRow("media: page setup") << "media" << 33 << false;
+    QTest::newRow("media: other") << "media" << 7 << true;
+}
+
+void TestDocumentLayer::menuItemsByTag()
+{
+    QFETCH(QString, documentClass);
+    QFETCH(int, tag);
+    QFETCH(bool, enabled);
+    std::unique_ptr<BaseDocument> document;
+    if (documentClass == QLatin1String("media"))
+        document = std::make_unique<MediaPlayerDocument>();
+    else
+        document = std::make_unique<TestDocument>(documentClass == QLatin1String("printing"));
+    QAction item;
+    item.setData(tag);
+    QCOMPARE(document->validateMenuItem(&item), enabled);
+}
+
+void TestDocumentLayer::packageIsExchangedWhole()
+{
+    const QString package = m_dir->filePath(QStringLiteral("Letter.rtfd"));
+    QVERIFY(QDir().mkpath(package + QStringLiteral("/images")));
+    QVERIFY(writeFile(package + QStringLiteral("/TXT.rtf"), "old text"));
+    QVERIFY(writeFile(package + QStringLiteral("/images/old.png"), "old picture"));
+    const platform::FileIdentity before = platform::FileIdentity::ofItem(package);
+    const QString written = m_dir->filePath(QStringLiteral(".Letter.rtfd.new"));
+    QVERIFY(QDir().mkdir(written));
+    QVERIFY(writeFile(written + QStringLiteral("/TXT.rtf"), "new text"));
+
+    QVERIFY(!platform::FileOps::replaceItemWithPackage(package, written));
+    QCOMPARE(contents(package + QStringLiteral("/TXT.rtf")), QByteArray("new text"));
+    QVERIFY(!QFileInfo::exists(package + QStringLiteral("/images")));
+    QVERIFY(!QFileInfo::exists(written));
+    QVERIFY(!(platform::FileIdentity::ofItem(package) == before));
+
+    // Nothing to exchange with: the package stays as it is.
+    QVERIFY(platform::FileOps::replaceItemWithPackage(package, written));
+    QCOMPARE(contents(package + QStringLiteral("/TXT.rtf")), QByteArray("new text"));
+}
+
+QTEST_MAIN(TestDocumentLayer)
+#include "tst_document.moc"
