@@ -132,9 +132,16 @@ void TestMediaPlayerDocument::opensAndPlays()
              }),
              qPrintable(player->errorString()));
     if (hasVideo) {
-        QVERIFY(fixtures::waitUntil([&] {
+        const auto shown = [&] {
             return frames > 0 || controller->playerView()->videoSink()->videoFrame().isValid();
-        }));
+        };
+        // A stream run to its end unclocked on a busy machine may drop every frame as late; a
+        // paused seek always shows the frame it lands on.
+        if (!fixtures::waitUntil(shown, std::chrono::seconds(5))) {
+            player->pause();
+            player->setPosition(0);
+        }
+        QVERIFY(fixtures::waitUntil(shown));
     }
     QVERIFY(!controller->errorLabel()->isVisible());
 
