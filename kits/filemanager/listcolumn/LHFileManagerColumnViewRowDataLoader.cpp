@@ -137,10 +137,20 @@ void LHFileManagerColumnViewRowDataLoader::loadImagesForCell(BaseFileSystemBrows
     cell->setTagImage(state.tagNames.isEmpty() ? QImage() : tagImageForTagNames(state.tagNames));
 }
 
+QString LHFileManagerColumnViewRowDataLoader::cacheKeyForURL(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 QImage LHFileManagerColumnViewRowDataLoader::iconImageForBrowserItem(
     const LHFileURLImageBrowserItemPtr &item, qint64 row, qint64 column)
 {
-    if (const auto icon = m_caches->icons.objectForKey(item->fileURL()))
+    if (const auto icon = m_caches->icons.objectForKey(item->factsPath()))
         return *icon;
     doLoadIconImageForBrowserItemInBackground(item, row, column);
     return m_placeholder;
@@ -150,9 +160,9 @@ LHFileManagerColumnViewRowDataLoader::TagsAndHiddenState
 LHFileManagerColumnViewRowDataLoader::fileTagsAndHiddenFileStateForBrowserItem(
     const LHFileURLImageBrowserItemPtr &item, qint64 row, qint64 column)
 {
-    const QUrl url = item->fileURL();
-    const auto tags = m_caches->tagNames.objectForKey(url);
-    const auto hidden = m_caches->hidden.objectForKey(url);
+    const QString key = item->factsPath();
+    const auto tags = m_caches->tagNames.objectForKey(key);
+    const auto hidden = m_caches->hidden.objectForKey(key);
     if (!hidden || !tags)
         doLoadFileTagsAndHiddenFileStateForBrowserItemInBackground(item, row, column);
     return {tags.value_or(QStringList()), hidden.value_or(false)};
@@ -175,15 +185,15 @@ LHFileManagerColumnViewRowDataLoader::cellForArrivingResult(qint64 row, qint64 c
 void LHFileManagerColumnViewRowDataLoader::doLoadIconImageForBrowserItemInBackground(
     const LHFileURLImageBrowserItemPtr &item, qint64 row, qint64 column)
 {
-    const QUrl url = item->fileURL();
+    const QString key = item->factsPath();
     std::weak_ptr<LHFileManagerColumnViewRowDataLoader> weakSelf = weak_from_this();
-    m_queue->addOperation([weakSelf, caches = m_caches, reader = m_iconReader, url, row, column] {
-        if (!url.isLocalFile())
+    m_queue->addOperation([weakSelf, caches = m_caches, reader = m_iconReader, key, row, column] {
+        if (key.isEmpty())
             return;
-        const QImage icon = reader(url.toLocalFile());
+        const QImage icon = reader(key);
         if (icon.isNull())
             return;
-        caches->icons.setObjectForKey(icon, url);
+        caches->icons.setObjectForKey(icon, key);
         platform::mainQueue().async([weakSelf, icon, row, column] {
             const auto self = weakSelf.lock();
             if (!self)
@@ -200,7 +210,7 @@ void LHFileManagerColumnViewRowDataLoader::
     doLoadFileTagsAndHiddenFileStateForBrowserItemInBackground(
         const LHFileURLImageBrowserItemPtr &item, qint64 row, qint64 column)
 {
-    const QUrl url = item->fileURL();
+    const QString url = item->factsPath();
     if (m_runningFileTagOperations.contains(url))
         return;
     std::weak_ptr<LHFileManagerColumnViewRowDataLoader> weakSelf = weak_from_this();
@@ -208,7 +218,7 @@ void LHFileManagerColumnViewRowDataLoader::
         m_queue->addCancellableOperation([weakSelf, caches = m_caches, reader = m_tagsReader, url,
                                           row, column](const platform::Operation &operation) {
             const std::optional<TagsAndHiddenState> state =
-                url.isLocalFile() ? reader(url.toLocalFile()) : std::nullopt;
+                !url.isEmpty() ? reader(url) : std::nullopt;
             if (operation.isCancelled())
                 return;
             const platform::Operation *token = &operation;
@@ -237,7 +247,7 @@ void LHFileManagerColumnViewRowDataLoader::
 }
 
 void LHFileManagerColumnViewRowDataLoader::forgetRunningOperation(
-    const QUrl &url, const platform::Operation *operation)
+    const QString &url, const platform::Operation *operation)
 {
     // A load that was forgotten and started again must not drop its successor's entry.
     const auto it = m_runningFileTagOperations.constFind(url);
@@ -258,7 +268,8 @@ void LHFileManagerColumnViewRowDataLoader::removeCachedFileTagsForItems(
 
 void LHFileManagerColumnViewRowDataLoader::removeCachedFileTagsForURLs(const QList<QUrl> &urls)
 {
-    for (const QUrl &url : urls) {
+    for (const QUrl &each : urls) {
+        const QString url = cacheKeyForURL(each);
         if (const auto operation = m_runningFileTagOperations.take(url))
             operation->cancel();
         m_caches->tagNames.removeObjectForKey(url);
@@ -268,9 +279,7 @@ void LHFileManagerColumnViewRowDataLoader::removeCachedFileTagsForURLs(const QLi
 
 QImage LHFileManagerColumnViewRowDataLoader::tagImageForTagNames(const QStringList &tagNames)
 {
-    static std::mutex lock;
     static QHash<QStringList, QImage> images;
-    std::lock_guard guard(lock);
     auto it = images.constFind(tagNames);
     if (it == images.cend())
         it = images.insert(tagNames, imageFromFinderTagNames(tagNames));

@@ -95,16 +95,19 @@ public:
 
     std::shared_ptr<LHColumnRowDataLoaderBrowser> browser() const { return m_browser; }
     platform::OperationQueue &metadataLoaderQueue() { return *m_queue; }
-    platform::Cache<QUrl, QImage> &iconImagesCache() { return m_caches->icons; }
-    platform::Cache<QUrl, QStringList> &fileTagNamesCache() { return m_caches->tagNames; }
-    platform::Cache<QUrl, bool> &isHiddenFileCache() { return m_caches->hidden; }
+    platform::Cache<QString, QImage> &iconImagesCache() { return m_caches->icons; }
+    platform::Cache<QString, QStringList> &fileTagNamesCache() { return m_caches->tagNames; }
+    platform::Cache<QString, bool> &isHiddenFileCache() { return m_caches->hidden; }
     QImage genericIconPlaceholderImage() const { return m_placeholder; }
     bool hasRunningFileTagOperationForURL(const QUrl &url) const
     {
-        return m_runningFileTagOperations.contains(url);
+        return m_runningFileTagOperations.contains(cacheKeyForURL(url));
     }
+    // The caches are keyed by the file's path (a folder's without its trailing slash), which
+    // the items keep ready; hashing a whole URL for every cell would cost more than the fill.
+    static QString cacheKeyForURL(const QUrl &url);
 
-    // The dots of a list of tag names, made once per list and kept.
+    // The dots of a list of tag names, made once per list and kept. Main thread only.
     static QImage tagImageForTagNames(const QStringList &tagNames);
 
 private:
@@ -117,20 +120,20 @@ private:
     // The cell still showing that row of that column, or null when the column closed or the row
     // is past its loaded children.
     BaseFileSystemBrowserCell *cellForArrivingResult(qint64 row, qint64 column) const;
-    void forgetRunningOperation(const QUrl &url, const platform::Operation *operation);
+    void forgetRunningOperation(const QString &path, const platform::Operation *operation);
 
     std::shared_ptr<LHColumnRowDataLoaderBrowser> m_browser;
     // Shared with the background work, which may end after the loader.
     struct Caches
     {
-        platform::Cache<QUrl, QImage> icons {10000};
-        platform::Cache<QUrl, QStringList> tagNames {2500};
-        platform::Cache<QUrl, bool> hidden {2500};
+        platform::Cache<QString, QImage> icons {10000};
+        platform::Cache<QString, QStringList> tagNames {2500};
+        platform::Cache<QString, bool> hidden {2500};
     };
     std::unique_ptr<platform::OperationQueue> m_queue;
     std::shared_ptr<Caches> m_caches;
     QImage m_placeholder;
-    QHash<QUrl, std::shared_ptr<platform::Operation>> m_runningFileTagOperations;
+    QHash<QString, std::shared_ptr<platform::Operation>> m_runningFileTagOperations;
     IconReader m_iconReader;
     TagsAndHiddenStateReader m_tagsReader;
 };

@@ -278,8 +278,9 @@ void TestLHFileManagerColumnViewRowDataLoader::hiddenFileIsFadedOnceItsFlagIsCac
     m_loader->loadImagesForCell(cell, row, 0);
     QCOMPARE(cell->alphaValueForIconImage(), 1.0);
     const QUrl url = cell->itemValue()->fileURL();
-    QVERIFY(fixtures::waitUntil(
-        [&] { return m_loader->isHiddenFileCache().objectForKey(url).has_value(); }));
+    QVERIFY(fixtures::waitUntil([&] {
+        return m_loader->isHiddenFileCache().objectForKey(Loader::cacheKeyForURL(url)).has_value();
+    }));
     waitForQueue();
     // The arriving flag alone does not touch the alpha; the next fill does.
     QCOMPARE(cell->alphaValueForIconImage(), 1.0);
@@ -294,15 +295,15 @@ void TestLHFileManagerColumnViewRowDataLoader::changedTagsAreForgottenAndLoadedA
     const QUrl url = cell->itemValue()->fileURL();
     m_loader->loadImagesForCell(cell, row, 0);
     waitForQueue();
-    QCOMPARE(m_loader->fileTagNamesCache().objectForKey(url),
+    QCOMPARE(m_loader->fileTagNamesCache().objectForKey(Loader::cacheKeyForURL(url)),
              QStringList({QStringLiteral("Red"), QStringLiteral("Blue")}));
 
     // Another view tags the file, then tells the column view.
     QVERIFY(setTags(url.toLocalFile(), "Green"));
     m_loader->removeCachedFileTagsForItems({cell->itemValue()});
-    QVERIFY(!m_loader->fileTagNamesCache().objectForKey(url));
-    QVERIFY(!m_loader->isHiddenFileCache().objectForKey(url));
-    QVERIFY(m_loader->iconImagesCache().objectForKey(url)); // icons stay
+    QVERIFY(!m_loader->fileTagNamesCache().objectForKey(Loader::cacheKeyForURL(url)));
+    QVERIFY(!m_loader->isHiddenFileCache().objectForKey(Loader::cacheKeyForURL(url)));
+    QVERIFY(m_loader->iconImagesCache().objectForKey(Loader::cacheKeyForURL(url))); // icons stay
     // Nothing is redrawn until the cell is shown again.
     QCOMPARE(cell->tagImage(),
              Loader::tagImageForTagNames({QStringLiteral("Red"), QStringLiteral("Blue")}));
@@ -310,7 +311,7 @@ void TestLHFileManagerColumnViewRowDataLoader::changedTagsAreForgottenAndLoadedA
     m_loader->loadImagesForCell(cell, row, 0);
     const QImage green = Loader::tagImageForTagNames({QStringLiteral("Green")});
     QVERIFY(fixtures::waitUntil([&] { return cell->tagImage() == green; }));
-    QCOMPARE(m_loader->fileTagNamesCache().objectForKey(url),
+    QCOMPARE(m_loader->fileTagNamesCache().objectForKey(Loader::cacheKeyForURL(url)),
              QStringList {QStringLiteral("Green")});
 
     // The same through URLs, as attribute-change events give them: no tags left.
@@ -336,8 +337,8 @@ void TestLHFileManagerColumnViewRowDataLoader::forgettingCancelsARunningLoad()
     m_hook->gate.release(100);
     waitForQueue();
     // The read finished after the cancel: nothing stored, no cell changed.
-    QVERIFY(!m_loader->fileTagNamesCache().objectForKey(url));
-    QVERIFY(!m_loader->isHiddenFileCache().objectForKey(url));
+    QVERIFY(!m_loader->fileTagNamesCache().objectForKey(Loader::cacheKeyForURL(url)));
+    QVERIFY(!m_loader->isHiddenFileCache().objectForKey(Loader::cacheKeyForURL(url)));
     QVERIFY(cell->tagImage().isNull());
 }
 
@@ -375,8 +376,8 @@ void TestLHFileManagerColumnViewRowDataLoader::lateResultChangesNoCellButStaysCa
     QVERIFY(target->tagImage().isNull());
     QVERIFY(m_browser->redrawn.isEmpty());
     const QUrl url = target->itemValue()->fileURL();
-    QVERIFY(m_loader->iconImagesCache().objectForKey(url));
-    QVERIFY(m_loader->fileTagNamesCache().objectForKey(url));
+    QVERIFY(m_loader->iconImagesCache().objectForKey(Loader::cacheKeyForURL(url)));
+    QVERIFY(m_loader->fileTagNamesCache().objectForKey(Loader::cacheKeyForURL(url)));
 
     // The next display uses what was kept, without loading.
     const int reads = m_hook->iconReads + m_hook->tagReads;
@@ -399,8 +400,8 @@ void TestLHFileManagerColumnViewRowDataLoader::unreadableTagsKeepPlaceholdersAnd
     waitForQueue();
     QCOMPARE(m_hook->tagReads.load(), 1);
     QVERIFY(!m_loader->hasRunningFileTagOperationForURL(url));
-    QVERIFY(!m_loader->fileTagNamesCache().objectForKey(url));
-    QVERIFY(!m_loader->isHiddenFileCache().objectForKey(url));
+    QVERIFY(!m_loader->fileTagNamesCache().objectForKey(Loader::cacheKeyForURL(url)));
+    QVERIFY(!m_loader->isHiddenFileCache().objectForKey(Loader::cacheKeyForURL(url)));
     QVERIFY(cell->tagImage().isNull());
     QCOMPARE(cell->alphaValueForIconImage(), 1.0);
 
