@@ -1251,3 +1251,10 @@ void LHFileSystemBrowserView::startDragFromColumn(LHFileSystemBrowserColumn *col
     if (const auto stillThere = this->delegate())
         stillThere->draggingSessionEnded(this, QCursor::pos(), result);
 }
+
+LHFileSystemBrowserCell *LHFileSystemBrowserView::loadedCellAtRow(qint64 row, qint64 column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return nullptr;
+    return m_columns.at(column)->cells.value(row).get();
+}

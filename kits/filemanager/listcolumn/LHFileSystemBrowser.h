@@ -126,6 +126,8 @@ public:
 
     // For the columns and their cells.
     LHFileSystemBrowserCell *cellForRow(qint64 row, qint64 column);
+    // The cell already made for that row, not filled again; null when none was made.
+    LHFileSystemBrowserCell *loadedCellAtRow(qint64 row, qint64 column) const;
     void columnSelectionChanged(LHFileSystemBrowserColumn *column);
     void columnClicked(LHFileSystemBrowserColumn *column, qint64 row);
     void editorCreated(LHFileSystemBrowserColumn *column, qint64 row, QLineEdit *editor);
