@@ -1,6 +1,7 @@
 #include "LHFileManagerViewController.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
+#include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 #include "filemanager/model/LHUserDefaults.h"
@@ -15,7 +16,6 @@ const char LHVMKChangedSaveColumnWidthInColumnViewNotification[] =
     "LHVMKChangedSaveColumnWidthInColumnViewNotification";
 const char LHFMVKIconViewFontSizeChanged[] = "LHFMVKIconViewFontSizeChanged";
 const char LHFMVKListViewFontSizeChanged[] = "LHFMVKListViewFontSizeChanged";
-const char LHFMVKColumnViewFontSizeChanged[] = "LHFMVKColumnViewFontSizeChanged";
 
 namespace {
 

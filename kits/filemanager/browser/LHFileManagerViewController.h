@@ -21,7 +21,6 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char
     LHVMKChangedSaveColumnWidthInColumnViewNotification[];
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKIconViewFontSizeChanged[];
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKListViewFontSizeChanged[];
-LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKColumnViewFontSizeChanged[];
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController : public QObject
 {

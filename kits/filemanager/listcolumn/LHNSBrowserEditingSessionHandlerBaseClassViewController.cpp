@@ -11,6 +11,8 @@
 
 #include <optional>
 
+const char LHFMVKColumnViewFontSizeChanged[] = "LHFMVKColumnViewFontSizeChanged";
+
 namespace {
 
 std::mutex &columnWidthSwitchLock()
@@ -70,7 +72,8 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::setClassFontSize(q
     if (defaults->integerForKey(LHFMAKFontSizeToUseForColumnViewKey) == qint64(size))
         return;
     defaults->setIntegerForKey(size, LHFMAKFontSizeToUseForColumnViewKey);
-    platform::NotificationCenter::defaultCenter().post(LHFMVKColumnViewFontSizeChanged);
+    platform::NotificationCenter::defaultCenter().post(
+        QLatin1String(LHFMVKColumnViewFontSizeChanged));
 }
 
 bool LHNSBrowserEditingSessionHandlerBaseClassViewController::
@@ -139,7 +142,7 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::viewDidLoad()
     if (m_browser)
         m_rowDataLoader = LHFileManagerColumnViewRowDataLoader::initWithBrowser(m_browser);
     m_fontSizeObserver = platform::NotificationCenter::defaultCenter().addObserver(
-        LHFMVKColumnViewFontSizeChanged, nullptr,
+        QLatin1String(LHFMVKColumnViewFontSizeChanged), nullptr,
         [this](const platform::Notification &notification) {
             columnViewFontSizeDidChangeNotification(notification);
         },
@@ -152,7 +155,7 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::viewDidLoad()
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::
     columnViewFontSizeDidChangeNotification(const platform::Notification &notification)
 {
-    if (notification.name == LHFMVKColumnViewFontSizeChanged)
+    if (notification.name == QLatin1String(LHFMVKColumnViewFontSizeChanged))
         setFontSize(classFontSize());
 }
 

@@ -7,6 +7,7 @@
 #include "lhfilemanagerapplicationkit_export.h"
 
 #include "LHFileManagerColumnViewRowDataLoader.h"
+#include "LHFileSystemBrowser.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 
@@ -21,7 +22,7 @@ class LHFileSystemBrowserView;
 class LHFileSystemBrowserCell;
 
 // Posted (object null, no user information) when the column font size setting changed.
-inline constexpr QLatin1String LHFMVKColumnViewFontSizeChanged("LHFMVKColumnViewFontSizeChanged");
+LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKColumnViewFontSizeChanged[];
 inline constexpr QLatin1String
     LHFMAKFontSizeToUseForColumnViewKey("LHFMAKFontSizeToUseForColumnView");
 inline constexpr QLatin1String

@@ -1,5 +1,6 @@
 #include "filemanager/browser/LHFileManagerViewController.h"
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
+#include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/runtime/NotificationCenter.h"
