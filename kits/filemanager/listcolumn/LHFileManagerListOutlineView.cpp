@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -37,6 +38,26 @@ constexpr qint64 DescendingOffset = 20;
 constexpr qsizetype MostSelectedItemsKeptAcrossReload = 5000;
 constexpr qint64 MostRowsForSelectingByCode = 999999;
 constexpr qreal LoweredHeaderOpacity = 0.2;
+
+// Rows as high as the outline says.
+class RowHeightDelegate : public QStyledItemDelegate
+{
+public:
+    explicit RowHeightDelegate(LHFileManagerListOutlineView *view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+    { }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_view->rowHeight() > 0)
+            size.setHeight(m_view->rowHeight());
+        return size;
+    }
+
+private:
+    LHFileManagerListOutlineView *m_view;
+};
 
 bool isAscendingPolicy(qint64 policy)
 {
@@ -81,6 +102,7 @@ LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
     // Renames start only through the outline's own rules.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
+    setItemDelegate(new RowHeightDelegate(this));
     setAllColumnsShowFocus(true);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
@@ -552,6 +574,14 @@ void LHFileManagerListOutlineView::
 {
     if (m_listDelegate && m_listDelegate->respondsToCoverFlowDidDoubleClick())
         m_listDelegate->outlineViewCoverFlowDidDoubleClickItemAtRowIndex(this, index);
+}
+
+void LHFileManagerListOutlineView::setRowHeight(int height)
+{
+    if (height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    scheduleDelayedItemsLayout();
 }
 
 // Scrolling

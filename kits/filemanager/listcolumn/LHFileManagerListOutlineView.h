@@ -209,6 +209,10 @@ public:
     // The area of a row's title in viewport coordinates.
     QRect titleRectForRow(qint64 row) const;
 
+    // Every row's height; 0 leaves it to the style.
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int height);
+
     // --- scrolling ---
     bool scrollingEnabled() const { return m_scrollingEnabled; }
     void setScrollingEnabled(bool enabled);
@@ -284,6 +288,7 @@ private:
     bool m_showCoverFlowProgress = false;
     bool m_lowerHeaderOpacity = false;
     bool m_darkMode = false;
+    int m_rowHeight = 0;
     qint64 m_arrangeFilesPolicy = 0;
     bool m_ascending = false;
     bool m_descending = false;

@@ -170,6 +170,9 @@ void LHFileManagerListViewDisplayDateInfoRow::doSetUpOnInit()
     m_dateFormatter.setDateStyle(DateFormatter::FullStyle);
     m_dateFormatter.setTimeStyle(DateFormatter::ShortStyle);
     titleLabel().textColor = textColorForNormalState();
+    // A new cell has no date yet.
+    titleLabel().text = formattedDate();
+    titleLabel().sizeToFit();
 }
 
 LHDisplayDate LHFileManagerListViewDisplayDateInfoRow::displayDate() const
