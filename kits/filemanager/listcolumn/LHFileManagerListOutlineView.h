@@ -14,13 +14,13 @@
 #include "platform/runtime/IndexSet.h"
 
 #include <QHash>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeView>
 
 #include <vector>
 
-class QLineEdit;
 class QMenu;
 class LHDirectoryTreeOutlineDataSource;
 class LHFileManagerListOutlineView;

@@ -1,9 +1,11 @@
 #include "LHFileManagerListOutlineViewRowDataLoader.h"
 
 #include "LHFileManagerListOutlineView.h"
+#include "LHFileManagerListViewCellDelegate.h"
 
 #include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -71,6 +73,8 @@ LHFileManagerListOutlineViewRowDataLoader::LHFileManagerListOutlineViewRowDataLo
     m_fileTagNamesCache.setName(QStringLiteral("com.lh.filetagscache"));
     m_isHiddenFileCache.setName(QStringLiteral("com.lh.hiddenfilecache"));
     m_iconNamesCache.setName(QStringLiteral("com.lh.filelistview.iconimagescache"));
+    // Themed icons need a theme, which a bare X session does not set.
+    platform::FileIcons::ensureIconTheme();
     m_genericIconPlaceholderImage = QIcon::fromTheme(QStringLiteral("text-x-generic"));
 }
 
@@ -90,6 +94,7 @@ void LHFileManagerListOutlineViewRowDataLoader::setOutlineView(
     m_outlineView = outlineView;
     if (!outlineView)
         return;
+    outlineView->setItemDelegate(new LHFileManagerListViewCellDelegate(this, outlineView));
     // A held scroll bar is a live scroll.
     QScrollBar *bar = outlineView->verticalScrollBar();
     m_outlineConnections
