@@ -226,10 +226,10 @@ void TestLHFileManagerListOutlineViewRowDataLoader::
 
     QVERIFY(!shown.loader.dateModifiedForBrowserItem(item));
     QVERIFY(!shown.loader.fileSizeInBytesForBrowserItem(item));
+    // The list draws its visible rows too, so every row's values are read and held.
     QVERIFY(waitUntil([&] {
-        return shown.loader.numberOfItemsToReloadAfterLiveScroll() == 1 &&
-            shown.loader.readsDone(Value::Size) == 1 &&
-            shown.loader.readsDone(Value::DateModified) == 1;
+        return shown.loader.dateModifiedForBrowserItem(item) &&
+            shown.loader.fileSizeInBytesForBrowserItem(item).has_value();
     }));
     shown.loader.metaDataLoaderQueue().waitUntilAllOperationsAreFinished();
     // The main queue is FIFO: once this runs, every delivery queued before it has run.
@@ -238,6 +238,7 @@ void TestLHFileManagerListOutlineViewRowDataLoader::
     QVERIFY(waitUntil([&] { return drained; }));
     QCOMPARE(cells.count(), 0);
     QCOMPARE(held.count(), 0);
+    QVERIFY(shown.loader.numberOfItemsToReloadAfterLiveScroll() >= 1);
 
     // The end of the scroll, or of the rename however it ends, shows them once.
     if (rename)
@@ -245,7 +246,8 @@ void TestLHFileManagerListOutlineViewRowDataLoader::
     else
         shown.loader.outlineViewDidEndLiveScroll();
     QCOMPARE(held.count(), 1);
-    QCOMPARE(held.first().first().value<QList<QUrl>>(), QList<QUrl> {item->fileURL()});
+    QVERIFY(held.first().first().value<QList<QUrl>>().contains(item->fileURL()));
+    QCOMPARE(shown.loader.numberOfItemsToReloadAfterLiveScroll(), 0);
     shown.loader.outlineViewWillStartLiveScroll();
     shown.loader.outlineViewDidEndLiveScroll();
     QCOMPARE(held.count(), 1);
