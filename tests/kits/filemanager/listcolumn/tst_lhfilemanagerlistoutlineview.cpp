@@ -3,8 +3,10 @@
 // what a rename freezes and how every way out of it releases the list, the cover-flow arrows,
 // the selection helpers and the reload notification.
 
+#include "filemanager/listcolumn/LHDirectoryTreeListOutlineDataSource.h"
 #include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
 #include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryTreeFileManagerListOutlineViewDataEventSource.h"
 #include "filemanager/model/LHDirectoryTreeOutlineDataSource.h"
 #include "filemanager/model/LHFileItemOrderedSet.h"
 
@@ -105,6 +107,45 @@ struct TestBinder : LHFileManagerOutlineViewCoverFlowBinding
     bool hidden = false;
     bool vertical = false;
     QStringList nudges;
+};
+
+// The list view controller as the tree's data event source for renames.
+struct RenamingEventSource : LHDirectoryTreeFileManagerListOutlineViewDataEventSource
+{
+    bool respondsToOutlineViewShouldBeginEditingTitleForRowAtIndex() const override { return true; }
+    bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *,
+                                                         qint64) override
+    {
+        return true;
+    }
+    bool respondsToOutlineViewCommitEditingTitleForRowAtIndex() const override { return true; }
+    bool outlineViewCommitEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *,
+                                                    const QString &title, qint64 row) override
+    {
+        commits << qMakePair(title, row);
+        return true;
+    }
+    bool respondsToOutlineViewFinishedEditingTitleForRowAtIndexDidCommit() const override
+    {
+        return true;
+    }
+    void outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHDirectoryTreeListOutlineView *,
+                                                               qint64 row, bool didCommit) override
+    {
+        finished << qMakePair(row, didCommit);
+    }
+    bool respondsToOutlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress()
+        const override
+    {
+        return true;
+    }
+    QString outlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress(
+        LHDirectoryTreeListOutlineView *, qint64) override
+    {
+        return QStringLiteral("Name");
+    }
+    QList<QPair<QString, qint64>> commits;
+    QList<QPair<qint64, bool>> finished;
 };
 
 // A tree on a folder shown by the list's outline, in a window of its own.
@@ -217,6 +258,7 @@ private Q_SLOTS:
     void arrowsNudgeAShownHorizontalStrip();
     void everyWayOutOfARenameReleasesTheList_data();
     void everyWayOutOfARenameReleasesTheList();
+    void renamesGoThroughTheTreeToItsEventSource();
     void trashingAFolderWithSomethingInsideTakesTheFolderOnly();
     void reloadKeepsUpTo5000SelectedRows_data();
     void reloadKeepsUpTo5000SelectedRows();
@@ -561,6 +603,28 @@ void TestLHFileManagerListOutlineView::everyWayOutOfARenameReleasesTheList()
     f.view.setFocus();
     QTest::keyClick(&f.view, Qt::Key_Down);
     QCOMPARE(f.delegate.keysAsked, 1);
+}
+
+void TestLHFileManagerListOutlineView::renamesGoThroughTheTreeToItsEventSource()
+{
+    QVERIFY(makeSmallFolder(m_dir->path()));
+    Fixture f(m_dir->path(), 4);
+    QVERIFY(f.load());
+    RenamingEventSource source;
+    LHDirectoryTreeListOutlineDataSource bridge(f.tree);
+    f.tree->setOutlineViewDataEventSource(&source);
+    f.view.setListDataSource(&bridge);
+    const qint64 b = f.rowOf(QStringLiteral("b.txt"));
+    f.view.selectRowIndexes(platform::IndexSet(b));
+    f.view.setFocus();
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    QVERIFY(f.view.inEditingSession());
+    f.view.titleEditor()->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(f.view.titleEditor(), Qt::Key_Return);
+    QCOMPARE(source.commits, (QList<QPair<QString, qint64>> {{QStringLiteral("renamed.txt"), b}}));
+    QCOMPARE(source.finished, (QList<QPair<qint64, bool>> {{b, true}}));
+    QVERIFY(!f.view.inEditingSession());
+    f.tree->setOutlineViewDataEventSource(nullptr);
 }
 
 void TestLHFileManagerListOutlineView::trashingAFolderWithSomethingInsideTakesTheFolderOnly()
