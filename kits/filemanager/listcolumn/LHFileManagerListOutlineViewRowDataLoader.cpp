@@ -117,43 +117,63 @@ std::unique_ptr<LHFileManagerListViewRow>
 LHFileManagerListOutlineViewRowDataLoader::outlineViewViewForTableColumnItem(
     const QString &identifier, const LHFileURLImageBrowserItemPtr &item)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(int(m_fontSize));
-    if (identifier == QLatin1String("Name")) {
-        auto cell = std::make_unique<LHFileManagerListViewRow>();
-        cell->setRepresentedItem(item);
-        cell->setFont(font);
-        cell->titleLabel().text = item ? item->fileTitle() : QString();
-        cell->setImage(iconImageForBrowserItem(item));
-        const auto [tags, hidden] = getFileTagsAndHiddenFileStateForBrowserItem(item);
-        cell->setFinderTagNames(tags);
-        cell->setImageAlpha(hidden ? HiddenFileIconAlpha : 1.0);
-        return cell;
-    }
-    const Value dates[] = {Value::DateModified, Value::DateCreated, Value::DateLastOpened,
-                           Value::DateAdded};
-    for (Value value : dates) {
-        if (identifier == columnOf(value)) {
-            auto cell = std::make_unique<LHFileManagerListViewDisplayDateInfoRow>();
-            cell->setDisplayDate(dateFor(value, item));
-            cell->setFont(font);
-            return cell;
+    std::unique_ptr<LHFileManagerListViewRow> cell;
+    if (identifier == QLatin1String("Name"))
+        cell = std::make_unique<LHFileManagerListViewRow>();
+    else if (identifier == QLatin1String("Size"))
+        cell = std::make_unique<LHFileManagerListViewFileSizeInfoRow>();
+    else if (identifier == QLatin1String("Kind"))
+        cell = std::make_unique<LHFileManagerListViewInfoRow>();
+    else {
+        for (Value value :
+             {Value::DateModified, Value::DateCreated, Value::DateLastOpened, Value::DateAdded}) {
+            if (identifier == columnOf(value))
+                cell = std::make_unique<LHFileManagerListViewDisplayDateInfoRow>();
         }
     }
-    if (identifier == QLatin1String("Size")) {
-        auto cell = std::make_unique<LHFileManagerListViewFileSizeInfoRow>();
-        const auto size = fileSizeInBytesForBrowserItem(item);
-        cell->setFileSizeInBytes(size ? *size : std::nullopt);
-        cell->setFont(font);
-        return cell;
+    if (cell)
+        fillCellForTableColumnItem(*cell, identifier, item);
+    return cell;
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::fillCellForTableColumnItem(
+    LHFileManagerListViewRow &cell, const QString &identifier,
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (m_font.pixelSize() != int(m_fontSize)) {
+        m_font = QApplication::font();
+        m_font.setPixelSize(int(m_fontSize));
+    }
+    const QFont &font = m_font;
+    if (identifier == QLatin1String("Name")) {
+        cell.setRepresentedItem(item);
+        cell.setFont(font);
+        cell.titleLabel().text = item ? item->fileTitle() : QString();
+        cell.setImage(iconImageForBrowserItem(item));
+        const auto [tags, hidden] = getFileTagsAndHiddenFileStateForBrowserItem(item);
+        cell.setFinderTagNames(tags);
+        cell.setImageAlpha(hidden ? HiddenFileIconAlpha : 1.0);
+        return;
+    }
+    if (auto *date = dynamic_cast<LHFileManagerListViewDisplayDateInfoRow *>(&cell)) {
+        for (Value value :
+             {Value::DateModified, Value::DateCreated, Value::DateLastOpened, Value::DateAdded}) {
+            if (identifier == columnOf(value))
+                date->setDisplayDate(dateFor(value, item));
+        }
+        date->setFont(font);
+        return;
+    }
+    if (auto *size = dynamic_cast<LHFileManagerListViewFileSizeInfoRow *>(&cell)) {
+        const auto bytes = fileSizeInBytesForBrowserItem(item);
+        size->setFileSizeInBytes(bytes ? *bytes : std::nullopt);
+        size->setFont(font);
+        return;
     }
     if (identifier == QLatin1String("Kind")) {
-        auto cell = std::make_unique<LHFileManagerListViewInfoRow>();
-        cell->titleLabel().text = fileTypeDescriptionForBrowserItem(item).value_or(QString());
-        cell->setFont(font);
-        return cell;
+        cell.titleLabel().text = fileTypeDescriptionForBrowserItem(item).value_or(QString());
+        cell.setFont(font);
     }
-    return nullptr;
 }
 
 // Cache or load

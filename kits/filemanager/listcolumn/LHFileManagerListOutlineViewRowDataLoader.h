@@ -62,6 +62,11 @@ public:
     outlineViewViewForTableColumnItem(const QString &columnIdentifier,
                                       const LHFileURLImageBrowserItemPtr &item);
 
+    // Fills a cell made for that column (a reused one keeps what fits its column, such as a date
+    // cell's format) with the item's values.
+    void fillCellForTableColumnItem(LHFileManagerListViewRow &cell, const QString &columnIdentifier,
+                                    const LHFileURLImageBrowserItemPtr &item);
+
     // Cached value, or nothing after starting a load.
     LHDisplayDate dateModifiedForBrowserItem(const LHFileURLImageBrowserItemPtr &item);
     LHDisplayDate dateCreatedForBrowserItem(const LHFileURLImageBrowserItemPtr &item);
@@ -127,6 +132,7 @@ private:
     QPointer<LHFileManagerListOutlineView> m_outlineView;
     QList<QMetaObject::Connection> m_outlineConnections;
     uint m_fontSize = 13;
+    QFont m_font;
 
     platform::Cache<QUrl, LHDisplayDate> m_dateModifiedCache {MetadataCacheLimit};
     platform::Cache<QUrl, LHDisplayDate> m_dateCreatedCache {MetadataCacheLimit};

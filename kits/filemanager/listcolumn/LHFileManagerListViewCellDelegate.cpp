@@ -60,14 +60,32 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     const auto item = index.siblingAtColumn(0)
                           .data(LHDirectoryTreeOutlineDataSource::ItemRole)
                           .value<LHFileURLImageBrowserItemPtr>();
-    const std::unique_ptr<LHFileManagerListViewRow> cell =
-        m_loader->outlineViewViewForTableColumnItem(m_view->identifierOfColumn(index.column()),
-                                                    item);
+    const QString identifier = m_view->identifierOfColumn(index.column());
+    const qint64 row = m_view->rowAtPoint(QPoint(option.rect.left() + 1, option.rect.center().y()));
+    PooledCell &pooled = m_pool[qMakePair(int((row < 0 ? 0 : row) % PoolRowSlots), index.column())];
+    if (!pooled.cell) {
+        pooled.cell = m_loader->outlineViewViewForTableColumnItem(identifier, item);
+    } else {
+        if (pooled.item != item.get())
+            pooled.cell->prepareForReuse();
+        m_loader->fillCellForTableColumnItem(*pooled.cell, identifier, item);
+    }
+    pooled.item = item.get();
+    LHFileManagerListViewRow *cell = pooled.cell.get();
     if (!cell)
         return;
     cell->setEmphasized(m_view->hasFocus() && m_view->isActiveWindow());
     cell->setRowSelected(option.state & QStyle::State_Selected);
-    cell->setSize(option.rect.size());
+    if (cell->size() != QSizeF(option.rect.size())) {
+        cell->setSize(option.rect.size());
+    } else if (auto *date = dynamic_cast<LHFileManagerListViewDisplayDateInfoRow *>(cell)) {
+        // Every paint is a layout pass: a date cell of a widened column lengthens by a step,
+        // and is painted again until it has the longest form that fits.
+        const auto before = date->dateFormatter().dateStyle();
+        date->doRelayout();
+        if (date->dateFormatter().dateStyle() != before)
+            m_view->viewport()->update(option.rect);
+    }
     paintCell(painter, *cell, option.rect.topLeft());
 }
 

@@ -5,12 +5,15 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <memory>
+
 class LHFileManagerListOutlineView;
 class LHFileManagerListOutlineViewRowDataLoader;
-class LHFileManagerListViewRow;
+#include "LHFileManagerListViewRow.h"
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerListViewCellDelegate
     : public QStyledItemDelegate
@@ -30,6 +33,15 @@ public:
                           const QPoint &origin);
 
 private:
+    // Cells of the rows on screen, by (row slot, column): a cell goes on with the next item that
+    // takes its slot, keeping what fits its column.
+    struct PooledCell
+    {
+        const void *item = nullptr;
+        std::shared_ptr<LHFileManagerListViewRow> cell;
+    };
+    static constexpr int PoolRowSlots = 256;
+    mutable QHash<QPair<int, int>, PooledCell> m_pool;
     QPointer<LHFileManagerListOutlineViewRowDataLoader> m_loader;
     LHFileManagerListOutlineView *m_view;
 };

@@ -40,6 +40,8 @@ LHFileManagerListViewRow::~LHFileManagerListViewRow() = default;
 
 void LHFileManagerListViewRow::setSize(const QSizeF &size)
 {
+    if (size == m_size)
+        return;
     m_size = size;
     doRelayout();
 }
@@ -265,7 +267,12 @@ void LHFileManagerListViewDisplayDateInfoRow::attemptToLengthenFormatterAndUpdat
     if (date == DateFormatter::FullStyle)
         return;
     const DateFormatter::Style time = m_dateFormatter.timeStyle();
-    if (date == DateFormatter::MediumStyle)
+    // Medium without the time first gets its time back, so that a column wide enough for it
+    // does not stay without times.
+    if (date == DateFormatter::MediumStyle && time == DateFormatter::NoStyle)
+        formateDateInformationLabelsWithDateStyle(DateFormatter::MediumStyle,
+                                                  DateFormatter::ShortStyle);
+    else if (date == DateFormatter::MediumStyle)
         formateDateInformationLabelsWithDateStyle(DateFormatter::FullStyle,
                                                   DateFormatter::ShortStyle);
     else if (date == DateFormatter::ShortStyle)

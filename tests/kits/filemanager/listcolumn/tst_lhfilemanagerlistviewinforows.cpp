@@ -119,6 +119,15 @@ void TestLHFileManagerListViewInfoRows::aLongerFormThatDoesNotFitIsUndone()
     QCOMPARE(formOf(*row), MediumShort);
     QCOMPARE(row->titleLabel().text, text);
     QVERIFY(row->doDateDisplayLabelsFit());
+
+    // Medium without the time (reached by narrowing from the full form) gets its time back first.
+    row->setSize(QSizeF(2000, 19));
+    row->doRelayout();
+    QCOMPARE(formOf(*row), FullShort);
+    row->setSize(QSizeF(widthOf(DateFormatter::MediumStyle, DateFormatter::NoStyle), 19));
+    QCOMPARE(formOf(*row), MediumNone);
+    row->setSize(QSizeF(widthOf(DateFormatter::MediumStyle, DateFormatter::ShortStyle), 19));
+    QCOMPARE(formOf(*row), MediumShort);
 }
 
 void TestLHFileManagerListViewInfoRows::narrowingShortensInOnePass_data()
