@@ -18,7 +18,7 @@ using WeakHolder = std::shared_ptr<LHWeakObjectBagger>;
 
 LHDirectoryTreeDisplayController::~LHDirectoryTreeDisplayController() = default;
 
-LHFileManagerListOutlineView::~LHFileManagerListOutlineView() = default;
+LHDirectoryTreeListOutlineView::~LHDirectoryTreeListOutlineView() = default;
 
 LHFileSystemBrowser::~LHFileSystemBrowser() = default;
 

@@ -1,8 +1,8 @@
 // What a directory tree asks of the views that show it: the display controllers, the list
 // outline, the column browser and the icon grid's controller. The higher layers implement these;
 // the tree holds each of them weakly and treats a missing view as showing nothing.
-// The outline and the browser are stand-ins: when the list and column views (listcolumn/) are
-// built, each moves to that folder and is removed from this header, so that no class exists twice.
+// The list's outline widget (listcolumn/LHFileManagerListOutlineView) implements the outline
+// interface below; the browser is a stand-in until the column view is built.
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"
@@ -40,11 +40,12 @@ public:
                                               bool hadOtherTypesOfChangesRequiringReload) = 0;
 };
 
-// The list view's outline. Items are file items; the top level is the tree's root item.
-class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerListOutlineView
+// What the tree asks of the list view's outline. Items are file items; the top level is the
+// tree's root item.
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHDirectoryTreeListOutlineView
 {
 public:
-    virtual ~LHFileManagerListOutlineView();
+    virtual ~LHDirectoryTreeListOutlineView();
 
     // Each reload is followed by "LHFileManagerListOutlineViewDidReloadDataNotification".
     virtual void reloadData() = 0;

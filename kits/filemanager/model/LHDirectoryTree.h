@@ -350,9 +350,9 @@ public:
     {
         return m_fileSystemBrowserDelegateState;
     }
-    LHFileManagerListOutlineView *outlineView() const { return m_outlineView.get(); }
+    LHDirectoryTreeListOutlineView *outlineView() const { return m_outlineView.get(); }
     // Set by registerTreeAsDatasourceOfOutlineView().
-    void setOutlineView(LHFileManagerListOutlineView *outlineView)
+    void setOutlineView(LHDirectoryTreeListOutlineView *outlineView)
     {
         m_outlineView.reset(outlineView);
     }
@@ -502,10 +502,10 @@ public:
 
     // Makes the tree the outline's data source (its model is outlineDataSource()) and follows
     // the outline's expanded rows.
-    void registerTreeAsDatasourceOfOutlineView(LHFileManagerListOutlineView *outlineView);
+    void registerTreeAsDatasourceOfOutlineView(LHDirectoryTreeListOutlineView *outlineView);
     // The outline shows no rows any more, and the tree stops taking changes below its root from
     // its watcher. The stored outline view stays.
-    void unregisterTreeAsDatasourceOfOutlineView(LHFileManagerListOutlineView *outlineView);
+    void unregisterTreeAsDatasourceOfOutlineView(LHDirectoryTreeListOutlineView *outlineView);
     // Held weakly.
     LHDirectoryTreeFileManagerListOutlineViewDataEventSource *outlineViewDataEventSource() const
     {
@@ -521,58 +521,59 @@ public:
     LHDirectoryTreeOutlineDataSource *outlineDataSource();
 
     // The rows. A null item, or the root item, is the top level.
-    qint64 outlineViewNumberOfChildrenOfItem(LHFileManagerListOutlineView *outlineView,
+    qint64 outlineViewNumberOfChildrenOfItem(LHDirectoryTreeListOutlineView *outlineView,
                                              const LHFileURLImageBrowserItemPtr &item);
     // Null when the index is out of range.
-    LHFileURLImageBrowserItemPtr outlineViewChildOfItem(LHFileManagerListOutlineView *outlineView,
+    LHFileURLImageBrowserItemPtr outlineViewChildOfItem(LHDirectoryTreeListOutlineView *outlineView,
                                                         qint64 index,
                                                         const LHFileURLImageBrowserItemPtr &item);
     // Folders open in place only in the manual order, without a filter, and not while a copy
     // is filling them.
-    bool outlineViewIsItemExpandable(LHFileManagerListOutlineView *outlineView,
+    bool outlineViewIsItemExpandable(LHDirectoryTreeListOutlineView *outlineView,
                                      const LHFileURLImageBrowserItemPtr &item);
     // The item for the "Name" column (the root item for the top level), null for the others.
     LHFileURLImageBrowserItemPtr
-    outlineViewObjectValueForTableColumnByItem(LHFileManagerListOutlineView *outlineView,
+    outlineViewObjectValueForTableColumnByItem(LHDirectoryTreeListOutlineView *outlineView,
                                                const QString &columnIdentifier,
                                                const LHFileURLImageBrowserItemPtr &item);
 
     // Handed on to the data event source; the fixed answer when it does not respond.
-    bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHFileManagerListOutlineView *outlineView,
-                                                         qint64 row);
-    bool outlineViewCommitEditingTitleForRowAtIndex(LHFileManagerListOutlineView *outlineView,
+    bool
+    outlineViewShouldBeginEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *outlineView,
+                                                    qint64 row);
+    bool outlineViewCommitEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *outlineView,
                                                     const QString &title, qint64 row);
     // Also replays the changes held back during the rename, when the source responded.
-    void
-    outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHFileManagerListOutlineView *outlineView,
-                                                          qint64 row, bool didCommit);
+    void outlineViewFinishedEditingTitleForRowAtIndexDidCommit(
+        LHDirectoryTreeListOutlineView *outlineView, qint64 row, bool didCommit);
     QString outlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress(
-        LHFileManagerListOutlineView *outlineView, qint64 row);
-    LHPasteboardWriter outlineViewPasteboardWriterForItem(LHFileManagerListOutlineView *outlineView,
-                                                          const LHFileURLImageBrowserItemPtr &item);
+        LHDirectoryTreeListOutlineView *outlineView, qint64 row);
+    LHPasteboardWriter
+    outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *outlineView,
+                                       const LHFileURLImageBrowserItemPtr &item);
     void outlineViewDraggingSessionWillBeginAtPointForItems(
-        LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+        LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session,
         const QPointF &screenPoint, const LHFileURLImageBrowserItemArray &items);
-    void outlineViewDraggingSessionEndedAtPointOperation(LHFileManagerListOutlineView *outlineView,
-                                                         LHDraggingSession *session,
-                                                         const QPointF &screenPoint,
-                                                         platform::DragOperation operation);
+    void outlineViewDraggingSessionEndedAtPointOperation(
+        LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session,
+        const QPointF &screenPoint, platform::DragOperation operation);
     platform::DragOperation
     outlineViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
-        LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+        LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session,
         LHDraggingContext context, platform::DragOperation proposed);
-    bool outlineViewIgnoreModifierKeysForDraggingSession(LHFileManagerListOutlineView *outlineView,
-                                                         LHDraggingSession *session);
+    bool
+    outlineViewIgnoreModifierKeysForDraggingSession(LHDirectoryTreeListOutlineView *outlineView,
+                                                    LHDraggingSession *session);
     platform::DragOperation outlineViewValidateDropProposedItemProposedChildIndex(
-        LHFileManagerListOutlineView *outlineView, const LHDraggingInfo &info,
+        LHDirectoryTreeListOutlineView *outlineView, const LHDraggingInfo &info,
         const LHFileURLImageBrowserItemPtr &item, qint64 childIndex);
-    bool outlineViewAcceptDropItemChildIndex(LHFileManagerListOutlineView *outlineView,
+    bool outlineViewAcceptDropItemChildIndex(LHDirectoryTreeListOutlineView *outlineView,
                                              const LHDraggingInfo &info,
                                              const LHFileURLImageBrowserItemPtr &item,
                                              qint64 childIndex);
-    void outlineViewConcludeDragOperation(LHFileManagerListOutlineView *outlineView,
+    void outlineViewConcludeDragOperation(LHDirectoryTreeListOutlineView *outlineView,
                                           const LHDraggingInfo &info);
-    void outlineViewDraggingEnded(LHFileManagerListOutlineView *outlineView,
+    void outlineViewDraggingEnded(LHDirectoryTreeListOutlineView *outlineView,
                                   const LHDraggingInfo &info);
 
 private:
@@ -641,7 +642,7 @@ private:
     // ---- (d) loaded columns and descendant folders ----
     LHWeakViewReference<LHFileSystemBrowser> m_browser;
     std::shared_ptr<void> m_fileSystemBrowserDelegateState;
-    LHWeakViewReference<LHFileManagerListOutlineView> m_outlineView;
+    LHWeakViewReference<LHDirectoryTreeListOutlineView> m_outlineView;
     LHFileURLImageBrowserItemArray m_columnItemsWithLoadedChildren;
     LHFileURLImageBrowserItemArray m_aliasExpanded_columnItemsWithLoadedChildren;
     std::unique_ptr<platform::Cache<QString, LHFileURLImageBrowserItemPtr>>
@@ -663,5 +664,5 @@ private:
     // Deleted with the tree; the outline's view learns of it through QObject::destroyed.
     std::shared_ptr<LHDirectoryTreeOutlineDataSource> m_outlineDataSource;
     platform::ObserverToken m_outlineViewDidExpandObserver;
-    LHFileManagerListOutlineView *m_observedOutlineView = nullptr;
+    LHDirectoryTreeListOutlineView *m_observedOutlineView = nullptr;
 };

@@ -18,7 +18,7 @@
 #include <QPointF>
 #include <QString>
 
-class LHFileManagerListOutlineView;
+class LHDirectoryTreeListOutlineView;
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHDirectoryTreeFileManagerListOutlineViewDataEventSource
 {
@@ -27,13 +27,13 @@ public:
 
     // Title editing; rows are the outline's rows.
     virtual bool respondsToOutlineViewShouldBeginEditingTitleForRowAtIndex() const { return false; }
-    virtual bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHFileManagerListOutlineView *,
+    virtual bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *,
                                                                  qint64)
     {
         return false;
     }
     virtual bool respondsToOutlineViewCommitEditingTitleForRowAtIndex() const { return false; }
-    virtual bool outlineViewCommitEditingTitleForRowAtIndex(LHFileManagerListOutlineView *,
+    virtual bool outlineViewCommitEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *,
                                                             const QString &, qint64)
     {
         return false;
@@ -43,7 +43,7 @@ public:
         return false;
     }
     virtual void
-    outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHFileManagerListOutlineView *, qint64,
+    outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHDirectoryTreeListOutlineView *, qint64,
                                                           bool)
     { }
     // The identifier of the column whose text a Return key press edits.
@@ -53,7 +53,7 @@ public:
         return false;
     }
     virtual QString outlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress(
-        LHFileManagerListOutlineView *, qint64)
+        LHDirectoryTreeListOutlineView *, qint64)
     {
         return {};
     }
@@ -61,7 +61,7 @@ public:
     // Drags from the list. A null writer leaves the item out of the drag.
     virtual bool respondsToOutlineViewPasteboardWriterForItem() const { return false; }
     virtual LHPasteboardWriter
-    outlineViewPasteboardWriterForItem(LHFileManagerListOutlineView *,
+    outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *,
                                        const LHFileURLImageBrowserItemPtr &)
     {
         return {};
@@ -72,12 +72,12 @@ public:
         return false;
     }
     virtual void
-    outlineViewDraggingSessionWillBeginAtPointForItems(LHFileManagerListOutlineView *,
+    outlineViewDraggingSessionWillBeginAtPointForItems(LHDirectoryTreeListOutlineView *,
                                                        LHDraggingSession *, const QPointF &,
                                                        const LHFileURLImageBrowserItemArray &)
     { }
     virtual bool respondsToOutlineViewDraggingSessionEndedAtPointOperation() const { return false; }
-    virtual void outlineViewDraggingSessionEndedAtPointOperation(LHFileManagerListOutlineView *,
+    virtual void outlineViewDraggingSessionEndedAtPointOperation(LHDirectoryTreeListOutlineView *,
                                                                  LHDraggingSession *,
                                                                  const QPointF &,
                                                                  platform::DragOperation)
@@ -90,13 +90,13 @@ public:
     }
     virtual platform::DragOperation
     outlineViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
-        LHFileManagerListOutlineView *, LHDraggingSession *, LHDraggingContext,
+        LHDirectoryTreeListOutlineView *, LHDraggingSession *, LHDraggingContext,
         platform::DragOperation proposed)
     {
         return proposed;
     }
     virtual bool respondsToOutlineViewIgnoreModifierKeysForDraggingSession() const { return false; }
-    virtual bool outlineViewIgnoreModifierKeysForDraggingSession(LHFileManagerListOutlineView *,
+    virtual bool outlineViewIgnoreModifierKeysForDraggingSession(LHDirectoryTreeListOutlineView *,
                                                                  LHDraggingSession *)
     {
         return false;
@@ -109,23 +109,23 @@ public:
         return false;
     }
     virtual platform::DragOperation outlineViewValidateDropProposedItemProposedChildIndex(
-        LHFileManagerListOutlineView *, const LHDraggingInfo &,
+        LHDirectoryTreeListOutlineView *, const LHDraggingInfo &,
         const LHFileURLImageBrowserItemPtr &, qint64)
     {
         return platform::DragOperationNone;
     }
     virtual bool respondsToOutlineViewAcceptDropItemChildIndex() const { return false; }
-    virtual bool outlineViewAcceptDropItemChildIndex(LHFileManagerListOutlineView *,
+    virtual bool outlineViewAcceptDropItemChildIndex(LHDirectoryTreeListOutlineView *,
                                                      const LHDraggingInfo &,
                                                      const LHFileURLImageBrowserItemPtr &, qint64)
     {
         return false;
     }
     virtual bool respondsToOutlineViewConcludeDragOperation() const { return false; }
-    virtual void outlineViewConcludeDragOperation(LHFileManagerListOutlineView *,
+    virtual void outlineViewConcludeDragOperation(LHDirectoryTreeListOutlineView *,
                                                   const LHDraggingInfo &)
     { }
     virtual bool respondsToOutlineViewDraggingEnded() const { return false; }
-    virtual void outlineViewDraggingEnded(LHFileManagerListOutlineView *, const LHDraggingInfo &) {
-    }
+    virtual void outlineViewDraggingEnded(LHDirectoryTreeListOutlineView *, const LHDraggingInfo &)
+    { }
 };

@@ -30,7 +30,7 @@ LHDirectoryTreeOutlineDataSource *LHDirectoryTree::outlineDataSource()
 }
 
 void LHDirectoryTree::registerTreeAsDatasourceOfOutlineView(
-    LHFileManagerListOutlineView *outlineView)
+    LHDirectoryTreeListOutlineView *outlineView)
 {
     setOutlineView(outlineView);
     LHDirectoryTreeOutlineDataSource *model = outlineDataSource();
@@ -56,7 +56,7 @@ void LHDirectoryTree::registerTreeAsDatasourceOfOutlineView(
 }
 
 void LHDirectoryTree::unregisterTreeAsDatasourceOfOutlineView(
-    LHFileManagerListOutlineView *outlineView)
+    LHDirectoryTreeListOutlineView *outlineView)
 {
     platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(m_descendantChangesObserver);
@@ -69,7 +69,7 @@ void LHDirectoryTree::unregisterTreeAsDatasourceOfOutlineView(
     // Whoever still holds the model sees no rows either.
     if (m_outlineDataSource)
         m_outlineDataSource->setAttached(false);
-    if (LHFileManagerListOutlineView *stored = this->outlineView()) {
+    if (LHDirectoryTreeListOutlineView *stored = this->outlineView()) {
         stored->setDataSource(nullptr);
         stored->reloadData();
     }
@@ -78,7 +78,7 @@ void LHDirectoryTree::unregisterTreeAsDatasourceOfOutlineView(
 void LHDirectoryTree::outlineViewDidExpandItemNotification(
     const platform::Notification &notification)
 {
-    LHFileManagerListOutlineView *view = outlineView();
+    LHDirectoryTreeListOutlineView *view = outlineView();
     if (!view || notification.object != static_cast<const void *>(view))
         return;
     const auto item =
@@ -92,8 +92,9 @@ void LHDirectoryTree::outlineViewDidExpandItemNotification(
 
 // Rows
 
-qint64 LHDirectoryTree::outlineViewNumberOfChildrenOfItem(LHFileManagerListOutlineView *outlineView,
-                                                          const LHFileURLImageBrowserItemPtr &item)
+qint64
+LHDirectoryTree::outlineViewNumberOfChildrenOfItem(LHDirectoryTreeListOutlineView *outlineView,
+                                                   const LHFileURLImageBrowserItemPtr &item)
 {
     if (isTopLevel(*this, item)) {
         const auto children = _rootItem->children();
@@ -108,7 +109,7 @@ qint64 LHDirectoryTree::outlineViewNumberOfChildrenOfItem(LHFileManagerListOutli
 }
 
 LHFileURLImageBrowserItemPtr
-LHDirectoryTree::outlineViewChildOfItem(LHFileManagerListOutlineView *, qint64 index,
+LHDirectoryTree::outlineViewChildOfItem(LHDirectoryTreeListOutlineView *, qint64 index,
                                         const LHFileURLImageBrowserItemPtr &item)
 {
     const auto children = isTopLevel(*this, item) ? _rootItem->children() : item->children();
@@ -117,7 +118,7 @@ LHDirectoryTree::outlineViewChildOfItem(LHFileManagerListOutlineView *, qint64 i
     return children->at(index);
 }
 
-bool LHDirectoryTree::outlineViewIsItemExpandable(LHFileManagerListOutlineView *,
+bool LHDirectoryTree::outlineViewIsItemExpandable(LHDirectoryTreeListOutlineView *,
                                                   const LHFileURLImageBrowserItemPtr &item)
 {
     if (isTopLevel(*this, item))
@@ -132,7 +133,7 @@ bool LHDirectoryTree::outlineViewIsItemExpandable(LHFileManagerListOutlineView *
 }
 
 LHFileURLImageBrowserItemPtr LHDirectoryTree::outlineViewObjectValueForTableColumnByItem(
-    LHFileManagerListOutlineView *, const QString &columnIdentifier,
+    LHDirectoryTreeListOutlineView *, const QString &columnIdentifier,
     const LHFileURLImageBrowserItemPtr &item)
 {
     if (columnIdentifier != QLatin1String(LHDirectoryTreeOutlineDataSource::NameColumnIdentifier))
@@ -143,7 +144,7 @@ LHFileURLImageBrowserItemPtr LHDirectoryTree::outlineViewObjectValueForTableColu
 // Handed on to the data event source
 
 bool LHDirectoryTree::outlineViewShouldBeginEditingTitleForRowAtIndex(
-    LHFileManagerListOutlineView *outlineView, qint64 row)
+    LHDirectoryTreeListOutlineView *outlineView, qint64 row)
 {
     auto *source = outlineViewDataEventSource();
     if (!source || !source->respondsToOutlineViewShouldBeginEditingTitleForRowAtIndex())
@@ -152,7 +153,7 @@ bool LHDirectoryTree::outlineViewShouldBeginEditingTitleForRowAtIndex(
 }
 
 bool LHDirectoryTree::outlineViewCommitEditingTitleForRowAtIndex(
-    LHFileManagerListOutlineView *outlineView, const QString &title, qint64 row)
+    LHDirectoryTreeListOutlineView *outlineView, const QString &title, qint64 row)
 {
     auto *source = outlineViewDataEventSource();
     if (!source || !source->respondsToOutlineViewCommitEditingTitleForRowAtIndex())
@@ -161,7 +162,7 @@ bool LHDirectoryTree::outlineViewCommitEditingTitleForRowAtIndex(
 }
 
 void LHDirectoryTree::outlineViewFinishedEditingTitleForRowAtIndexDidCommit(
-    LHFileManagerListOutlineView *outlineView, qint64 row, bool didCommit)
+    LHDirectoryTreeListOutlineView *outlineView, qint64 row, bool didCommit)
 {
     auto *source = outlineViewDataEventSource();
     if (!source || !source->respondsToOutlineViewFinishedEditingTitleForRowAtIndexDidCommit())
@@ -172,7 +173,7 @@ void LHDirectoryTree::outlineViewFinishedEditingTitleForRowAtIndexDidCommit(
 }
 
 QString LHDirectoryTree::outlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress(
-    LHFileManagerListOutlineView *outlineView, qint64 row)
+    LHDirectoryTreeListOutlineView *outlineView, qint64 row)
 {
     auto *source = outlineViewDataEventSource();
     if (!source ||
@@ -183,7 +184,7 @@ QString LHDirectoryTree::outlineViewIdentifierForEditableColumnForSelectedRowWit
 }
 
 LHPasteboardWriter
-LHDirectoryTree::outlineViewPasteboardWriterForItem(LHFileManagerListOutlineView *outlineView,
+LHDirectoryTree::outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *outlineView,
                                                     const LHFileURLImageBrowserItemPtr &item)
 {
     auto *source = outlineViewDataEventSource();
@@ -193,7 +194,7 @@ LHDirectoryTree::outlineViewPasteboardWriterForItem(LHFileManagerListOutlineView
 }
 
 void LHDirectoryTree::outlineViewDraggingSessionWillBeginAtPointForItems(
-    LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+    LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session,
     const QPointF &screenPoint, const LHFileURLImageBrowserItemArray &items)
 {
     auto *source = outlineViewDataEventSource();
@@ -203,7 +204,7 @@ void LHDirectoryTree::outlineViewDraggingSessionWillBeginAtPointForItems(
 }
 
 void LHDirectoryTree::outlineViewDraggingSessionEndedAtPointOperation(
-    LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+    LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session,
     const QPointF &screenPoint, platform::DragOperation operation)
 {
     auto *source = outlineViewDataEventSource();
@@ -214,7 +215,7 @@ void LHDirectoryTree::outlineViewDraggingSessionEndedAtPointOperation(
 
 platform::DragOperation LHDirectoryTree::
     outlineViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
-        LHFileManagerListOutlineView *outlineView, LHDraggingSession *session,
+        LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session,
         LHDraggingContext context, platform::DragOperation proposed)
 {
     auto *source = outlineViewDataEventSource();
@@ -228,7 +229,7 @@ platform::DragOperation LHDirectoryTree::
 }
 
 bool LHDirectoryTree::outlineViewIgnoreModifierKeysForDraggingSession(
-    LHFileManagerListOutlineView *outlineView, LHDraggingSession *session)
+    LHDirectoryTreeListOutlineView *outlineView, LHDraggingSession *session)
 {
     auto *source = outlineViewDataEventSource();
     if (!source || !source->respondsToOutlineViewIgnoreModifierKeysForDraggingSession())
@@ -237,7 +238,7 @@ bool LHDirectoryTree::outlineViewIgnoreModifierKeysForDraggingSession(
 }
 
 platform::DragOperation LHDirectoryTree::outlineViewValidateDropProposedItemProposedChildIndex(
-    LHFileManagerListOutlineView *outlineView, const LHDraggingInfo &info,
+    LHDirectoryTreeListOutlineView *outlineView, const LHDraggingInfo &info,
     const LHFileURLImageBrowserItemPtr &item, qint64 childIndex)
 {
     auto *source = outlineViewDataEventSource();
@@ -247,10 +248,9 @@ platform::DragOperation LHDirectoryTree::outlineViewValidateDropProposedItemProp
                                                                          childIndex);
 }
 
-bool LHDirectoryTree::outlineViewAcceptDropItemChildIndex(LHFileManagerListOutlineView *outlineView,
-                                                          const LHDraggingInfo &info,
-                                                          const LHFileURLImageBrowserItemPtr &item,
-                                                          qint64 childIndex)
+bool LHDirectoryTree::outlineViewAcceptDropItemChildIndex(
+    LHDirectoryTreeListOutlineView *outlineView, const LHDraggingInfo &info,
+    const LHFileURLImageBrowserItemPtr &item, qint64 childIndex)
 {
     auto *source = outlineViewDataEventSource();
     if (!source || !source->respondsToOutlineViewAcceptDropItemChildIndex())
@@ -258,7 +258,7 @@ bool LHDirectoryTree::outlineViewAcceptDropItemChildIndex(LHFileManagerListOutli
     return source->outlineViewAcceptDropItemChildIndex(outlineView, info, item, childIndex);
 }
 
-void LHDirectoryTree::outlineViewConcludeDragOperation(LHFileManagerListOutlineView *outlineView,
+void LHDirectoryTree::outlineViewConcludeDragOperation(LHDirectoryTreeListOutlineView *outlineView,
                                                        const LHDraggingInfo &info)
 {
     auto *source = outlineViewDataEventSource();
@@ -266,7 +266,7 @@ void LHDirectoryTree::outlineViewConcludeDragOperation(LHFileManagerListOutlineV
         source->outlineViewConcludeDragOperation(outlineView, info);
 }
 
-void LHDirectoryTree::outlineViewDraggingEnded(LHFileManagerListOutlineView *outlineView,
+void LHDirectoryTree::outlineViewDraggingEnded(LHDirectoryTreeListOutlineView *outlineView,
                                                const LHDraggingInfo &info)
 {
     auto *source = outlineViewDataEventSource();

@@ -194,7 +194,7 @@ ItemArray LHDirectoryTree::visibleColumnItemsWithLoadedChildren() const
     const ItemArray items = m_columnItemsWithLoadedChildren;
     ItemArray visible;
     const LHFileSystemBrowser *columnBrowser = browser();
-    const LHFileManagerListOutlineView *outline = outlineView();
+    const LHDirectoryTreeListOutlineView *outline = outlineView();
     for (const ItemPtr &item : items) {
         if (columnBrowser && columnBrowser->columnIndexForParentItemPointerCompare(item) >= 0)
             visible.append(item);
@@ -249,7 +249,7 @@ static void refreshColumnItem(LHDirectoryTree &tree, const ItemPtr &columnItem)
         if (column != -1)
             columnBrowser->reloadColumn(column);
     }
-    if (LHFileManagerListOutlineView *outline = tree.outlineView()) {
+    if (LHDirectoryTreeListOutlineView *outline = tree.outlineView()) {
         if (outline->rowForItem(columnItem) != -1)
             outline->reloadItem(columnItem, true);
     }
@@ -348,7 +348,7 @@ qsizetype LHDirectoryTree::returnInsertionIndex_replaceChildItemInColumnWithItem
 
     removeItemFromColumnsWithLoadedChildrenGroup(oldItem);
     LHFileSystemBrowser *columnBrowser = browser();
-    LHFileManagerListOutlineView *outline = outlineView();
+    LHDirectoryTreeListOutlineView *outline = outlineView();
     const qint64 column =
         columnBrowser ? columnBrowser->columnIndexForParentItemPointerCompare(columnItem) : -1;
     const qint64 row = outline ? outline->rowForItem(columnItem) : -1;
@@ -401,7 +401,7 @@ void LHDirectoryTree::deepRemoveItems(const ItemArray &items)
     }
     if (LHFileSystemBrowser *columnBrowser = browser())
         columnBrowser->forceReloadEveryColumnAndInvalidateChildrenCache(false);
-    if (LHFileManagerListOutlineView *outline = outlineView())
+    if (LHDirectoryTreeListOutlineView *outline = outlineView())
         outline->reloadData();
 }
 
@@ -409,7 +409,7 @@ void LHDirectoryTree::doReloadUserInterfaceElementsForChangedColumnItem(
     const ItemPtr &item, bool startScanningIfFailedToFind)
 {
     LHFileSystemBrowser *columnBrowser = browser();
-    LHFileManagerListOutlineView *outline = outlineView();
+    LHDirectoryTreeListOutlineView *outline = outlineView();
     bool reloaded = false;
     if (columnBrowser) {
         const qint64 column = columnBrowser->columnIndexForParentItemPointerCompare(item);
@@ -505,7 +505,7 @@ void LHDirectoryTree::processChangesDetectedInDescendantDirectory(
     }
 
     LHFileSystemBrowser *columnBrowser = browser();
-    LHFileManagerListOutlineView *outline = outlineView();
+    LHDirectoryTreeListOutlineView *outline = outlineView();
     bool reloadOutline = false;
     for (const auto &group : toApply) {
         const ItemPtr &columnItem = group.first;
@@ -566,7 +566,7 @@ void LHDirectoryTree::processDescendantLoadedChildren(const ItemPtr &item,
 {
     if (!item)
         return;
-    if (LHFileManagerListOutlineView *outline = outlineView();
+    if (LHDirectoryTreeListOutlineView *outline = outlineView();
         outline && outline->rowForItem(item) != -1 && outline->isItemExpanded(item)) {
         const QVariant inserted = userInfo.value(QLatin1String(
             LHFileURLBrowserItemLoadedChildrenInsertedIndexesNotificationUserInfoKey));
@@ -737,7 +737,7 @@ void LHDirectoryTree::_doHandleIfItemCanBeEvicted(const ItemPtr &item)
         }
         return;
     }
-    if (const LHFileManagerListOutlineView *outline = outlineView();
+    if (const LHDirectoryTreeListOutlineView *outline = outlineView();
         outline && outline->rowForItem(item) != -1 && outline->isItemExpanded(item))
         return;
     if (const LHFileSystemBrowser *columnBrowser = browser();
@@ -804,7 +804,7 @@ bool LHDirectoryTree::isOutlineOrBrowserInEditingSession() const
 {
     if (LHFileSystemBrowser *view = browser(); view && view->inEditingSession())
         return true;
-    if (LHFileManagerListOutlineView *view = outlineView())
+    if (LHDirectoryTreeListOutlineView *view = outlineView())
         return view->inEditingSession();
     return false;
 }

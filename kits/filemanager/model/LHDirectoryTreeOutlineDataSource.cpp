@@ -144,7 +144,7 @@ LHDirectoryTreeOutlineDataSource::childrenFromTree(const Item *parent) const
         if (!item)
             return children;
     }
-    LHFileManagerListOutlineView *view = m_tree->outlineView();
+    LHDirectoryTreeListOutlineView *view = m_tree->outlineView();
     const qint64 count = m_tree->outlineViewNumberOfChildrenOfItem(view, item);
     children.reserve(count);
     // An item shows once: its row is found from the item alone.
@@ -261,6 +261,15 @@ QVariant LHDirectoryTreeOutlineDataSource::data(const QModelIndex &index, int ro
     if (role == ItemRole)
         return QVariant::fromValue(value);
     return value->fileTitle();
+}
+
+QVariant LHDirectoryTreeOutlineDataSource::headerData(int section, Qt::Orientation orientation,
+                                                      int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+        section < m_columnIdentifiers.size())
+        return m_columnIdentifiers.value(section);
+    return QAbstractItemModel::headerData(section, orientation, role);
 }
 
 Qt::ItemFlags LHDirectoryTreeOutlineDataSource::flags(const QModelIndex &index) const

@@ -24,7 +24,7 @@ class LHDirectoryTree;
 class LHDraggingInfo;
 
 // Posted on the default centre by the list outline view when it expands a row; the object is
-// the view as an LHFileManagerListOutlineView pointer.
+// the view as an LHDirectoryTreeListOutlineView pointer.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char NSOutlineViewItemDidExpandNotification[];
 // User-info key of that notification: the expanded item (an LHFileURLImageBrowserItemPtr).
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char NSOutlineViewItemDidExpandItemUserInfoKey[];
@@ -78,6 +78,9 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A column's title is its identifier.
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
     // Drags and drops go to the tree, which hands them on to its data event source.
     QStringList mimeTypes() const override;

@@ -135,7 +135,7 @@ void LHFileURLImageBrowserItem_RootTreeItem::syncChildren()
         browser->loadColumnZero();
         browser->setHidden(false);
     }
-    if (LHFileManagerListOutlineView *outline = owner->outlineView()) {
+    if (LHDirectoryTreeListOutlineView *outline = owner->outlineView()) {
         outline->reloadDataAndAttemptToPreserveSelectedItems();
         outline->setHidden(false);
         if (!outline->isHiddenOrHasHiddenAncestor() &&
@@ -165,7 +165,7 @@ void LHFileURLImageBrowserItem_RootTreeItem::treeWillBeginSortingNotification(
         return;
     if (LHFileSystemBrowser *browser = owner->browser())
         browser->setHidden(true);
-    if (LHFileManagerListOutlineView *outline = owner->outlineView())
+    if (LHDirectoryTreeListOutlineView *outline = owner->outlineView())
         outline->setHidden(true);
     m_wasSorting = true;
 }
@@ -175,7 +175,7 @@ void LHFileURLImageBrowserItem_RootTreeItem::sortPolicyDidChangeToNone()
     const auto owner = tree();
     if (!owner)
         return;
-    if (LHFileManagerListOutlineView *outline = owner->outlineView())
+    if (LHDirectoryTreeListOutlineView *outline = owner->outlineView())
         outline->reloadData();
 }
 
@@ -197,7 +197,7 @@ void LHFileURLImageBrowserItem_RootTreeItem::
     const LHFileURLImageBrowserItemArray items = owner->notedItemsForPerformingShowInFileViewer();
     if (items.isEmpty())
         return;
-    if (LHFileManagerListOutlineView *outline = owner->outlineView()) {
+    if (LHDirectoryTreeListOutlineView *outline = owner->outlineView()) {
         if (LHDirectoryTreeDisplayController *controller = outline->directoryViewController())
             controller->attemptToSelectItems(items);
     }

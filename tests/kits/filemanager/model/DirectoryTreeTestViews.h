@@ -83,7 +83,7 @@ private:
     DirectoryTreeCallRecorder record;
 };
 
-class TestOutlineView : public QObject, public LHFileManagerListOutlineView
+class TestOutlineView : public QObject, public LHDirectoryTreeListOutlineView
 {
 public:
     explicit TestOutlineView(DirectoryTreeCallLog *log = nullptr)

@@ -40,7 +40,7 @@ constexpr int Timeout = 30000;
 
 // A list outline view as the later list view is: a QTreeView over the tree's model, to which
 // every row call of the tree is forwarded, and which announces the rows it expands.
-class ModelOutlineView : public QObject, public LHFileManagerListOutlineView
+class ModelOutlineView : public QObject, public LHDirectoryTreeListOutlineView
 {
 public:
     ModelOutlineView() { connect(&view, &QTreeView::expanded, this, &ModelOutlineView::expanded); }
@@ -122,7 +122,7 @@ private:
         const ItemPtr item = model() ? model()->itemForIndex(index) : nullptr;
         platform::NotificationCenter::defaultCenter().post(
             QString::fromLatin1(NSOutlineViewItemDidExpandNotification),
-            static_cast<LHFileManagerListOutlineView *>(this),
+            static_cast<LHDirectoryTreeListOutlineView *>(this),
             {{QLatin1String(NSOutlineViewItemDidExpandItemUserInfoKey),
               QVariant::fromValue(item)}});
     }
@@ -134,14 +134,14 @@ class RecordingDataEventSource : public QObject,
 {
 public:
     bool respondsToOutlineViewShouldBeginEditingTitleForRowAtIndex() const override { return true; }
-    bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHFileManagerListOutlineView *,
+    bool outlineViewShouldBeginEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *,
                                                          qint64 row) override
     {
         calls << QStringLiteral("shouldBeginEditing %1").arg(row);
         return true;
     }
     bool respondsToOutlineViewCommitEditingTitleForRowAtIndex() const override { return true; }
-    bool outlineViewCommitEditingTitleForRowAtIndex(LHFileManagerListOutlineView *,
+    bool outlineViewCommitEditingTitleForRowAtIndex(LHDirectoryTreeListOutlineView *,
                                                     const QString &title, qint64 row) override
     {
         calls << QStringLiteral("commit %1 %2").arg(title).arg(row);
@@ -151,7 +151,7 @@ public:
     {
         return true;
     }
-    void outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHFileManagerListOutlineView *,
+    void outlineViewFinishedEditingTitleForRowAtIndexDidCommit(LHDirectoryTreeListOutlineView *,
                                                                qint64 row, bool didCommit) override
     {
         calls << QStringLiteral("finished %1 %2").arg(row).arg(didCommit);
@@ -163,13 +163,13 @@ public:
         return true;
     }
     QString outlineViewIdentifierForEditableColumnForSelectedRowWithReturnKeyPress(
-        LHFileManagerListOutlineView *, qint64 row) override
+        LHDirectoryTreeListOutlineView *, qint64 row) override
     {
         calls << QStringLiteral("identifier %1").arg(row);
         return QStringLiteral("Name");
     }
     bool respondsToOutlineViewPasteboardWriterForItem() const override { return true; }
-    LHPasteboardWriter outlineViewPasteboardWriterForItem(LHFileManagerListOutlineView *,
+    LHPasteboardWriter outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *,
                                                           const ItemPtr &item) override
     {
         calls << QStringLiteral("writer ") + item->fileTitle();
@@ -183,14 +183,14 @@ public:
         return true;
     }
     void outlineViewDraggingSessionWillBeginAtPointForItems(
-        LHFileManagerListOutlineView *, LHDraggingSession *, const QPointF &point,
+        LHDirectoryTreeListOutlineView *, LHDraggingSession *, const QPointF &point,
         const LHFileURLImageBrowserItemArray &items) override
     {
         calls
             << QStringLiteral("willBegin %1,%2 %3").arg(point.x()).arg(point.y()).arg(items.size());
     }
     bool respondsToOutlineViewDraggingSessionEndedAtPointOperation() const override { return true; }
-    void outlineViewDraggingSessionEndedAtPointOperation(LHFileManagerListOutlineView *,
+    void outlineViewDraggingSessionEndedAtPointOperation(LHDirectoryTreeListOutlineView *,
                                                          LHDraggingSession *, const QPointF &,
                                                          platform::DragOperation operation) override
     {
@@ -204,14 +204,14 @@ public:
     }
     platform::DragOperation
     outlineViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
-        LHFileManagerListOutlineView *, LHDraggingSession *, LHDraggingContext context,
+        LHDirectoryTreeListOutlineView *, LHDraggingSession *, LHDraggingContext context,
         platform::DragOperation proposed) override
     {
         calls << QStringLiteral("mask %1 %2").arg(context).arg(proposed);
         return platform::DragOperationCopy;
     }
     bool respondsToOutlineViewIgnoreModifierKeysForDraggingSession() const override { return true; }
-    bool outlineViewIgnoreModifierKeysForDraggingSession(LHFileManagerListOutlineView *,
+    bool outlineViewIgnoreModifierKeysForDraggingSession(LHDirectoryTreeListOutlineView *,
                                                          LHDraggingSession *) override
     {
         calls << QStringLiteral("ignoreModifiers");
@@ -222,7 +222,7 @@ public:
         return true;
     }
     platform::DragOperation outlineViewValidateDropProposedItemProposedChildIndex(
-        LHFileManagerListOutlineView *, const LHDraggingInfo &info, const ItemPtr &item,
+        LHDirectoryTreeListOutlineView *, const LHDraggingInfo &info, const ItemPtr &item,
         qint64 childIndex) override
     {
         calls << QStringLiteral("validate %1 %2 %3")
@@ -233,7 +233,7 @@ public:
         return platform::DragOperationMove;
     }
     bool respondsToOutlineViewAcceptDropItemChildIndex() const override { return true; }
-    bool outlineViewAcceptDropItemChildIndex(LHFileManagerListOutlineView *,
+    bool outlineViewAcceptDropItemChildIndex(LHDirectoryTreeListOutlineView *,
                                              const LHDraggingInfo &info, const ItemPtr &item,
                                              qint64 childIndex) override
     {
@@ -245,13 +245,13 @@ public:
         return true;
     }
     bool respondsToOutlineViewConcludeDragOperation() const override { return true; }
-    void outlineViewConcludeDragOperation(LHFileManagerListOutlineView *,
+    void outlineViewConcludeDragOperation(LHDirectoryTreeListOutlineView *,
                                           const LHDraggingInfo &) override
     {
         calls << QStringLiteral("conclude");
     }
     bool respondsToOutlineViewDraggingEnded() const override { return true; }
-    void outlineViewDraggingEnded(LHFileManagerListOutlineView *, const LHDraggingInfo &) override
+    void outlineViewDraggingEnded(LHDirectoryTreeListOutlineView *, const LHDraggingInfo &) override
     {
         calls << QStringLiteral("draggingEnded");
     }
@@ -746,7 +746,7 @@ void TestLHDirectoryTreeOutline::expandedRowsBecomeLoadedColumns()
     ModelOutlineView other;
     platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(NSOutlineViewItemDidExpandNotification),
-        static_cast<LHFileManagerListOutlineView *>(&other),
+        static_cast<LHDirectoryTreeListOutlineView *>(&other),
         {{QLatin1String(NSOutlineViewItemDidExpandItemUserInfoKey), QVariant::fromValue(a)}});
     QVERIFY(!f.tree->columnItemsWithLoadedChildren().contains(a));
 

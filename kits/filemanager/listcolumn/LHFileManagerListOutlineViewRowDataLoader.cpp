@@ -1,0 +1,575 @@
+#include "LHFileManagerListOutlineViewRowDataLoader.h"
+
+#include "LHFileManagerListOutlineView.h"
+#include "LHFileManagerListViewCellDelegate.h"
+
+#include "platform/files/FileFacts.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/FileIcons.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMimeDatabase>
+#include <QScrollBar>
+
+namespace {
+
+using Value = LHFileManagerListOutlineViewRowDataLoader::Value;
+
+QString columnOf(Value value)
+{
+    switch (value) {
+    case Value::DateModified:
+        return QStringLiteral("Date Modified");
+    case Value::DateCreated:
+        return QStringLiteral("Date Created");
+    case Value::DateLastOpened:
+        return QStringLiteral("Date Last Opened");
+    case Value::DateAdded:
+        return QStringLiteral("Date Added");
+    case Value::Size:
+        return QStringLiteral("Size");
+    case Value::Kind:
+        return QStringLiteral("Kind");
+    case Value::Icon:
+    case Value::Tags:
+        break;
+    }
+    return QStringLiteral("Name");
+}
+
+uint listFontSize()
+{
+    // The list font size setting belongs to the list view controller; until it exists the
+    // loader starts at the default.
+    return 13;
+}
+
+} // namespace
+
+// What one background read found.
+struct LHFileManagerListOutlineViewRowDataLoader::Loaded
+{
+    bool ok = false;
+    LHDisplayDate date;
+    std::optional<quint64> size;
+    QString text;
+    QStringList tags;
+    bool hidden = false;
+};
+
+LHFileManagerListOutlineViewRowDataLoader::LHFileManagerListOutlineViewRowDataLoader(
+    QObject *parent)
+    : QObject(parent)
+    , m_fontSize(listFontSize())
+    , m_queue(QStringLiteral("com.lh.filemanagerappkit.listview.metadataloader.queue"), QueueWidth)
+{
+    m_dateModifiedCache.setName(QStringLiteral("com.lh.datemodifiedcache"));
+    m_dateCreatedCache.setName(QStringLiteral("com.lh.datecreatedcache"));
+    m_dateLastOpenedCache.setName(QStringLiteral("com.lh.datelastopenedcache"));
+    m_dateAddedCache.setName(QStringLiteral("com.lh.dateaddedcache"));
+    m_fileSizeInBytesCache.setName(QStringLiteral("com.lh.filesizeinbytescache"));
+    m_fileKindCache.setName(QStringLiteral("com.lh.filekindcache"));
+    m_fileTagNamesCache.setName(QStringLiteral("com.lh.filetagscache"));
+    m_isHiddenFileCache.setName(QStringLiteral("com.lh.hiddenfilecache"));
+    m_iconNamesCache.setName(QStringLiteral("com.lh.filelistview.iconimagescache"));
+    // Themed icons need a theme, which a bare X session does not set.
+    platform::FileIcons::ensureIconTheme();
+    m_genericIconPlaceholderImage = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+}
+
+LHFileManagerListOutlineViewRowDataLoader::~LHFileManagerListOutlineViewRowDataLoader()
+{
+    *m_alive = false;
+    m_queue.cancelAllOperations();
+    m_queue.waitUntilAllOperationsAreFinished();
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::setOutlineView(
+    LHFileManagerListOutlineView *outlineView)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_outlineConnections))
+        disconnect(connection);
+    m_outlineConnections.clear();
+    m_outlineView = outlineView;
+    if (!outlineView)
+        return;
+    outlineView->setItemDelegate(new LHFileManagerListViewCellDelegate(this, outlineView));
+    // A held scroll bar is a live scroll.
+    QScrollBar *bar = outlineView->verticalScrollBar();
+    m_outlineConnections
+        << connect(bar, &QScrollBar::sliderPressed, this,
+                   &LHFileManagerListOutlineViewRowDataLoader::outlineViewWillStartLiveScroll)
+        << connect(bar, &QScrollBar::sliderReleased, this,
+                   &LHFileManagerListOutlineViewRowDataLoader::outlineViewDidEndLiveScroll);
+    // Values that came during a rename are shown when it ends, not at some later scroll.
+    m_outlineConnections << connect(outlineView,
+                                    &LHFileManagerListOutlineView::inEditingSessionChanged, this,
+                                    [this](bool editing) {
+                                        if (!editing && !m_liveScroll)
+                                            flushHeldRows();
+                                    });
+}
+
+// Cells
+
+std::unique_ptr<LHFileManagerListViewRow>
+LHFileManagerListOutlineViewRowDataLoader::outlineViewViewForTableColumnItem(
+    const QString &identifier, const LHFileURLImageBrowserItemPtr &item)
+{
+    std::unique_ptr<LHFileManagerListViewRow> cell;
+    if (identifier == QLatin1String("Name"))
+        cell = std::make_unique<LHFileManagerListViewRow>();
+    else if (identifier == QLatin1String("Size"))
+        cell = std::make_unique<LHFileManagerListViewFileSizeInfoRow>();
+    else if (identifier == QLatin1String("Kind"))
+        cell = std::make_unique<LHFileManagerListViewInfoRow>();
+    else {
+        for (Value value :
+             {Value::DateModified, Value::DateCreated, Value::DateLastOpened, Value::DateAdded}) {
+            if (identifier == columnOf(value))
+                cell = std::make_unique<LHFileManagerListViewDisplayDateInfoRow>();
+        }
+    }
+    if (cell)
+        fillCellForTableColumnItem(*cell, identifier, item);
+    return cell;
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::fillCellForTableColumnItem(
+    LHFileManagerListViewRow &cell, const QString &identifier,
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (m_font.pixelSize() != int(m_fontSize)) {
+        m_font = QApplication::font();
+        m_font.setPixelSize(int(m_fontSize));
+    }
+    const QFont &font = m_font;
+    if (identifier == QLatin1String("Name")) {
+        cell.setRepresentedItem(item);
+        cell.setFont(font);
+        cell.titleLabel().text = item ? item->fileTitle() : QString();
+        cell.setImage(iconImageForBrowserItem(item));
+        const auto [tags, hidden] = getFileTagsAndHiddenFileStateForBrowserItem(item);
+        cell.setFinderTagNames(tags);
+        cell.setImageAlpha(hidden ? HiddenFileIconAlpha : 1.0);
+        return;
+    }
+    if (auto *date = dynamic_cast<LHFileManagerListViewDisplayDateInfoRow *>(&cell)) {
+        for (Value value :
+             {Value::DateModified, Value::DateCreated, Value::DateLastOpened, Value::DateAdded}) {
+            if (identifier == columnOf(value))
+                date->setDisplayDate(dateFor(value, item));
+        }
+        date->setFont(font);
+        return;
+    }
+    if (auto *size = dynamic_cast<LHFileManagerListViewFileSizeInfoRow *>(&cell)) {
+        const auto bytes = fileSizeInBytesForBrowserItem(item);
+        size->setFileSizeInBytes(bytes ? *bytes : std::nullopt);
+        size->setFont(font);
+        return;
+    }
+    if (identifier == QLatin1String("Kind")) {
+        cell.titleLabel().text = fileTypeDescriptionForBrowserItem(item).value_or(QString());
+        cell.setFont(font);
+    }
+}
+
+// Cache or load
+
+LHDisplayDate
+LHFileManagerListOutlineViewRowDataLoader::dateFor(Value value,
+                                                   const LHFileURLImageBrowserItemPtr &item)
+{
+    switch (value) {
+    case Value::DateModified:
+        return dateModifiedForBrowserItem(item);
+    case Value::DateCreated:
+        return dateCreatedForBrowserItem(item);
+    case Value::DateLastOpened:
+        return dateLastOpenedForBrowserItem(item);
+    default:
+        return dateAddedForBrowserItem(item);
+    }
+}
+
+#define LH_DATE_GETTER(name, cache, value)                                                         \
+    LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::name(                                 \
+        const LHFileURLImageBrowserItemPtr &item)                                                  \
+    {                                                                                              \
+        if (!item)                                                                                 \
+            return nullptr;                                                                        \
+        if (const auto hit = cache.objectForKey(item->fileURL()))                                  \
+            return *hit;                                                                           \
+        startLoad(value, item);                                                                    \
+        return nullptr;                                                                            \
+    }
+LH_DATE_GETTER(dateModifiedForBrowserItem, m_dateModifiedCache, Value::DateModified)
+LH_DATE_GETTER(dateCreatedForBrowserItem, m_dateCreatedCache, Value::DateCreated)
+LH_DATE_GETTER(dateLastOpenedForBrowserItem, m_dateLastOpenedCache, Value::DateLastOpened)
+LH_DATE_GETTER(dateAddedForBrowserItem, m_dateAddedCache, Value::DateAdded)
+#undef LH_DATE_GETTER
+
+std::optional<std::optional<quint64>>
+LHFileManagerListOutlineViewRowDataLoader::fileSizeInBytesForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return std::nullopt;
+    if (const auto hit = m_fileSizeInBytesCache.objectForKey(item->fileURL()))
+        return *hit;
+    startLoad(Value::Size, item);
+    return std::nullopt;
+}
+
+std::optional<QString> LHFileManagerListOutlineViewRowDataLoader::fileTypeDescriptionForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return std::nullopt;
+    if (const auto hit = m_fileKindCache.objectForKey(item->fileURL()))
+        return *hit;
+    startLoad(Value::Kind, item);
+    return std::nullopt;
+}
+
+QPair<QStringList, bool>
+LHFileManagerListOutlineViewRowDataLoader::getFileTagsAndHiddenFileStateForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return {};
+    const QUrl url = item->fileURL();
+    const auto tags = m_fileTagNamesCache.objectForKey(url);
+    const auto hidden = m_isHiddenFileCache.objectForKey(url);
+    if (!tags || !hidden)
+        startLoad(Value::Tags, item);
+    return {tags.value_or(QStringList()), hidden.value_or(false)};
+}
+
+QIcon LHFileManagerListOutlineViewRowDataLoader::iconImageForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return m_genericIconPlaceholderImage;
+    if (const auto name = m_iconNamesCache.objectForKey(item->fileURL()))
+        return iconForName(*name);
+    startLoad(Value::Icon, item);
+    return m_genericIconPlaceholderImage;
+}
+
+QIcon LHFileManagerListOutlineViewRowDataLoader::iconForName(const QString &name)
+{
+    auto it = m_iconsByName.constFind(name);
+    if (it == m_iconsByName.cend())
+        it = m_iconsByName.insert(name, QIcon::fromTheme(name, m_genericIconPlaceholderImage));
+    return *it;
+}
+
+bool LHFileManagerListOutlineViewRowDataLoader::startLoad(Value value,
+                                                          const LHFileURLImageBrowserItemPtr &item)
+{
+    const QUrl url = item->fileURL();
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_stateMutex);
+        // A miss while the same read is pending asks nothing more: scrolling through many rows
+        // must not pile up duplicate reads.
+        if (m_inFlight.contains({url, int(value)}))
+            return false;
+        // A read may have stored the value since the caller missed it.
+        if (isCached(value, url))
+            return false;
+        m_inFlight.insert({url, int(value)});
+        generation = m_generation.value(url);
+    }
+    ++m_loadsQueued;
+    const std::weak_ptr<bool> alive = m_alive;
+    auto work = [this, alive, value, url, item, generation](const platform::Operation &operation) {
+        Loaded loaded;
+        if (alive.lock() && !operation.isCancelled())
+            read(value, url, loaded);
+        bool stored = false;
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_inFlight.remove({url, int(value)});
+            // Values read before the file's values were dropped may be stale.
+            if (loaded.ok && !operation.isCancelled() && m_generation.value(url) == generation) {
+                store(value, url, loaded);
+                stored = true;
+            }
+        }
+        platform::mainQueue().async(this, [this, alive, value, url, item, stored] {
+            if (!alive.lock())
+                return;
+            if (value == Value::Tags)
+                m_runningFileTagOperations.remove(url);
+            if (stored)
+                deliver(item, columnOf(value));
+        });
+    };
+    std::shared_ptr<platform::Operation> operation = m_queue.addCancellableOperation(work);
+    if (value == Value::Tags)
+        m_runningFileTagOperations.insert(url, operation);
+    return true;
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::read(Value value, const QUrl &url,
+                                                     Loaded &loaded) const
+{
+    std::function<void(Value, const QUrl &)> hook;
+    {
+        std::lock_guard lock(m_stateMutex);
+        hook = m_beforeReadHook;
+    }
+    if (hook)
+        hook(value, url);
+    ++m_reads[int(value)];
+    QString path = url.toLocalFile();
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const auto dateOf = [&](const platform::FileTime &time) {
+        if (time.isValid()) {
+            loaded.date = std::make_shared<const QDateTime>(time.toDateTime());
+            loaded.ok = true;
+        }
+    };
+    switch (value) {
+    case Value::DateModified:
+    case Value::DateCreated:
+    case Value::DateLastOpened: {
+        const platform::FileFacts::Facts facts = platform::FileFacts::read(path);
+        if (!facts.exists())
+            return;
+        dateOf(value == Value::DateModified      ? facts.modificationTime
+                   : value == Value::DateCreated ? facts.birthTime
+                                                 : facts.accessTime);
+        return;
+    }
+    case Value::DateAdded: {
+        const QDateTime added = platform::FileFacts::dateAdded(path);
+        if (added.isValid()) {
+            loaded.date = std::make_shared<const QDateTime>(added);
+            loaded.ok = true;
+        }
+        return;
+    }
+    case Value::Size: {
+        const platform::FileFacts::Facts facts = platform::FileFacts::readTarget(path);
+        if (!facts.exists())
+            return;
+        loaded.ok = true;
+        if (facts.isRegular())
+            loaded.size = facts.size;
+        return;
+    }
+    case Value::Kind:
+    case Value::Icon: {
+        const platform::FileFacts::Facts facts = platform::FileFacts::readTarget(path);
+        if (!facts.exists())
+            return;
+        const QMimeType type = facts.isDirectory()
+            ? QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"))
+            : QMimeDatabase().mimeTypeForFile(path);
+        if (value == Value::Kind) {
+            loaded.text = type.comment();
+        } else {
+            loaded.text = facts.isDirectory() ? QStringLiteral("folder") : type.iconName();
+            if (!facts.isDirectory() && !QIcon::hasThemeIcon(loaded.text))
+                loaded.text = type.genericIconName();
+        }
+        loaded.ok = !loaded.text.isEmpty();
+        return;
+    }
+    case Value::Tags:
+        if (!platform::FileFacts::read(path).exists())
+            return;
+        platform::FileFacts::shared().invalidate(path);
+        loaded.tags = platform::FileFacts::tags(path);
+        loaded.hidden = platform::FileFacts::shared().isHidden(path);
+        loaded.ok = true;
+        return;
+    }
+}
+
+bool LHFileManagerListOutlineViewRowDataLoader::isCached(Value value, const QUrl &url)
+{
+    switch (value) {
+    case Value::DateModified:
+        return m_dateModifiedCache.objectForKey(url).has_value();
+    case Value::DateCreated:
+        return m_dateCreatedCache.objectForKey(url).has_value();
+    case Value::DateLastOpened:
+        return m_dateLastOpenedCache.objectForKey(url).has_value();
+    case Value::DateAdded:
+        return m_dateAddedCache.objectForKey(url).has_value();
+    case Value::Size:
+        return m_fileSizeInBytesCache.objectForKey(url).has_value();
+    case Value::Kind:
+        return m_fileKindCache.objectForKey(url).has_value();
+    case Value::Icon:
+        return m_iconNamesCache.objectForKey(url).has_value();
+    case Value::Tags:
+        return m_fileTagNamesCache.objectForKey(url).has_value() &&
+            m_isHiddenFileCache.objectForKey(url).has_value();
+    }
+    return false;
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::store(Value value, const QUrl &url,
+                                                      const Loaded &loaded)
+{
+    switch (value) {
+    case Value::DateModified:
+        m_dateModifiedCache.setObjectForKey(loaded.date, url);
+        break;
+    case Value::DateCreated:
+        m_dateCreatedCache.setObjectForKey(loaded.date, url);
+        break;
+    case Value::DateLastOpened:
+        m_dateLastOpenedCache.setObjectForKey(loaded.date, url);
+        break;
+    case Value::DateAdded:
+        m_dateAddedCache.setObjectForKey(loaded.date, url);
+        break;
+    case Value::Size:
+        m_fileSizeInBytesCache.setObjectForKey(loaded.size, url);
+        break;
+    case Value::Kind:
+        m_fileKindCache.setObjectForKey(loaded.text, url);
+        break;
+    case Value::Icon:
+        m_iconNamesCache.setObjectForKey(loaded.text, url);
+        break;
+    case Value::Tags:
+        m_fileTagNamesCache.setObjectForKey(loaded.tags, url);
+        m_isHiddenFileCache.setObjectForKey(loaded.hidden, url);
+        break;
+    }
+}
+
+// Delivery
+
+void LHFileManagerListOutlineViewRowDataLoader::deliver(const LHFileURLImageBrowserItemPtr &item,
+                                                        const QString &columnIdentifier)
+{
+    if (m_liveScroll || (m_outlineView && m_outlineView->inEditingSession())) {
+        m_itemsToReloadAfterLiveScroll.insert(item->fileURL(), item);
+        return;
+    }
+    if (m_outlineView)
+        m_outlineView->reloadItemJustForColumnWithIdentifier(item, columnIdentifier);
+    Q_EMIT cellReloaded(item->fileURL(), columnIdentifier);
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::outlineViewWillStartLiveScroll()
+{
+    m_liveScroll = true;
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::outlineViewDidEndLiveScroll()
+{
+    m_liveScroll = false;
+    flushHeldRows();
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::flushHeldRows()
+{
+    if (m_itemsToReloadAfterLiveScroll.isEmpty())
+        return;
+    const auto held = std::exchange(m_itemsToReloadAfterLiveScroll, {});
+    if (m_outlineView) {
+        for (const LHFileURLImageBrowserItemPtr &item : held) {
+            const qint64 row = m_outlineView->rowForItem(item);
+            if (row >= 0)
+                m_outlineView->reloadItem(m_outlineView->itemAtRow(row), false);
+        }
+    }
+    Q_EMIT heldRowsReloaded(held.keys());
+}
+
+// Invalidation
+
+void LHFileManagerListOutlineViewRowDataLoader::removeCachedValuesForURL(const QUrl &url,
+                                                                         bool reloadItem)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_generation[url] += 1;
+        m_dateModifiedCache.removeObjectForKey(url);
+        m_dateCreatedCache.removeObjectForKey(url);
+        m_dateLastOpenedCache.removeObjectForKey(url);
+        m_dateAddedCache.removeObjectForKey(url);
+        m_fileSizeInBytesCache.removeObjectForKey(url);
+    }
+    removeCachedFileTagsForURL(url);
+    if (reloadItem && m_outlineView) {
+        // Rows are found by the file's URL; the fresh item stands for the shown one.
+        const qint64 row =
+            m_outlineView->rowForItem(LHFileURLImageBrowserItem::itemWithFileURL(url));
+        if (row >= 0)
+            m_outlineView->reloadItem(m_outlineView->itemAtRow(row), false);
+    }
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::removeCachedFileTagsForURL(const QUrl &url)
+{
+    if (const auto operation = m_runningFileTagOperations.take(url))
+        operation->cancel();
+    std::lock_guard lock(m_stateMutex);
+    // A cancelled tag read no longer blocks the next one.
+    m_inFlight.remove({url, int(Value::Tags)});
+    m_generation[url] += 1;
+    m_fileTagNamesCache.removeObjectForKey(url);
+    m_isHiddenFileCache.removeObjectForKey(url);
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::removeCachedFileTagsForURLs(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls)
+        removeCachedFileTagsForURL(url);
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::removeCachedFileTagsForItems(
+    const LHFileURLImageBrowserItemArray &items)
+{
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        if (item)
+            removeCachedFileTagsForURL(item->fileURL());
+    }
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::noteRootDirectoryWillChangeEvent()
+{
+    m_itemsToReloadAfterLiveScroll.clear();
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::cacheFolderImageForNewlyCreatedDirectoryAtURL(
+    const QUrl &url)
+{
+    m_iconNamesCache.setObjectForKey(QStringLiteral("folder"), url);
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::setBeforeReadHook(
+    std::function<void(Value, const QUrl &)> hook)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_beforeReadHook = std::move(hook);
+}
+
+// Font size
+
+void LHFileManagerListOutlineViewRowDataLoader::setFontSize(uint size)
+{
+    if (size == m_fontSize)
+        return;
+    m_fontSize = size;
+    if (!m_outlineView)
+        return;
+    m_outlineView->setRowHeight(int(preferredRowHeightForFontSize(size)));
+    const platform::IndexSet selected = m_outlineView->selectedRowIndexes();
+    m_outlineView->reloadData();
+    if (!selected.isEmpty())
+        m_outlineView->selectRowIndexes(selected);
+}

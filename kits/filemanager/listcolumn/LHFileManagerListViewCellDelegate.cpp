@@ -1,0 +1,129 @@
+#include "LHFileManagerListViewCellDelegate.h"
+
+#include "LHFileManagerListOutlineView.h"
+#include "LHFileManagerListOutlineViewRowDataLoader.h"
+#include "LHFileManagerListViewRow.h"
+
+#include "filemanager/model/LHDirectoryTreeOutlineDataSource.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QPainter>
+
+namespace {
+
+// The freedesktop tag names people use most, as dots.
+QColor colourOfTag(const QString &tag)
+{
+    static const QHash<QString, QColor> colours = {
+        {QStringLiteral("red"), QColor(0xff, 0x3b, 0x30)},
+        {QStringLiteral("orange"), QColor(0xff, 0x95, 0x00)},
+        {QStringLiteral("yellow"), QColor(0xff, 0xcc, 0x00)},
+        {QStringLiteral("green"), QColor(0x34, 0xc7, 0x59)},
+        {QStringLiteral("blue"), QColor(0x00, 0x7a, 0xff)},
+        {QStringLiteral("purple"), QColor(0xaf, 0x52, 0xde)},
+    };
+    return colours.value(tag.toLower(), QColor(0x8e, 0x8e, 0x93));
+}
+
+} // namespace
+
+LHFileManagerListViewCellDelegate::LHFileManagerListViewCellDelegate(
+    LHFileManagerListOutlineViewRowDataLoader *loader, LHFileManagerListOutlineView *view)
+    : QStyledItemDelegate(view)
+    , m_loader(loader)
+    , m_view(view)
+{ }
+
+QSize LHFileManagerListViewCellDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                                  const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_view->rowHeight() > 0)
+        size.setHeight(m_view->rowHeight());
+    return size;
+}
+
+void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                              const QModelIndex &index) const
+{
+    // The selection and the row background are the style's.
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+    if (!m_loader)
+        return;
+    const auto item = index.siblingAtColumn(0)
+                          .data(LHDirectoryTreeOutlineDataSource::ItemRole)
+                          .value<LHFileURLImageBrowserItemPtr>();
+    const QString identifier = m_view->identifierOfColumn(index.column());
+    const qint64 row = m_view->rowAtPoint(QPoint(option.rect.left() + 1, option.rect.center().y()));
+    PooledCell &pooled = m_pool[qMakePair(int((row < 0 ? 0 : row) % PoolRowSlots), index.column())];
+    if (!pooled.cell) {
+        pooled.cell = m_loader->outlineViewViewForTableColumnItem(identifier, item);
+    } else {
+        if (pooled.item != item.get())
+            pooled.cell->prepareForReuse();
+        m_loader->fillCellForTableColumnItem(*pooled.cell, identifier, item);
+    }
+    pooled.item = item.get();
+    LHFileManagerListViewRow *cell = pooled.cell.get();
+    if (!cell)
+        return;
+    cell->setEmphasized(m_view->hasFocus() && m_view->isActiveWindow());
+    cell->setRowSelected(option.state & QStyle::State_Selected);
+    if (cell->size() != QSizeF(option.rect.size())) {
+        cell->setSize(option.rect.size());
+    } else if (auto *date = dynamic_cast<LHFileManagerListViewDisplayDateInfoRow *>(cell)) {
+        // Every paint is a layout pass: a date cell of a widened column lengthens by a step,
+        // and is painted again until it has the longest form that fits.
+        const auto before = date->dateFormatter().dateStyle();
+        date->doRelayout();
+        if (date->dateFormatter().dateStyle() != before)
+            m_view->viewport()->update(option.rect);
+    }
+    paintCell(painter, *cell, option.rect.topLeft());
+}
+
+void LHFileManagerListViewCellDelegate::paintCell(QPainter *painter,
+                                                  const LHFileManagerListViewRow &cell,
+                                                  const QPoint &origin)
+{
+    painter->save();
+    painter->translate(origin);
+    painter->setClipRect(QRectF(QPointF(0, 0), cell.size()));
+    if (!cell.image().isNull() && cell.imageFrame().isValid()) {
+        painter->setOpacity(cell.imageAlpha());
+        cell.image().paint(painter, cell.imageFrame().toRect());
+        painter->setOpacity(1.0);
+    }
+    const LHListCellLabel &label = cell.titleLabel();
+    painter->setFont(label.font);
+    painter->setPen(label.textColor);
+    painter->setOpacity(label.alpha);
+    const QFontMetricsF metrics(label.font);
+    const QRectF textRect = label.frame.adjusted(2, 0, -2, 0);
+    const int align = dynamic_cast<const LHFileManagerListViewDisplayDateInfoRow *>(&cell)
+        ? Qt::AlignHCenter
+        : Qt::AlignLeft;
+    painter->drawText(textRect, align | Qt::AlignVCenter,
+                      metrics.elidedText(label.text, Qt::ElideRight, textRect.width() + 1));
+    painter->setOpacity(1.0);
+    if (cell.tagsFrame().isValid()) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF tags = cell.tagsFrame();
+        const qreal side = tags.height();
+        qreal x = tags.left();
+        for (const QString &tag : cell.finderTagNames()) {
+            painter->setPen(QPen(QColor(255, 255, 255, 200), 1));
+            painter->setBrush(colourOfTag(tag));
+            painter->drawEllipse(QRectF(x, tags.top(), side, side));
+            x += side / 2;
+        }
+    }
+    painter->restore();
+}
