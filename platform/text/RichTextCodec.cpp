@@ -7,29 +7,61 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <map>
 #include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 
+enum class Destination {
+    Text,
+    FontTable,
+    ColorTable,
+    FieldInstruction,
+    Background,
+    ShapePropertyName,
+    ShapePropertyValue,
+    Skip
+};
+
 struct CharState
 {
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    bool strike = false;
+    int font = -1;
+    int halfPoints = 0;
+    int foreground = 0;
+    int highlight = 0;
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    QString link;
     int unicodeSkip = 1;
-    // Inside a destination whose text is not part of the document.
-    bool skipping = false;
+    Destination destination = Destination::Text;
     // Inside a picture's group: its hex digits are collected.
     bool inPicture = false;
+    // Paragraph properties, in twips.
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
+};
+
+struct FontEntry
+{
+    QString family;
+    QByteArray codec;
 };
 
 bool isLetter(char c)
@@ -37,29 +69,111 @@ bool isLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Destinations whose contents are not document text.
-bool isSkippedDestination(const QByteArray &word)
+// Destinations whose text is not document text; each names what is lost by skipping it.
+const char *skippedDestinationLoss(const QByteArray &word, bool *known)
 {
-    static const char *const names[] = {"fonttbl",   "colortbl", "stylesheet", "info",
-                                        "object",    "header",   "footer",     "footnote",
-                                        "object",    "fldinst",  "listtable",  "listoverridetable",
-                                        "generator", "themedata"};
-    for (const char *name : names) {
-        if (word == name)
-            return true;
+    struct Entry
+    {
+        const char *word;
+        const char *loss;
+    };
+    static const Entry entries[] = {
+        {"stylesheet", nullptr},
+        {"info", nullptr},
+        {"listtable", nullptr},
+        {"listoverridetable", nullptr},
+        {"generator", nullptr},
+        {"themedata", nullptr},
+        {"colorschememapping", nullptr},
+        {"latentstyles", nullptr},
+        {"rsidtbl", nullptr},
+        {"xmlnstbl", nullptr},
+        {"pgdsctbl", nullptr},
+        {"expandedcolortbl", nullptr},
+        {"header", RichTextLoss::HeadersAndFooters},
+        {"headerl", RichTextLoss::HeadersAndFooters},
+        {"headerr", RichTextLoss::HeadersAndFooters},
+        {"headerf", RichTextLoss::HeadersAndFooters},
+        {"footer", RichTextLoss::HeadersAndFooters},
+        {"footerl", RichTextLoss::HeadersAndFooters},
+        {"footerr", RichTextLoss::HeadersAndFooters},
+        {"footerf", RichTextLoss::HeadersAndFooters},
+        {"footnote", RichTextLoss::Footnotes},
+        {"annotation", RichTextLoss::Comments},
+        {"atnid", RichTextLoss::Comments},
+        {"atnauthor", RichTextLoss::Comments},
+        {"object", RichTextLoss::EmbeddedObjects},
+        {"shp", RichTextLoss::EmbeddedObjects},
+        {"shpgrp", RichTextLoss::EmbeddedObjects},
+    };
+    for (const Entry &entry : entries) {
+        if (word == entry.word) {
+            *known = true;
+            return entry.loss;
+        }
     }
-    return false;
+    *known = false;
+    return nullptr;
 }
 
-QString droppedKindFor(const QByteArray &word)
+QByteArray codecForCodePage(long long page)
 {
-    if (word == "pict" || word == "object")
-        return QStringLiteral("pictures");
-    if (word == "fldinst")
-        return QStringLiteral("fields");
-    if (word == "header" || word == "footer" || word == "footnote")
-        return QStringLiteral("headers and notes");
-    return {};
+    switch (page) {
+    case 437:
+        return "IBM437";
+    case 850:
+        return "IBM850";
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 949:
+        return "EUC-KR";
+    case 950:
+        return "Big5";
+    case 10000:
+        return "macintosh";
+    case 65001:
+        return "UTF-8";
+    default:
+        if (page >= 874 && page <= 1258)
+            return "windows-" + QByteArray::number(page);
+        return "windows-1252";
+    }
+}
+
+QByteArray codecForCharset(long long charset)
+{
+    switch (charset) {
+    case 77:
+        return "macintosh";
+    case 128:
+        return "Shift_JIS";
+    case 129:
+        return "EUC-KR";
+    case 134:
+        return "GBK";
+    case 136:
+        return "Big5";
+    case 161:
+        return "windows-1253";
+    case 162:
+        return "windows-1254";
+    case 177:
+        return "windows-1255";
+    case 178:
+        return "windows-1256";
+    case 186:
+        return "windows-1257";
+    case 204:
+        return "windows-1251";
+    case 222:
+        return "windows-874";
+    case 238:
+        return "windows-1250";
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -71,38 +185,207 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
     if (!document)
         return result;
     document->clear();
-    if (data.size() > limits.maximumInputBytes || !data.startsWith("{\\rtf"))
+    if (data.size() > limits.maximumInputBytes || !data.startsWith("{\\rtf")) {
+        result.error = QStringLiteral("not RTF");
         return result;
+    }
 
-    auto note = [&result](const QString &kind) {
-        if (!kind.isEmpty() && !result.dropped.contains(kind))
-            result.dropped.append(kind);
+    auto note = [&result](const char *kind) {
+        const QString name = QString::fromLatin1(kind);
+        if (kind && !result.dropped.contains(name))
+            result.dropped.append(name);
     };
+    RichTextDocumentAttributes &attributes = result.attributes;
     qsizetype textLength = 0;
     QTextCursor cursor(document);
     QByteArray pictureHex;
     bool pictureTooLarge = false;
     int pictureCount = 0;
+    QList<FontEntry> fonts;
+    QHash<int, int> fontIndex; // \fN to its place in `fonts`
+    int fontBeingDefined = -1;
+    QString fontName;
+    QList<QColor> colors;
+    int red = -1, green = -1, blue = -1;
+    QString fieldInstruction;
+    QString shapePropertyName, shapePropertyValue;
+    QByteArray documentCodec = "windows-1252";
+    std::map<QByteArray, QStringDecoder> decoders;
+    QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
+    QList<CharState> stack;
+    CharState state;
+    QString pending;
+    bool textTruncated = false;
+    int pendingSkip = 0; // characters still to skip after a \u
+    int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
+    bool unknownHasText = false;
+
+    auto colorAt = [&colors](int index) {
+        return index > 0 && index < colors.size() ? colors.at(index) : QColor();
+    };
+    auto currentFormat = [&] {
+        QTextCharFormat format;
+        if (state.bold)
+            format.setFontWeight(QFont::Bold);
+        if (state.italic)
+            format.setFontItalic(true);
+        if (state.underline != QTextCharFormat::NoUnderline)
+            format.setUnderlineStyle(state.underline);
+        if (state.strike)
+            format.setFontStrikeOut(true);
+        if (const auto it = fontIndex.constFind(state.font);
+            it != fontIndex.cend() && !fonts.at(*it).family.isEmpty())
+            format.setFontFamilies({fonts.at(*it).family});
+        if (state.halfPoints > 0)
+            format.setFontPointSize(state.halfPoints / 2.0);
+        if (const QColor color = colorAt(state.foreground); color.isValid())
+            format.setForeground(color);
+        if (const QColor color = colorAt(state.highlight); color.isValid())
+            format.setBackground(color);
+        if (state.vertical != QTextCharFormat::AlignNormal)
+            format.setVerticalAlignment(state.vertical);
+        if (!state.link.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(state.link);
+        }
+        return format;
+    };
+    auto currentBlockFormat = [&state] {
+        QTextBlockFormat format;
+        format.setAlignment(state.alignment);
+        if (state.firstIndent)
+            format.setTextIndent(state.firstIndent / 20.0);
+        if (state.leftIndent)
+            format.setLeftMargin(state.leftIndent / 20.0);
+        if (state.rightIndent)
+            format.setRightMargin(state.rightIndent / 20.0);
+        if (state.spaceBefore)
+            format.setTopMargin(state.spaceBefore / 20.0);
+        if (state.spaceAfter)
+            format.setBottomMargin(state.spaceAfter / 20.0);
+        return format;
+    };
+    auto takeChar = [&](QChar c) {
+        switch (state.destination) {
+        case Destination::Skip:
+            if (unknownDepth >= 0 && !c.isSpace())
+                unknownHasText = true;
+            return;
+        case Destination::FontTable:
+            if (c == u';') {
+                if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined))
+                    fonts[fontIndex.value(fontBeingDefined)].family = fontName.trimmed();
+                fontName.clear();
+            } else if (fontName.size() < 256) {
+                fontName.append(c);
+            }
+            return;
+        case Destination::ColorTable:
+            if (c == u';' && colors.size() < 32768) {
+                colors.append(red < 0 && green < 0 && blue < 0
+                                  ? QColor()
+                                  : QColor(qMax(red, 0), qMax(green, 0), qMax(blue, 0)));
+                red = green = blue = -1;
+            }
+            return;
+        case Destination::FieldInstruction:
+            if (fieldInstruction.size() < 4096)
+                fieldInstruction.append(c);
+            return;
+        case Destination::ShapePropertyName:
+            if (shapePropertyName.size() < 64)
+                shapePropertyName.append(c);
+            return;
+        case Destination::ShapePropertyValue:
+            if (shapePropertyValue.size() < 64)
+                shapePropertyValue.append(c);
+            return;
+        case Destination::Background:
+            return;
+        case Destination::Text:
+            break;
+        }
+        if (state.inPicture)
+            return;
+        if (textLength >= limits.maximumTextLength) {
+            textTruncated = true;
+            return;
+        }
+        ++textLength;
+        pending.append(c);
+    };
+    auto emitChar = [&](QChar c) {
+        if (pendingSkip > 0) {
+            --pendingSkip;
+            return;
+        }
+        takeChar(c);
+    };
+    auto flushBytes = [&] {
+        if (bytes.isEmpty())
+            return;
+        QByteArray codec = documentCodec;
+        if (const auto it = fontIndex.constFind(state.font);
+            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
+            codec = fonts.at(*it).codec;
+        auto it = decoders.find(codec);
+        if (it == decoders.end())
+            it = decoders
+                     .emplace(codec,
+                              QStringDecoder(codec.constData(), QStringConverter::Flag::Stateless))
+                     .first;
+        const QString text =
+            it->second.isValid() ? it->second.decode(bytes) : QString::fromLatin1(bytes);
+        bytes.clear();
+        for (const QChar c : text)
+            takeChar(c);
+    };
+    auto emitByte = [&](char b) {
+        if (pendingSkip > 0) {
+            --pendingSkip;
+            return;
+        }
+        if (static_cast<unsigned char>(b) < 0x80 && bytes.isEmpty()) {
+            takeChar(QChar::fromLatin1(b));
+            return;
+        }
+        bytes.append(b);
+    };
+    auto flush = [&] {
+        flushBytes();
+        if (!pending.isEmpty())
+            cursor.insertText(pending, currentFormat());
+        pending.clear();
+    };
+    auto emitBreak = [&] {
+        if (state.destination != Destination::Text || state.inPicture ||
+            textLength >= limits.maximumTextLength)
+            return;
+        flush();
+        ++textLength;
+        cursor.setBlockFormat(currentBlockFormat());
+        cursor.insertBlock();
+    };
     const auto finishPicture = [&] {
-        const QByteArray bytes = QByteArray::fromHex(pictureHex);
+        const QByteArray picture = QByteArray::fromHex(pictureHex);
         pictureHex.clear();
-        if (pictureTooLarge || bytes.isEmpty()) {
+        if (pictureTooLarge || picture.isEmpty()) {
             pictureTooLarge = false;
-            note(QStringLiteral("pictures"));
+            note(RichTextLoss::Pictures);
             return;
         }
         QBuffer buffer;
-        buffer.setData(bytes);
+        buffer.setData(picture);
         QImageReader reader(&buffer);
         const QSize size = reader.size();
         // The thumbnail limits: a picture larger than that is not decoded at all.
         if (!size.isValid() || qint64(size.width()) * size.height() > limits.maximumPicturePixels) {
-            note(QStringLiteral("pictures"));
+            note(RichTextLoss::Pictures);
             return;
         }
         const QImage image = reader.read();
         if (image.isNull()) {
-            note(QStringLiteral("pictures"));
+            note(RichTextLoss::Pictures);
             return;
         }
         const QString name = QStringLiteral("rtf-picture-%1").arg(++pictureCount);
@@ -114,66 +397,28 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         cursor.insertImage(format);
         ++textLength;
     };
-    QList<CharState> stack;
-    CharState state;
-    QString pending;
-    bool textTruncated = false;
-    int skippedDepth = 0; // groups entered beyond the depth limit
-    int pendingSkip = 0; // characters still to skip after a \u
-    auto currentFormat = [&state] {
-        QTextCharFormat format;
-        format.setFontWeight(state.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(state.italic);
-        format.setFontUnderline(state.underline);
-        return format;
+    auto finishField = [&] {
+        // HYPERLINK "address" is a link over the field's result; other fields keep their result.
+        static const QRegularExpression link(QStringLiteral(R"(^\s*HYPERLINK\s+"([^"]*)\")"));
+        const QRegularExpressionMatch match = link.match(fieldInstruction);
+        fieldInstruction.clear();
+        if (match.hasMatch())
+            return match.captured(1);
+        note(RichTextLoss::Fields);
+        return QString();
     };
-    auto flush = [&] {
-        if (!pending.isEmpty())
-            cursor.insertText(pending, currentFormat());
-        pending.clear();
-    };
-    auto emitChar = [&](QChar c) {
-        if (state.skipping || state.inPicture)
-            return;
-        if (pendingSkip > 0) {
-            --pendingSkip;
-            return;
-        }
-        if (textLength >= limits.maximumTextLength) {
-            textTruncated = true;
-            return;
-        }
-        ++textLength;
-        pending.append(c);
-    };
-    auto emitBreak = [&] {
-        if (state.skipping || textLength >= limits.maximumTextLength)
-            return;
-        flush();
-        ++textLength;
-        cursor.insertBlock();
-    };
+    QString fieldLink; // the link of the field whose result comes next
 
     const qsizetype n = data.size();
     bool firstGroupSeen = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char c = data.at(i);
-        if (skippedDepth > 0) {
-            // Inside a group past the depth limit: only its braces count.
-            if (c == '\\' && i + 1 < n) {
-                ++i;
-            } else if (c == '{') {
-                ++skippedDepth;
-            } else if (c == '}') {
-                --skippedDepth;
-            }
-            continue;
-        }
         if (c == '{') {
             if (stack.size() >= limits.maximumGroupDepth) {
-                skippedDepth = 1;
-                note(QStringLiteral("deeply nested groups"));
-                continue;
+                document->clear();
+                result = {};
+                result.error = QStringLiteral("groups nested too deeply");
+                return result;
             }
             flush();
             stack.append(state);
@@ -185,9 +430,29 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             if (stack.isEmpty())
                 break;
             const bool endsPicture = state.inPicture;
+            const bool endsFieldInstruction = state.destination == Destination::FieldInstruction;
+            const bool endsShapeValue = state.destination == Destination::ShapePropertyValue;
             state = stack.takeLast();
             if (endsPicture && !state.inPicture)
                 finishPicture();
+            if (endsFieldInstruction && state.destination != Destination::FieldInstruction)
+                fieldLink = finishField();
+            if (endsShapeValue && state.destination != Destination::ShapePropertyValue) {
+                // The page colour is the background shape's fill, blue-green-red.
+                bool ok = false;
+                const uint bgr = shapePropertyValue.trimmed().toUInt(&ok);
+                if (ok && shapePropertyName.trimmed() == QLatin1String("fillColor"))
+                    attributes.backgroundColor =
+                        QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
+                shapePropertyName.clear();
+                shapePropertyValue.clear();
+            }
+            if (unknownDepth >= 0 && stack.size() < unknownDepth) {
+                if (unknownHasText)
+                    note(RichTextLoss::UnknownText);
+                unknownDepth = -1;
+                unknownHasText = false;
+            }
             if (stack.isEmpty())
                 break; // the document's own group ended
             continue;
@@ -204,7 +469,7 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                 }
                 continue;
             }
-            emitChar(QChar::fromLatin1(c));
+            emitByte(c);
             continue;
         }
         if (i + 1 >= n)
@@ -217,12 +482,23 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                 const int value = data.mid(i + 1, 2).toInt(&ok, 16);
                 i += 2;
                 if (ok)
-                    emitChar(QChar::fromLatin1(char(value)));
-            } else if (next == '*') {
-                // An ignorable destination we do not know.
-                state.skipping = true;
+                    emitByte(char(value));
+                continue;
+            }
+            flushBytes();
+            if (next == '*') {
+                // An ignorable destination: skipped unless its word below is one we read.
+                if (state.destination == Destination::Text && unknownDepth < 0) {
+                    unknownDepth = int(stack.size());
+                    unknownHasText = false;
+                }
+                // Inside the page background its shape's own ignorable groups are read.
+                if (state.destination != Destination::Background)
+                    state.destination = Destination::Skip;
             } else if (next == '~') {
                 emitChar(QChar(0x00A0));
+            } else if (next == '_') {
+                emitChar(QChar(0x2011));
             } else if (next == '\\' || next == '{' || next == '}') {
                 emitChar(QChar::fromLatin1(next));
             } else if (next == '\n' || next == '\r') {
@@ -230,7 +506,7 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             }
             continue;
         }
-        // A control word with an optional signed number.
+        // A control word with an optional signed number, clamped to 32 bits.
         qsizetype j = i + 1;
         while (j < n && isLetter(data.at(j)) && j - i <= 32)
             ++j;
@@ -252,67 +528,255 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         }
         if (negative)
             number = -number;
+        number = std::clamp<long long>(number, INT_MIN, INT_MAX);
         if (j < n && data.at(j) == ' ')
             ++j; // the delimiting space belongs to the word
         i = j - 1;
+        const int value = int(number);
+        const bool on = !hasNumber || number != 0;
 
         if (state.inPicture) {
-            // \bin carries raw bytes we do not read: the picture is left out.
-            if (word == "bin")
+            // \bin carries raw bytes: they are stepped over by their length.
+            if (word == "bin") {
                 pictureTooLarge = true;
+                i += std::clamp<long long>(number, 0, qMax<long long>(0, n - 1 - i));
+            }
+            continue;
+        }
+        if (word == "bin") {
+            i += std::clamp<long long>(number, 0, qMax<long long>(0, n - 1 - i));
+            continue;
+        }
+        if (word == "u") {
+            flushBytes();
+            const qint32 code = qint32(number < 0 ? number + 65536 : number);
+            if (code >= 0 && code <= 0xFFFF)
+                takeChar(QChar(char16_t(code)));
+            pendingSkip = state.unicodeSkip;
+            continue;
+        }
+        flush();
+        pendingSkip = 0;
+        // Document text, or an ignorable destination opened in this very group: a word here may
+        // name a destination we read. Inside one we skip, nothing is read.
+        const bool fresh = state.destination == Destination::Text ||
+            (state.destination == Destination::Skip && unknownDepth == int(stack.size()));
+        if (word == "fonttbl") {
+            state.destination = Destination::FontTable;
+            continue;
+        }
+        if (word == "colortbl") {
+            state.destination = Destination::ColorTable;
+            continue;
+        }
+        if (state.destination == Destination::FontTable) {
+            if (word == "f") {
+                fontBeingDefined = value;
+                fontName.clear();
+                if (!fontIndex.contains(value) && fonts.size() < 4096) {
+                    fontIndex.insert(value, int(fonts.size()));
+                    fonts.append(FontEntry());
+                }
+            } else if (word == "fcharset" && fontIndex.contains(fontBeingDefined)) {
+                fonts[fontIndex.value(fontBeingDefined)].codec = codecForCharset(number);
+            } else if (word == "cpg" && fontIndex.contains(fontBeingDefined)) {
+                fonts[fontIndex.value(fontBeingDefined)].codec = codecForCodePage(number);
+            }
+            continue;
+        }
+        if (state.destination == Destination::ColorTable) {
+            const int component = qBound(0, value, 255);
+            if (word == "red")
+                red = component;
+            else if (word == "green")
+                green = component;
+            else if (word == "blue")
+                blue = component;
+            continue;
+        }
+        if (word == "background" && fresh) {
+            state.destination = Destination::Background;
+            unknownDepth = -1;
+            continue;
+        }
+        if (state.destination == Destination::Background ||
+            state.destination == Destination::ShapePropertyName ||
+            state.destination == Destination::ShapePropertyValue) {
+            if (word == "sn")
+                state.destination = Destination::ShapePropertyName;
+            else if (word == "sv")
+                state.destination = Destination::ShapePropertyValue;
+            continue;
+        }
+        if (word == "fldinst" && fresh) {
+            state.destination = Destination::FieldInstruction;
+            fieldInstruction.clear();
+            continue;
+        }
+        if (word == "fldrslt" && fresh) {
+            state.destination = Destination::Text;
+            if (!fieldLink.isEmpty())
+                state.link = fieldLink;
+            fieldLink.clear();
+            unknownDepth = -1;
             continue;
         }
         if (word == "pict") {
-            if (!state.skipping) {
-                flush();
+            if (state.destination == Destination::Text) {
                 state.inPicture = true;
                 pictureHex.clear();
                 pictureTooLarge = false;
             }
-        } else if (word == "shppict") {
+            continue;
+        }
+        if (word == "shppict" && fresh) {
             // The picture inside is the one to show; its plain alternative (nonshppict) is not.
-            state.skipping = false;
-        } else if (word == "nonshppict") {
-            state.skipping = true;
-        } else if (word == "b") {
-            flush();
-            state.bold = !hasNumber || number != 0;
+            state.destination = Destination::Text;
+            unknownDepth = -1;
+            continue;
+        }
+        if (word == "nonshppict") {
+            state.destination = Destination::Skip;
+            continue;
+        }
+        {
+            bool known = false;
+            const char *loss = skippedDestinationLoss(word, &known);
+            if (known) {
+                if (state.destination != Destination::Skip || unknownDepth >= 0)
+                    note(loss);
+                state.destination = Destination::Skip;
+                unknownDepth = -1;
+                continue;
+            }
+        }
+        if (state.destination != Destination::Text)
+            continue;
+        if (word == "b") {
+            state.bold = on;
         } else if (word == "i") {
-            flush();
-            state.italic = !hasNumber || number != 0;
+            state.italic = on;
         } else if (word == "ul") {
-            flush();
-            state.underline = !hasNumber || number != 0;
+            state.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
+        } else if (word == "uld") {
+            state.underline = QTextCharFormat::DotLine;
+        } else if (word == "uldash") {
+            state.underline = QTextCharFormat::DashUnderline;
+        } else if (word == "uldashd") {
+            state.underline = QTextCharFormat::DashDotLine;
+        } else if (word == "uldashdd") {
+            state.underline = QTextCharFormat::DashDotDotLine;
+        } else if (word == "ulwave") {
+            state.underline = QTextCharFormat::WaveUnderline;
+        } else if (word == "uldb" || word == "ulw" || word == "ulth") {
+            state.underline = QTextCharFormat::SingleUnderline;
         } else if (word == "ulnone") {
-            flush();
-            state.underline = false;
+            state.underline = QTextCharFormat::NoUnderline;
+        } else if (word == "strike" || word == "striked") {
+            state.strike = on;
+        } else if (word == "f") {
+            state.font = value;
+        } else if (word == "fs") {
+            state.halfPoints = qBound(0, value, 3276);
+        } else if (word == "cf") {
+            state.foreground = value;
+        } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
+            state.highlight = value;
+        } else if (word == "super") {
+            state.vertical = QTextCharFormat::AlignSuperScript;
+        } else if (word == "sub") {
+            state.vertical = QTextCharFormat::AlignSubScript;
+        } else if (word == "nosupersub") {
+            state.vertical = QTextCharFormat::AlignNormal;
         } else if (word == "plain") {
-            flush();
-            state.bold = state.italic = state.underline = false;
-        } else if (word == "par" || word == "line") {
+            const CharState keep = state;
+            state = CharState();
+            state.unicodeSkip = keep.unicodeSkip;
+            state.link = keep.link;
+            state.alignment = keep.alignment;
+            state.firstIndent = keep.firstIndent;
+            state.leftIndent = keep.leftIndent;
+            state.rightIndent = keep.rightIndent;
+            state.spaceBefore = keep.spaceBefore;
+            state.spaceAfter = keep.spaceAfter;
+        } else if (word == "pard") {
+            state.alignment = Qt::AlignLeft;
+            state.firstIndent = state.leftIndent = state.rightIndent = 0;
+            state.spaceBefore = state.spaceAfter = 0;
+        } else if (word == "ql") {
+            state.alignment = Qt::AlignLeft;
+        } else if (word == "qr") {
+            state.alignment = Qt::AlignRight;
+        } else if (word == "qc") {
+            state.alignment = Qt::AlignHCenter;
+        } else if (word == "qj") {
+            state.alignment = Qt::AlignJustify;
+        } else if (word == "fi") {
+            state.firstIndent = value;
+        } else if (word == "li") {
+            state.leftIndent = value;
+        } else if (word == "ri") {
+            state.rightIndent = value;
+        } else if (word == "sb") {
+            state.spaceBefore = value;
+        } else if (word == "sa") {
+            state.spaceAfter = value;
+        } else if (word == "par") {
             emitBreak();
+        } else if (word == "line") {
+            emitChar(QChar(0x2028));
         } else if (word == "tab") {
             emitChar(QLatin1Char('\t'));
         } else if (word == "uc") {
             state.unicodeSkip = int(qBound(0LL, number, 8LL));
-        } else if (word == "u") {
-            const qint32 code = qint32(number < 0 ? number + 65536 : number);
-            if (code >= 0 && code <= 0xFFFF)
-                emitChar(QChar(char16_t(code)));
-            if (!state.skipping)
-                pendingSkip = state.unicodeSkip;
         } else if (word == "emdash") {
             emitChar(QChar(0x2014));
         } else if (word == "endash") {
             emitChar(QChar(0x2013));
-        } else if (isSkippedDestination(word)) {
-            note(droppedKindFor(word));
-            state.skipping = true;
+        } else if (word == "bullet") {
+            emitChar(QChar(0x2022));
+        } else if (word == "lquote" || word == "rquote") {
+            emitChar(QChar(word == "lquote" ? 0x2018 : 0x2019));
+        } else if (word == "ldblquote" || word == "rdblquote") {
+            emitChar(QChar(word == "ldblquote" ? 0x201C : 0x201D));
+        } else if (word == "ansi") {
+            documentCodec = "windows-1252";
+        } else if (word == "mac") {
+            documentCodec = "macintosh";
+        } else if (word == "pc") {
+            documentCodec = "IBM437";
+        } else if (word == "pca") {
+            documentCodec = "IBM850";
+        } else if (word == "ansicpg") {
+            documentCodec = codecForCodePage(number);
+        } else if (word == "paperw" || word == "paperh") {
+            QSizeF size = attributes.paperSize.value_or(QSizeF());
+            (word == "paperw" ? size.rwidth() : size.rheight()) = value / 20.0;
+            attributes.paperSize = size;
+        } else if (word == "vieww" || word == "viewh") {
+            QSizeF size = attributes.viewSize.value_or(QSizeF());
+            (word == "vieww" ? size.rwidth() : size.rheight()) = value / 20.0;
+            attributes.viewSize = size;
+        } else if (word == "margl") {
+            attributes.leftMargin = value / 20.0;
+        } else if (word == "margr") {
+            attributes.rightMargin = value / 20.0;
+        } else if (word == "margt") {
+            attributes.topMargin = value / 20.0;
+        } else if (word == "margb") {
+            attributes.bottomMargin = value / 20.0;
+        } else if (word == "viewscale") {
+            attributes.viewZoom = value;
+        } else if (word == "viewkind") {
+            attributes.viewKind = value;
+        } else if (word == "readonlydoc") {
+            attributes.readOnly = on;
         }
     }
     flush();
+    cursor.setBlockFormat(currentBlockFormat());
     if (textTruncated)
-        note(QStringLiteral("text beyond the size limit"));
+        note("text beyond the size limit");
     result.ok = firstGroupSeen;
     if (!result.ok)
         document->clear();
@@ -337,23 +801,178 @@ void appendEscaped(QByteArray &out, const QString &text)
         } else if (u < 0x20) {
             // Other control characters carry nothing a reader could show.
         } else {
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            // Readers without Unicode take the Latin-1 letter (the same in code page 1252).
+            out += "\\u" + QByteArray::number(qint16(u));
+            if (u >= 0xA0 && u <= 0xFF) {
+                static const char digits[] = "0123456789abcdef";
+                out += "\\'";
+                out += digits[u >> 4];
+                out += digits[u & 0xF];
+            } else {
+                out += '?';
+            }
         }
     }
 }
 
+QByteArray twips(double points)
+{
+    return QByteArray::number(qRound(points * 20));
+}
+
+// The font and colour tables of a document, built from what its text uses.
+struct Tables
+{
+    QStringList fonts;
+    QList<QColor> colors;
+
+    int font(const QString &family)
+    {
+        qsizetype at = fonts.indexOf(family);
+        if (at < 0) {
+            at = fonts.size();
+            fonts.append(family);
+        }
+        return int(at);
+    }
+    // Index 0 is the default ("auto") colour.
+    int color(const QColor &color)
+    {
+        const QColor opaque = color.toRgb();
+        qsizetype at = colors.indexOf(opaque);
+        if (at < 0) {
+            at = colors.size();
+            colors.append(opaque);
+        }
+        return int(at) + 1;
+    }
+};
+
+QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
+{
+    QByteArray out;
+    if (format.fontWeight() >= QFont::Bold)
+        out += "\\b";
+    if (format.fontItalic())
+        out += "\\i";
+    switch (format.underlineStyle()) {
+    case QTextCharFormat::NoUnderline:
+        if (format.fontUnderline())
+            out += "\\ul";
+        break;
+    case QTextCharFormat::DotLine:
+        out += "\\uld";
+        break;
+    case QTextCharFormat::DashUnderline:
+        out += "\\uldash";
+        break;
+    case QTextCharFormat::DashDotLine:
+        out += "\\uldashd";
+        break;
+    case QTextCharFormat::DashDotDotLine:
+        out += "\\uldashdd";
+        break;
+    case QTextCharFormat::WaveUnderline:
+        out += "\\ulwave";
+        break;
+    default:
+        out += "\\ul";
+        break;
+    }
+    if (format.fontStrikeOut())
+        out += "\\strike";
+    const QStringList families = format.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        out += "\\f" + QByteArray::number(tables.font(families.first()));
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
+    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+        format.foreground().style() != Qt::NoBrush)
+        out += "\\cf" + QByteArray::number(tables.color(format.foreground().color()));
+    if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+        format.background().style() != Qt::NoBrush)
+        out += "\\highlight" + QByteArray::number(tables.color(format.background().color()));
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out += "\\super";
+    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out += "\\sub";
+    if (!out.isEmpty())
+        out += ' ';
+    return out;
+}
+
+QByteArray paragraphWords(const QTextBlockFormat &format)
+{
+    QByteArray out = "\\pard";
+    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter)
+        out += "\\qc";
+    else if (alignment & Qt::AlignJustify)
+        out += "\\qj";
+    else if (alignment & Qt::AlignRight)
+        out += "\\qr";
+    if (format.textIndent() != 0)
+        out += "\\fi" + twips(format.textIndent());
+    if (format.leftMargin() != 0)
+        out += "\\li" + twips(format.leftMargin());
+    if (format.rightMargin() != 0)
+        out += "\\ri" + twips(format.rightMargin());
+    if (format.topMargin() != 0)
+        out += "\\sb" + twips(format.topMargin());
+    if (format.bottomMargin() != 0)
+        out += "\\sa" + twips(format.bottomMargin());
+    out += ' ';
+    return out;
+}
+
+QByteArray attributeWords(const RichTextDocumentAttributes &attributes)
+{
+    QByteArray out;
+    if (attributes.paperSize)
+        out += "\\paperw" + twips(attributes.paperSize->width()) + "\\paperh" +
+            twips(attributes.paperSize->height());
+    if (attributes.leftMargin)
+        out += "\\margl" + twips(*attributes.leftMargin);
+    if (attributes.rightMargin)
+        out += "\\margr" + twips(*attributes.rightMargin);
+    if (attributes.topMargin)
+        out += "\\margt" + twips(*attributes.topMargin);
+    if (attributes.bottomMargin)
+        out += "\\margb" + twips(*attributes.bottomMargin);
+    if (attributes.viewKind)
+        out += "\\viewkind" + QByteArray::number(*attributes.viewKind);
+    if (attributes.viewZoom)
+        out += "\\viewscale" + QByteArray::number(*attributes.viewZoom);
+    if (attributes.viewSize)
+        out += "\\vieww" + twips(attributes.viewSize->width()) + "\\viewh" +
+            twips(attributes.viewSize->height());
+    if (attributes.readOnly)
+        out += *attributes.readOnly ? "\\readonlydoc1" : "\\readonlydoc0";
+    if (attributes.backgroundColor && attributes.backgroundColor->isValid()) {
+        const QColor color = attributes.backgroundColor->toRgb();
+        const uint bgr = uint(color.red()) | uint(color.green()) << 8 | uint(color.blue()) << 16;
+        out += "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv " +
+            QByteArray::number(bgr) + "}}}}}";
+    }
+    if (!out.isEmpty())
+        out += '\n';
+    return out;
+}
+
 } // namespace
 
-QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments)
+QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments,
+                    const RichTextDocumentAttributes &attributes)
 {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0 Helvetica;}}\n";
-    bool bold = false, italic = false, underline = false;
+    Tables tables;
+    QByteArray body;
     bool firstBlock = true;
     int pictures = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (!firstBlock)
-            out += "\\par\n";
+            body += "\\par\n";
         firstBlock = false;
+        body += paragraphWords(block.blockFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -375,28 +994,47 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                     // The picture as a file of the folder, named in the text.
                     const QString name = QStringLiteral("Picture %1.png").arg(++pictures);
                     attachments->append({name, png});
-                    out += "{{\\NeXTGraphic " + name.toUtf8() + " " + size + "}\\uc0\\u-4 }";
+                    body += "{{\\NeXTGraphic " + name.toUtf8() + " " + size + "}\\uc0\\u-4 }";
                 } else {
-                    out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-                        QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
+                    body += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) +
+                        "\\pich" + QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
                 }
                 continue;
             }
-            const bool b = format.fontWeight() >= QFont::Bold;
-            const bool i = format.fontItalic();
-            const bool u = format.fontUnderline();
-            if (b != bold)
-                out += b ? "\\b " : "\\b0 ";
-            if (i != italic)
-                out += i ? "\\i " : "\\i0 ";
-            if (u != underline)
-                out += u ? "\\ul " : "\\ulnone ";
-            bold = b;
-            italic = i;
-            underline = u;
-            appendEscaped(out, fragment.text());
+            const QByteArray words = characterWords(format, tables);
+            QByteArray run = "{" + words;
+            appendEscaped(run, fragment.text());
+            run += '}';
+            if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+                QByteArray href;
+                appendEscaped(href,
+                              format.anchorHref().replace(QLatin1Char('"'), QLatin1String("%22")));
+                body += "{\\field{\\*\\fldinst{HYPERLINK \"" + href + "\"}}{\\fldrslt" + run + "}}";
+            } else {
+                body += run;
+            }
         }
     }
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    if (tables.fonts.isEmpty())
+        tables.fonts.append(QStringLiteral("Helvetica"));
+    for (qsizetype i = 0; i < tables.fonts.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+        appendEscaped(out, tables.fonts.at(i));
+        out += ";}";
+    }
+    out += "}\n";
+    if (!tables.colors.isEmpty()) {
+        out += "{\\colortbl;";
+        for (const QColor &color : std::as_const(tables.colors))
+            out += "\\red" + QByteArray::number(color.red()) + "\\green" +
+                QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
+                ';';
+        out += "}\n";
+    }
+    out += attributeWords(attributes);
+    out += body;
     out += "}\n";
     return out;
 }

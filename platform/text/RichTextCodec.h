@@ -7,18 +7,52 @@
 #include "lhplatform_export.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QTextDocument;
 
 namespace platform {
 
+// The page and view facts an RTF file carries beside its text, kept so that a save writes them
+// back. Lengths are in points; each is absent when the file did not say.
+struct RichTextDocumentAttributes
+{
+    std::optional<QSizeF> paperSize;
+    std::optional<double> leftMargin;
+    std::optional<double> rightMargin;
+    std::optional<double> topMargin;
+    std::optional<double> bottomMargin;
+    // Percent.
+    std::optional<int> viewZoom;
+    std::optional<int> viewKind;
+    std::optional<QSizeF> viewSize;
+    std::optional<bool> readOnly;
+    std::optional<QColor> backgroundColor;
+
+    bool operator==(const RichTextDocumentAttributes &) const = default;
+};
+
+// The kinds of content a reader met and could not keep, as listed in a read's `dropped`.
+namespace RichTextLoss {
+inline constexpr const char *HeadersAndFooters = "headers and footers";
+inline constexpr const char *Footnotes = "footnotes";
+inline constexpr const char *Comments = "comments";
+inline constexpr const char *EmbeddedObjects = "embedded objects";
+inline constexpr const char *Fields = "fields";
+inline constexpr const char *Pictures = "pictures";
+inline constexpr const char *UnknownText = "unknown text";
+} // namespace RichTextLoss
+
 struct RichTextReadLimits
 {
-    // Deeper groups are skipped whole.
-    int maximumGroupDepth = 64;
+    // Deeper nesting is an error: nothing a word processor writes comes near it.
+    int maximumGroupDepth = 1000;
     // Longer input is refused.
     qsizetype maximumInputBytes = 64 * 1024 * 1024;
     // Characters beyond this are dropped.
@@ -31,8 +65,11 @@ struct RichTextReadLimits
 struct RichTextReadResult
 {
     bool ok = false;
-    // What the reader left out, once per kind ("pictures", "fields", ...).
+    // Why the input was refused, when it was.
+    QString error;
+    // What the reader left out, once per kind (the RichTextLoss names).
     QStringList dropped;
+    RichTextDocumentAttributes attributes;
 };
 
 // Fills `document` (emptied first) from RTF `data`. Not RTF at all: false and `document` empty.
@@ -49,7 +86,8 @@ struct RTFDAttachment
 // The document as RTF: plain 7-bit text, other characters as \u escapes, pictures as PNG. With
 // `attachments` the pictures are named in the text and handed out as files for an RTFD folder.
 LHPLATFORM_EXPORT QByteArray writeRTF(const QTextDocument &document,
-                                      QList<RTFDAttachment> *attachments = nullptr);
+                                      QList<RTFDAttachment> *attachments = nullptr,
+                                      const RichTextDocumentAttributes &attributes = {});
 
 // The name of the text inside an RTFD folder.
 inline constexpr const char *RTFDTextFileName = "TXT.rtf";
