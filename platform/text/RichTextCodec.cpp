@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -34,6 +35,7 @@ enum class Destination {
     Background,
     ShapePropertyName,
     ShapePropertyValue,
+    AttachmentName,
     Skip
 };
 
@@ -178,8 +180,21 @@ QByteArray codecForCharset(long long charset)
 
 } // namespace
 
+bool isPlainAttachmentName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+        !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                            const RichTextReadLimits &limits)
+{
+    return readRTFWithAttachments(data, document, {}, limits);
+}
+
+RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument *document,
+                                          const RichTextAttachmentSource &attachmentSource,
+                                          const RichTextReadLimits &limits)
 {
     RichTextReadResult result;
     if (!document)
@@ -209,6 +224,10 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
     int red = -1, green = -1, blue = -1;
     QString fieldInstruction;
     QString shapePropertyName, shapePropertyValue;
+    QString attachmentName;
+    int attachmentCount = 0;
+    bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
+    qint64 totalPicturePixels = 0;
     QByteArray documentCodec = "windows-1252";
     std::map<QByteArray, QStringDecoder> decoders;
     QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
@@ -300,6 +319,10 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             if (shapePropertyValue.size() < 64)
                 shapePropertyValue.append(c);
             return;
+        case Destination::AttachmentName:
+            if (attachmentName.size() < 1024)
+                attachmentName.append(c);
+            return;
         case Destination::Background:
             return;
         case Destination::Text:
@@ -307,6 +330,11 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         }
         if (state.inPicture)
             return;
+        if (afterAttachment) {
+            afterAttachment = false;
+            if (c == QChar(0xFFFC))
+                return;
+        }
         if (textLength >= limits.maximumTextLength) {
             textTruncated = true;
             return;
@@ -366,6 +394,58 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         cursor.setBlockFormat(currentBlockFormat());
         cursor.insertBlock();
     };
+    // Decodes a picture within the limits; false when it was left out.
+    const auto insertDecoded = [&](QImageReader &reader, const QString &name) {
+        const QSize size = reader.size();
+        const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+        if (pixels <= 0 || pixels > limits.maximumPicturePixels ||
+            totalPicturePixels + pixels > limits.maximumTotalPicturePixels) {
+            note(RichTextLoss::Pictures);
+            return false;
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            note(RichTextLoss::Pictures);
+            return false;
+        }
+        totalPicturePixels += pixels;
+        document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(image.width());
+        format.setHeight(image.height());
+        cursor.insertImage(format);
+        ++textLength;
+        return true;
+    };
+    const auto finishAttachment = [&] {
+        const QString name = attachmentName.trimmed();
+        attachmentName.clear();
+        ++attachmentCount;
+        afterAttachment = true;
+        QByteArray attachmentBytes;
+        if (isPlainAttachmentName(name) && attachmentSource)
+            attachmentBytes = attachmentSource(name);
+        if (!attachmentBytes.isEmpty() && attachmentBytes.size() <= limits.maximumPictureBytes) {
+            QBuffer buffer;
+            buffer.setData(attachmentBytes);
+            QImageReader reader(&buffer);
+            if (insertDecoded(reader, name))
+                return;
+        } else {
+            note(RichTextLoss::Pictures);
+        }
+        // Missing: its place stays, under a name of our own when the file's name was not plain.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot > 0 ? name.mid(dot) : QStringLiteral(".png");
+        QTextImageFormat format;
+        format.setName(isPlainAttachmentName(name)
+                           ? name
+                           : QStringLiteral("Attachment %1").arg(attachmentCount) +
+                               (isPlainAttachmentName(suffix) ? suffix : QStringLiteral(".png")));
+        cursor.insertImage(format);
+        ++textLength;
+    };
     const auto finishPicture = [&] {
         const QByteArray picture = QByteArray::fromHex(pictureHex);
         pictureHex.clear();
@@ -377,25 +457,7 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         QBuffer buffer;
         buffer.setData(picture);
         QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        // The thumbnail limits: a picture larger than that is not decoded at all.
-        if (!size.isValid() || qint64(size.width()) * size.height() > limits.maximumPicturePixels) {
-            note(RichTextLoss::Pictures);
-            return;
-        }
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            note(RichTextLoss::Pictures);
-            return;
-        }
-        const QString name = QStringLiteral("rtf-picture-%1").arg(++pictureCount);
-        document->addResource(QTextDocument::ImageResource, QUrl(name), image);
-        QTextImageFormat format;
-        format.setName(name);
-        format.setWidth(image.width());
-        format.setHeight(image.height());
-        cursor.insertImage(format);
-        ++textLength;
+        insertDecoded(reader, QStringLiteral("rtf-picture-%1").arg(++pictureCount));
     };
     auto finishField = [&] {
         // HYPERLINK "address" is a link over the field's result; other fields keep their result.
@@ -432,11 +494,14 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             const bool endsPicture = state.inPicture;
             const bool endsFieldInstruction = state.destination == Destination::FieldInstruction;
             const bool endsShapeValue = state.destination == Destination::ShapePropertyValue;
+            const bool endsAttachment = state.destination == Destination::AttachmentName;
             state = stack.takeLast();
             if (endsPicture && !state.inPicture)
                 finishPicture();
             if (endsFieldInstruction && state.destination != Destination::FieldInstruction)
                 fieldLink = finishField();
+            if (endsAttachment && state.destination != Destination::AttachmentName)
+                finishAttachment();
             if (endsShapeValue && state.destination != Destination::ShapePropertyValue) {
                 // The page colour is the background shape's fill, blue-green-red.
                 bool ok = false;
@@ -633,6 +698,11 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             // The picture inside is the one to show; its plain alternative (nonshppict) is not.
             state.destination = Destination::Text;
             unknownDepth = -1;
+            continue;
+        }
+        if (word == "NeXTGraphic" && state.destination == Destination::Text) {
+            state.destination = Destination::AttachmentName;
+            attachmentName.clear();
             continue;
         }
         if (word == "nonshppict") {
@@ -966,6 +1036,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
 {
     Tables tables;
     QByteArray body;
+    QSet<QString> usedNames;
     bool firstBlock = true;
     int pictures = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -979,10 +1050,19 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat()) {
-                const QImage image = qvariant_cast<QImage>(document.resource(
-                    QTextDocument::ImageResource, QUrl(format.toImageFormat().name())));
-                if (image.isNull())
+                const QString imageName = format.toImageFormat().name();
+                const QImage image = qvariant_cast<QImage>(
+                    document.resource(QTextDocument::ImageResource, QUrl(imageName)));
+                if (image.isNull()) {
+                    // A package's missing attachment keeps its place and its name.
+                    if (attachments && isPlainAttachmentName(imageName) &&
+                        !usedNames.contains(imageName)) {
+                        usedNames.insert(imageName);
+                        body += "{{\\NeXTGraphic " + imageName.toUtf8() +
+                            " \\width0 \\height0}\\uc0\\u-4 }";
+                    }
                     continue;
+                }
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
@@ -991,10 +1071,19 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                 const QByteArray size = "\\width" + QByteArray::number(image.width() * 20) +
                     " \\height" + QByteArray::number(image.height() * 20);
                 if (attachments) {
-                    // The picture as a file of the folder, named in the text.
-                    const QString name = QStringLiteral("Picture %1.png").arg(++pictures);
+                    // The picture as a file of the folder, named in the text: the name it came
+                    // with when that is a file name, as PNG, which is what is written.
+                    QString name;
+                    const qsizetype dot = imageName.lastIndexOf(QLatin1Char('.'));
+                    if (dot > 0 && isPlainAttachmentName(imageName))
+                        name = imageName.left(dot) + QStringLiteral(".png");
+                    while (name.isEmpty() || usedNames.contains(name))
+                        name = QStringLiteral("Picture %1.png").arg(++pictures);
+                    usedNames.insert(name);
                     attachments->append({name, png});
-                    body += "{{\\NeXTGraphic " + name.toUtf8() + " " + size + "}\\uc0\\u-4 }";
+                    body += "{{\\NeXTGraphic ";
+                    appendEscaped(body, name);
+                    body += " " + size + "}\\uc0\\u-4 }";
                 } else {
                     body += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) +
                         "\\pich" + QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
@@ -1037,34 +1126,6 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
     out += body;
     out += "}\n";
     return out;
-}
-
-int writeRTFD(const QTextDocument &document, const QString &path)
-{
-    QList<RTFDAttachment> attachments;
-    const QByteArray rtf = writeRTF(document, &attachments);
-    return writeRTFDWithRTF(rtf, attachments, path);
-}
-
-int writeRTFDWithRTF(const QByteArray &rtf, const QList<RTFDAttachment> &attachments,
-                     const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0777) != 0)
-        return errno;
-    const int error =
-        writeFileAtomically(path + QLatin1Char('/') + QLatin1String(RTFDTextFileName), rtf);
-    int failure = error;
-    for (const RTFDAttachment &attachment : attachments) {
-        if (failure != 0)
-            break;
-        failure = writeFileAtomically(path + QLatin1Char('/') + attachment.name, attachment.data);
-    }
-    if (failure != 0) {
-        QDir(path).removeRecursively();
-        return failure;
-    }
-    return 0;
 }
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QTextDocument;
@@ -60,6 +61,8 @@ struct RichTextReadLimits
     // Pictures beyond the thumbnail limits are dropped undecoded.
     qsizetype maximumPictureBytes = 32 * 1024 * 1024;
     qint64 maximumPicturePixels = 200'000'000;
+    // Pictures past this many pixels in all are left out.
+    qint64 maximumTotalPicturePixels = 400'000'000;
 };
 
 struct RichTextReadResult
@@ -75,6 +78,19 @@ struct RichTextReadResult
 // Fills `document` (emptied first) from RTF `data`. Not RTF at all: false and `document` empty.
 LHPLATFORM_EXPORT RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                                              const RichTextReadLimits &limits = {});
+
+// The bytes of a package's attachment by its plain file name; empty when there is none.
+using RichTextAttachmentSource = std::function<QByteArray(const QString &name)>;
+
+// A name from a file that is safe to look up inside a package: a plain file name, never a path.
+LHPLATFORM_EXPORT bool isPlainAttachmentName(const QString &name);
+
+// As readRTF, with the attachments an RTFD package's text names ({\NeXTGraphic NAME ...}). An
+// attachment whose name is not plain, or that has no bytes, is read as missing: a picture named
+// "Attachment N.EXT" without an image, so that writing keeps its place.
+LHPLATFORM_EXPORT RichTextReadResult readRTFWithAttachments(
+    const QByteArray &data, QTextDocument *document, const RichTextAttachmentSource &attachments,
+    const RichTextReadLimits &limits = {});
 
 // A picture of an RTFD folder: its file name there and its bytes.
 struct RTFDAttachment
@@ -94,7 +110,8 @@ inline constexpr const char *RTFDTextFileName = "TXT.rtf";
 
 // Writes `document` as an RTFD folder at `path` (which must not exist): the folder and its
 // TXT.rtf. Answers 0 or the errno of the step that failed; then nothing is left at `path`.
-LHPLATFORM_EXPORT int writeRTFD(const QTextDocument &document, const QString &path);
+LHPLATFORM_EXPORT int writeRTFD(const QTextDocument &document, const QString &path,
+                                const RichTextDocumentAttributes &attributes = {});
 // The same from RTF already written, so that no document need cross threads.
 LHPLATFORM_EXPORT int writeRTFDWithRTF(const QByteArray &rtf,
                                        const QList<RTFDAttachment> &attachments,

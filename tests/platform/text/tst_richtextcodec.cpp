@@ -1,6 +1,7 @@
 // The RTF reader and writer: what goes out comes back, pictures included, and what comes from
 // other programs stays within bounds.
 #include "platform/text/RichTextCodec.h"
+#include "platform/text/RichTextPackage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void reportsWhatItCouldNotKeep_data();
     void reportsWhatItCouldNotKeep();
     void deepNestingIsAnErrorNotACrash();
+    void packageWithTwoPicturesRoundTrips();
+    void packageNamesNeverLeaveThePackage();
     void rtfdFolderHoldsTextAndPictureFiles();
     void readsOtherProgramsPictures_data();
     void readsOtherProgramsPictures();
@@ -417,6 +420,78 @@ void TestRichTextCodec::deepNestingIsAnErrorNotACrash()
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(document.isEmpty());
+}
+
+void TestRichTextCodec::packageWithTwoPicturesRoundTrips()
+{
+    QTemporaryDir dir;
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QImage wide(8, 3, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("wide.png")), wide);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tall")), picture());
+    cursor.insertText(QStringLiteral("One "));
+    QTextImageFormat first;
+    first.setName(QStringLiteral("wide.png"));
+    cursor.insertImage(first);
+    cursor.insertText(QStringLiteral(" two "));
+    QTextImageFormat second;
+    second.setName(QStringLiteral("tall"));
+    cursor.insertImage(second);
+    platform::RichTextDocumentAttributes attributes;
+    attributes.viewZoom = 125;
+    const QString path = dir.filePath(QStringLiteral("Two.rtfd"));
+    QCOMPARE(platform::writeRTFD(document, path, attributes), 0);
+    QStringList names = QDir(path).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names,
+             (QStringList {QStringLiteral("Picture 1.png"), QStringLiteral("TXT.rtf"),
+                           QStringLiteral("wide.png")}));
+
+    QTextDocument back;
+    const platform::RichTextReadResult result = platform::readRTFD(path, &back);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.dropped, QStringList());
+    QCOMPARE(result.attributes, attributes);
+    QCOMPARE(describe(back), describe(document));
+}
+
+void TestRichTextCodec::packageNamesNeverLeaveThePackage()
+{
+    QTemporaryDir dir;
+    // Files beside the package that its text names; none may be read.
+    QVERIFY(picture().save(dir.filePath(QStringLiteral("x.png"))));
+    QVERIFY(picture().save(dir.filePath(QStringLiteral("outside.png"))));
+    const QString path = dir.filePath(QStringLiteral("Evil.rtfd"));
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside.png")),
+                        path + QStringLiteral("/link.png")));
+    QFile text(path + QStringLiteral("/TXT.rtf"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("{\\rtf1 a{{\\NeXTGraphic ../x.png \\width20 \\height20}\\uc0\\u-4 }"
+               "b{{\\NeXTGraphic link.png \\width20 \\height20}\\uc0\\u-4 }c}");
+    text.close();
+
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTFD(path, &document);
+    QVERIFY(result.ok);
+    QCOMPARE(pictureCount(document), 2);
+    QCOMPARE(describe(document).mid(1),
+             (QStringList {QStringLiteral("a []"), QStringLiteral("picture 0x0"),
+                           QStringLiteral("b []"), QStringLiteral("picture 0x0"),
+                           QStringLiteral("c []")}));
+    QVERIFY(result.dropped.contains(QLatin1String(platform::RichTextLoss::Pictures)));
+
+    const QString again = dir.filePath(QStringLiteral("Again.rtfd"));
+    QCOMPARE(platform::writeRTFD(document, again), 0);
+    QFile written(again + QStringLiteral("/TXT.rtf"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray rtf = written.readAll();
+    QVERIFY2(rtf.contains("\\NeXTGraphic Attachment 1.png "), rtf);
+    QVERIFY2(rtf.contains("\\NeXTGraphic link.png "), rtf);
+    QVERIFY(!rtf.contains(".."));
+    QCOMPARE(QDir(again).entryList(QDir::Files), QStringList {QStringLiteral("TXT.rtf")});
 }
 
 void TestRichTextCodec::rtfdFolderHoldsTextAndPictureFiles()
