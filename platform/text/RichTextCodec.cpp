@@ -14,7 +14,9 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +59,7 @@ struct CharState
     bool inPicture = false;
     // Paragraph properties, in twips.
     Qt::Alignment alignment = Qt::AlignLeft;
+    bool inTable = false;
     int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
 };
 
@@ -213,6 +216,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     RichTextDocumentAttributes &attributes = result.attributes;
     qsizetype textLength = 0;
     QTextCursor cursor(document);
+    QList<CharState> stack;
+    CharState state;
     QByteArray pictureHex;
     bool pictureTooLarge = false;
     int pictureCount = 0;
@@ -228,11 +233,57 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int attachmentCount = 0;
     bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
     qint64 totalPicturePixels = 0;
+    // The table being read: its current row, the cell the text goes to, the one the cursor is in.
+    QTextTable *table = nullptr;
+    bool rowOpen = false;
+    int tableRow = 0, tableColumn = 0, cursorColumn = 0;
+    int rowCells = 0; // \cellx of the row definition
+    constexpr int MaximumColumns = 64;
+    const auto openRow = [&] {
+        if (!table) {
+            // The paragraph before a table ended with its \par; the table goes right after it,
+            // not after the empty paragraph the \par began.
+            if (cursor.block().length() == 1 && cursor.block().previous().isValid() &&
+                !QTextCursor(cursor.block().previous()).currentTable())
+                cursor.deletePreviousChar();
+            table = cursor.insertTable(1, qBound(1, rowCells, MaximumColumns));
+            tableRow = 0;
+        } else if (table->rows() < limits.maximumTableRows) {
+            table->appendRows(1);
+            tableRow = table->rows() - 1;
+        } // else: the rows past the limit share the last one
+        rowOpen = true;
+        tableColumn = cursorColumn = 0;
+        cursor = table->cellAt(tableRow, 0).firstCursorPosition();
+    };
+    const auto closeTable = [&] {
+        cursor = table->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        table = nullptr;
+        rowOpen = false;
+    };
+    // Puts the cursor where text of the current paragraph belongs: in its table cell, or after
+    // the table that ended.
+    const auto place = [&] {
+        if (state.destination != Destination::Text)
+            return;
+        if (!state.inTable) {
+            if (table)
+                closeTable();
+            return;
+        }
+        if (!rowOpen)
+            openRow();
+        if (cursorColumn != tableColumn) {
+            while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
+                table->appendColumns(1);
+            cursorColumn = qMin(tableColumn, table->columns() - 1);
+            cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
+        }
+    };
     QByteArray documentCodec = "windows-1252";
     std::map<QByteArray, QStringDecoder> decoders;
     QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
-    QList<CharState> stack;
-    CharState state;
     QString pending;
     bool textTruncated = false;
     int pendingSkip = 0; // characters still to skip after a \u
@@ -381,8 +432,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     auto flush = [&] {
         flushBytes();
-        if (!pending.isEmpty())
+        if (!pending.isEmpty()) {
+            place();
             cursor.insertText(pending, currentFormat());
+        }
         pending.clear();
     };
     auto emitBreak = [&] {
@@ -391,6 +444,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         flush();
         ++textLength;
+        place();
         cursor.setBlockFormat(currentBlockFormat());
         cursor.insertBlock();
     };
@@ -409,6 +463,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return false;
         }
         totalPicturePixels += pixels;
+        place();
         document->addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat format;
         format.setName(name);
@@ -438,6 +493,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         // Missing: its place stays, under a name of our own when the file's name was not plain.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString suffix = dot > 0 ? name.mid(dot) : QStringLiteral(".png");
+        place();
         QTextImageFormat format;
         format.setName(isPlainAttachmentName(name)
                            ? name
@@ -769,7 +825,24 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.rightIndent = keep.rightIndent;
             state.spaceBefore = keep.spaceBefore;
             state.spaceAfter = keep.spaceAfter;
+        } else if (word == "trowd") {
+            rowCells = 0;
+        } else if (word == "cellx") {
+            ++rowCells;
+        } else if (word == "intbl") {
+            state.inTable = true;
+        } else if (word == "cell" || word == "nestcell") {
+            state.inTable = true;
+            place();
+            cursor.setBlockFormat(currentBlockFormat());
+            ++tableColumn;
+        } else if (word == "row" || word == "nestrow") {
+            state.inTable = true;
+            if (!rowOpen)
+                place(); // a row of empty cells still makes its row
+            rowOpen = false;
         } else if (word == "pard") {
+            state.inTable = false;
             state.alignment = Qt::AlignLeft;
             state.firstIndent = state.leftIndent = state.rightIndent = 0;
             state.spaceBefore = state.spaceAfter = 0;
@@ -844,7 +917,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
     }
     flush();
-    cursor.setBlockFormat(currentBlockFormat());
+    if (!table || rowOpen)
+        cursor.setBlockFormat(currentBlockFormat());
     if (textTruncated)
         note("text beyond the size limit");
     result.ok = firstGroupSeen;
@@ -1037,13 +1111,8 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
     Tables tables;
     QByteArray body;
     QSet<QString> usedNames;
-    bool firstBlock = true;
     int pictures = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!firstBlock)
-            body += "\\par\n";
-        firstBlock = false;
-        body += paragraphWords(block.blockFormat());
+    const auto writeRuns = [&](const QTextBlock &block) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -1055,8 +1124,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                     document.resource(QTextDocument::ImageResource, QUrl(imageName)));
                 if (image.isNull()) {
                     // A package's missing attachment keeps its place and its name.
-                    if (attachments && isPlainAttachmentName(imageName) &&
-                        !usedNames.contains(imageName)) {
+                    if (isPlainAttachmentName(imageName) && !usedNames.contains(imageName)) {
                         usedNames.insert(imageName);
                         body += "{{\\NeXTGraphic " + imageName.toUtf8() +
                             " \\width0 \\height0}\\uc0\\u-4 }";
@@ -1103,6 +1171,49 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                 body += run;
             }
         }
+    };
+    const auto writeTable = [&](QTextTable *table) {
+        const int columns = table->columns();
+        for (int row = 0; row < table->rows(); ++row) {
+            body += "\\trowd";
+            for (int column = 0; column < columns; ++column)
+                body += "\\cellx" + QByteArray::number((column + 1) * 2880);
+            body += '\n';
+            for (int column = 0; column < columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column) {
+                    body += "\\pard\\intbl\\cell ";
+                    continue; // covered by a merged cell
+                }
+                const QTextBlock last = cell.lastCursorPosition().block();
+                for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid();
+                     block = block.next()) {
+                    body += paragraphWords(block.blockFormat());
+                    body += "\\intbl ";
+                    writeRuns(block);
+                    if (block == last)
+                        break;
+                    body += "\\par\n";
+                }
+                body += "\\cell\n";
+            }
+            body += "\\row\n";
+        }
+    };
+    QTextFrame *root = document.rootFrame();
+    const QTextBlock lastBlock = document.lastBlock();
+    for (auto it = root->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            writeTable(table);
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        body += paragraphWords(block.blockFormat());
+        writeRuns(block);
+        if (block != lastBlock)
+            body += "\\par\n";
     }
 
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";

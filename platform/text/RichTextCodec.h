@@ -63,6 +63,8 @@ struct RichTextReadLimits
     qint64 maximumPicturePixels = 200'000'000;
     // Pictures past this many pixels in all are left out.
     qint64 maximumTotalPicturePixels = 400'000'000;
+    // Rows past this share the table's last row.
+    int maximumTableRows = 100'000;
 };
 
 struct RichTextReadResult

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 namespace {
 
@@ -93,7 +94,16 @@ QStringList describe(const QTextDocument &document)
 {
     QStringList lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines << QStringLiteral("block ") + describe(block.blockFormat());
+        QString where;
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            where = QStringLiteral("cell %1,%2 of %3x%4 ")
+                        .arg(cell.row())
+                        .arg(cell.column())
+                        .arg(table->rows())
+                        .arg(table->columns());
+        }
+        lines << where + QStringLiteral("block ") + describe(block.blockFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
@@ -279,6 +289,16 @@ void TestRichTextCodec::roundTripKeepsEveryFeature()
     cursor.insertBlock(paragraph);
     cursor.insertText(QStringLiteral("second paragraph"), character);
     cursor.insertBlock(QTextBlockFormat());
+    QTextTable *table = cursor.insertTable(2, 2);
+    cursor.insertText(QStringLiteral("in a cell"), character);
+    cursor.setBlockFormat(paragraph);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("its second line"));
+    cursor = table->cellAt(1, 1).firstCursorPosition();
+    cursor.insertText(QStringLiteral("last cell"));
+    cursor = table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    cursor.insertText(QStringLiteral("after the table "));
     addPicture(document, cursor);
 
     const QByteArray rtf = platform::writeRTF(document, nullptr, attributes);
@@ -337,6 +357,22 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                       "{\\fldrslt{\\ul\\cf1 site}}} after}")
         << QStringList {plain, QStringLiteral("site [underline 1,link https://example.org/]"),
                         QStringLiteral(" after []")};
+    QTest::newRow("a table as word processors write it")
+        << QByteArray(
+               "{\\rtf1 before\\par\n\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\n"
+               "\\pard\\intbl A1\\cell\\pard\\intbl\\qc B1\\cell\\cell\\row\n"
+               "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\cell\\cell C2\\cell\\row\n"
+               "\\pard after\\par}")
+        << QStringList {plain, QStringLiteral("before []"),
+                        QStringLiteral("cell 0,0 of 2x3 ") + plain, QStringLiteral("A1 []"),
+                        QStringLiteral("cell 0,1 of 2x3 block align 4 fi 0 li 0 ri 0 sb 0 sa 0"),
+                        QStringLiteral("B1 []"),
+                        // No \\pard between: the centring carries on.
+                        QStringLiteral("cell 0,2 of 2x3 block align 4 fi 0 li 0 ri 0 sb 0 sa 0"),
+                        QStringLiteral("cell 1,0 of 2x3 ") + plain,
+                        QStringLiteral("cell 1,1 of 2x3 ") + plain,
+                        QStringLiteral("cell 1,2 of 2x3 ") + plain, QStringLiteral("C2 []"), plain,
+                        QStringLiteral("after []"), plain};
     QTest::newRow("special characters")
         << QByteArray("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\tab e\\line f}")
         << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f []")};
@@ -477,10 +513,10 @@ void TestRichTextCodec::packageNamesNeverLeaveThePackage()
     const platform::RichTextReadResult result = platform::readRTFD(path, &document);
     QVERIFY(result.ok);
     QCOMPARE(pictureCount(document), 2);
-    QCOMPARE(describe(document).mid(1),
-             (QStringList {QStringLiteral("a []"), QStringLiteral("picture 0x0"),
-                           QStringLiteral("b []"), QStringLiteral("picture 0x0"),
-                           QStringLiteral("c []")}));
+    QCOMPARE(
+        describe(document).mid(1),
+        (QStringList {QStringLiteral("a []"), QStringLiteral("picture 0x0"), QStringLiteral("b []"),
+                      QStringLiteral("picture 0x0"), QStringLiteral("c []")}));
     QVERIFY(result.dropped.contains(QLatin1String(platform::RichTextLoss::Pictures)));
 
     const QString again = dir.filePath(QStringLiteral("Again.rtfd"));
