@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -38,6 +39,9 @@ enum class Destination {
     ShapePropertyName,
     ShapePropertyValue,
     AttachmentName,
+    ListTable,
+    ListOverrideTable,
+    ParagraphNumbering,
     Skip
 };
 
@@ -60,6 +64,9 @@ struct CharState
     // Paragraph properties, in twips.
     Qt::Alignment alignment = Qt::AlignLeft;
     bool inTable = false;
+    int listOverride = 0; // \ls
+    int listLevel = 0; // \ilvl
+    int numbering = 0; // the older \pn form: a QTextListFormat::Style, 0 for none
     int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
 };
 
@@ -85,8 +92,8 @@ const char *skippedDestinationLoss(const QByteArray &word, bool *known)
     static const Entry entries[] = {
         {"stylesheet", nullptr},
         {"info", nullptr},
-        {"listtable", nullptr},
-        {"listoverridetable", nullptr},
+        {"listtext", nullptr},
+        {"pntext", nullptr},
         {"generator", nullptr},
         {"themedata", nullptr},
         {"colorschememapping", nullptr},
@@ -119,6 +126,42 @@ const char *skippedDestinationLoss(const QByteArray &word, bool *known)
     }
     *known = false;
     return nullptr;
+}
+
+QTextListFormat::Style listStyleForNumberFormat(int format)
+{
+    switch (format) {
+    case 0:
+        return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDisc;
+    }
+}
+
+int numberFormatForListStyle(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+        return 0;
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    default:
+        return 23;
+    }
 }
 
 QByteArray codecForCodePage(long long page)
@@ -231,6 +274,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     QString shapePropertyName, shapePropertyValue;
     QString attachmentName;
     int attachmentCount = 0;
+    // Lists: each \list's level formats by its id, each \ls by the list it overrides.
+    QHash<int, QList<int>> listLevels;
+    QList<int> definingLevels;
+    QHash<int, int> overrides;
+    int overrideList = 0;
+    int numberingBeingRead = 0;
+    QHash<QPair<int, int>, QTextList *> lists; // by (\ls or -style, level)
     bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
     qint64 totalPicturePixels = 0;
     // The table being read: its current row, the cell the text goes to, the one the cursor is in.
@@ -375,6 +425,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 attachmentName.append(c);
             return;
         case Destination::Background:
+        case Destination::ListTable:
+        case Destination::ListOverrideTable:
+        case Destination::ParagraphNumbering:
             return;
         case Destination::Text:
             break;
@@ -438,6 +491,31 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         pending.clear();
     };
+    // Makes the cursor's paragraph what the current paragraph properties say, list included.
+    auto applyParagraph = [&] {
+        cursor.setBlockFormat(currentBlockFormat());
+        QPair<int, int> key;
+        QTextListFormat::Style style = QTextListFormat::ListDisc;
+        if (state.listOverride > 0) {
+            key = {state.listOverride, state.listLevel};
+            const QList<int> levels = listLevels.value(overrides.value(state.listOverride));
+            if (state.listLevel < levels.size())
+                style = listStyleForNumberFormat(levels.at(state.listLevel));
+        } else if (state.numbering != 0) {
+            key = {-state.numbering, 0};
+            style = QTextListFormat::Style(state.numbering);
+        } else {
+            return;
+        }
+        if (QTextList *list = lists.value(key)) {
+            list->add(cursor.block());
+        } else if (lists.size() < 4096) {
+            QTextListFormat format;
+            format.setStyle(style);
+            format.setIndent(key.second + 1);
+            lists.insert(key, cursor.createList(format));
+        }
+    };
     auto emitBreak = [&] {
         if (state.destination != Destination::Text || state.inPicture ||
             textLength >= limits.maximumTextLength)
@@ -445,8 +523,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         flush();
         ++textLength;
         place();
-        cursor.setBlockFormat(currentBlockFormat());
-        cursor.insertBlock();
+        applyParagraph();
+        cursor.insertBlock(QTextBlockFormat());
     };
     // Decodes a picture within the limits; false when it was left out.
     const auto insertDecoded = [&](QImageReader &reader, const QString &name) {
@@ -491,14 +569,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             note(RichTextLoss::Pictures);
         }
         // Missing: its place stays, under a name of our own when the file's name was not plain.
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString suffix = dot > 0 ? name.mid(dot) : QStringLiteral(".png");
+        static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]{1,8}$"));
+        const QRegularExpressionMatch match = extension.match(name);
+        const QString suffix = match.hasMatch() ? match.captured() : QStringLiteral(".png");
         place();
         QTextImageFormat format;
         format.setName(isPlainAttachmentName(name)
                            ? name
-                           : QStringLiteral("Attachment %1").arg(attachmentCount) +
-                               (isPlainAttachmentName(suffix) ? suffix : QStringLiteral(".png")));
+                           : QStringLiteral("Attachment %1").arg(attachmentCount) + suffix);
         cursor.insertImage(format);
         ++textLength;
     };
@@ -551,6 +629,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             const bool endsFieldInstruction = state.destination == Destination::FieldInstruction;
             const bool endsShapeValue = state.destination == Destination::ShapePropertyValue;
             const bool endsAttachment = state.destination == Destination::AttachmentName;
+            const bool endsNumbering = state.destination == Destination::ParagraphNumbering;
             state = stack.takeLast();
             if (endsPicture && !state.inPicture)
                 finishPicture();
@@ -558,6 +637,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 fieldLink = finishField();
             if (endsAttachment && state.destination != Destination::AttachmentName)
                 finishAttachment();
+            if (endsNumbering && state.destination == Destination::Text)
+                state.numbering = numberingBeingRead;
             if (endsShapeValue && state.destination != Destination::ShapePropertyValue) {
                 // The page colour is the background shape's fill, blue-green-red.
                 bool ok = false;
@@ -765,6 +846,59 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.destination = Destination::Skip;
             continue;
         }
+        if (word == "listtable" && fresh) {
+            state.destination = Destination::ListTable;
+            unknownDepth = -1;
+            continue;
+        }
+        if (word == "listoverridetable" && fresh) {
+            state.destination = Destination::ListOverrideTable;
+            unknownDepth = -1;
+            continue;
+        }
+        if (word == "pn" && fresh) {
+            state.destination = Destination::ParagraphNumbering;
+            numberingBeingRead = QTextListFormat::ListDisc;
+            unknownDepth = -1;
+            continue;
+        }
+        if (state.destination == Destination::ListTable) {
+            if (word == "list") {
+                definingLevels.clear();
+            } else if (word == "listlevel" && definingLevels.size() < 9) {
+                definingLevels.append(0);
+            } else if ((word == "levelnfc" || word == "levelnfcn") && !definingLevels.isEmpty()) {
+                definingLevels.last() = value;
+            } else if (word == "listid" && listLevels.size() < 4096) {
+                listLevels.insert(value, definingLevels);
+            }
+            continue;
+        }
+        if (state.destination == Destination::ListOverrideTable) {
+            if (word == "listoverride") {
+                overrideList = 0;
+            } else if (word == "listid") {
+                overrideList = value;
+            } else if (word == "ls" && overrides.size() < 4096) {
+                overrides.insert(value, overrideList);
+            }
+            continue;
+        }
+        if (state.destination == Destination::ParagraphNumbering) {
+            if (word == "pnlvlblt")
+                numberingBeingRead = QTextListFormat::ListDisc;
+            else if (word == "pndec")
+                numberingBeingRead = QTextListFormat::ListDecimal;
+            else if (word == "pnlcltr")
+                numberingBeingRead = QTextListFormat::ListLowerAlpha;
+            else if (word == "pnucltr")
+                numberingBeingRead = QTextListFormat::ListUpperAlpha;
+            else if (word == "pnlcrm")
+                numberingBeingRead = QTextListFormat::ListLowerRoman;
+            else if (word == "pnucrm")
+                numberingBeingRead = QTextListFormat::ListUpperRoman;
+            continue;
+        }
         {
             bool known = false;
             const char *loss = skippedDestinationLoss(word, &known);
@@ -834,14 +968,19 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         } else if (word == "cell" || word == "nestcell") {
             state.inTable = true;
             place();
-            cursor.setBlockFormat(currentBlockFormat());
+            applyParagraph();
             ++tableColumn;
         } else if (word == "row" || word == "nestrow") {
             state.inTable = true;
             if (!rowOpen)
                 place(); // a row of empty cells still makes its row
             rowOpen = false;
+        } else if (word == "ls") {
+            state.listOverride = qMax(0, value);
+        } else if (word == "ilvl") {
+            state.listLevel = qBound(0, value, 8);
         } else if (word == "pard") {
+            state.listOverride = state.listLevel = state.numbering = 0;
             state.inTable = false;
             state.alignment = Qt::AlignLeft;
             state.firstIndent = state.leftIndent = state.rightIndent = 0;
@@ -918,7 +1057,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     }
     flush();
     if (!table || rowOpen)
-        cursor.setBlockFormat(currentBlockFormat());
+        applyParagraph();
     if (textTruncated)
         note("text beyond the size limit");
     result.ok = firstGroupSeen;
@@ -1112,6 +1251,23 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
     QByteArray body;
     QSet<QString> usedNames;
     int pictures = 0;
+    QList<QTextList *> lists; // numbered from 1 in the list tables
+    // A paragraph's own words, with its list membership and the item's marker for readers that
+    // know no lists.
+    const auto writeParagraph = [&](const QTextBlock &block) {
+        body += paragraphWords(block.blockFormat());
+        if (QTextList *list = block.textList()) {
+            qsizetype number = lists.indexOf(list);
+            if (number < 0) {
+                number = lists.size();
+                lists.append(list);
+            }
+            body += "\\ls" + QByteArray::number(number + 1) + "\\ilvl" +
+                QByteArray::number(qBound(0, list->format().indent() - 1, 8)) + "{\\listtext ";
+            appendEscaped(body, list->itemText(block));
+            body += "\\tab}";
+        }
+    };
     const auto writeRuns = [&](const QTextBlock &block) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -1124,10 +1280,10 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                     document.resource(QTextDocument::ImageResource, QUrl(imageName)));
                 if (image.isNull()) {
                     // A package's missing attachment keeps its place and its name.
-                    if (isPlainAttachmentName(imageName) && !usedNames.contains(imageName)) {
-                        usedNames.insert(imageName);
-                        body += "{{\\NeXTGraphic " + imageName.toUtf8() +
-                            " \\width0 \\height0}\\uc0\\u-4 }";
+                    if (isPlainAttachmentName(imageName)) {
+                        body += "{{\\NeXTGraphic ";
+                        appendEscaped(body, imageName);
+                        body += " \\width0 \\height0}\\uc0\\u-4 }";
                     }
                     continue;
                 }
@@ -1188,7 +1344,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                 const QTextBlock last = cell.lastCursorPosition().block();
                 for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid();
                      block = block.next()) {
-                    body += paragraphWords(block.blockFormat());
+                    writeParagraph(block);
                     body += "\\intbl ";
                     writeRuns(block);
                     if (block == last)
@@ -1210,7 +1366,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
         const QTextBlock block = it.currentBlock();
         if (!block.isValid())
             continue;
-        body += paragraphWords(block.blockFormat());
+        writeParagraph(block);
         writeRuns(block);
         if (block != lastBlock)
             body += "\\par\n";
@@ -1232,6 +1388,23 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                 QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
                 ';';
         out += "}\n";
+    }
+    if (!lists.isEmpty()) {
+        QByteArray overrides;
+        out += "{\\*\\listtable";
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            const QTextListFormat format = lists.at(i)->format();
+            const QByteArray id = QByteArray::number(i + 1);
+            out += "{\\list\\listtemplateid" + id;
+            const QByteArray level = "{\\listlevel\\levelnfc" +
+                QByteArray::number(numberFormatForListStyle(format.style())) +
+                "\\levelstartat1{\\leveltext\\'01\\'00;}{\\levelnumbers\\'01;}}";
+            for (int l = 0; l < qBound(1, format.indent(), 9); ++l)
+                out += level;
+            out += "\\listid" + id + "}";
+            overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+        }
+        out += "}\n{\\*\\listoverridetable" + overrides + "}\n";
     }
     out += attributeWords(attributes);
     out += body;

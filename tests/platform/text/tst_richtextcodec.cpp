@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
 #include <QTextTable>
 
 namespace {
@@ -93,6 +94,7 @@ QString describe(const QTextBlockFormat &format)
 QStringList describe(const QTextDocument &document)
 {
     QStringList lines;
+    QList<const QTextList *> lists;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QString where;
         if (QTextTable *table = QTextCursor(block).currentTable()) {
@@ -103,6 +105,13 @@ QStringList describe(const QTextDocument &document)
                         .arg(table->rows())
                         .arg(table->columns());
         }
+        if (const QTextList *list = block.textList())
+            where += QStringLiteral("list %1 style %2 indent %3 item %4 ")
+                         .arg(lists.indexOf(list) < 0 ? (lists << list, lists.size()) - 1
+                                                      : lists.indexOf(list))
+                         .arg(int(list->format().style()))
+                         .arg(list->format().indent())
+                         .arg(list->itemNumber(block));
         lines << where + QStringLiteral("block ") + describe(block.blockFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -298,6 +307,17 @@ void TestRichTextCodec::roundTripKeepsEveryFeature()
     cursor.insertText(QStringLiteral("last cell"));
     cursor = table->lastCursorPosition();
     cursor.movePosition(QTextCursor::NextBlock);
+    cursor.insertText(QStringLiteral("numbered"), character);
+    cursor.createList(QTextListFormat::ListDecimal);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("second item"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("bullet"));
+    QTextListFormat nested;
+    nested.setStyle(QTextListFormat::ListLowerAlpha);
+    nested.setIndent(2);
+    cursor.createList(nested);
+    cursor.insertBlock(QTextBlockFormat());
     cursor.insertText(QStringLiteral("after the table "));
     addPicture(document, cursor);
 
@@ -373,6 +393,32 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                         QStringLiteral("cell 1,1 of 2x3 ") + plain,
                         QStringLiteral("cell 1,2 of 2x3 ") + plain, QStringLiteral("C2 []"), plain,
                         QStringLiteral("after []"), plain};
+    QTest::newRow("a numbered list with its table")
+        << QByteArray(
+               "{\\rtf1{\\*\\listtable{\\list\\listtemplateid7{\\listlevel\\levelnfc0"
+               "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4}"
+               "\\listid99}}{\\*\\listoverridetable{\\listoverride\\listid99"
+               "\\listoverridecount0\\ls1}}\n\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}one\\par\n"
+               "{\\listtext 2.\\tab}two\\par\\pard\\ls1\\ilvl1{\\listtext a.\\tab}sub\\par"
+               "\\pard plain}")
+        << QStringList {QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
+                        QStringLiteral("one []"),
+                        QStringLiteral("list 0 style -4 indent 1 item 1 ") + plain,
+                        QStringLiteral("two []"),
+                        QStringLiteral("list 1 style -5 indent 2 item 0 ") + plain,
+                        QStringLiteral("sub []"),
+                        plain,
+                        QStringLiteral("plain []")};
+    QTest::newRow("the older numbering form")
+        << QByteArray("{\\rtf1\\pard{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnindent0"
+                      "{\\pntxtb\\'b7}}dot\\par{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}one"
+                      "\\par\\pard none}")
+        << QStringList {QStringLiteral("list 0 style -1 indent 1 item 0 ") + plain,
+                        QStringLiteral("dot []"),
+                        QStringLiteral("list 1 style -4 indent 1 item 0 ") + plain,
+                        QStringLiteral("one []"),
+                        plain,
+                        QStringLiteral("none []")};
     QTest::newRow("special characters")
         << QByteArray("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\tab e\\line f}")
         << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f []")};
