@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -64,6 +65,11 @@ struct CharState
     // Paragraph properties, in twips.
     Qt::Alignment alignment = Qt::AlignLeft;
     bool inTable = false;
+    int lineSpacing = 0; // \sl, twips; negative: exactly
+    bool lineSpacingMultiple = false; // \slmult1: \sl in 240ths of a line
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    int letterSpacing = 0; // \expndtw, twips
     int listOverride = 0; // \ls
     int listLevel = 0; // \ilvl
     int numbering = 0; // the older \pn form: a QTextListFormat::Style, 0 for none
@@ -259,6 +265,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     RichTextDocumentAttributes &attributes = result.attributes;
     qsizetype textLength = 0;
     QTextCursor cursor(document);
+    // One edit, no undo steps: a file read is not something to undo piece by piece.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    cursor.beginEditBlock();
+    const auto finishEdit = qScopeGuard([&] {
+        cursor.endEditBlock();
+        document->setUndoRedoEnabled(undo);
+    });
     QList<CharState> stack;
     CharState state;
     QByteArray pictureHex;
@@ -364,6 +378,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setBackground(color);
         if (state.vertical != QTextCharFormat::AlignNormal)
             format.setVerticalAlignment(state.vertical);
+        if (state.letterSpacing != 0) {
+            format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            format.setFontLetterSpacing(state.letterSpacing / 20.0);
+        }
         if (!state.link.isEmpty()) {
             format.setAnchor(true);
             format.setAnchorHref(state.link);
@@ -383,6 +401,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setTopMargin(state.spaceBefore / 20.0);
         if (state.spaceAfter)
             format.setBottomMargin(state.spaceAfter / 20.0);
+        if (state.lineSpacing != 0) {
+            if (state.lineSpacingMultiple)
+                format.setLineHeight(state.lineSpacing * 100.0 / 240.0,
+                                     QTextBlockFormat::ProportionalHeight);
+            else if (state.lineSpacing < 0)
+                format.setLineHeight(-state.lineSpacing / 20.0, QTextBlockFormat::FixedHeight);
+            else
+                format.setLineHeight(state.lineSpacing / 20.0, QTextBlockFormat::MinimumHeight);
+        }
+        if (!state.tabs.isEmpty())
+            format.setTabPositions(state.tabs);
         return format;
     };
     auto takeChar = [&](QChar c) {
@@ -959,6 +988,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.rightIndent = keep.rightIndent;
             state.spaceBefore = keep.spaceBefore;
             state.spaceAfter = keep.spaceAfter;
+            state.inTable = keep.inTable;
+            state.lineSpacing = keep.lineSpacing;
+            state.lineSpacingMultiple = keep.lineSpacingMultiple;
+            state.tabs = keep.tabs;
+            state.listOverride = keep.listOverride;
+            state.listLevel = keep.listLevel;
+            state.numbering = keep.numbering;
+            state.destination = keep.destination;
         } else if (word == "trowd") {
             rowCells = 0;
         } else if (word == "cellx") {
@@ -979,7 +1016,31 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.listOverride = qMax(0, value);
         } else if (word == "ilvl") {
             state.listLevel = qBound(0, value, 8);
+        } else if (word == "sl") {
+            state.lineSpacing = qBound(-31680, value, 31680);
+        } else if (word == "slmult") {
+            state.lineSpacingMultiple = on;
+        } else if (word == "tqr") {
+            state.nextTabType = QTextOption::RightTab;
+        } else if (word == "tqc") {
+            state.nextTabType = QTextOption::CenterTab;
+        } else if (word == "tqdec") {
+            state.nextTabType = QTextOption::DelimiterTab;
+        } else if (word == "tx" || word == "tb") {
+            if (state.tabs.size() < 64)
+                state.tabs.append(QTextOption::Tab(
+                    qBound(0, value, 31680) / 20.0, state.nextTabType,
+                    state.nextTabType == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar()));
+            state.nextTabType = QTextOption::LeftTab;
+        } else if (word == "expndtw") {
+            state.letterSpacing = qBound(-31680, value, 31680);
+        } else if (word == "expnd") {
+            state.letterSpacing = qBound(-31680, value * 5, 31680); // quarter points
         } else if (word == "pard") {
+            state.lineSpacing = 0;
+            state.lineSpacingMultiple = false;
+            state.tabs.clear();
+            state.nextTabType = QTextOption::LeftTab;
             state.listOverride = state.listLevel = state.numbering = 0;
             state.inTable = false;
             state.alignment = Qt::AlignLeft;
@@ -1179,6 +1240,9 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
         out += "\\super";
     else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
         out += "\\sub";
+    if (format.fontLetterSpacingType() == QFont::AbsoluteSpacing &&
+        format.hasProperty(QTextFormat::FontLetterSpacing) && format.fontLetterSpacing() != 0)
+        out += "\\expndtw" + twips(format.fontLetterSpacing());
     if (!out.isEmpty())
         out += ' ';
     return out;
@@ -1204,6 +1268,28 @@ QByteArray paragraphWords(const QTextBlockFormat &format)
         out += "\\sb" + twips(format.topMargin());
     if (format.bottomMargin() != 0)
         out += "\\sa" + twips(format.bottomMargin());
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        out += "\\sl" + QByteArray::number(qRound(format.lineHeight() * 240 / 100)) + "\\slmult1";
+        break;
+    case QTextBlockFormat::FixedHeight:
+        out += "\\sl-" + twips(format.lineHeight()) + "\\slmult0";
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        out += "\\sl" + twips(format.lineHeight()) + "\\slmult0";
+        break;
+    default:
+        break;
+    }
+    for (const QTextOption::Tab &tab : format.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            out += "\\tqr";
+        else if (tab.type == QTextOption::CenterTab)
+            out += "\\tqc";
+        else if (tab.type == QTextOption::DelimiterTab)
+            out += "\\tqdec";
+        out += "\\tx" + twips(tab.position);
+    }
     out += ' ';
     return out;
 }

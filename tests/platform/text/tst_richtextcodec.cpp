@@ -76,18 +76,33 @@ QString describe(const QTextCharFormat &format)
         facts << QStringLiteral("valign %1").arg(int(format.verticalAlignment()));
     if (format.isAnchor())
         facts << QStringLiteral("link ") + format.anchorHref();
+    if (format.hasProperty(QTextFormat::FontLetterSpacing))
+        facts << QStringLiteral("spacing %1/%2")
+                     .arg(format.fontLetterSpacing())
+                     .arg(int(format.fontLetterSpacingType()));
     return facts.join(QLatin1Char(','));
 }
 
 QString describe(const QTextBlockFormat &format)
 {
     return QStringLiteral("align %1 fi %2 li %3 ri %4 sb %5 sa %6")
-        .arg(int(format.alignment() & Qt::AlignHorizontal_Mask))
-        .arg(format.textIndent())
-        .arg(format.leftMargin())
-        .arg(format.rightMargin())
-        .arg(format.topMargin())
-        .arg(format.bottomMargin());
+               .arg(int(format.alignment() & Qt::AlignHorizontal_Mask))
+               .arg(format.textIndent())
+               .arg(format.leftMargin())
+               .arg(format.rightMargin())
+               .arg(format.topMargin())
+               .arg(format.bottomMargin()) +
+        (format.lineHeightType() == QTextBlockFormat::SingleHeight
+             ? QString()
+             : QStringLiteral(" line %1/%2")
+                   .arg(format.lineHeight())
+                   .arg(format.lineHeightType())) +
+        [&format] {
+            QString tabs;
+            for (const QTextOption::Tab &tab : format.tabPositions())
+                tabs += QStringLiteral(" tab %1/%2").arg(tab.position).arg(int(tab.type));
+            return tabs;
+        }();
 }
 
 // Every block and every run with its text and formats; pictures by their size.
@@ -216,6 +231,11 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
          [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }},
         {"subscript",
          [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }},
+        {"character spacing",
+         [](QTextCharFormat &f) {
+             f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+             f.setFontLetterSpacing(1.5);
+         }},
         {"link",
          [](QTextCharFormat &f) {
              f.setAnchor(true);
@@ -246,6 +266,18 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
              f.setLeftMargin(36);
              f.setRightMargin(12.5);
          }},
+        {"proportional line spacing",
+         [](QTextBlockFormat &f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); }},
+        {"exact line spacing",
+         [](QTextBlockFormat &f) { f.setLineHeight(14, QTextBlockFormat::FixedHeight); }},
+        {"tab stops of each kind",
+         [](QTextBlockFormat &f) {
+             f.setTabPositions(
+                 {QTextOption::Tab(36, QTextOption::LeftTab),
+                  QTextOption::Tab(144, QTextOption::CenterTab),
+                  QTextOption::Tab(216, QTextOption::RightTab),
+                  QTextOption::Tab(288, QTextOption::DelimiterTab, QLatin1Char('.'))});
+         }},
         {"spacing",
          [](QTextBlockFormat &f) {
              f.setTopMargin(6);
@@ -257,7 +289,8 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
         QTextBlockFormat format;
         row.set(format);
         QTest::newRow(row.name) << QTextCharFormat() << format << none;
-        if (QByteArrayView(row.name) != "right" && QByteArrayView(row.name) != "justified")
+        if (QByteArrayView(row.name) != "right" && QByteArrayView(row.name) != "justified" &&
+            QByteArrayView(row.name) != "exact line spacing")
             allParagraph.merge(format);
     }
 
