@@ -7,29 +7,79 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <map>
 #include <sys/stat.h>
 
 namespace platform {
 
 namespace {
 
+enum class Destination {
+    Text,
+    FontTable,
+    ColorTable,
+    FieldInstruction,
+    Background,
+    ShapePropertyName,
+    ShapePropertyValue,
+    AttachmentName,
+    ListTable,
+    ListOverrideTable,
+    ParagraphNumbering,
+    Skip
+};
+
 struct CharState
 {
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    bool strike = false;
+    int font = -1;
+    int halfPoints = 0;
+    int foreground = 0;
+    int highlight = 0;
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    QString link;
     int unicodeSkip = 1;
-    // Inside a destination whose text is not part of the document.
-    bool skipping = false;
+    Destination destination = Destination::Text;
     // Inside a picture's group: its hex digits are collected.
     bool inPicture = false;
+    // Paragraph properties, in twips.
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool inTable = false;
+    int lineSpacing = 0; // \sl, twips; negative: exactly
+    bool lineSpacingMultiple = false; // \slmult1: \sl in 240ths of a line
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    int letterSpacing = 0; // \expndtw, twips
+    int listOverride = 0; // \ls
+    int listLevel = 0; // \ilvl
+    int numbering = 0; // the older \pn form: a QTextListFormat::Style, 0 for none
+    int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
+};
+
+struct FontEntry
+{
+    QString family;
+    QByteArray codec;
 };
 
 bool isLetter(char c)
@@ -37,107 +87,386 @@ bool isLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Destinations whose contents are not document text.
-bool isSkippedDestination(const QByteArray &word)
+// Destinations whose text is not document text; each names what is lost by skipping it.
+const char *skippedDestinationLoss(const QByteArray &word, bool *known)
 {
-    static const char *const names[] = {"fonttbl",   "colortbl", "stylesheet", "info",
-                                        "object",    "header",   "footer",     "footnote",
-                                        "object",    "fldinst",  "listtable",  "listoverridetable",
-                                        "generator", "themedata"};
-    for (const char *name : names) {
-        if (word == name)
-            return true;
+    struct Entry
+    {
+        const char *word;
+        const char *loss;
+    };
+    static const Entry entries[] = {
+        {"stylesheet", nullptr},
+        {"info", nullptr},
+        {"listtext", nullptr},
+        {"pntext", nullptr},
+        {"generator", nullptr},
+        {"themedata", nullptr},
+        {"colorschememapping", nullptr},
+        {"latentstyles", nullptr},
+        {"rsidtbl", nullptr},
+        {"xmlnstbl", nullptr},
+        {"pgdsctbl", nullptr},
+        {"expandedcolortbl", nullptr},
+        {"header", RichTextLoss::HeadersAndFooters},
+        {"headerl", RichTextLoss::HeadersAndFooters},
+        {"headerr", RichTextLoss::HeadersAndFooters},
+        {"headerf", RichTextLoss::HeadersAndFooters},
+        {"footer", RichTextLoss::HeadersAndFooters},
+        {"footerl", RichTextLoss::HeadersAndFooters},
+        {"footerr", RichTextLoss::HeadersAndFooters},
+        {"footerf", RichTextLoss::HeadersAndFooters},
+        {"footnote", RichTextLoss::Footnotes},
+        {"annotation", RichTextLoss::Comments},
+        {"atnid", RichTextLoss::Comments},
+        {"atnauthor", RichTextLoss::Comments},
+        {"object", RichTextLoss::EmbeddedObjects},
+        {"shp", RichTextLoss::EmbeddedObjects},
+        {"shpgrp", RichTextLoss::EmbeddedObjects},
+    };
+    for (const Entry &entry : entries) {
+        if (word == entry.word) {
+            *known = true;
+            return entry.loss;
+        }
     }
-    return false;
+    *known = false;
+    return nullptr;
 }
 
-QString droppedKindFor(const QByteArray &word)
+QTextListFormat::Style listStyleForNumberFormat(int format)
 {
-    if (word == "pict" || word == "object")
-        return QStringLiteral("pictures");
-    if (word == "fldinst")
-        return QStringLiteral("fields");
-    if (word == "header" || word == "footer" || word == "footnote")
-        return QStringLiteral("headers and notes");
-    return {};
+    switch (format) {
+    case 0:
+        return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDisc;
+    }
+}
+
+int numberFormatForListStyle(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+        return 0;
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    default:
+        return 23;
+    }
+}
+
+QByteArray codecForCodePage(long long page)
+{
+    switch (page) {
+    case 437:
+        return "IBM437";
+    case 850:
+        return "IBM850";
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 949:
+        return "EUC-KR";
+    case 950:
+        return "Big5";
+    case 10000:
+        return "macintosh";
+    case 65001:
+        return "UTF-8";
+    default:
+        if (page >= 874 && page <= 1258)
+            return "windows-" + QByteArray::number(page);
+        return "windows-1252";
+    }
+}
+
+QByteArray codecForCharset(long long charset)
+{
+    switch (charset) {
+    case 77:
+        return "macintosh";
+    case 128:
+        return "Shift_JIS";
+    case 129:
+        return "EUC-KR";
+    case 134:
+        return "GBK";
+    case 136:
+        return "Big5";
+    case 161:
+        return "windows-1253";
+    case 162:
+        return "windows-1254";
+    case 177:
+        return "windows-1255";
+    case 178:
+        return "windows-1256";
+    case 186:
+        return "windows-1257";
+    case 204:
+        return "windows-1251";
+    case 222:
+        return "windows-874";
+    case 238:
+        return "windows-1250";
+    default:
+        return {};
+    }
 }
 
 } // namespace
 
+bool isPlainAttachmentName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+        !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                            const RichTextReadLimits &limits)
+{
+    return readRTFWithAttachments(data, document, {}, limits);
+}
+
+RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument *document,
+                                          const RichTextAttachmentSource &attachmentSource,
+                                          const RichTextReadLimits &limits)
 {
     RichTextReadResult result;
     if (!document)
         return result;
     document->clear();
-    if (data.size() > limits.maximumInputBytes || !data.startsWith("{\\rtf"))
+    if (data.size() > limits.maximumInputBytes || !data.startsWith("{\\rtf")) {
+        result.error = QStringLiteral("not RTF");
         return result;
+    }
 
-    auto note = [&result](const QString &kind) {
-        if (!kind.isEmpty() && !result.dropped.contains(kind))
-            result.dropped.append(kind);
+    auto note = [&result](const char *kind) {
+        const QString name = QString::fromLatin1(kind);
+        if (kind && !result.dropped.contains(name))
+            result.dropped.append(name);
     };
+    RichTextDocumentAttributes &attributes = result.attributes;
     qsizetype textLength = 0;
     QTextCursor cursor(document);
+    // One edit, no undo steps: a file read is not something to undo piece by piece.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    cursor.beginEditBlock();
+    const auto finishEdit = qScopeGuard([&] {
+        cursor.endEditBlock();
+        document->setUndoRedoEnabled(undo);
+    });
+    QList<CharState> stack;
+    CharState state;
     QByteArray pictureHex;
     bool pictureTooLarge = false;
     int pictureCount = 0;
-    const auto finishPicture = [&] {
-        const QByteArray bytes = QByteArray::fromHex(pictureHex);
-        pictureHex.clear();
-        if (pictureTooLarge || bytes.isEmpty()) {
-            pictureTooLarge = false;
-            note(QStringLiteral("pictures"));
-            return;
-        }
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        // The thumbnail limits: a picture larger than that is not decoded at all.
-        if (!size.isValid() || qint64(size.width()) * size.height() > limits.maximumPicturePixels) {
-            note(QStringLiteral("pictures"));
-            return;
-        }
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            note(QStringLiteral("pictures"));
-            return;
-        }
-        const QString name = QStringLiteral("rtf-picture-%1").arg(++pictureCount);
-        document->addResource(QTextDocument::ImageResource, QUrl(name), image);
-        QTextImageFormat format;
-        format.setName(name);
-        format.setWidth(image.width());
-        format.setHeight(image.height());
-        cursor.insertImage(format);
-        ++textLength;
+    QList<FontEntry> fonts;
+    QHash<int, int> fontIndex; // \fN to its place in `fonts`
+    int fontBeingDefined = -1;
+    QString fontName;
+    QList<QColor> colors;
+    int red = -1, green = -1, blue = -1;
+    QString fieldInstruction;
+    QString shapePropertyName, shapePropertyValue;
+    QString attachmentName;
+    int attachmentCount = 0;
+    // Lists: each \list's level formats by its id, each \ls by the list it overrides.
+    QHash<int, QList<int>> listLevels;
+    QList<int> definingLevels;
+    QHash<int, int> overrides;
+    int overrideList = 0;
+    int numberingBeingRead = 0;
+    QHash<QPair<int, int>, QTextList *> lists; // by (\ls or -style, level)
+    bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
+    qint64 totalPicturePixels = 0;
+    // The table being read: its current row, the cell the text goes to, the one the cursor is in.
+    QTextTable *table = nullptr;
+    bool rowOpen = false;
+    int tableRow = 0, tableColumn = 0, cursorColumn = 0;
+    int rowCells = 0; // \cellx of the row definition
+    constexpr int MaximumColumns = 64;
+    const auto openRow = [&] {
+        if (!table) {
+            // The paragraph before a table ended with its \par; the table goes right after it,
+            // not after the empty paragraph the \par began.
+            if (cursor.block().length() == 1 && cursor.block().previous().isValid() &&
+                !QTextCursor(cursor.block().previous()).currentTable())
+                cursor.deletePreviousChar();
+            table = cursor.insertTable(1, qBound(1, rowCells, MaximumColumns));
+            tableRow = 0;
+        } else if (table->rows() < limits.maximumTableRows) {
+            table->appendRows(1);
+            tableRow = table->rows() - 1;
+        } // else: the rows past the limit share the last one
+        rowOpen = true;
+        tableColumn = cursorColumn = 0;
+        cursor = table->cellAt(tableRow, 0).firstCursorPosition();
     };
-    QList<CharState> stack;
-    CharState state;
+    const auto closeTable = [&] {
+        cursor = table->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+        table = nullptr;
+        rowOpen = false;
+    };
+    // Puts the cursor where text of the current paragraph belongs: in its table cell, or after
+    // the table that ended.
+    const auto place = [&] {
+        if (state.destination != Destination::Text)
+            return;
+        if (!state.inTable) {
+            if (table)
+                closeTable();
+            return;
+        }
+        if (!rowOpen)
+            openRow();
+        if (cursorColumn != tableColumn) {
+            while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
+                table->appendColumns(1);
+            cursorColumn = qMin(tableColumn, table->columns() - 1);
+            cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
+        }
+    };
+    QByteArray documentCodec = "windows-1252";
+    std::map<QByteArray, QStringDecoder> decoders;
+    QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
     QString pending;
     bool textTruncated = false;
-    int skippedDepth = 0; // groups entered beyond the depth limit
     int pendingSkip = 0; // characters still to skip after a \u
-    auto currentFormat = [&state] {
+    int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
+    bool unknownHasText = false;
+
+    auto colorAt = [&colors](int index) {
+        return index > 0 && index < colors.size() ? colors.at(index) : QColor();
+    };
+    auto currentFormat = [&] {
         QTextCharFormat format;
-        format.setFontWeight(state.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(state.italic);
-        format.setFontUnderline(state.underline);
+        if (state.bold)
+            format.setFontWeight(QFont::Bold);
+        if (state.italic)
+            format.setFontItalic(true);
+        if (state.underline != QTextCharFormat::NoUnderline)
+            format.setUnderlineStyle(state.underline);
+        if (state.strike)
+            format.setFontStrikeOut(true);
+        if (const auto it = fontIndex.constFind(state.font);
+            it != fontIndex.cend() && !fonts.at(*it).family.isEmpty())
+            format.setFontFamilies({fonts.at(*it).family});
+        if (state.halfPoints > 0)
+            format.setFontPointSize(state.halfPoints / 2.0);
+        if (const QColor color = colorAt(state.foreground); color.isValid())
+            format.setForeground(color);
+        if (const QColor color = colorAt(state.highlight); color.isValid())
+            format.setBackground(color);
+        if (state.vertical != QTextCharFormat::AlignNormal)
+            format.setVerticalAlignment(state.vertical);
+        if (state.letterSpacing != 0) {
+            format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            format.setFontLetterSpacing(state.letterSpacing / 20.0);
+        }
+        if (!state.link.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(state.link);
+        }
         return format;
     };
-    auto flush = [&] {
-        if (!pending.isEmpty())
-            cursor.insertText(pending, currentFormat());
-        pending.clear();
+    auto currentBlockFormat = [&state] {
+        QTextBlockFormat format;
+        format.setAlignment(state.alignment);
+        if (state.firstIndent)
+            format.setTextIndent(state.firstIndent / 20.0);
+        if (state.leftIndent)
+            format.setLeftMargin(state.leftIndent / 20.0);
+        if (state.rightIndent)
+            format.setRightMargin(state.rightIndent / 20.0);
+        if (state.spaceBefore)
+            format.setTopMargin(state.spaceBefore / 20.0);
+        if (state.spaceAfter)
+            format.setBottomMargin(state.spaceAfter / 20.0);
+        if (state.lineSpacing != 0) {
+            if (state.lineSpacingMultiple)
+                format.setLineHeight(state.lineSpacing * 100.0 / 240.0,
+                                     QTextBlockFormat::ProportionalHeight);
+            else if (state.lineSpacing < 0)
+                format.setLineHeight(-state.lineSpacing / 20.0, QTextBlockFormat::FixedHeight);
+            else
+                format.setLineHeight(state.lineSpacing / 20.0, QTextBlockFormat::MinimumHeight);
+        }
+        if (!state.tabs.isEmpty())
+            format.setTabPositions(state.tabs);
+        return format;
     };
-    auto emitChar = [&](QChar c) {
-        if (state.skipping || state.inPicture)
+    auto takeChar = [&](QChar c) {
+        switch (state.destination) {
+        case Destination::Skip:
+            if (unknownDepth >= 0 && !c.isSpace())
+                unknownHasText = true;
             return;
-        if (pendingSkip > 0) {
-            --pendingSkip;
+        case Destination::FontTable:
+            if (c == u';') {
+                if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined))
+                    fonts[fontIndex.value(fontBeingDefined)].family = fontName.trimmed();
+                fontName.clear();
+            } else if (fontName.size() < 256) {
+                fontName.append(c);
+            }
             return;
+        case Destination::ColorTable:
+            if (c == u';' && colors.size() < 32768) {
+                colors.append(red < 0 && green < 0 && blue < 0
+                                  ? QColor()
+                                  : QColor(qMax(red, 0), qMax(green, 0), qMax(blue, 0)));
+                red = green = blue = -1;
+            }
+            return;
+        case Destination::FieldInstruction:
+            if (fieldInstruction.size() < 4096)
+                fieldInstruction.append(c);
+            return;
+        case Destination::ShapePropertyName:
+            if (shapePropertyName.size() < 64)
+                shapePropertyName.append(c);
+            return;
+        case Destination::ShapePropertyValue:
+            if (shapePropertyValue.size() < 64)
+                shapePropertyValue.append(c);
+            return;
+        case Destination::AttachmentName:
+            if (attachmentName.size() < 1024)
+                attachmentName.append(c);
+            return;
+        case Destination::Background:
+        case Destination::ListTable:
+        case Destination::ListOverrideTable:
+        case Destination::ParagraphNumbering:
+            return;
+        case Destination::Text:
+            break;
+        }
+        if (state.inPicture)
+            return;
+        if (afterAttachment) {
+            afterAttachment = false;
+            if (c == QChar(0xFFFC))
+                return;
         }
         if (textLength >= limits.maximumTextLength) {
             textTruncated = true;
@@ -146,34 +475,175 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         ++textLength;
         pending.append(c);
     };
+    auto emitChar = [&](QChar c) {
+        if (pendingSkip > 0) {
+            --pendingSkip;
+            return;
+        }
+        takeChar(c);
+    };
+    auto flushBytes = [&] {
+        if (bytes.isEmpty())
+            return;
+        QByteArray codec = documentCodec;
+        if (const auto it = fontIndex.constFind(state.font);
+            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
+            codec = fonts.at(*it).codec;
+        auto it = decoders.find(codec);
+        if (it == decoders.end())
+            it = decoders
+                     .emplace(codec,
+                              QStringDecoder(codec.constData(), QStringConverter::Flag::Stateless))
+                     .first;
+        const QString text =
+            it->second.isValid() ? it->second.decode(bytes) : QString::fromLatin1(bytes);
+        bytes.clear();
+        for (const QChar c : text)
+            takeChar(c);
+    };
+    auto emitByte = [&](char b) {
+        if (pendingSkip > 0) {
+            --pendingSkip;
+            return;
+        }
+        if (static_cast<unsigned char>(b) < 0x80 && bytes.isEmpty()) {
+            takeChar(QChar::fromLatin1(b));
+            return;
+        }
+        bytes.append(b);
+    };
+    auto flush = [&] {
+        flushBytes();
+        if (!pending.isEmpty()) {
+            place();
+            cursor.insertText(pending, currentFormat());
+        }
+        pending.clear();
+    };
+    // Makes the cursor's paragraph what the current paragraph properties say, list included.
+    auto applyParagraph = [&] {
+        cursor.setBlockFormat(currentBlockFormat());
+        QPair<int, int> key;
+        QTextListFormat::Style style = QTextListFormat::ListDisc;
+        if (state.listOverride > 0) {
+            key = {state.listOverride, state.listLevel};
+            const QList<int> levels = listLevels.value(overrides.value(state.listOverride));
+            if (state.listLevel < levels.size())
+                style = listStyleForNumberFormat(levels.at(state.listLevel));
+        } else if (state.numbering != 0) {
+            key = {-state.numbering, 0};
+            style = QTextListFormat::Style(state.numbering);
+        } else {
+            return;
+        }
+        if (QTextList *list = lists.value(key)) {
+            list->add(cursor.block());
+        } else if (lists.size() < 4096) {
+            QTextListFormat format;
+            format.setStyle(style);
+            format.setIndent(key.second + 1);
+            lists.insert(key, cursor.createList(format));
+        }
+    };
     auto emitBreak = [&] {
-        if (state.skipping || textLength >= limits.maximumTextLength)
+        if (state.destination != Destination::Text || state.inPicture ||
+            textLength >= limits.maximumTextLength)
             return;
         flush();
         ++textLength;
-        cursor.insertBlock();
+        place();
+        applyParagraph();
+        cursor.insertBlock(QTextBlockFormat());
     };
+    // Decodes a picture within the limits; false when it was left out.
+    const auto insertDecoded = [&](QImageReader &reader, const QString &name) {
+        const QSize size = reader.size();
+        const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+        if (pixels <= 0 || pixels > limits.maximumPicturePixels ||
+            totalPicturePixels + pixels > limits.maximumTotalPicturePixels) {
+            note(RichTextLoss::Pictures);
+            return false;
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            note(RichTextLoss::Pictures);
+            return false;
+        }
+        totalPicturePixels += pixels;
+        place();
+        document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(image.width());
+        format.setHeight(image.height());
+        cursor.insertImage(format);
+        ++textLength;
+        return true;
+    };
+    const auto finishAttachment = [&] {
+        const QString name = attachmentName.trimmed();
+        attachmentName.clear();
+        ++attachmentCount;
+        afterAttachment = true;
+        QByteArray attachmentBytes;
+        if (isPlainAttachmentName(name) && attachmentSource)
+            attachmentBytes = attachmentSource(name);
+        if (!attachmentBytes.isEmpty() && attachmentBytes.size() <= limits.maximumPictureBytes) {
+            QBuffer buffer;
+            buffer.setData(attachmentBytes);
+            QImageReader reader(&buffer);
+            if (insertDecoded(reader, name))
+                return;
+        } else {
+            note(RichTextLoss::Pictures);
+        }
+        // Missing: its place stays, under a name of our own when the file's name was not plain.
+        static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]{1,8}$"));
+        const QRegularExpressionMatch match = extension.match(name);
+        const QString suffix = match.hasMatch() ? match.captured() : QStringLiteral(".png");
+        place();
+        QTextImageFormat format;
+        format.setName(isPlainAttachmentName(name)
+                           ? name
+                           : QStringLiteral("Attachment %1").arg(attachmentCount) + suffix);
+        cursor.insertImage(format);
+        ++textLength;
+    };
+    const auto finishPicture = [&] {
+        const QByteArray picture = QByteArray::fromHex(pictureHex);
+        pictureHex.clear();
+        if (pictureTooLarge || picture.isEmpty()) {
+            pictureTooLarge = false;
+            note(RichTextLoss::Pictures);
+            return;
+        }
+        QBuffer buffer;
+        buffer.setData(picture);
+        QImageReader reader(&buffer);
+        insertDecoded(reader, QStringLiteral("rtf-picture-%1").arg(++pictureCount));
+    };
+    auto finishField = [&] {
+        // HYPERLINK "address" is a link over the field's result; other fields keep their result.
+        static const QRegularExpression link(QStringLiteral(R"(^\s*HYPERLINK\s+"([^"]*)\")"));
+        const QRegularExpressionMatch match = link.match(fieldInstruction);
+        fieldInstruction.clear();
+        if (match.hasMatch())
+            return match.captured(1);
+        note(RichTextLoss::Fields);
+        return QString();
+    };
+    QString fieldLink; // the link of the field whose result comes next
 
     const qsizetype n = data.size();
     bool firstGroupSeen = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char c = data.at(i);
-        if (skippedDepth > 0) {
-            // Inside a group past the depth limit: only its braces count.
-            if (c == '\\' && i + 1 < n) {
-                ++i;
-            } else if (c == '{') {
-                ++skippedDepth;
-            } else if (c == '}') {
-                --skippedDepth;
-            }
-            continue;
-        }
         if (c == '{') {
             if (stack.size() >= limits.maximumGroupDepth) {
-                skippedDepth = 1;
-                note(QStringLiteral("deeply nested groups"));
-                continue;
+                document->clear();
+                result = {};
+                result.error = QStringLiteral("groups nested too deeply");
+                return result;
             }
             flush();
             stack.append(state);
@@ -185,9 +655,35 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             if (stack.isEmpty())
                 break;
             const bool endsPicture = state.inPicture;
+            const bool endsFieldInstruction = state.destination == Destination::FieldInstruction;
+            const bool endsShapeValue = state.destination == Destination::ShapePropertyValue;
+            const bool endsAttachment = state.destination == Destination::AttachmentName;
+            const bool endsNumbering = state.destination == Destination::ParagraphNumbering;
             state = stack.takeLast();
             if (endsPicture && !state.inPicture)
                 finishPicture();
+            if (endsFieldInstruction && state.destination != Destination::FieldInstruction)
+                fieldLink = finishField();
+            if (endsAttachment && state.destination != Destination::AttachmentName)
+                finishAttachment();
+            if (endsNumbering && state.destination == Destination::Text)
+                state.numbering = numberingBeingRead;
+            if (endsShapeValue && state.destination != Destination::ShapePropertyValue) {
+                // The page colour is the background shape's fill, blue-green-red.
+                bool ok = false;
+                const uint bgr = shapePropertyValue.trimmed().toUInt(&ok);
+                if (ok && shapePropertyName.trimmed() == QLatin1String("fillColor"))
+                    attributes.backgroundColor =
+                        QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
+                shapePropertyName.clear();
+                shapePropertyValue.clear();
+            }
+            if (unknownDepth >= 0 && stack.size() < unknownDepth) {
+                if (unknownHasText)
+                    note(RichTextLoss::UnknownText);
+                unknownDepth = -1;
+                unknownHasText = false;
+            }
             if (stack.isEmpty())
                 break; // the document's own group ended
             continue;
@@ -204,7 +700,7 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                 }
                 continue;
             }
-            emitChar(QChar::fromLatin1(c));
+            emitByte(c);
             continue;
         }
         if (i + 1 >= n)
@@ -217,12 +713,23 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                 const int value = data.mid(i + 1, 2).toInt(&ok, 16);
                 i += 2;
                 if (ok)
-                    emitChar(QChar::fromLatin1(char(value)));
-            } else if (next == '*') {
-                // An ignorable destination we do not know.
-                state.skipping = true;
+                    emitByte(char(value));
+                continue;
+            }
+            flushBytes();
+            if (next == '*') {
+                // An ignorable destination: skipped unless its word below is one we read.
+                if (state.destination == Destination::Text && unknownDepth < 0) {
+                    unknownDepth = int(stack.size());
+                    unknownHasText = false;
+                }
+                // Inside the page background its shape's own ignorable groups are read.
+                if (state.destination != Destination::Background)
+                    state.destination = Destination::Skip;
             } else if (next == '~') {
                 emitChar(QChar(0x00A0));
+            } else if (next == '_') {
+                emitChar(QChar(0x2011));
             } else if (next == '\\' || next == '{' || next == '}') {
                 emitChar(QChar::fromLatin1(next));
             } else if (next == '\n' || next == '\r') {
@@ -230,7 +737,7 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
             }
             continue;
         }
-        // A control word with an optional signed number.
+        // A control word with an optional signed number, clamped to 32 bits.
         qsizetype j = i + 1;
         while (j < n && isLetter(data.at(j)) && j - i <= 32)
             ++j;
@@ -252,67 +759,368 @@ RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
         }
         if (negative)
             number = -number;
+        number = std::clamp<long long>(number, INT_MIN, INT_MAX);
         if (j < n && data.at(j) == ' ')
             ++j; // the delimiting space belongs to the word
         i = j - 1;
+        const int value = int(number);
+        const bool on = !hasNumber || number != 0;
 
         if (state.inPicture) {
-            // \bin carries raw bytes we do not read: the picture is left out.
-            if (word == "bin")
+            // \bin carries raw bytes: they are stepped over by their length.
+            if (word == "bin") {
                 pictureTooLarge = true;
+                i += std::clamp<long long>(number, 0, qMax<long long>(0, n - 1 - i));
+            }
+            continue;
+        }
+        if (word == "bin") {
+            i += std::clamp<long long>(number, 0, qMax<long long>(0, n - 1 - i));
+            continue;
+        }
+        if (word == "u") {
+            flushBytes();
+            const qint32 code = qint32(number < 0 ? number + 65536 : number);
+            if (code >= 0 && code <= 0xFFFF)
+                takeChar(QChar(char16_t(code)));
+            pendingSkip = state.unicodeSkip;
+            continue;
+        }
+        flush();
+        pendingSkip = 0;
+        // Document text, or an ignorable destination opened in this very group: a word here may
+        // name a destination we read. Inside one we skip, nothing is read.
+        const bool fresh = state.destination == Destination::Text ||
+            (state.destination == Destination::Skip && unknownDepth == int(stack.size()));
+        if (word == "fonttbl") {
+            state.destination = Destination::FontTable;
+            continue;
+        }
+        if (word == "colortbl") {
+            state.destination = Destination::ColorTable;
+            continue;
+        }
+        if (state.destination == Destination::FontTable) {
+            if (word == "f") {
+                fontBeingDefined = value;
+                fontName.clear();
+                if (!fontIndex.contains(value) && fonts.size() < 4096) {
+                    fontIndex.insert(value, int(fonts.size()));
+                    fonts.append(FontEntry());
+                }
+            } else if (word == "fcharset" && fontIndex.contains(fontBeingDefined)) {
+                fonts[fontIndex.value(fontBeingDefined)].codec = codecForCharset(number);
+            } else if (word == "cpg" && fontIndex.contains(fontBeingDefined)) {
+                fonts[fontIndex.value(fontBeingDefined)].codec = codecForCodePage(number);
+            }
+            continue;
+        }
+        if (state.destination == Destination::ColorTable) {
+            const int component = qBound(0, value, 255);
+            if (word == "red")
+                red = component;
+            else if (word == "green")
+                green = component;
+            else if (word == "blue")
+                blue = component;
+            continue;
+        }
+        if (word == "background" && fresh) {
+            state.destination = Destination::Background;
+            unknownDepth = -1;
+            continue;
+        }
+        if (state.destination == Destination::Background ||
+            state.destination == Destination::ShapePropertyName ||
+            state.destination == Destination::ShapePropertyValue) {
+            if (word == "sn")
+                state.destination = Destination::ShapePropertyName;
+            else if (word == "sv")
+                state.destination = Destination::ShapePropertyValue;
+            continue;
+        }
+        if (word == "fldinst" && fresh) {
+            state.destination = Destination::FieldInstruction;
+            fieldInstruction.clear();
+            continue;
+        }
+        if (word == "fldrslt" && fresh) {
+            state.destination = Destination::Text;
+            if (!fieldLink.isEmpty())
+                state.link = fieldLink;
+            fieldLink.clear();
+            unknownDepth = -1;
             continue;
         }
         if (word == "pict") {
-            if (!state.skipping) {
-                flush();
+            if (state.destination == Destination::Text) {
                 state.inPicture = true;
                 pictureHex.clear();
                 pictureTooLarge = false;
             }
-        } else if (word == "shppict") {
+            continue;
+        }
+        if (word == "shppict" && fresh) {
             // The picture inside is the one to show; its plain alternative (nonshppict) is not.
-            state.skipping = false;
-        } else if (word == "nonshppict") {
-            state.skipping = true;
-        } else if (word == "b") {
-            flush();
-            state.bold = !hasNumber || number != 0;
+            state.destination = Destination::Text;
+            unknownDepth = -1;
+            continue;
+        }
+        if (word == "NeXTGraphic" && state.destination == Destination::Text) {
+            state.destination = Destination::AttachmentName;
+            attachmentName.clear();
+            continue;
+        }
+        if (word == "nonshppict") {
+            state.destination = Destination::Skip;
+            continue;
+        }
+        if (word == "listtable" && fresh) {
+            state.destination = Destination::ListTable;
+            unknownDepth = -1;
+            continue;
+        }
+        if (word == "listoverridetable" && fresh) {
+            state.destination = Destination::ListOverrideTable;
+            unknownDepth = -1;
+            continue;
+        }
+        if (word == "pn" && fresh) {
+            state.destination = Destination::ParagraphNumbering;
+            numberingBeingRead = QTextListFormat::ListDisc;
+            unknownDepth = -1;
+            continue;
+        }
+        if (state.destination == Destination::ListTable) {
+            if (word == "list") {
+                definingLevels.clear();
+            } else if (word == "listlevel" && definingLevels.size() < 9) {
+                definingLevels.append(0);
+            } else if ((word == "levelnfc" || word == "levelnfcn") && !definingLevels.isEmpty()) {
+                definingLevels.last() = value;
+            } else if (word == "listid" && listLevels.size() < 4096) {
+                listLevels.insert(value, definingLevels);
+            }
+            continue;
+        }
+        if (state.destination == Destination::ListOverrideTable) {
+            if (word == "listoverride") {
+                overrideList = 0;
+            } else if (word == "listid") {
+                overrideList = value;
+            } else if (word == "ls" && overrides.size() < 4096) {
+                overrides.insert(value, overrideList);
+            }
+            continue;
+        }
+        if (state.destination == Destination::ParagraphNumbering) {
+            if (word == "pnlvlblt")
+                numberingBeingRead = QTextListFormat::ListDisc;
+            else if (word == "pndec")
+                numberingBeingRead = QTextListFormat::ListDecimal;
+            else if (word == "pnlcltr")
+                numberingBeingRead = QTextListFormat::ListLowerAlpha;
+            else if (word == "pnucltr")
+                numberingBeingRead = QTextListFormat::ListUpperAlpha;
+            else if (word == "pnlcrm")
+                numberingBeingRead = QTextListFormat::ListLowerRoman;
+            else if (word == "pnucrm")
+                numberingBeingRead = QTextListFormat::ListUpperRoman;
+            continue;
+        }
+        {
+            bool known = false;
+            const char *loss = skippedDestinationLoss(word, &known);
+            if (known) {
+                if (state.destination != Destination::Skip || unknownDepth >= 0)
+                    note(loss);
+                state.destination = Destination::Skip;
+                unknownDepth = -1;
+                continue;
+            }
+        }
+        if (state.destination != Destination::Text)
+            continue;
+        if (word == "b") {
+            state.bold = on;
         } else if (word == "i") {
-            flush();
-            state.italic = !hasNumber || number != 0;
+            state.italic = on;
         } else if (word == "ul") {
-            flush();
-            state.underline = !hasNumber || number != 0;
+            state.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
+        } else if (word == "uld") {
+            state.underline = QTextCharFormat::DotLine;
+        } else if (word == "uldash") {
+            state.underline = QTextCharFormat::DashUnderline;
+        } else if (word == "uldashd") {
+            state.underline = QTextCharFormat::DashDotLine;
+        } else if (word == "uldashdd") {
+            state.underline = QTextCharFormat::DashDotDotLine;
+        } else if (word == "ulwave") {
+            state.underline = QTextCharFormat::WaveUnderline;
+        } else if (word == "uldb" || word == "ulw" || word == "ulth") {
+            state.underline = QTextCharFormat::SingleUnderline;
         } else if (word == "ulnone") {
-            flush();
-            state.underline = false;
+            state.underline = QTextCharFormat::NoUnderline;
+        } else if (word == "strike" || word == "striked") {
+            state.strike = on;
+        } else if (word == "f") {
+            state.font = value;
+        } else if (word == "fs") {
+            state.halfPoints = qBound(0, value, 3276);
+        } else if (word == "cf") {
+            state.foreground = value;
+        } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
+            state.highlight = value;
+        } else if (word == "super") {
+            state.vertical = QTextCharFormat::AlignSuperScript;
+        } else if (word == "sub") {
+            state.vertical = QTextCharFormat::AlignSubScript;
+        } else if (word == "nosupersub") {
+            state.vertical = QTextCharFormat::AlignNormal;
         } else if (word == "plain") {
-            flush();
-            state.bold = state.italic = state.underline = false;
-        } else if (word == "par" || word == "line") {
+            const CharState keep = state;
+            state = CharState();
+            state.unicodeSkip = keep.unicodeSkip;
+            state.link = keep.link;
+            state.alignment = keep.alignment;
+            state.firstIndent = keep.firstIndent;
+            state.leftIndent = keep.leftIndent;
+            state.rightIndent = keep.rightIndent;
+            state.spaceBefore = keep.spaceBefore;
+            state.spaceAfter = keep.spaceAfter;
+            state.inTable = keep.inTable;
+            state.lineSpacing = keep.lineSpacing;
+            state.lineSpacingMultiple = keep.lineSpacingMultiple;
+            state.tabs = keep.tabs;
+            state.listOverride = keep.listOverride;
+            state.listLevel = keep.listLevel;
+            state.numbering = keep.numbering;
+            state.destination = keep.destination;
+        } else if (word == "trowd") {
+            rowCells = 0;
+        } else if (word == "cellx") {
+            ++rowCells;
+        } else if (word == "intbl") {
+            state.inTable = true;
+        } else if (word == "cell" || word == "nestcell") {
+            state.inTable = true;
+            place();
+            applyParagraph();
+            ++tableColumn;
+        } else if (word == "row" || word == "nestrow") {
+            state.inTable = true;
+            if (!rowOpen)
+                place(); // a row of empty cells still makes its row
+            rowOpen = false;
+        } else if (word == "ls") {
+            state.listOverride = qMax(0, value);
+        } else if (word == "ilvl") {
+            state.listLevel = qBound(0, value, 8);
+        } else if (word == "sl") {
+            state.lineSpacing = qBound(-31680, value, 31680);
+        } else if (word == "slmult") {
+            state.lineSpacingMultiple = on;
+        } else if (word == "tqr") {
+            state.nextTabType = QTextOption::RightTab;
+        } else if (word == "tqc") {
+            state.nextTabType = QTextOption::CenterTab;
+        } else if (word == "tqdec") {
+            state.nextTabType = QTextOption::DelimiterTab;
+        } else if (word == "tx" || word == "tb") {
+            if (state.tabs.size() < 64)
+                state.tabs.append(QTextOption::Tab(
+                    qBound(0, value, 31680) / 20.0, state.nextTabType,
+                    state.nextTabType == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar()));
+            state.nextTabType = QTextOption::LeftTab;
+        } else if (word == "expndtw") {
+            state.letterSpacing = qBound(-31680, value, 31680);
+        } else if (word == "expnd") {
+            state.letterSpacing = qBound(-31680, value * 5, 31680); // quarter points
+        } else if (word == "pard") {
+            state.lineSpacing = 0;
+            state.lineSpacingMultiple = false;
+            state.tabs.clear();
+            state.nextTabType = QTextOption::LeftTab;
+            state.listOverride = state.listLevel = state.numbering = 0;
+            state.inTable = false;
+            state.alignment = Qt::AlignLeft;
+            state.firstIndent = state.leftIndent = state.rightIndent = 0;
+            state.spaceBefore = state.spaceAfter = 0;
+        } else if (word == "ql") {
+            state.alignment = Qt::AlignLeft;
+        } else if (word == "qr") {
+            state.alignment = Qt::AlignRight;
+        } else if (word == "qc") {
+            state.alignment = Qt::AlignHCenter;
+        } else if (word == "qj") {
+            state.alignment = Qt::AlignJustify;
+        } else if (word == "fi") {
+            state.firstIndent = value;
+        } else if (word == "li") {
+            state.leftIndent = value;
+        } else if (word == "ri") {
+            state.rightIndent = value;
+        } else if (word == "sb") {
+            state.spaceBefore = value;
+        } else if (word == "sa") {
+            state.spaceAfter = value;
+        } else if (word == "par") {
             emitBreak();
+        } else if (word == "line") {
+            emitChar(QChar(0x2028));
         } else if (word == "tab") {
             emitChar(QLatin1Char('\t'));
         } else if (word == "uc") {
             state.unicodeSkip = int(qBound(0LL, number, 8LL));
-        } else if (word == "u") {
-            const qint32 code = qint32(number < 0 ? number + 65536 : number);
-            if (code >= 0 && code <= 0xFFFF)
-                emitChar(QChar(char16_t(code)));
-            if (!state.skipping)
-                pendingSkip = state.unicodeSkip;
         } else if (word == "emdash") {
             emitChar(QChar(0x2014));
         } else if (word == "endash") {
             emitChar(QChar(0x2013));
-        } else if (isSkippedDestination(word)) {
-            note(droppedKindFor(word));
-            state.skipping = true;
+        } else if (word == "bullet") {
+            emitChar(QChar(0x2022));
+        } else if (word == "lquote" || word == "rquote") {
+            emitChar(QChar(word == "lquote" ? 0x2018 : 0x2019));
+        } else if (word == "ldblquote" || word == "rdblquote") {
+            emitChar(QChar(word == "ldblquote" ? 0x201C : 0x201D));
+        } else if (word == "ansi") {
+            documentCodec = "windows-1252";
+        } else if (word == "mac") {
+            documentCodec = "macintosh";
+        } else if (word == "pc") {
+            documentCodec = "IBM437";
+        } else if (word == "pca") {
+            documentCodec = "IBM850";
+        } else if (word == "ansicpg") {
+            documentCodec = codecForCodePage(number);
+        } else if (word == "paperw" || word == "paperh") {
+            QSizeF size = attributes.paperSize.value_or(QSizeF());
+            (word == "paperw" ? size.rwidth() : size.rheight()) = value / 20.0;
+            attributes.paperSize = size;
+        } else if (word == "vieww" || word == "viewh") {
+            QSizeF size = attributes.viewSize.value_or(QSizeF());
+            (word == "vieww" ? size.rwidth() : size.rheight()) = value / 20.0;
+            attributes.viewSize = size;
+        } else if (word == "margl") {
+            attributes.leftMargin = value / 20.0;
+        } else if (word == "margr") {
+            attributes.rightMargin = value / 20.0;
+        } else if (word == "margt") {
+            attributes.topMargin = value / 20.0;
+        } else if (word == "margb") {
+            attributes.bottomMargin = value / 20.0;
+        } else if (word == "viewscale") {
+            attributes.viewZoom = value;
+        } else if (word == "viewkind") {
+            attributes.viewKind = value;
+        } else if (word == "readonlydoc") {
+            attributes.readOnly = on;
         }
     }
     flush();
+    if (!table || rowOpen)
+        applyParagraph();
     if (textTruncated)
-        note(QStringLiteral("text beyond the size limit"));
+        note("text beyond the size limit");
     result.ok = firstGroupSeen;
     if (!result.ok)
         document->clear();
@@ -337,33 +1145,234 @@ void appendEscaped(QByteArray &out, const QString &text)
         } else if (u < 0x20) {
             // Other control characters carry nothing a reader could show.
         } else {
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            // Readers without Unicode take the Latin-1 letter (the same in code page 1252).
+            out += "\\u" + QByteArray::number(qint16(u));
+            if (u >= 0xA0 && u <= 0xFF) {
+                static const char digits[] = "0123456789abcdef";
+                out += "\\'";
+                out += digits[u >> 4];
+                out += digits[u & 0xF];
+            } else {
+                out += '?';
+            }
         }
     }
 }
 
+QByteArray twips(double points)
+{
+    return QByteArray::number(qRound(points * 20));
+}
+
+// The font and colour tables of a document, built from what its text uses.
+struct Tables
+{
+    QStringList fonts;
+    QList<QColor> colors;
+
+    int font(const QString &family)
+    {
+        qsizetype at = fonts.indexOf(family);
+        if (at < 0) {
+            at = fonts.size();
+            fonts.append(family);
+        }
+        return int(at);
+    }
+    // Index 0 is the default ("auto") colour.
+    int color(const QColor &color)
+    {
+        const QColor opaque = color.toRgb();
+        qsizetype at = colors.indexOf(opaque);
+        if (at < 0) {
+            at = colors.size();
+            colors.append(opaque);
+        }
+        return int(at) + 1;
+    }
+};
+
+QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
+{
+    QByteArray out;
+    if (format.fontWeight() >= QFont::Bold)
+        out += "\\b";
+    if (format.fontItalic())
+        out += "\\i";
+    switch (format.underlineStyle()) {
+    case QTextCharFormat::NoUnderline:
+        if (format.fontUnderline())
+            out += "\\ul";
+        break;
+    case QTextCharFormat::DotLine:
+        out += "\\uld";
+        break;
+    case QTextCharFormat::DashUnderline:
+        out += "\\uldash";
+        break;
+    case QTextCharFormat::DashDotLine:
+        out += "\\uldashd";
+        break;
+    case QTextCharFormat::DashDotDotLine:
+        out += "\\uldashdd";
+        break;
+    case QTextCharFormat::WaveUnderline:
+        out += "\\ulwave";
+        break;
+    default:
+        out += "\\ul";
+        break;
+    }
+    if (format.fontStrikeOut())
+        out += "\\strike";
+    const QStringList families = format.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        out += "\\f" + QByteArray::number(tables.font(families.first()));
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
+    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+        format.foreground().style() != Qt::NoBrush)
+        out += "\\cf" + QByteArray::number(tables.color(format.foreground().color()));
+    if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+        format.background().style() != Qt::NoBrush)
+        out += "\\highlight" + QByteArray::number(tables.color(format.background().color()));
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out += "\\super";
+    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out += "\\sub";
+    if (format.fontLetterSpacingType() == QFont::AbsoluteSpacing &&
+        format.hasProperty(QTextFormat::FontLetterSpacing) && format.fontLetterSpacing() != 0)
+        out += "\\expndtw" + twips(format.fontLetterSpacing());
+    if (!out.isEmpty())
+        out += ' ';
+    return out;
+}
+
+QByteArray paragraphWords(const QTextBlockFormat &format)
+{
+    QByteArray out = "\\pard";
+    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter)
+        out += "\\qc";
+    else if (alignment & Qt::AlignJustify)
+        out += "\\qj";
+    else if (alignment & Qt::AlignRight)
+        out += "\\qr";
+    if (format.textIndent() != 0)
+        out += "\\fi" + twips(format.textIndent());
+    if (format.leftMargin() != 0)
+        out += "\\li" + twips(format.leftMargin());
+    if (format.rightMargin() != 0)
+        out += "\\ri" + twips(format.rightMargin());
+    if (format.topMargin() != 0)
+        out += "\\sb" + twips(format.topMargin());
+    if (format.bottomMargin() != 0)
+        out += "\\sa" + twips(format.bottomMargin());
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        out += "\\sl" + QByteArray::number(qRound(format.lineHeight() * 240 / 100)) + "\\slmult1";
+        break;
+    case QTextBlockFormat::FixedHeight:
+        out += "\\sl-" + twips(format.lineHeight()) + "\\slmult0";
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        out += "\\sl" + twips(format.lineHeight()) + "\\slmult0";
+        break;
+    default:
+        break;
+    }
+    for (const QTextOption::Tab &tab : format.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            out += "\\tqr";
+        else if (tab.type == QTextOption::CenterTab)
+            out += "\\tqc";
+        else if (tab.type == QTextOption::DelimiterTab)
+            out += "\\tqdec";
+        out += "\\tx" + twips(tab.position);
+    }
+    out += ' ';
+    return out;
+}
+
+QByteArray attributeWords(const RichTextDocumentAttributes &attributes)
+{
+    QByteArray out;
+    if (attributes.paperSize)
+        out += "\\paperw" + twips(attributes.paperSize->width()) + "\\paperh" +
+            twips(attributes.paperSize->height());
+    if (attributes.leftMargin)
+        out += "\\margl" + twips(*attributes.leftMargin);
+    if (attributes.rightMargin)
+        out += "\\margr" + twips(*attributes.rightMargin);
+    if (attributes.topMargin)
+        out += "\\margt" + twips(*attributes.topMargin);
+    if (attributes.bottomMargin)
+        out += "\\margb" + twips(*attributes.bottomMargin);
+    if (attributes.viewKind)
+        out += "\\viewkind" + QByteArray::number(*attributes.viewKind);
+    if (attributes.viewZoom)
+        out += "\\viewscale" + QByteArray::number(*attributes.viewZoom);
+    if (attributes.viewSize)
+        out += "\\vieww" + twips(attributes.viewSize->width()) + "\\viewh" +
+            twips(attributes.viewSize->height());
+    if (attributes.readOnly)
+        out += *attributes.readOnly ? "\\readonlydoc1" : "\\readonlydoc0";
+    if (attributes.backgroundColor && attributes.backgroundColor->isValid()) {
+        const QColor color = attributes.backgroundColor->toRgb();
+        const uint bgr = uint(color.red()) | uint(color.green()) << 8 | uint(color.blue()) << 16;
+        out += "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv " +
+            QByteArray::number(bgr) + "}}}}}";
+    }
+    if (!out.isEmpty())
+        out += '\n';
+    return out;
+}
+
 } // namespace
 
-QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments)
+QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments,
+                    const RichTextDocumentAttributes &attributes)
 {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0 Helvetica;}}\n";
-    bool bold = false, italic = false, underline = false;
-    bool firstBlock = true;
+    Tables tables;
+    QByteArray body;
+    QSet<QString> usedNames;
     int pictures = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!firstBlock)
-            out += "\\par\n";
-        firstBlock = false;
+    QList<QTextList *> lists; // numbered from 1 in the list tables
+    // A paragraph's own words, with its list membership and the item's marker for readers that
+    // know no lists.
+    const auto writeParagraph = [&](const QTextBlock &block) {
+        body += paragraphWords(block.blockFormat());
+        if (QTextList *list = block.textList()) {
+            qsizetype number = lists.indexOf(list);
+            if (number < 0) {
+                number = lists.size();
+                lists.append(list);
+            }
+            body += "\\ls" + QByteArray::number(number + 1) + "\\ilvl" +
+                QByteArray::number(qBound(0, list->format().indent() - 1, 8)) + "{\\listtext ";
+            appendEscaped(body, list->itemText(block));
+            body += "\\tab}";
+        }
+    };
+    const auto writeRuns = [&](const QTextBlock &block) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat()) {
-                const QImage image = qvariant_cast<QImage>(document.resource(
-                    QTextDocument::ImageResource, QUrl(format.toImageFormat().name())));
-                if (image.isNull())
+                const QString imageName = format.toImageFormat().name();
+                const QImage image = qvariant_cast<QImage>(
+                    document.resource(QTextDocument::ImageResource, QUrl(imageName)));
+                if (image.isNull()) {
+                    // A package's missing attachment keeps its place and its name.
+                    if (isPlainAttachmentName(imageName)) {
+                        body += "{{\\NeXTGraphic ";
+                        appendEscaped(body, imageName);
+                        body += " \\width0 \\height0}\\uc0\\u-4 }";
+                    }
                     continue;
+                }
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
@@ -372,61 +1381,121 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                 const QByteArray size = "\\width" + QByteArray::number(image.width() * 20) +
                     " \\height" + QByteArray::number(image.height() * 20);
                 if (attachments) {
-                    // The picture as a file of the folder, named in the text.
-                    const QString name = QStringLiteral("Picture %1.png").arg(++pictures);
+                    // The picture as a file of the folder, named in the text: the name it came
+                    // with when that is a file name, as PNG, which is what is written.
+                    QString name;
+                    const qsizetype dot = imageName.lastIndexOf(QLatin1Char('.'));
+                    if (dot > 0 && isPlainAttachmentName(imageName))
+                        name = imageName.left(dot) + QStringLiteral(".png");
+                    while (name.isEmpty() || usedNames.contains(name))
+                        name = QStringLiteral("Picture %1.png").arg(++pictures);
+                    usedNames.insert(name);
                     attachments->append({name, png});
-                    out += "{{\\NeXTGraphic " + name.toUtf8() + " " + size + "}\\uc0\\u-4 }";
+                    body += "{{\\NeXTGraphic ";
+                    appendEscaped(body, name);
+                    body += " " + size + "}\\uc0\\u-4 }";
                 } else {
-                    out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-                        QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
+                    body += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) +
+                        "\\pich" + QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
                 }
                 continue;
             }
-            const bool b = format.fontWeight() >= QFont::Bold;
-            const bool i = format.fontItalic();
-            const bool u = format.fontUnderline();
-            if (b != bold)
-                out += b ? "\\b " : "\\b0 ";
-            if (i != italic)
-                out += i ? "\\i " : "\\i0 ";
-            if (u != underline)
-                out += u ? "\\ul " : "\\ulnone ";
-            bold = b;
-            italic = i;
-            underline = u;
-            appendEscaped(out, fragment.text());
+            const QByteArray words = characterWords(format, tables);
+            QByteArray run = "{" + words;
+            appendEscaped(run, fragment.text());
+            run += '}';
+            if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+                QByteArray href;
+                appendEscaped(href,
+                              format.anchorHref().replace(QLatin1Char('"'), QLatin1String("%22")));
+                body += "{\\field{\\*\\fldinst{HYPERLINK \"" + href + "\"}}{\\fldrslt" + run + "}}";
+            } else {
+                body += run;
+            }
         }
+    };
+    const auto writeTable = [&](QTextTable *table) {
+        const int columns = table->columns();
+        for (int row = 0; row < table->rows(); ++row) {
+            body += "\\trowd";
+            for (int column = 0; column < columns; ++column)
+                body += "\\cellx" + QByteArray::number((column + 1) * 2880);
+            body += '\n';
+            for (int column = 0; column < columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column) {
+                    body += "\\pard\\intbl\\cell ";
+                    continue; // covered by a merged cell
+                }
+                const QTextBlock last = cell.lastCursorPosition().block();
+                for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid();
+                     block = block.next()) {
+                    writeParagraph(block);
+                    body += "\\intbl ";
+                    writeRuns(block);
+                    if (block == last)
+                        break;
+                    body += "\\par\n";
+                }
+                body += "\\cell\n";
+            }
+            body += "\\row\n";
+        }
+    };
+    QTextFrame *root = document.rootFrame();
+    const QTextBlock lastBlock = document.lastBlock();
+    for (auto it = root->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            writeTable(table);
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        writeParagraph(block);
+        writeRuns(block);
+        if (block != lastBlock)
+            body += "\\par\n";
+    }
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    if (tables.fonts.isEmpty())
+        tables.fonts.append(QStringLiteral("Helvetica"));
+    for (qsizetype i = 0; i < tables.fonts.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+        appendEscaped(out, tables.fonts.at(i));
+        out += ";}";
     }
     out += "}\n";
+    if (!tables.colors.isEmpty()) {
+        out += "{\\colortbl;";
+        for (const QColor &color : std::as_const(tables.colors))
+            out += "\\red" + QByteArray::number(color.red()) + "\\green" +
+                QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
+                ';';
+        out += "}\n";
+    }
+    if (!lists.isEmpty()) {
+        QByteArray overrides;
+        out += "{\\*\\listtable";
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            const QTextListFormat format = lists.at(i)->format();
+            const QByteArray id = QByteArray::number(i + 1);
+            out += "{\\list\\listtemplateid" + id;
+            const QByteArray level = "{\\listlevel\\levelnfc" +
+                QByteArray::number(numberFormatForListStyle(format.style())) +
+                "\\levelstartat1{\\leveltext\\'01\\'00;}{\\levelnumbers\\'01;}}";
+            for (int l = 0; l < qBound(1, format.indent(), 9); ++l)
+                out += level;
+            out += "\\listid" + id + "}";
+            overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+        }
+        out += "}\n{\\*\\listoverridetable" + overrides + "}\n";
+    }
+    out += attributeWords(attributes);
+    out += body;
+    out += "}\n";
     return out;
-}
-
-int writeRTFD(const QTextDocument &document, const QString &path)
-{
-    QList<RTFDAttachment> attachments;
-    const QByteArray rtf = writeRTF(document, &attachments);
-    return writeRTFDWithRTF(rtf, attachments, path);
-}
-
-int writeRTFDWithRTF(const QByteArray &rtf, const QList<RTFDAttachment> &attachments,
-                     const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0777) != 0)
-        return errno;
-    const int error =
-        writeFileAtomically(path + QLatin1Char('/') + QLatin1String(RTFDTextFileName), rtf);
-    int failure = error;
-    for (const RTFDAttachment &attachment : attachments) {
-        if (failure != 0)
-            break;
-        failure = writeFileAtomically(path + QLatin1Char('/') + attachment.name, attachment.data);
-    }
-    if (failure != 0) {
-        QDir(path).removeRecursively();
-        return failure;
-    }
-    return 0;
 }
 
 } // namespace platform

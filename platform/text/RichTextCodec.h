@@ -7,18 +7,53 @@
 #include "lhplatform_export.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QTextDocument;
 
 namespace platform {
 
+// The page and view facts an RTF file carries beside its text, kept so that a save writes them
+// back. Lengths are in points; each is absent when the file did not say.
+struct RichTextDocumentAttributes
+{
+    std::optional<QSizeF> paperSize;
+    std::optional<double> leftMargin;
+    std::optional<double> rightMargin;
+    std::optional<double> topMargin;
+    std::optional<double> bottomMargin;
+    // Percent.
+    std::optional<int> viewZoom;
+    std::optional<int> viewKind;
+    std::optional<QSizeF> viewSize;
+    std::optional<bool> readOnly;
+    std::optional<QColor> backgroundColor;
+
+    bool operator==(const RichTextDocumentAttributes &) const = default;
+};
+
+// The kinds of content a reader met and could not keep, as listed in a read's `dropped`.
+namespace RichTextLoss {
+inline constexpr const char *HeadersAndFooters = "headers and footers";
+inline constexpr const char *Footnotes = "footnotes";
+inline constexpr const char *Comments = "comments";
+inline constexpr const char *EmbeddedObjects = "embedded objects";
+inline constexpr const char *Fields = "fields";
+inline constexpr const char *Pictures = "pictures";
+inline constexpr const char *UnknownText = "unknown text";
+} // namespace RichTextLoss
+
 struct RichTextReadLimits
 {
-    // Deeper groups are skipped whole.
-    int maximumGroupDepth = 64;
+    // Deeper nesting is an error: nothing a word processor writes comes near it.
+    int maximumGroupDepth = 1000;
     // Longer input is refused.
     qsizetype maximumInputBytes = 64 * 1024 * 1024;
     // Characters beyond this are dropped.
@@ -26,18 +61,38 @@ struct RichTextReadLimits
     // Pictures beyond the thumbnail limits are dropped undecoded.
     qsizetype maximumPictureBytes = 32 * 1024 * 1024;
     qint64 maximumPicturePixels = 200'000'000;
+    // Pictures past this many pixels in all are left out.
+    qint64 maximumTotalPicturePixels = 400'000'000;
+    // Rows past this share the table's last row.
+    int maximumTableRows = 100'000;
 };
 
 struct RichTextReadResult
 {
     bool ok = false;
-    // What the reader left out, once per kind ("pictures", "fields", ...).
+    // Why the input was refused, when it was.
+    QString error;
+    // What the reader left out, once per kind (the RichTextLoss names).
     QStringList dropped;
+    RichTextDocumentAttributes attributes;
 };
 
 // Fills `document` (emptied first) from RTF `data`. Not RTF at all: false and `document` empty.
 LHPLATFORM_EXPORT RichTextReadResult readRTF(const QByteArray &data, QTextDocument *document,
                                              const RichTextReadLimits &limits = {});
+
+// The bytes of a package's attachment by its plain file name; empty when there is none.
+using RichTextAttachmentSource = std::function<QByteArray(const QString &name)>;
+
+// A name from a file that is safe to look up inside a package: a plain file name, never a path.
+LHPLATFORM_EXPORT bool isPlainAttachmentName(const QString &name);
+
+// As readRTF, with the attachments an RTFD package's text names ({\NeXTGraphic NAME ...}). An
+// attachment whose name is not plain, or that has no bytes, is read as missing: a picture named
+// "Attachment N.EXT" without an image, so that writing keeps its place.
+LHPLATFORM_EXPORT RichTextReadResult readRTFWithAttachments(
+    const QByteArray &data, QTextDocument *document, const RichTextAttachmentSource &attachments,
+    const RichTextReadLimits &limits = {});
 
 // A picture of an RTFD folder: its file name there and its bytes.
 struct RTFDAttachment
@@ -49,14 +104,16 @@ struct RTFDAttachment
 // The document as RTF: plain 7-bit text, other characters as \u escapes, pictures as PNG. With
 // `attachments` the pictures are named in the text and handed out as files for an RTFD folder.
 LHPLATFORM_EXPORT QByteArray writeRTF(const QTextDocument &document,
-                                      QList<RTFDAttachment> *attachments = nullptr);
+                                      QList<RTFDAttachment> *attachments = nullptr,
+                                      const RichTextDocumentAttributes &attributes = {});
 
 // The name of the text inside an RTFD folder.
 inline constexpr const char *RTFDTextFileName = "TXT.rtf";
 
 // Writes `document` as an RTFD folder at `path` (which must not exist): the folder and its
 // TXT.rtf. Answers 0 or the errno of the step that failed; then nothing is left at `path`.
-LHPLATFORM_EXPORT int writeRTFD(const QTextDocument &document, const QString &path);
+LHPLATFORM_EXPORT int writeRTFD(const QTextDocument &document, const QString &path,
+                                const RichTextDocumentAttributes &attributes = {});
 // The same from RTF already written, so that no document need cross threads.
 LHPLATFORM_EXPORT int writeRTFDWithRTF(const QByteArray &rtf,
                                        const QList<RTFDAttachment> &attachments,

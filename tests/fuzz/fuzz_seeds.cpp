@@ -111,7 +111,14 @@ int main(int argc, char **argv)
           "{\\rtf1{{{{{deep}}}}}\\ul under\\ulnone\\line \\{braces\\}}",
           "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 "
           "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478"
-          "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082}}b}"}) {
+          "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082}}b}",
+          "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Mincho;}{\\f1\\fcharset204 A;}}"
+          "{\\colortbl;\\red1\\green2\\blue3;}\\paperw12240\\margl1440\\viewscale150\\readonlydoc1"
+          "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}}}"
+          "\\pard\\qc\\fi-360\\li720\\sa120\\f0\\fs28\\cf1\\highlight1\\strike\\super "
+          "\\'82\\'a0\\f1\\'c4{\\field{\\*\\fldinst{HYPERLINK \"https://a.test/\"}}{\\fldrslt l}}"
+          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}{\\footnote n}{\\header h}"
+          "{{\\NeXTGraphic ../x.png \\width20 \\height20}\\uc0\\u-4 }\\par}"}) {
         if (!writeSeed(rtf, number++, QByteArray(seed)))
             return 1;
     }

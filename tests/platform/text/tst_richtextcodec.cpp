@@ -1,6 +1,7 @@
 // The RTF reader and writer: what goes out comes back, pictures included, and what comes from
 // other programs stays within bounds.
 #include "platform/text/RichTextCodec.h"
+#include "platform/text/RichTextPackage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
 
 namespace {
 
@@ -48,7 +52,107 @@ void addPicture(QTextDocument &document, QTextCursor &cursor)
     cursor.insertImage(format);
 }
 
+// The character facts the editor shows, in a form that compares whole.
+QString describe(const QTextCharFormat &format)
+{
+    QStringList facts;
+    if (format.fontWeight() >= QFont::Bold)
+        facts << QStringLiteral("bold");
+    if (format.fontItalic())
+        facts << QStringLiteral("italic");
+    if (format.underlineStyle() != QTextCharFormat::NoUnderline)
+        facts << QStringLiteral("underline %1").arg(int(format.underlineStyle()));
+    if (format.fontStrikeOut())
+        facts << QStringLiteral("strike");
+    if (!format.fontFamilies().toStringList().isEmpty())
+        facts << format.fontFamilies().toStringList().first();
+    if (format.hasProperty(QTextFormat::FontPointSize))
+        facts << QStringLiteral("%1pt").arg(format.fontPointSize());
+    if (format.hasProperty(QTextFormat::ForegroundBrush))
+        facts << QStringLiteral("fg ") + format.foreground().color().name();
+    if (format.hasProperty(QTextFormat::BackgroundBrush))
+        facts << QStringLiteral("bg ") + format.background().color().name();
+    if (format.verticalAlignment() != QTextCharFormat::AlignNormal)
+        facts << QStringLiteral("valign %1").arg(int(format.verticalAlignment()));
+    if (format.isAnchor())
+        facts << QStringLiteral("link ") + format.anchorHref();
+    if (format.hasProperty(QTextFormat::FontLetterSpacing))
+        facts << QStringLiteral("spacing %1/%2")
+                     .arg(format.fontLetterSpacing())
+                     .arg(int(format.fontLetterSpacingType()));
+    return facts.join(QLatin1Char(','));
+}
+
+QString describe(const QTextBlockFormat &format)
+{
+    return QStringLiteral("align %1 fi %2 li %3 ri %4 sb %5 sa %6")
+               .arg(int(format.alignment() & Qt::AlignHorizontal_Mask))
+               .arg(format.textIndent())
+               .arg(format.leftMargin())
+               .arg(format.rightMargin())
+               .arg(format.topMargin())
+               .arg(format.bottomMargin()) +
+        (format.lineHeightType() == QTextBlockFormat::SingleHeight
+             ? QString()
+             : QStringLiteral(" line %1/%2")
+                   .arg(format.lineHeight())
+                   .arg(format.lineHeightType())) +
+        [&format] {
+            QString tabs;
+            for (const QTextOption::Tab &tab : format.tabPositions())
+                tabs += QStringLiteral(" tab %1/%2").arg(tab.position).arg(int(tab.type));
+            return tabs;
+        }();
+}
+
+// Every block and every run with its text and formats; pictures by their size.
+QStringList describe(const QTextDocument &document)
+{
+    QStringList lines;
+    QList<const QTextList *> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString where;
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            where = QStringLiteral("cell %1,%2 of %3x%4 ")
+                        .arg(cell.row())
+                        .arg(cell.column())
+                        .arg(table->rows())
+                        .arg(table->columns());
+        }
+        if (const QTextList *list = block.textList())
+            where += QStringLiteral("list %1 style %2 indent %3 item %4 ")
+                         .arg(lists.indexOf(list) < 0 ? (lists << list, lists.size()) - 1
+                                                      : lists.indexOf(list))
+                         .arg(int(list->format().style()))
+                         .arg(list->format().indent())
+                         .arg(list->itemNumber(block));
+        lines << where + QStringLiteral("block ") + describe(block.blockFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                const QImage image = qvariant_cast<QImage>(document.resource(
+                    QTextDocument::ImageResource, QUrl(format.toImageFormat().name())));
+                lines << QStringLiteral("picture %1x%2").arg(image.width()).arg(image.height());
+                continue;
+            }
+            lines << fragment.text() + QStringLiteral(" [") + describe(format) + QLatin1Char(']');
+        }
+    }
+    return lines;
+}
+
+QTextCharFormat charFormat(void (*set)(QTextCharFormat &))
+{
+    QTextCharFormat format;
+    set(format);
+    return format;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(platform::RichTextDocumentAttributes)
 
 class TestRichTextCodec : public QObject
 {
@@ -56,6 +160,16 @@ class TestRichTextCodec : public QObject
 
 private Q_SLOTS:
     void roundTripKeepsTextAndPictures();
+    void roundTripKeepsEveryFeature_data();
+    void roundTripKeepsEveryFeature();
+    void readsWhatOtherWritersWrite_data();
+    void readsWhatOtherWritersWrite();
+    void writingWhatWasReadIsStable();
+    void reportsWhatItCouldNotKeep_data();
+    void reportsWhatItCouldNotKeep();
+    void deepNestingIsAnErrorNotACrash();
+    void packageWithTwoPicturesRoundTrips();
+    void packageNamesNeverLeaveThePackage();
     void rtfdFolderHoldsTextAndPictureFiles();
     void readsOtherProgramsPictures_data();
     void readsOtherProgramsPictures();
@@ -83,6 +197,416 @@ void TestRichTextCodec::roundTripKeepsTextAndPictures()
     QTextCursor at(&back);
     at.setPosition(back.toPlainText().indexOf(QLatin1String("under")) + 2);
     QVERIFY(at.charFormat().fontUnderline());
+}
+
+void TestRichTextCodec::roundTripKeepsEveryFeature_data()
+{
+    using Attributes = platform::RichTextDocumentAttributes;
+    QTest::addColumn<QTextCharFormat>("character");
+    QTest::addColumn<QTextBlockFormat>("paragraph");
+    QTest::addColumn<Attributes>("attributes");
+
+    const QTextBlockFormat plainBlock;
+    const Attributes none;
+    const struct
+    {
+        const char *name;
+        void (*set)(QTextCharFormat &);
+    } characters[] = {
+        {"bold", [](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }},
+        {"italic", [](QTextCharFormat &f) { f.setFontItalic(true); }},
+        {"underline",
+         [](QTextCharFormat &f) { f.setUnderlineStyle(QTextCharFormat::SingleUnderline); }},
+        {"wavy underline",
+         [](QTextCharFormat &f) { f.setUnderlineStyle(QTextCharFormat::WaveUnderline); }},
+        {"dotted underline",
+         [](QTextCharFormat &f) { f.setUnderlineStyle(QTextCharFormat::DotLine); }},
+        {"strike-through", [](QTextCharFormat &f) { f.setFontStrikeOut(true); }},
+        {"family",
+         [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times Nëw Roman")}); }},
+        {"size", [](QTextCharFormat &f) { f.setFontPointSize(13.5); }},
+        {"colour", [](QTextCharFormat &f) { f.setForeground(QColor(200, 10, 30)); }},
+        {"highlight", [](QTextCharFormat &f) { f.setBackground(QColor(Qt::yellow)); }},
+        {"superscript",
+         [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }},
+        {"subscript",
+         [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }},
+        {"character spacing",
+         [](QTextCharFormat &f) {
+             f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+             f.setFontLetterSpacing(1.5);
+         }},
+        {"link",
+         [](QTextCharFormat &f) {
+             f.setAnchor(true);
+             f.setAnchorHref(QStringLiteral("https://example.org/a?b=c&d#\\x"));
+         }},
+    };
+    QTextCharFormat allCharacters;
+    for (const auto &row : characters) {
+        const QTextCharFormat format = charFormat(row.set);
+        QTest::newRow(row.name) << format << plainBlock << none;
+        if (QByteArrayView(row.name) != "subscript" &&
+            QByteArrayView(row.name) != "wavy underline" &&
+            QByteArrayView(row.name) != "dotted underline")
+            allCharacters.merge(format);
+    }
+
+    const struct
+    {
+        const char *name;
+        void (*set)(QTextBlockFormat &);
+    } paragraphs[] = {
+        {"centred", [](QTextBlockFormat &f) { f.setAlignment(Qt::AlignHCenter); }},
+        {"right", [](QTextBlockFormat &f) { f.setAlignment(Qt::AlignRight); }},
+        {"justified", [](QTextBlockFormat &f) { f.setAlignment(Qt::AlignJustify); }},
+        {"indents",
+         [](QTextBlockFormat &f) {
+             f.setTextIndent(-18);
+             f.setLeftMargin(36);
+             f.setRightMargin(12.5);
+         }},
+        {"proportional line spacing",
+         [](QTextBlockFormat &f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); }},
+        {"exact line spacing",
+         [](QTextBlockFormat &f) { f.setLineHeight(14, QTextBlockFormat::FixedHeight); }},
+        {"tab stops of each kind",
+         [](QTextBlockFormat &f) {
+             f.setTabPositions(
+                 {QTextOption::Tab(36, QTextOption::LeftTab),
+                  QTextOption::Tab(144, QTextOption::CenterTab),
+                  QTextOption::Tab(216, QTextOption::RightTab),
+                  QTextOption::Tab(288, QTextOption::DelimiterTab, QLatin1Char('.'))});
+         }},
+        {"spacing",
+         [](QTextBlockFormat &f) {
+             f.setTopMargin(6);
+             f.setBottomMargin(10);
+         }},
+    };
+    QTextBlockFormat allParagraph;
+    for (const auto &row : paragraphs) {
+        QTextBlockFormat format;
+        row.set(format);
+        QTest::newRow(row.name) << QTextCharFormat() << format << none;
+        if (QByteArrayView(row.name) != "right" && QByteArrayView(row.name) != "justified" &&
+            QByteArrayView(row.name) != "exact line spacing")
+            allParagraph.merge(format);
+    }
+
+    Attributes all;
+    all.paperSize = QSizeF(612, 792);
+    all.leftMargin = 72;
+    all.rightMargin = 54.5;
+    all.topMargin = 36;
+    all.bottomMargin = 18;
+    all.viewZoom = 150;
+    all.viewKind = 1;
+    all.viewSize = QSizeF(600, 500);
+    all.readOnly = true;
+    all.backgroundColor = QColor(250, 240, 200);
+    Attributes margins;
+    margins.leftMargin = all.leftMargin;
+    margins.topMargin = all.topMargin;
+    Attributes notReadOnly;
+    notReadOnly.readOnly = false;
+    Attributes background;
+    background.backgroundColor = all.backgroundColor;
+    QTest::newRow("margins only") << QTextCharFormat() << plainBlock << margins;
+    QTest::newRow("read-only flag off") << QTextCharFormat() << plainBlock << notReadOnly;
+    QTest::newRow("background colour") << QTextCharFormat() << plainBlock << background;
+    QTest::newRow("every attribute") << QTextCharFormat() << plainBlock << all;
+    QTest::newRow("all together") << allCharacters << allParagraph << all;
+}
+
+void TestRichTextCodec::roundTripKeepsEveryFeature()
+{
+    QFETCH(QTextCharFormat, character);
+    QFETCH(QTextBlockFormat, paragraph);
+    QFETCH(platform::RichTextDocumentAttributes, attributes);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Before "), QTextCharFormat());
+    cursor.insertText(QStringLiteral("styled é € 漢 {x}\\"), character);
+    cursor.insertBlock(paragraph);
+    cursor.insertText(QStringLiteral("second paragraph"), character);
+    cursor.insertBlock(QTextBlockFormat());
+    QTextTable *table = cursor.insertTable(2, 2);
+    cursor.insertText(QStringLiteral("in a cell"), character);
+    cursor.setBlockFormat(paragraph);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("its second line"));
+    cursor = table->cellAt(1, 1).firstCursorPosition();
+    cursor.insertText(QStringLiteral("last cell"));
+    cursor = table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    cursor.insertText(QStringLiteral("numbered"), character);
+    cursor.createList(QTextListFormat::ListDecimal);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("second item"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("bullet"));
+    QTextListFormat nested;
+    nested.setStyle(QTextListFormat::ListLowerAlpha);
+    nested.setIndent(2);
+    cursor.createList(nested);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("after the table "));
+    addPicture(document, cursor);
+
+    const QByteArray rtf = platform::writeRTF(document, nullptr, attributes);
+    QTextDocument back;
+    const platform::RichTextReadResult result = platform::readRTF(rtf, &back);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.dropped, QStringList());
+    QCOMPARE(describe(back), describe(document));
+    QCOMPARE(result.attributes, attributes);
+}
+
+void TestRichTextCodec::readsWhatOtherWritersWrite_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString plain = QStringLiteral("block align 1 fi 0 li 0 ri 0 sb 0 sa 0");
+    QTest::newRow("code page 1252 byte")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}")
+        << QStringList {plain, QStringLiteral("caf\u00e9 \u20ac []")};
+    QTest::newRow("unicode with one fallback") << QByteArray("{\\rtf1\\ansi\\uc1 \\u8364?5}")
+                                               << QStringList {plain, QStringLiteral("\u20ac5 []")};
+    QTest::newRow("unicode without fallback") << QByteArray("{\\rtf1\\ansi\\uc0\\u8364 5}")
+                                              << QStringList {plain, QStringLiteral("\u20ac5 []")};
+    QTest::newRow("fallback of two bytes skipped")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932\\uc2\\u28450\\'8a\\'bf!}")
+        << QStringList {plain, QStringLiteral("\u6f22! []")};
+    QTest::newRow("Shift-JIS code page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'8a\\'bf}")
+        << QStringList {plain, QStringLiteral("\u3042\u6f22 []")};
+    QTest::newRow("Shift-JIS font charset")
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman Times;}{\\f1\\fnil\\fcharset128 "
+               "MS Mincho;}}\\f1 \\'82\\'a0}")
+        << QStringList {plain, QStringLiteral("\u3042 [MS Mincho]")};
+    QTest::newRow("Cyrillic font charset")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'c4\\'e0}")
+        << QStringList {plain, QStringLiteral("\u0414\u0430 [Arial]")};
+    // A word processor's paragraph: styles, fonts, colours and a reset with \pard and \plain.
+    QTest::newRow("word processor styles")
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+               "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}\n{\\colortbl ;\\red255\\green0\\blue0;"
+               "\\red0\\green0\\blue255;}\n{\\*\\generator Writer 1.0;}\\viewkind4\\uc1 "
+               "\\pard\\qc\\sa200\\f1\\fs28\\b Title\\b0\\par\n\\pard\\fi-360\\li720 "
+               "{\\cf1\\highlight2 red}\\plain  {\\i\\super 2}\\par}")
+        << QStringList {QStringLiteral("block align 4 fi 0 li 0 ri 0 sb 0 sa 10"),
+                        QStringLiteral("Title [bold,Arial,14pt]"),
+                        QStringLiteral("block align 1 fi -18 li 36 ri 0 sb 0 sa 0"),
+                        QStringLiteral("red [Arial,14pt,fg #ff0000,bg #0000ff]"),
+                        QStringLiteral("  []"),
+                        QStringLiteral("2 [italic,valign 1]"),
+                        plain};
+    QTest::newRow("a link field")
+        << QByteArray("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}"
+                      "{\\fldrslt{\\ul\\cf1 site}}} after}")
+        << QStringList {plain, QStringLiteral("site [underline 1,link https://example.org/]"),
+                        QStringLiteral(" after []")};
+    QTest::newRow("a table as word processors write it")
+        << QByteArray(
+               "{\\rtf1 before\\par\n\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\n"
+               "\\pard\\intbl A1\\cell\\pard\\intbl\\qc B1\\cell\\cell\\row\n"
+               "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\cell\\cell C2\\cell\\row\n"
+               "\\pard after\\par}")
+        << QStringList {plain, QStringLiteral("before []"),
+                        QStringLiteral("cell 0,0 of 2x3 ") + plain, QStringLiteral("A1 []"),
+                        QStringLiteral("cell 0,1 of 2x3 block align 4 fi 0 li 0 ri 0 sb 0 sa 0"),
+                        QStringLiteral("B1 []"),
+                        // No \\pard between: the centring carries on.
+                        QStringLiteral("cell 0,2 of 2x3 block align 4 fi 0 li 0 ri 0 sb 0 sa 0"),
+                        QStringLiteral("cell 1,0 of 2x3 ") + plain,
+                        QStringLiteral("cell 1,1 of 2x3 ") + plain,
+                        QStringLiteral("cell 1,2 of 2x3 ") + plain, QStringLiteral("C2 []"), plain,
+                        QStringLiteral("after []"), plain};
+    QTest::newRow("a numbered list with its table")
+        << QByteArray(
+               "{\\rtf1{\\*\\listtable{\\list\\listtemplateid7{\\listlevel\\levelnfc0"
+               "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4}"
+               "\\listid99}}{\\*\\listoverridetable{\\listoverride\\listid99"
+               "\\listoverridecount0\\ls1}}\n\\pard\\ls1\\ilvl0{\\listtext 1.\\tab}one\\par\n"
+               "{\\listtext 2.\\tab}two\\par\\pard\\ls1\\ilvl1{\\listtext a.\\tab}sub\\par"
+               "\\pard plain}")
+        << QStringList {QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
+                        QStringLiteral("one []"),
+                        QStringLiteral("list 0 style -4 indent 1 item 1 ") + plain,
+                        QStringLiteral("two []"),
+                        QStringLiteral("list 1 style -5 indent 2 item 0 ") + plain,
+                        QStringLiteral("sub []"),
+                        plain,
+                        QStringLiteral("plain []")};
+    QTest::newRow("the older numbering form")
+        << QByteArray("{\\rtf1\\pard{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnindent0"
+                      "{\\pntxtb\\'b7}}dot\\par{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}one"
+                      "\\par\\pard none}")
+        << QStringList {QStringLiteral("list 0 style -1 indent 1 item 0 ") + plain,
+                        QStringLiteral("dot []"),
+                        QStringLiteral("list 1 style -4 indent 1 item 0 ") + plain,
+                        QStringLiteral("one []"),
+                        plain,
+                        QStringLiteral("none []")};
+    QTest::newRow("special characters")
+        << QByteArray("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\tab e\\line f}")
+        << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f []")};
+}
+
+void TestRichTextCodec::readsWhatOtherWritersWrite()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, expected);
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTF(rtf, &document);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(describe(document), expected);
+}
+
+void TestRichTextCodec::writingWhatWasReadIsStable()
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
+        "{\\colortbl;\\red10\\green20\\blue30;}\\paperw11906\\paperh16838\\margl1134\\viewscale120"
+        "\\pard\\qj\\li360 {\\f1\\fs20\\b\\cf1 One}\\'e9\\u8364?\\par\\pard\\qr\\sb120 "
+        "{\\field{\\*\\fldinst HYPERLINK \"https://x.test/\"}{\\fldrslt link}}{\\*\\unknown "
+        "x}\\par}";
+    QTextDocument first;
+    const platform::RichTextReadResult read = platform::readRTF(rtf, &first);
+    QVERIFY(read.ok);
+    const QByteArray once = platform::writeRTF(first, nullptr, read.attributes);
+    QTextDocument second;
+    const platform::RichTextReadResult again = platform::readRTF(once, &second);
+    QVERIFY(again.ok);
+    QCOMPARE(describe(second), describe(first));
+    QCOMPARE(again.attributes, read.attributes);
+    QCOMPARE(platform::writeRTF(second, nullptr, again.attributes), once);
+}
+
+void TestRichTextCodec::reportsWhatItCouldNotKeep_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("text");
+    using namespace platform::RichTextLoss;
+    QTest::newRow("supported features only")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                      "{\\*\\generator x;}{\\info{\\title t}}\\f0\\cf1 plain "
+                      "{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt b}}}")
+        << QStringList() << QStringLiteral("plain b");
+    QTest::newRow("footnote, header and object")
+        << QByteArray("{\\rtf1{\\header{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} head}body"
+                      "{\\super\\chftn{\\footnote\\pard note}}{\\object\\objemb{\\*\\objdata 0102}"
+                      "{\\result shown}} end}")
+        << QStringList {QString::fromLatin1(HeadersAndFooters), QString::fromLatin1(Footnotes),
+                        QString::fromLatin1(EmbeddedObjects)}
+        << QStringLiteral("body end");
+    QTest::newRow("comment, page field and unknown text")
+        << QByteArray("{\\rtf1 a{\\*\\atnid me}{\\*\\annotation{\\pard said}}"
+                      "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}{\\*\\mystery words}"
+                      "{\\*\\emptyone }b}")
+        << QStringList {QString::fromLatin1(Comments), QString::fromLatin1(Fields),
+                        QString::fromLatin1(UnknownText)}
+        << QStringLiteral("a7b");
+}
+
+void TestRichTextCodec::reportsWhatItCouldNotKeep()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, text);
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTF(rtf, &document);
+    QVERIFY(result.ok);
+    QCOMPARE(result.dropped, dropped);
+    QCOMPARE(document.toPlainText(), text);
+}
+
+void TestRichTextCodec::deepNestingIsAnErrorNotACrash()
+{
+    const QByteArray rtf =
+        "{\\rtf1 " + QByteArray(100'000, '{') + "x" + QByteArray(100'000, '}') + "}";
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTF(rtf, &document);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(document.isEmpty());
+}
+
+void TestRichTextCodec::packageWithTwoPicturesRoundTrips()
+{
+    QTemporaryDir dir;
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QImage wide(8, 3, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("wide.png")), wide);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tall")), picture());
+    cursor.insertText(QStringLiteral("One "));
+    QTextImageFormat first;
+    first.setName(QStringLiteral("wide.png"));
+    cursor.insertImage(first);
+    cursor.insertText(QStringLiteral(" two "));
+    QTextImageFormat second;
+    second.setName(QStringLiteral("tall"));
+    cursor.insertImage(second);
+    platform::RichTextDocumentAttributes attributes;
+    attributes.viewZoom = 125;
+    const QString path = dir.filePath(QStringLiteral("Two.rtfd"));
+    QCOMPARE(platform::writeRTFD(document, path, attributes), 0);
+    QStringList names = QDir(path).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names,
+             (QStringList {QStringLiteral("Picture 1.png"), QStringLiteral("TXT.rtf"),
+                           QStringLiteral("wide.png")}));
+
+    QTextDocument back;
+    const platform::RichTextReadResult result = platform::readRTFD(path, &back);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.dropped, QStringList());
+    QCOMPARE(result.attributes, attributes);
+    QCOMPARE(describe(back), describe(document));
+}
+
+void TestRichTextCodec::packageNamesNeverLeaveThePackage()
+{
+    QTemporaryDir dir;
+    // Files beside the package that its text names; none may be read.
+    QVERIFY(picture().save(dir.filePath(QStringLiteral("x.png"))));
+    QVERIFY(picture().save(dir.filePath(QStringLiteral("outside.png"))));
+    const QString path = dir.filePath(QStringLiteral("Evil.rtfd"));
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside.png")),
+                        path + QStringLiteral("/link.png")));
+    QFile text(path + QStringLiteral("/TXT.rtf"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("{\\rtf1 a{{\\NeXTGraphic ../x.png \\width20 \\height20}\\uc0\\u-4 }"
+               "b{{\\NeXTGraphic link.png \\width20 \\height20}\\uc0\\u-4 }c}");
+    text.close();
+
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTFD(path, &document);
+    QVERIFY(result.ok);
+    QCOMPARE(pictureCount(document), 2);
+    QCOMPARE(
+        describe(document).mid(1),
+        (QStringList {QStringLiteral("a []"), QStringLiteral("picture 0x0"), QStringLiteral("b []"),
+                      QStringLiteral("picture 0x0"), QStringLiteral("c []")}));
+    QVERIFY(result.dropped.contains(QLatin1String(platform::RichTextLoss::Pictures)));
+
+    const QString again = dir.filePath(QStringLiteral("Again.rtfd"));
+    QCOMPARE(platform::writeRTFD(document, again), 0);
+    QFile written(again + QStringLiteral("/TXT.rtf"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray rtf = written.readAll();
+    QVERIFY2(rtf.contains("\\NeXTGraphic Attachment 1.png "), rtf);
+    QVERIFY2(rtf.contains("\\NeXTGraphic link.png "), rtf);
+    QVERIFY(!rtf.contains(".."));
+    QCOMPARE(QDir(again).entryList(QDir::Files), QStringList {QStringLiteral("TXT.rtf")});
 }
 
 void TestRichTextCodec::rtfdFolderHoldsTextAndPictureFiles()
@@ -144,9 +668,15 @@ void TestRichTextCodec::boundedInput_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("dropped");
     QTest::newRow("not RTF") << QByteArray("plain words") << false << QString() << QString();
-    QTest::newRow("nesting past the limit skipped")
-        << "{\\rtf1 top" + QByteArray(100, '{') + "deep" + QByteArray(100, '}') + " end}" << true
-        << QStringLiteral("top end") << QStringLiteral("deeply nested groups");
+    QTest::newRow("nesting past the limit is an error")
+        << "{\\rtf1 top" + QByteArray(100, '{') + "deep" + QByteArray(100, '}') + " end}" << false
+        << QString() << QString();
+    QTest::newRow("a huge number is clamped")
+        << QByteArray("{\\rtf1 {\\fs99999999999999 a}{\\uc99999999999\\u65 bcdefghij}}") << true
+        << QStringLiteral("aAj") << QString();
+    QTest::newRow("raw bytes outside a picture stepped over")
+        << QByteArray("{\\rtf1 a{\\*\\blob\\bin3 {}\\}b}") << true << QStringLiteral("ab")
+        << QString();
     QTest::newRow("a picture over the pixel limit")
         << "{\\rtf1 a{\\pict\\pngblip " + pngHex(QImage(400, 300, QImage::Format_RGB32)) + "}b}"
         << true << QStringLiteral("ab") << QStringLiteral("pictures");
