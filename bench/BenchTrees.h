@@ -13,6 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace bench {
 
 // Writes `folders` folders "folder N" under `root`, each holding `filesPerFolder` files "file
@@ -53,6 +58,42 @@ inline double timeCpArchive(const QStringList &sources, const QString &target)
         std::exit(1);
     }
     return seconds;
+}
+
+// A folder of `count` empty files named "file 000000.txt" onwards.
+inline bool writeEmptyFiles(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = QFile::encodeName(
+            folder + QStringLiteral("/file %1.txt").arg(i, 6, 10, QLatin1Char('0')));
+        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || close(fd) != 0)
+            return false;
+    }
+    return true;
+}
+
+// What any listing has to do at least: the names, and the facts of each entry.
+inline qsizetype readdirAndLstat(const QString &folder)
+{
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    DIR *dir = opendir(base.constData());
+    if (!dir)
+        return 0;
+    qsizetype count = 0;
+    QByteArray path;
+    struct stat st;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' &&
+            (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
+            continue;
+        path = base;
+        path.append(entry->d_name);
+        if (lstat(path.constData(), &st) == 0)
+            ++count;
+    }
+    closedir(dir);
+    return count;
 }
 
 } // namespace bench

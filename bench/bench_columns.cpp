@@ -2,6 +2,7 @@
 // delegate, sorted by name, warm disk cache but fresh file facts: the time from the start of the
 // scan to the first column painted with every row, the tree sorted and idle, against one thread
 // that reads the folder with readdir and lstat's every entry, measured next to it.
+#include "BenchTrees.h"
 #include "BenchUtil.h"
 
 #include "filemanager/listcolumn/LHDirectoryTreeAsFileSystemBrowserDelegate.h"
@@ -45,40 +46,6 @@ public:
     { }
 };
 
-bool makeFolder(const QString &folder)
-{
-    for (int i = 0; i < Count; ++i) {
-        const QByteArray path = QFile::encodeName(
-            folder + QStringLiteral("/file %1.txt").arg(i, 6, 10, QLatin1Char('0')));
-        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 || close(fd) != 0)
-            return false;
-    }
-    return true;
-}
-
-qsizetype readdirAndLstat(const QString &folder)
-{
-    const QByteArray base = QFile::encodeName(folder) + '/';
-    DIR *dir = opendir(base.constData());
-    if (!dir)
-        return 0;
-    qsizetype count = 0;
-    QByteArray path;
-    struct stat st;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' &&
-            (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
-            continue;
-        path = base;
-        path.append(entry->d_name);
-        if (lstat(path.constData(), &st) == 0)
-            ++count;
-    }
-    closedir(dir);
-    return count;
-}
-
 // Milliseconds to the painted first column; -1 when the rows never all arrived.
 double openInBrowser(const QString &folder)
 {
@@ -115,14 +82,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir(QCoreApplication::applicationDirPath() +
                       QStringLiteral("/bench-columns-XXXXXX"));
-    if (!dir.isValid() || !makeFolder(dir.path())) {
+    if (!dir.isValid() || !bench::writeEmptyFiles(dir.path(), Count)) {
         std::fprintf(stderr, "cannot make the folder\n");
         return 1;
     }
-    readdirAndLstat(dir.path());
+    bench::readdirAndLstat(dir.path());
     openInBrowser(dir.path());
 
-    const double baseline = bench::bestOf(Rounds, [&] { readdirAndLstat(dir.path()); });
+    const double baseline = bench::bestOf(Rounds, [&] { bench::readdirAndLstat(dir.path()); });
     double best = 1e300;
     for (int i = 0; i < Rounds; ++i) {
         platform::FileFacts::shared().invalidateAll();

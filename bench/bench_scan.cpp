@@ -5,6 +5,7 @@
 // behind its baseline. Also reported per order: when the first batch was on show, and the
 // longest the main thread went without turning its event loop (measured by a zero-interval
 // timer, which fires once per turn).
+#include "BenchTrees.h"
 #include "BenchUtil.h"
 
 #include "filemanager/model/LHDirectoryTree.h"
@@ -38,41 +39,6 @@ struct Order
 constexpr Order Orders[] = {
     {"name", 1}, {"date modified", 2}, {"date created", 3}, {"kind", 5}, {"size", 6},
 };
-
-bool makeFolder(const QString &folder)
-{
-    for (int i = 0; i < Count; ++i) {
-        const QByteArray path = QFile::encodeName(
-            folder + QStringLiteral("/file %1.txt").arg(i, 6, 10, QLatin1Char('0')));
-        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 || close(fd) != 0)
-            return false;
-    }
-    return true;
-}
-
-// What any listing has to do at least: the names, and the facts of each entry.
-qsizetype readdirAndLstat(const QString &folder)
-{
-    const QByteArray base = QFile::encodeName(folder) + '/';
-    DIR *dir = opendir(base.constData());
-    if (!dir)
-        return 0;
-    qsizetype count = 0;
-    QByteArray path;
-    struct stat st;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' &&
-            (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
-            continue;
-        path = base;
-        path.append(entry->d_name);
-        if (lstat(path.constData(), &st) == 0)
-            ++count;
-    }
-    closedir(dir);
-    return count;
-}
 
 struct Run
 {
@@ -133,12 +99,12 @@ int main(int argc, char **argv)
     // On the local disk, next to the build, not in a memory file system.
     QTemporaryDir dir(QCoreApplication::applicationDirPath() +
                       QStringLiteral("/bench-scan-XXXXXX"));
-    if (!dir.isValid() || !makeFolder(dir.path())) {
+    if (!dir.isValid() || !bench::writeEmptyFiles(dir.path(), Count)) {
         std::fprintf(stderr, "cannot make the folder\n");
         return 1;
     }
     // Warm the disk cache.
-    readdirAndLstat(dir.path());
+    bench::readdirAndLstat(dir.path());
     openFolder(dir.path(), 1);
 
     double worstOurs = 0;
@@ -146,7 +112,7 @@ int main(int argc, char **argv)
     for (const Order &order : Orders) {
         qsizetype baselineCount = 0;
         const double baseline =
-            bench::bestOf(Rounds, [&] { baselineCount = readdirAndLstat(dir.path()); });
+            bench::bestOf(Rounds, [&] { baselineCount = bench::readdirAndLstat(dir.path()); });
         Run best;
         best.total = 1e300;
         double bestFirstBatch = 1e300;
