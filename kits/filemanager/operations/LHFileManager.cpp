@@ -93,6 +93,7 @@ struct LHFileManager::GroupPrivate
     double share = 0;
     double lastContribution = 0;
     double lastItemProgress = 0;
+    std::function<void()> groupSizesTakenHook;
 
     platform::ObserverToken observer;
 
@@ -218,6 +219,8 @@ void LHFileManager::takeGroupSizes(const QList<quint64> &sizes, quint64 total)
 {
     g->fileSizeOfEntireGroup = total;
     g->sourceSizes = sizes;
+    if (g->groupSizesTakenHook)
+        g->groupSizesTakenHook();
     if (g->currentIndex < 0)
         return;
     double done = 0;
@@ -226,6 +229,11 @@ void LHFileManager::takeGroupSizes(const QList<quint64> &sizes, quint64 total)
     g->share = shareOfItem(g->currentIndex);
     g->lastContribution = g->share * g->lastItemProgress;
     g->currentGroupProgress = std::min(1.0, done + g->lastContribution);
+}
+
+void LHFileManager::setGroupSizesTakenHookForTesting(std::function<void()> hook)
+{
+    g->groupSizesTakenHook = std::move(hook);
 }
 
 void LHFileManager::beginFileCopyingOperation()

@@ -46,6 +46,9 @@ public:
     LHFileManagerDelegate *filesCopyDelegate() const;
     void setFilesCopyDelegate(LHFileManagerDelegate *delegate); // weak: the delegate outlives it
     double currentGroupProgress() const;
+    // For tests: called on the main thread once the group's sizes, measured beside the first
+    // item, have been taken.
+    void setGroupSizesTakenHookForTesting(std::function<void()> hook);
 
     void copyItemsOnBackgroundThreadAtURLs(const QList<QUrl> &sources,
                                            const QUrl &destinationDirectory,

@@ -267,6 +267,14 @@ void TestLHFileManager::groupCopiesEveryItemInOrder()
     QVERIFY(m_dir->file(QStringLiteral("in/folder/two"), QByteArray(300, '2')));
     QVERIFY(m_dir->file(QStringLiteral("in/three"), QByteArray(600, '3')));
     LHFileManager manager;
+    // Until the sizes measured beside the first item come, items count nothing towards the
+    // group; the copy waits for them here so that every share below is known.
+    std::atomic<bool> sizesTaken {false};
+    manager.setGroupSizesTakenHookForTesting([&sizesTaken] { sizesTaken = true; });
+    manager.setCopyProgressHookForTesting([&sizesTaken](qint64) {
+        while (!sizesTaken)
+            std::this_thread::yield();
+    });
     Caller caller;
     startGroup(manager, caller,
                {QStringLiteral("one"), QStringLiteral("folder"), QStringLiteral("three")},
