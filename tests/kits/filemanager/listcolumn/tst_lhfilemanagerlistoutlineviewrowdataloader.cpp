@@ -170,9 +170,10 @@ void TestLHFileManagerListOutlineViewRowDataLoader::hiddenFileIconDimsOnceItsFla
              1.0);
 }
 
-// Qt's icon loader and its cache of themed icons are not thread-safe: icon reads running beside
-// a main thread that asks the theme corrupted the heap. The reads give names only, and each file
-// still gets its type's own icon, else the type's generic one.
+// The icon theme is asked on the main thread only (Qt's icon loader is not thread-safe), while
+// many icon reads of several types run beside a main thread that keeps using the theme: each
+// file still gets its type's own icon, else the type's generic one. A race inside Qt shows only
+// now and then, so this is no sure catch of a theme lookup moved back onto the reads.
 void TestLHFileManagerListOutlineViewRowDataLoader::iconReadsLeaveTheIconThemeToTheMainThread()
 {
     const QStringList suffixes = {"txt", "png",  "pdf", "html", "zip", "mp3", "cpp", "sh",
