@@ -54,6 +54,8 @@ struct LHFileManagerListOutlineViewRowDataLoader::Loaded
     LHDisplayDate date;
     std::optional<quint64> size;
     QString text;
+    // Icon names in order of preference.
+    QStringList iconNames;
     QStringList tags;
     bool hidden = false;
 };
@@ -253,17 +255,26 @@ QIcon LHFileManagerListOutlineViewRowDataLoader::iconImageForBrowserItem(
 {
     if (!item)
         return m_genericIconPlaceholderImage;
-    if (const auto name = m_iconNamesCache.objectForKey(item->fileURL()))
-        return iconForName(*name);
+    if (const auto names = m_iconNamesCache.objectForKey(item->fileURL()))
+        return iconForNames(*names);
     startLoad(Value::Icon, item);
     return m_genericIconPlaceholderImage;
 }
 
-QIcon LHFileManagerListOutlineViewRowDataLoader::iconForName(const QString &name)
+QIcon LHFileManagerListOutlineViewRowDataLoader::iconForNames(const QStringList &names)
 {
-    auto it = m_iconsByName.constFind(name);
-    if (it == m_iconsByName.cend())
-        it = m_iconsByName.insert(name, QIcon::fromTheme(name, m_genericIconPlaceholderImage));
+    const QString key = names.join(u'\n');
+    auto it = m_iconsByName.constFind(key);
+    if (it == m_iconsByName.cend()) {
+        QIcon icon = m_genericIconPlaceholderImage;
+        for (const QString &name : names) {
+            if (QIcon::hasThemeIcon(name)) {
+                icon = QIcon::fromTheme(name);
+                break;
+            }
+        }
+        it = m_iconsByName.insert(key, icon);
+    }
     return *it;
 }
 
@@ -374,12 +385,20 @@ void LHFileManagerListOutlineViewRowDataLoader::read(Value value, const QUrl &ur
             : QMimeDatabase().mimeTypeForFile(path);
         if (value == Value::Kind) {
             loaded.text = type.comment();
-        } else {
-            loaded.text = facts.isDirectory() ? QStringLiteral("folder") : type.iconName();
-            if (!facts.isDirectory() && !QIcon::hasThemeIcon(loaded.text))
-                loaded.text = type.genericIconName();
+            loaded.ok = !loaded.text.isEmpty();
+            return;
         }
-        loaded.ok = !loaded.text.isEmpty();
+        // Only the names: the icon theme is looked up on the main thread, as Qt's icon loader
+        // and its theme caches are not safe to use from several threads at once.
+        if (facts.isDirectory()) {
+            loaded.iconNames = {QStringLiteral("folder")};
+        } else {
+            for (const QString &name : {type.iconName(), type.genericIconName()}) {
+                if (!name.isEmpty() && !loaded.iconNames.contains(name))
+                    loaded.iconNames << name;
+            }
+        }
+        loaded.ok = !loaded.iconNames.isEmpty();
         return;
     }
     case Value::Tags:
@@ -440,7 +459,7 @@ void LHFileManagerListOutlineViewRowDataLoader::store(Value value, const QUrl &u
         m_fileKindCache.setObjectForKey(loaded.text, url);
         break;
     case Value::Icon:
-        m_iconNamesCache.setObjectForKey(loaded.text, url);
+        m_iconNamesCache.setObjectForKey(loaded.iconNames, url);
         break;
     case Value::Tags:
         m_fileTagNamesCache.setObjectForKey(loaded.tags, url);
@@ -548,7 +567,7 @@ void LHFileManagerListOutlineViewRowDataLoader::noteRootDirectoryWillChangeEvent
 void LHFileManagerListOutlineViewRowDataLoader::cacheFolderImageForNewlyCreatedDirectoryAtURL(
     const QUrl &url)
 {
-    m_iconNamesCache.setObjectForKey(QStringLiteral("folder"), url);
+    m_iconNamesCache.setObjectForKey({QStringLiteral("folder")}, url);
 }
 
 void LHFileManagerListOutlineViewRowDataLoader::setBeforeReadHook(

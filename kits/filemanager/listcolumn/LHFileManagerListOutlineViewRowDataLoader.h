@@ -126,7 +126,7 @@ private:
     bool isCached(Value value, const QUrl &url);
     void deliver(const LHFileURLImageBrowserItemPtr &item, const QString &columnIdentifier);
     void flushHeldRows();
-    QIcon iconForName(const QString &name);
+    QIcon iconForNames(const QStringList &names);
     LHDisplayDate dateFor(Value value, const LHFileURLImageBrowserItemPtr &item);
 
     QPointer<LHFileManagerListOutlineView> m_outlineView;
@@ -142,8 +142,9 @@ private:
     platform::Cache<QUrl, QString> m_fileKindCache {MetadataCacheLimit};
     platform::Cache<QUrl, QStringList> m_fileTagNamesCache {MetadataCacheLimit};
     platform::Cache<QUrl, bool> m_isHiddenFileCache {MetadataCacheLimit};
-    // Icon names, resolved off the main thread; the icons are built and kept by name on it.
-    platform::Cache<QUrl, QString> m_iconNamesCache {IconCacheLimit};
+    // Icon names in order of preference, read off the main thread; the theme is asked and the
+    // icons built and kept by names on it.
+    platform::Cache<QUrl, QStringList> m_iconNamesCache {IconCacheLimit};
     QHash<QString, QIcon> m_iconsByName;
     QIcon m_genericIconPlaceholderImage;
 

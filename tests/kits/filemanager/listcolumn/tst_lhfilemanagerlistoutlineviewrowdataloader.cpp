@@ -12,6 +12,7 @@
 #include "support/FolderFixtures.h"
 
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void folderSizeIsDashesAndReadOnce();
     void aMissWhileAReadIsPendingQueuesNothing();
     void hiddenFileIconDimsOnceItsFlagIsKnown();
+    void iconReadsLeaveTheIconThemeToTheMainThread();
     void valuesHeldDuringLiveScrollOrRenameArriveOnceAtItsEnd_data();
     void valuesHeldDuringLiveScrollOrRenameArriveOnceAtItsEnd();
     void fontSizeSetsRowHeightAndKeepsSelection();
@@ -166,6 +168,53 @@ void TestLHFileManagerListOutlineViewRowDataLoader::hiddenFileIconDimsOnceItsFla
     loader.metaDataLoaderQueue().waitUntilAllOperationsAreFinished();
     QCOMPARE(loader.outlineViewViewForTableColumnItem(QStringLiteral("Name"), shown)->imageAlpha(),
              1.0);
+}
+
+// The icon theme is asked on the main thread only (Qt's icon loader is not thread-safe), while
+// many icon reads of several types run beside a main thread that keeps using the theme: each
+// file still gets its type's own icon, else the type's generic one. A race inside Qt shows only
+// now and then, so this is no sure catch of a theme lookup moved back onto the reads.
+void TestLHFileManagerListOutlineViewRowDataLoader::iconReadsLeaveTheIconThemeToTheMainThread()
+{
+    const QStringList suffixes = {"txt", "png",  "pdf", "html", "zip", "mp3", "cpp", "sh",
+                                  "odt", "json", "xml", "jpg",  "tar", "py",  "ogg", "svg"};
+    QList<ItemPtr> items;
+    for (int i = 0; i < 400; ++i) {
+        const QString name =
+            QStringLiteral("file%1.%2").arg(i).arg(suffixes.at(i % suffixes.size()));
+        QVERIFY(makeFile(path(name), "x"));
+        items << itemAt(path(name));
+    }
+    Loader loader;
+    ReadGate gate;
+    gate.install(loader, Value::Icon);
+    for (const ItemPtr &item : std::as_const(items))
+        loader.iconImageForBrowserItem(item);
+    gate.open = true;
+    QMimeDatabase mimes;
+    const auto expectedIcon = [&](const ItemPtr &item) {
+        const QMimeType type = mimes.mimeTypeForFile(item->fileURL().toLocalFile());
+        for (const QString &name : {type.iconName(), type.genericIconName()}) {
+            if (QIcon::hasThemeIcon(name))
+                return name;
+        }
+        return QStringLiteral("text-x-generic");
+    };
+    // The main thread keeps asking the theme while the reads run.
+    QVERIFY(waitUntil([&] {
+        for (const ItemPtr &item : std::as_const(items))
+            expectedIcon(item);
+        return loader.readsDone(Value::Icon) == items.size() &&
+            loader.metaDataLoaderQueue().operationCount() == 0;
+    }));
+    QVERIFY(waitUntil([&] {
+        for (const ItemPtr &item : std::as_const(items)) {
+            if (loader.iconImageForBrowserItem(item).name() != expectedIcon(item))
+                return false;
+        }
+        return true;
+    }));
+    QCOMPARE(loader.readsDone(Value::Icon), items.size());
 }
 
 // A tree on the test folder shown by the outline, with the loader attached.
