@@ -1,3 +1,4 @@
+#include "PaneHost.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -95,14 +96,6 @@ const Capability *capabilityNamed(const QString &name)
             return &capability;
     return nullptr;
 }
-
-// The host of a pane: it owns the pane's undo manager.
-class Host : public QWidget, public platform::UndoManagerProvider
-{
-public:
-    LHFileManagementUndoManager manager;
-    platform::UndoManager *undoManager() override { return &manager; }
-};
 
 struct ProvidingDelegate : LHBaseDirectoryDisplayViewControllerDelegate
 {

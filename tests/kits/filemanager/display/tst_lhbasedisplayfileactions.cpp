@@ -1,6 +1,7 @@
 // The file actions of the common folder-view controller on real folders and the in-process
 // clipboard: the enabling table, documents made from the clipboard, the extension and move-error
 // dialogs, and deleting at once where there is no trash.
+#include "PaneHost.h"
 #include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 #include "support/Wait.h"
@@ -35,13 +36,6 @@
 #include <sys/mount.h>
 
 namespace {
-
-class Host : public QWidget, public platform::UndoManagerProvider
-{
-public:
-    LHFileManagementUndoManager manager;
-    platform::UndoManager *undoManager() override { return &manager; }
-};
 
 class Controller : public LHBaseDirectoryDisplayViewController
 {

@@ -1,6 +1,7 @@
 // The display controller against real copies, moves and archives from the shared windows, two
 // panes on different folders, and a stand-in for the desktop's file manager on the test's
 // private session bus (run under dbus-run-session).
+#include "PaneHost.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -45,13 +46,6 @@ public Q_SLOTS:
     void ShowItems(const QStringList &uriList, const QString &) { shownItems.append(uriList); }
     void ShowFolders(const QStringList &, const QString &) { }
     void ShowItemProperties(const QStringList &, const QString &) { }
-};
-
-class Host : public QWidget, public platform::UndoManagerProvider
-{
-public:
-    LHFileManagementUndoManager manager;
-    platform::UndoManager *undoManager() override { return &manager; }
 };
 
 // A folder view that records the hooks the base calls.

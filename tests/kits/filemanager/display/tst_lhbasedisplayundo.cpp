@@ -1,3 +1,4 @@
+#include "PaneHost.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -23,14 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The window of a pane: it owns the pane's undo manager.
-class Host : public QWidget, public platform::UndoManagerProvider
-{
-public:
-    LHFileManagementUndoManager manager;
-    platform::UndoManager *undoManager() override { return &manager; }
-};
 
 class ShownController : public LHBaseDirectoryDisplayViewController
 {
