@@ -8,6 +8,7 @@
 #include "toolbar/LHViewBasedToolbarItemCustomizationPaletteImageView.h"
 #include "toolbar/LHViewBasedToolbarItemWrapperView.h"
 
+#include "support/Wait.h"
 #include "support/XdotoolDrag.h"
 
 #include <QGuiApplication>
@@ -33,6 +34,38 @@ bool runPointer(const QPoint &from, const QPoint &to)
     if (!QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, Timeout))
         return false;
     return pointer.exitCode() == 0;
+}
+
+// Where the X server has the window: the window manager frames and may move (or centre) a window
+// some time after it is exposed, and Qt learns of it later still.
+QPoint serverPosition(QWidget *window)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdotool"),
+                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                 QString::number(window->winId())});
+    if (!query.waitForFinished())
+        return {-1, -1};
+    QPoint position(-1, -1);
+    for (const QByteArray &line : query.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("X="))
+            position.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            position.setY(line.mid(2).toInt());
+    }
+    return position;
+}
+
+// Global positions are read only once the window is framed and Qt agrees with the server on
+// where it stands.
+bool waitUntilPlaced(QWidget *window)
+{
+    return fixtures::waitUntil([window] {
+        const QPoint inFrame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+        // xdotool adds the window's offset in its frame to its position on the screen.
+        return !inFrame.isNull() &&
+            serverPosition(window) == window->geometry().topLeft() + inFrame;
+    });
 }
 
 } // namespace
@@ -75,8 +108,21 @@ void TestToolbarCustomizationX11::init()
     m_window->toolbar->setAutosavesConfiguration(true);
     m_window->toolbar->setDelegate(m_delegate.get());
     QVERIFY(QTest::qWaitForWindowExposed(&m_window->window));
+    // The palette is placed under the toolbar from the window's global position.
+    QVERIFY(waitUntilPlaced(&m_window->window));
     m_window->toolbar->runCustomizationPaletteMenuItemAction(nullptr);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window->toolbar->customizationPalette()));
+    QWidget *palette = m_window->toolbar->customizationPalette();
+    QVERIFY(QTest::qWaitForWindowExposed(palette));
+    QVERIFY(waitUntilPlaced(palette));
+    // The window manager has the last word on where the palette goes; keep it clear of the
+    // toolbar so that a drop aimed at the toolbar lands there.
+    const QRect toolbarFrame = m_window->window.frameGeometry();
+    if (palette->frameGeometry().intersects(toolbarFrame)) {
+        palette->move(toolbarFrame.left(), toolbarFrame.bottom() + 10);
+        QVERIFY(fixtures::waitUntil(
+            [&] { return !palette->frameGeometry().intersects(toolbarFrame); }));
+        QVERIFY(waitUntilPlaced(palette));
+    }
 }
 
 void TestToolbarCustomizationX11::cleanup()
@@ -102,6 +148,8 @@ void TestToolbarCustomizationX11::pictureDraggedIntoTheToolbar()
 
     // Right of B's centre line (B spans x 56-106): D goes between B and C.
     const QPoint target = toolbar->mapToGlobal(QPoint(95, 24));
+    QVERIFY2(!toolbar->customizationPalette()->frameGeometry().contains(target),
+             "the palette covers the drop target");
     QVERIFY(runPointer(picture->mapToGlobal(picture->rect().center()), target));
     QTRY_COMPARE_WITH_TIMEOUT(identifiersOf(toolbar->items()), (QStringList {"A", "B", "D", "C"}),
                               Timeout);
