@@ -36,38 +36,6 @@ bool runPointer(const QPoint &from, const QPoint &to)
     return pointer.exitCode() == 0;
 }
 
-// Where the X server has the window: the window manager frames and may move (or centre) a window
-// some time after it is exposed, and Qt learns of it later still.
-QPoint serverPosition(QWidget *window)
-{
-    QProcess query;
-    query.start(QStringLiteral("xdotool"),
-                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                 QString::number(window->winId())});
-    if (!query.waitForFinished())
-        return {-1, -1};
-    QPoint position(-1, -1);
-    for (const QByteArray &line : query.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X="))
-            position.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            position.setY(line.mid(2).toInt());
-    }
-    return position;
-}
-
-// Global positions are read only once the window is framed and Qt agrees with the server on
-// where it stands.
-bool waitUntilPlaced(QWidget *window)
-{
-    return fixtures::waitUntil([window] {
-        const QPoint inFrame = window->geometry().topLeft() - window->frameGeometry().topLeft();
-        // xdotool adds the window's offset in its frame to its position on the screen.
-        return !inFrame.isNull() &&
-            serverPosition(window) == window->geometry().topLeft() + inFrame;
-    });
-}
-
 } // namespace
 
 class TestToolbarCustomizationX11 : public QObject
@@ -109,11 +77,11 @@ void TestToolbarCustomizationX11::init()
     m_window->toolbar->setDelegate(m_delegate.get());
     QVERIFY(QTest::qWaitForWindowExposed(&m_window->window));
     // The palette is placed under the toolbar from the window's global position.
-    QVERIFY(waitUntilPlaced(&m_window->window));
+    QVERIFY(fixtures::waitUntilPlaced(&m_window->window));
     m_window->toolbar->runCustomizationPaletteMenuItemAction(nullptr);
     QWidget *palette = m_window->toolbar->customizationPalette();
     QVERIFY(QTest::qWaitForWindowExposed(palette));
-    QVERIFY(waitUntilPlaced(palette));
+    QVERIFY(fixtures::waitUntilPlaced(palette));
     // The window manager has the last word on where the palette goes; keep it clear of the
     // toolbar so that a drop aimed at the toolbar lands there.
     const QRect toolbarFrame = m_window->window.frameGeometry();
@@ -121,7 +89,7 @@ void TestToolbarCustomizationX11::init()
         palette->move(toolbarFrame.left(), toolbarFrame.bottom() + 10);
         QVERIFY(fixtures::waitUntil(
             [&] { return !palette->frameGeometry().intersects(toolbarFrame); }));
-        QVERIFY(waitUntilPlaced(palette));
+        QVERIFY(fixtures::waitUntilPlaced(palette));
     }
 }
 
