@@ -8,6 +8,7 @@
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/LHFileManagementUndoActionCreateNewFolder.h"
 #include "filemanager/operations/LHFileManagementUndoActionRename.h"
 
@@ -171,6 +172,7 @@ private Q_SLOTS:
     void folderKeepsItsTrailingSlash();
     void takenNameAlertsWithTheTypedName();
     void undoAndRedoOfARenameInItsColumn();
+    void undoOfARenameWhoseColumnClosed();
     void renameWithoutItsColumnReloadsAndRegistersNothing();
     void undoingANewFolder_data();
     void undoingANewFolder();
@@ -236,6 +238,8 @@ void TestLHNSBrowserEditingSessionRename::renameRules_data()
         << "Summary.txt" << false << 1 << "Summary.pdf" << false;
     QTest::newRow("new extension refused, hidden before")
         << "Summary.txt" << true << 1 << "Summary.pdf" << true;
+    QTest::newRow("characters a URL escapes")
+        << "Q1 50% #2" << false << 0 << "Q1 50% #2.pdf" << true;
     QTest::newRow("unknown extension counts as none")
         << "Summary.zzqq" << false << 0 << "Summary.zzqq.pdf" << false;
 }
@@ -313,11 +317,31 @@ void TestLHNSBrowserEditingSessionRename::undoAndRedoOfARenameInItsColumn()
     Fixture f(m_host.get());
     QVERIFY(showHost());
     QVERIFY(f.openFolder(QStringLiteral("docs")));
+    // What the other views hear, sent as this tree so that it can tell its own changes.
+    QList<QUrl> heard;
+    auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+    const platform::ObserverToken observer =
+        center.addObserver([&](const platform::Notification &notification) {
+            const auto *token =
+                LHSimulatedFSEventDirectoryChangeNotificationCenter::tokenOfNotification(
+                    notification);
+            if (!token || token->senderUniqueKey() != f.tree->simEventUniqueKey())
+                return;
+            for (const auto &change :
+                 LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
+                     notification))
+                heard.append(change->URL());
+        });
     QVERIFY(f.rename(QStringLiteral("inner.pdf"), QStringLiteral("outer"), 1));
     const QString before = f.path(QStringLiteral("root/docs/inner.pdf"));
     const QString after = f.path(QStringLiteral("root/docs/outer.pdf"));
     QVERIFY(QFileInfo::exists(after));
     QVERIFY(hidesExtension(after));
+    QVERIFY(waitUntil([&] {
+        return heard.contains(QUrl::fromLocalFile(before)) &&
+            heard.contains(QUrl::fromLocalFile(after));
+    }));
+    center.removeObserver(observer);
 
     LHFileManagementUndoManager &manager = m_host->manager;
     QVERIFY(manager.canUndo());
@@ -339,6 +363,26 @@ void TestLHNSBrowserEditingSessionRename::undoAndRedoOfARenameInItsColumn()
     QCOMPARE(f.selectedItem(1)->fileURL(), QUrl::fromLocalFile(after));
     QVERIFY(manager.canUndo());
     QVERIFY(!manager.canRedo());
+    QCOMPARE(m_beeps, 0);
+}
+
+void TestLHNSBrowserEditingSessionRename::undoOfARenameWhoseColumnClosed()
+{
+    Fixture f(m_host.get());
+    QVERIFY(showHost());
+    QVERIFY(f.openFolder(QStringLiteral("docs")));
+    QVERIFY(f.rename(QStringLiteral("inner.pdf"), QStringLiteral("outer.pdf"), 1));
+    // Another selection in the first column closes the folder's column.
+    f.browser->selectRow(f.rowOf(QStringLiteral("notes.txt")), 0);
+    QCOMPARE(
+        f.browser->columnIndexForParentItemIsEqualCompare(
+            LHFileURLImageBrowserItem::itemWithFileURL(f.folderURL(QStringLiteral("root/docs")))),
+        -1);
+    m_host->manager.undo();
+    // The move window carries the step out, in the direction of the undo.
+    QVERIFY(waitUntil(
+        [&] { return QFileInfo::exists(f.path(QStringLiteral("root/docs/inner.pdf"))); }));
+    QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("root/docs/outer.pdf"))));
     QCOMPARE(m_beeps, 0);
 }
 
