@@ -64,7 +64,7 @@ bool itemExistsAt(const QUrl &url)
     return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
 }
 
-// `url` with its last component's extension replaced by `extension` (none added when empty).
+// `url` with `extension` appended to its last component (nothing added when empty).
 QUrl withPathExtension(const QUrl &url, const QString &extension)
 {
     if (extension.isEmpty())
