@@ -925,6 +925,19 @@ bool ImageDocument::attemptToInstantiateInitialImageFromSource(std::unique_ptr<I
 QImage ImageDocument::doCreateConvertedCGImageToWorkaroundImageKitBitmapContextBugs(
     const QImage &image) const
 {
+    if (image.format() == QImage::Format_RGB32) {
+        // Opaque 32-bit pixels are already premultiplied ARGB: the converted image shares them
+        // (copied only if written), which spares a large photo a second full copy.
+        auto *owner = new QImage(image);
+        QImage shared(
+            owner->constBits(), owner->width(), owner->height(), owner->bytesPerLine(),
+            QImage::Format_ARGB32_Premultiplied,
+            [](void *info) { delete static_cast<QImage *>(info); }, owner);
+        shared.setColorSpace(image.colorSpace());
+        shared.setDotsPerMeterX(image.dotsPerMeterX());
+        shared.setDotsPerMeterY(image.dotsPerMeterY());
+        return shared;
+    }
     QImage converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (converted.isNull()) {
         // Only the memory for the converted copy can be missing.
@@ -1009,14 +1022,13 @@ QByteArray ImageDocument::dataOfType(const QString &type, platform::Error *error
     QImage image = shown;
     const bool gray =
         properties.colorModel == ImageProperties::ColorModel::Gray && image.isGrayscale();
-    bool alpha = properties.hasAlpha || image.hasAlphaChannel();
-    if (!properties.hasAlpha && alpha) {
-        // A picture without transparency gets none from the pixel format it is shown in.
-        alpha = false;
-        image = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-    } else if (gray && !alpha) {
+    // A picture without transparency gets none from the pixel format it is shown in.
+    const bool alpha = properties.hasAlpha;
+    if (gray && !alpha)
         image = image.convertToFormat(QImage::Format_Grayscale8);
-    }
+    else if (!alpha && image.hasAlphaChannel() && bitmapType != JPEG)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    // (JPEG keeps no transparency; its writer takes the shown pixels as they are.)
     if (image.isNull())
         return {};
     if (!image.colorSpace().isValid() && properties.colorSpace.isValid())

@@ -2,12 +2,34 @@
 
 #include "documents/ImageDocument.h"
 
-#include <QGuiApplication>
-#include <QLabel>
 #include <QMainWindow>
-#include <QPixmap>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+
+void ImageView::setImage(const QImage &image)
+{
+    m_image = image;
+    setFixedSize(m_image.size() / devicePixelRatioF());
+    update();
+}
+
+QSize ImageView::sizeHint() const
+{
+    return m_image.size() / devicePixelRatioF();
+}
+
+void ImageView::paintEvent(QPaintEvent *event)
+{
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    const QRect exposed = event->rect();
+    const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
+    painter.drawImage(exposed, m_image, source);
+}
 
 ImageDocument *ImageDocumentWindowController::imageDocument() const
 {
@@ -21,11 +43,9 @@ QMainWindow *ImageDocumentWindowController::makeWindow()
     m_scrollArea = new QScrollArea(window);
     m_scrollArea->setAlignment(Qt::AlignCenter);
     m_scrollArea->setBackgroundRole(QPalette::Dark);
-    m_imageView = new QLabel(m_scrollArea);
+    m_imageView = new ImageView(m_scrollArea);
     m_imageView->setObjectName(QStringLiteral("imageView"));
-    m_imageView->setAlignment(Qt::AlignCenter);
     m_scrollArea->setWidget(m_imageView);
-    m_scrollArea->setWidgetResizable(true);
     window->setCentralWidget(m_scrollArea);
     window->resize(640, 480);
     return window;
@@ -57,5 +77,5 @@ void ImageDocumentWindowController::setImage(const QImage &image, const ImagePro
     m_image = image;
     m_imageProperties = properties;
     if (m_imageView)
-        m_imageView->setPixmap(QPixmap::fromImage(m_image));
+        m_imageView->setImage(m_image);
 }

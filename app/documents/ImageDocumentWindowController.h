@@ -8,9 +8,29 @@
 #include <QImage>
 #include <QPointer>
 
+#include <QWidget>
+
 class ImageDocument;
-class QLabel;
 class QScrollArea;
+
+// Draws a picture at its size, only where it is exposed; no copy of it is made for the screen.
+class ImageView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    void setImage(const QImage &image);
+    QImage image() const { return m_image; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_image;
+};
 
 class ImageDocumentWindowController : public BaseDocumentWindowController
 {
@@ -25,7 +45,7 @@ public:
     void setImage(const QImage &image, const ImageProperties &properties);
     QImage image() const { return m_image; }
     ImageProperties imageProperties() const { return m_imageProperties; }
-    QLabel *imageView() const { return m_imageView; }
+    ImageView *imageView() const { return m_imageView; }
 
     void windowDidLoad() override;
     void documentWasReverted() override;
@@ -37,5 +57,5 @@ private:
     QImage m_image;
     ImageProperties m_imageProperties;
     QPointer<QScrollArea> m_scrollArea;
-    QPointer<QLabel> m_imageView;
+    QPointer<ImageView> m_imageView;
 };

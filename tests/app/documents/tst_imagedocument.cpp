@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -603,7 +602,7 @@ void TestImageDocument::saveWritesWhatTheWindowShows()
     QVERIFY(window);
     QVERIFY(window->window());
     QCOMPARE(window->image(), document->createInitialImageFromDocument());
-    QCOMPARE(window->imageView()->pixmap().size(), QSize(48, 64));
+    QCOMPARE(window->imageView()->image(), window->image());
 
     QImage edited = window->image();
     edited.invertPixels();
