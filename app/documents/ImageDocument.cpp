@@ -1067,8 +1067,10 @@ QByteArray ImageDocument::dataOfType(const QString &type, platform::Error *error
     if (bytes.isEmpty())
         return {};
     // BMP has no place for metadata.
-    if (properties.metadata && bitmapType != BMP)
-        writeMetadata(bytes, *properties.metadata, image.size(), bitmapType == TIFF);
+    // Without its metadata the file would lose what it is kept for: the save fails instead.
+    if (properties.metadata && bitmapType != BMP &&
+        !writeMetadata(bytes, *properties.metadata, image.size(), bitmapType == TIFF))
+        return {};
     platform::setError(error, platform::Error());
     return bytes;
 }

@@ -226,6 +226,7 @@ private Q_SLOTS:
     void drawingSizes_data();
     void drawingSizes();
     void unconvertibleImageIsShownAsDecoded();
+    void oversizedDrawingIsRenderedWithinTheCap();
     void saveWritesWhatTheWindowShows();
     void failedSaveLeavesTheOriginal();
 
@@ -579,8 +580,10 @@ void TestImageDocument::unconvertibleImageIsShownAsDecoded()
     const QImage shown = document.createInitialImageFromDocument();
     QCOMPARE(shown.format(), QImage::Format_RGB32);
     QCOMPARE(shown, picture);
+}
 
-    // And a drawing declaring 100,000 pixels a side is rendered within the cap, aspect kept.
+void TestImageDocument::oversizedDrawingIsRenderedWithinTheCap()
+{
     ImageDocument drawing;
     QVERIFY(drawing.readFromData(svg("width=\"100000\" height=\"100000\"",
                                      "<rect width=\"100000\" height=\"50000\" fill=\"red\"/>"),
@@ -589,7 +592,9 @@ void TestImageDocument::unconvertibleImageIsShownAsDecoded()
     QVERIFY(!capped.isNull());
     QVERIFY(capped.width() <= ImageDocument::MaxSvgEdge);
     QCOMPARE(capped.width(), capped.height());
+    // The drawing is scaled down, not cut: its top half is red, its bottom half empty.
     QCOMPARE(QColor(capped.pixel(10, 10)), QColor(Qt::red));
+    QCOMPARE(qAlpha(capped.pixel(10, capped.height() - 10)), 0);
 }
 
 void TestImageDocument::saveWritesWhatTheWindowShows()
