@@ -23,7 +23,6 @@
 #include <openjpeg.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -359,7 +358,7 @@ bool isImageStructureTag(const std::string &key)
 // The original's metadata in the new file: Orientation 1 (the pixels are upright now), the
 // embedded preview gone (it would show the old picture), the pixel size of the new picture.
 bool writeMetadata(QByteArray &bytes, const ImageProperties::Metadata &metadata, const QSize &size,
-                   bool tiff)
+                   bool tiff, const QByteArray &iccProfile = {})
 {
     initializeExiv2();
     try {
@@ -393,6 +392,11 @@ bool writeMetadata(QByteArray &bytes, const ImageProperties::Metadata &metadata,
             xmp["Xmp.tiff.Orientation"] = "1";
         image->setXmpData(xmp);
         image->setIptcData(metadata.iptc);
+        if (!iccProfile.isEmpty()) {
+            Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte *>(iccProfile.constData()),
+                                   long(iccProfile.size()));
+            image->setIccProfile(profile);
+        }
         image->writeMetadata();
 
         Exiv2::BasicIo &io = image->io();
@@ -454,6 +458,8 @@ OPJ_BOOL seekInSink(OPJ_OFF_T position, void *user)
 
 void quietMessage(const char *, void *) { }
 
+// The colour profile is not handed to libopenjp2 (its encoder asserts on one); libexiv2 writes it
+// into the colour box afterwards.
 QByteArray encodeJpeg2000(const QImage &source, bool gray, bool alpha, bool codestream)
 {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
@@ -500,17 +506,6 @@ QByteArray encodeJpeg2000(const QImage &source, bool gray, bool alpha, bool code
                 out->comps[components - 1].data[row + x] = qAlpha(pixel);
         }
     }
-    const QByteArray icc =
-        source.colorSpace().isValid() ? source.colorSpace().iccProfile() : QByteArray();
-    if (!codestream && !icc.isEmpty()) {
-        // The image's destructor frees this with free().
-        out->icc_profile_buf = static_cast<OPJ_BYTE *>(std::malloc(size_t(icc.size())));
-        if (out->icc_profile_buf) {
-            std::memcpy(out->icc_profile_buf, icc.constData(), size_t(icc.size()));
-            out->icc_profile_len = OPJ_UINT32(icc.size());
-        }
-    }
-
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     // One layer without a rate: the reversible transform keeps every pixel.
@@ -1066,10 +1061,16 @@ QByteArray ImageDocument::dataOfType(const QString &type, platform::Error *error
     }
     if (bytes.isEmpty())
         return {};
-    // BMP has no place for metadata.
-    // Without its metadata the file would lose what it is kept for: the save fails instead.
-    if (properties.metadata && bitmapType != BMP &&
-        !writeMetadata(bytes, *properties.metadata, image.size(), bitmapType == TIFF))
+    const QByteArray jpeg2000Profile =
+        bitmapType == JPEG2000 && !isCodestreamType(type) && image.colorSpace().isValid()
+        ? image.colorSpace().iccProfile()
+        : QByteArray();
+    // BMP has no place for metadata. Without its metadata the file would lose what it is kept
+    // for: the save fails instead.
+    if ((properties.metadata || !jpeg2000Profile.isEmpty()) && bitmapType != BMP &&
+        !writeMetadata(bytes,
+                       properties.metadata ? *properties.metadata : ImageProperties::Metadata(),
+                       image.size(), bitmapType == TIFF, jpeg2000Profile))
         return {};
     platform::setError(error, platform::Error());
     return bytes;

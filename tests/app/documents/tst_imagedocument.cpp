@@ -161,6 +161,21 @@ PhotoFacts photoFactsOf(const QString &path)
     return facts;
 }
 
+// The file's colour profile: as Qt reads it, or (JPEG 2000, which Qt does not read) as libexiv2
+// finds it.
+QColorSpace colorSpaceOf(const QString &path, const QImage &decoded)
+{
+    if (!path.endsWith(QLatin1String(".jp2")))
+        return decoded.colorSpace();
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(local(path));
+    image->readMetadata();
+    if (!image->iccProfileDefined())
+        return {};
+    const Exiv2::DataBuf *icc = image->iccProfile();
+    return QColorSpace::fromIccProfile(
+        QByteArray(reinterpret_cast<const char *>(icc->pData_), int(icc->size_)));
+}
+
 QImage readAsStored(const QString &path)
 {
     if (path.endsWith(QLatin1String(".jp2")))
@@ -298,6 +313,14 @@ bool TestImageDocument::makeFixture(const QString &kind, const QString &file, QI
         if (!writeFile(file, jpeg2000Of(upright, true)))
             return false;
         addPhotoMetadata(file, 1, false);
+        // The colour profile goes into the file's colour box.
+        Exiv2::Image::AutoPtr jp2 = Exiv2::ImageFactory::open(local(file));
+        jp2->readMetadata();
+        const QByteArray icc = image.colorSpace().iccProfile();
+        Exiv2::DataBuf profile(reinterpret_cast<const Exiv2::byte *>(icc.constData()),
+                               long(icc.size()));
+        jp2->setIccProfile(profile);
+        jp2->writeMetadata();
     } else if (kind == QLatin1String("bmp")) {
         image.setColorSpace(QColorSpace());
         return writeFile(file, encode(image, "bmp"));
@@ -419,7 +442,7 @@ void TestImageDocument::ownFormatsSaveInPlaceKeepingThePhoto()
         QVERIFY(!facts.hasPreview);
     }
     if (profile)
-        QCOMPARE(saved.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        QCOMPARE(colorSpaceOf(file, saved), QColorSpace(QColorSpace::DisplayP3));
     if (resolution) {
         QCOMPARE(saved.dotsPerMeterX(), original.dotsPerMeterX());
         QCOMPARE(saved.dotsPerMeterY(), original.dotsPerMeterY());
