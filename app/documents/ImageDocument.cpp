@@ -289,14 +289,16 @@ std::shared_ptr<ImageProperties::Metadata> readMetadata(const QByteArray &data,
             metadata->iccProfile =
                 QByteArray(reinterpret_cast<const char *>(icc->pData_), int(icc->size_));
         }
-        // TIFF says itself how its samples are stored.
+        // A TIFF file says in these tags how its own samples are stored.
         const Exiv2::ExifData &exif = metadata->exif;
+        const bool tiff = data.startsWith(QByteArrayLiteral("II*\0")) ||
+            data.startsWith(QByteArrayLiteral("MM\0*"));
         const auto photometric =
             exif.findKey(Exiv2::ExifKey("Exif.Image.PhotometricInterpretation"));
-        if (photometric != exif.end() && photometric->toLong() == 5)
+        if (tiff && photometric != exif.end() && photometric->toLong() == 5)
             properties.colorModel = ImageProperties::ColorModel::CMYK;
         const auto bits = exif.findKey(Exiv2::ExifKey("Exif.Image.BitsPerSample"));
-        if (bits != exif.end()) {
+        if (tiff && bits != exif.end()) {
             for (long i = 0; i < bits->count(); ++i)
                 properties.bitsPerChannel =
                     std::max(properties.bitsPerChannel, int(bits->toLong(i)));
@@ -313,46 +315,17 @@ std::shared_ptr<ImageProperties::Metadata> readMetadata(const QByteArray &data,
 // Tags that describe how a file stores its pixels; the new file's writer sets its own.
 bool isImageStructureTag(const std::string &key)
 {
-    static const char *const tags[] = {"ImageWidth",
-                                       "ImageLength",
-                                       "BitsPerSample",
-                                       "Compression",
-                                       "PhotometricInterpretation",
-                                       "FillOrder",
-                                       "StripOffsets",
-                                       "SamplesPerPixel",
-                                       "RowsPerStrip",
-                                       "StripByteCounts",
-                                       "PlanarConfiguration",
-                                       "Predictor",
-                                       "TileWidth",
-                                       "TileLength",
-                                       "TileOffsets",
-                                       "TileByteCounts",
-                                       "ExtraSamples",
-                                       "SampleFormat",
-                                       "NewSubfileType",
-                                       "SubfileType",
-                                       "SubIFDs",
-                                       "JPEGInterchangeFormat",
-                                       "JPEGInterchangeFormatLength",
-                                       "InterColorProfile",
-                                       "XMLPacket",
-                                       "IPTCNAA",
-                                       "ImageResources",
-                                       "JPEGTables",
-                                       "YCbCrSubSampling",
-                                       "YCbCrPositioning",
-                                       "YCbCrCoefficients",
-                                       "ReferenceBlackWhite"};
-    if (key.rfind("Exif.Image.", 0) != 0)
+    static const std::string tags =
+        " ImageWidth ImageLength BitsPerSample Compression PhotometricInterpretation FillOrder"
+        " StripOffsets SamplesPerPixel RowsPerStrip StripByteCounts PlanarConfiguration Predictor"
+        " TileWidth TileLength TileOffsets TileByteCounts ExtraSamples SampleFormat"
+        " NewSubfileType SubfileType SubIFDs JPEGInterchangeFormat JPEGInterchangeFormatLength"
+        " InterColorProfile XMLPacket IPTCNAA ImageResources JPEGTables YCbCrSubSampling"
+        " YCbCrPositioning YCbCrCoefficients ReferenceBlackWhite ";
+    const std::string prefix = "Exif.Image.";
+    if (key.compare(0, prefix.size(), prefix) != 0)
         return false;
-    const std::string name = key.substr(11);
-    for (const char *tag : tags) {
-        if (name == tag)
-            return true;
-    }
-    return false;
+    return tags.find(' ' + key.substr(prefix.size()) + ' ') != std::string::npos;
 }
 
 // The original's metadata in the new file: Orientation 1 (the pixels are upright now), the
