@@ -1,6 +1,7 @@
 // The program's entry point: one instance per session, running as a tray accessory. A second
 // start hands its files and URLs to the running instance and ends.
 #include "documents/DocumentController.h"
+#include "documents/ImageDocument.h"
 #include "documents/MediaPlayerDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/settings/RVSettingsWindowController.h"
@@ -153,6 +154,9 @@ int main(int argc, char *argv[])
     documentController.registerDocumentClass(
         QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
+    documentController.registerDocumentClass(
+        QStringLiteral("ImageDocument"), ImageDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new ImageDocument; });
     partners.documentQuitReview = &documentController;
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {
