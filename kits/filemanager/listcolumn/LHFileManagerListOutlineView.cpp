@@ -839,3 +839,11 @@ void LHFileManagerListOutlineView::drawRow(QPainter *painter, const QStyleOption
 {
     QTreeView::drawRow(painter, option, index);
 }
+
+void LHFileManagerListOutlineView::paintEvent(QPaintEvent *event)
+{
+    m_paintingRows = true;
+    QTreeView::paintEvent(event);
+    m_paintingRows = false;
+    Q_EMIT rowsPainted();
+}
