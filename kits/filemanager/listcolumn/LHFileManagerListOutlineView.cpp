@@ -88,10 +88,13 @@ LHFileManagerOutlineViewCoverFlowBinding::~LHFileManagerOutlineViewCoverFlowBind
 
 QStringList LHFileManagerListOutlineView::columnIdentifiers()
 {
-    return {QStringLiteral("Name"),         QStringLiteral("Date Modified"),
-            QStringLiteral("Date Created"), QStringLiteral("Date Last Opened"),
-            QStringLiteral("Date Added"),   QStringLiteral("Size"),
-            QStringLiteral("Kind")};
+    // Made once: every painted cell asks for its column's identifier.
+    static const QStringList identifiers = {
+        QStringLiteral("Name"),         QStringLiteral("Date Modified"),
+        QStringLiteral("Date Created"), QStringLiteral("Date Last Opened"),
+        QStringLiteral("Date Added"),   QStringLiteral("Size"),
+        QStringLiteral("Kind")};
+    return identifiers;
 }
 
 LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
