@@ -1,9 +1,11 @@
-// The xdotool arguments of a real mouse drag on the X server: press, a few small steps so the
-// source sees the pointer leave the press's spot, a slow way to the target, a rest there, release.
+// Real mouse drags on the X server: the xdotool arguments of one (press, a few small steps so the
+// source sees the pointer leave the press's spot, a slow way to the target, a rest there, release),
+// and the wait for a window to stand where Qt thinks it does before positions are read for one.
 #pragma once
 
 #include "support/Wait.h"
 
+#include <QDebug>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -33,43 +35,52 @@ inline QStringList xdotoolDragPath(const QPoint &from, const QPoint &to)
     return args;
 }
 
-// Where the X server has the window, as xdotool reports it: the window's position on the screen
-// plus its offset inside its window-manager frame.
-inline QPoint xdotoolWindowPosition(const QWidget *window)
+// What an X tool (xwininfo, xprop from x11-utils) prints about the window; empty on failure.
+inline QByteArray xWindowFacts(const QString &tool, const QWidget *window, const QStringList &more)
 {
     QProcess query;
-    query.start(QStringLiteral("xdotool"),
-                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                 QString::number(window->winId())});
-    if (!query.waitForFinished())
-        return {-1, -1};
+    query.start(tool, QStringList {QStringLiteral("-id"), QString::number(window->winId())} + more);
+    if (!query.waitForFinished() || query.exitCode() != 0)
+        return {};
+    return query.readAllStandardOutput();
+}
+
+// The window's position on the screen as the X server has it.
+inline QPoint xServerPosition(const QWidget *window)
+{
     QPoint position(-1, -1);
-    for (const QByteArray &line : query.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("X="))
-            position.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            position.setY(line.mid(2).toInt());
+    const QByteArray facts = xWindowFacts(QStringLiteral("xwininfo"), window, {});
+    for (const QByteArray &line : facts.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith("Absolute upper-left X:"))
+            position.setX(trimmed.mid(22).trimmed().toInt());
+        else if (trimmed.startsWith("Absolute upper-left Y:"))
+            position.setY(trimmed.mid(22).trimmed().toInt());
     }
     return position;
 }
 
-// A window manager frames a window and may move it some time after it is exposed, and Qt learns
-// of it later still: global positions for a drag are read only once the window is framed (where
-// scripts/xvfb-run --tray runs a window manager and the window has a frame) and Qt agrees with the
-// server on where it stands.
+// A window manager takes a window over (and may frame and move it) some time after it is exposed,
+// and Qt learns where it went later still: global positions for a drag are read only once the
+// window manager manages the window (where scripts/xvfb-run --tray runs one) and Qt agrees with
+// the server on where it stands.
 inline bool waitUntilPlaced(const QWidget *widget)
 {
     const QWidget *window = widget->window();
-    const bool framed = qEnvironmentVariableIsSet("QB_WINDOW_MANAGER") &&
-        !window->windowFlags().testFlag(Qt::FramelessWindowHint) &&
+    const bool managed = qEnvironmentVariableIsSet("QB_WINDOW_MANAGER") &&
         !window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) &&
         window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip;
-    return waitUntil([window, framed] {
-        const QPoint inFrame = window->geometry().topLeft() - window->frameGeometry().topLeft();
-        if (framed && inFrame.isNull())
+    const bool placed = waitUntil([window, managed] {
+        if (managed &&
+            !xWindowFacts(QStringLiteral("xprop"), window, {QStringLiteral("WM_STATE")})
+                 .contains("Normal"))
             return false;
-        return xdotoolWindowPosition(window) == window->geometry().topLeft() + inFrame;
+        return xServerPosition(window) == window->geometry().topLeft();
     });
+    if (!placed)
+        qWarning() << "window" << window->windowTitle() << "at" << window->geometry()
+                   << "; the server says" << xServerPosition(window);
+    return placed;
 }
 
 } // namespace fixtures
