@@ -289,7 +289,7 @@ LHSidebarFileManagerOutlineView::LHSidebarFileManagerOutlineView(QWidget *parent
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
-    setExpandsOnDoubleClick(true);
+    setExpandsOnDoubleClick(false);
     setItemsExpandable(true);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
@@ -403,11 +403,14 @@ static QModelIndex sidebarIndexAtRow(const LHSidebarFileManagerOutlineView *view
 
 qint64 LHSidebarFileManagerOutlineView::rowAtPoint(const QPoint &viewportPoint) const
 {
+    const_cast<LHSidebarFileManagerOutlineView *>(this)->executeDelayedItemsLayout();
     return rowForItem(itemForIndex(indexAt(viewportPoint)));
 }
 
 QRect LHSidebarFileManagerOutlineView::rectOfRow(qint64 row) const
 {
+    // Geometry asked for right after a change must not wait for the delayed layout.
+    const_cast<LHSidebarFileManagerOutlineView *>(this)->executeDelayedItemsLayout();
     const QModelIndex index = sidebarIndexAtRow(this, row);
     if (!index.isValid())
         return {};
@@ -619,6 +622,15 @@ void LHSidebarFileManagerOutlineView::mousePressEvent(QMouseEvent *event)
 {
     // A right click opens the row's menu without changing the selection.
     if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    // Rows that cannot be selected keep the selection as it is; a header row opens or closes
+    // its section instead.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !(m_model->flags(index) & Qt::ItemIsSelectable)) {
+        if (event->button() == Qt::LeftButton && !index.parent().isValid())
+            setExpanded(index, !isExpanded(index));
         event->accept();
         return;
     }

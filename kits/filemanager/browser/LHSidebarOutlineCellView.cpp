@@ -122,7 +122,9 @@ void LHSidebarOutlineCellView::paint(QPainter *painter, const QColor &textColor)
         const QPixmap pixmap =
             m_icon.pixmap(m_iconFrame.size().toSize(),
                           painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
-        if (m_icon.isMask()) {
+        if (pixmap.isNull()) {
+            // An icon without an image at this size draws nothing.
+        } else if (m_icon.isMask()) {
             QPixmap tinted = pixmap;
             QPainter tint(&tinted);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
