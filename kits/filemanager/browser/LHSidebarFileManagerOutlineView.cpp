@@ -723,8 +723,9 @@ LHSidebarFileManagerOutlineView::proposedDropForPoint(const QPoint &point) const
         return {item, -1};
     }
     const LHSidebarOutlineItem section = itemForIndex(index.parent());
+    // The placeholder fills the empty section: a drop anywhere on it goes to the section's start.
     if (sidebarIsPlaceholder(item))
-        return {item, -1};
+        return {section, 0};
     if (above)
         return {section, index.row()};
     if (below)
