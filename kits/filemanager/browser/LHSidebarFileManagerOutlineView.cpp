@@ -751,14 +751,13 @@ Qt::DropAction sidebarDropActionFor(platform::DragOperation operation, const QDr
         return possible & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
     if (operation == platform::DragOperationMove)
         return possible & Qt::MoveAction ? Qt::MoveAction : Qt::IgnoreAction;
-    // Any operation: a move where the files go somewhere, else what the source proposes.
-    if (possible & event->proposedAction())
-        return event->proposedAction();
-    for (const Qt::DropAction action : {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction}) {
+    // Any operation (a folder becomes a favourite): the items stay where they are, so an action
+    // that a source cannot take for a move comes first.
+    for (const Qt::DropAction action : {Qt::LinkAction, Qt::CopyAction}) {
         if (possible & action)
             return action;
     }
-    return Qt::IgnoreAction;
+    return possible & Qt::MoveAction ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
 } // namespace

@@ -227,7 +227,8 @@ LHSidebarFileManagerViewControllerDragAndDropHandler::_doValidateOutsideDrag(
             if (dndCleanPath(URLByDeletingLastPathComponent(url)) == folder)
                 return none;
         }
-        return copy ? platform::DragOperationCopy : platform::DragOperationEvery;
+        // The answer tells the source what became of its items: here they move.
+        return copy ? platform::DragOperationCopy : platform::DragOperationMove;
     }
     for (const QUrl &url : urls) {
         if (!isFileDirectoryButNotPackage(url) || sections->hasSidebarItemForURL(url))
