@@ -21,6 +21,7 @@ constexpr qreal SidebarHighlightInset = 1;
 constexpr qreal SidebarHighlightRadius = 2;
 constexpr qreal SidebarHeaderTextX = 6;
 constexpr qreal SidebarInstructionsMargin = 8;
+constexpr int SidebarHeaderFontPixelSize = 11;
 
 bool sidebarIsListItem(const LHSidebarOutlineItem &item)
 {
@@ -198,7 +199,7 @@ public:
         if (!index.parent().isValid()) {
             QFont font = option.font;
             font.setBold(true);
-            font.setPointSizeF(font.pointSizeF() * 0.85);
+            font.setPixelSize(SidebarHeaderFontPixelSize);
             painter->setFont(font);
             painter->setPen(palette.color(QPalette::PlaceholderText));
             painter->drawText(option.rect.adjusted(int(SidebarHeaderTextX), 0, 0, 0),
