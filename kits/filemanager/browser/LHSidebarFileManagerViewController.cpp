@@ -10,6 +10,7 @@
 #include "platform/desktop/Volumes.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -160,6 +161,8 @@ void LHSidebarFileManagerViewController::loadView()
 
 void LHSidebarFileManagerViewController::viewDidLoad()
 {
+    // Rows show theme icons, which need an installed theme before the first row asks for one.
+    platform::FileIcons::ensureIconTheme();
     _firstViewDidAppear = true;
     m_sectionsObserver = platform::NotificationCenter::defaultCenter().addObserver(
         LHSidebarFileManagerSectionsControllerChangedNotification, _sectionsController.get(),
