@@ -61,6 +61,7 @@ private Q_SLOTS:
     void foldersFromOutsideAreAdded();
     void oneUnfitItemRefusesTheWholeDrag_data();
     void oneUnfitItemRefusesTheWholeDrag();
+    void onlyExistingLocalItemsAreTaken();
     void dropIntoEmptyFavorites();
     void volumesTakeNothing();
     void filesDroppedOnAFavoriteMove();
@@ -249,6 +250,35 @@ void TestLHSidebarDragAndDrop::oneUnfitItemRefusesTheWholeDrag()
     QVERIFY(!drag.accepted);
     QVERIFY(!drag.drop(point));
     QCOMPARE(namesOf(*m_fixture.favorites), QStringList {QStringLiteral("A")});
+}
+
+void TestLHSidebarDragAndDrop::onlyExistingLocalItemsAreTaken()
+{
+    m_fixture.addFavorite(QStringLiteral("A"));
+    QVERIFY(m_fixture.dir->folder(QStringLiteral("outside/X")));
+    ShownSidebar shown(m_fixture.sections);
+    const QList<QUrl> offered {
+        QUrl(QStringLiteral("https://example.org/folder/")),
+        QUrl(QStringLiteral("file://otherhost") + m_fixture.dir->path(QStringLiteral("outside/X"))),
+        QUrl(QStringLiteral("file:relative/folder")),
+        m_fixture.dir->url(QStringLiteral("outside/gone")),
+        m_fixture.dir->url(QStringLiteral("outside/X"))};
+    auto data = urlData(offered);
+    QCOMPARE(LHSidebarFileManagerViewControllerDragAndDropHandler::fileURLsOfDraggingPasteboard(
+                 data.get()),
+             QList<QUrl> {m_fixture.dir->folderURL(QStringLiteral("outside/X"))});
+    DragEvents drag(shown.outline()->viewport(), data.get());
+    const QPoint point = between(shown, m_fixture.favorites, 1);
+    drag.over(point);
+    QVERIFY(drag.drop(point));
+    QCOMPARE(namesOf(*m_fixture.favorites),
+             (QStringList {QStringLiteral("A"), QStringLiteral("X")}));
+
+    // Nothing usable at all: refused.
+    data = urlData(offered.mid(0, 4));
+    DragEvents nothing(shown.outline()->viewport(), data.get());
+    nothing.over(point);
+    QVERIFY(!nothing.accepted);
 }
 
 void TestLHSidebarDragAndDrop::dropIntoEmptyFavorites()
