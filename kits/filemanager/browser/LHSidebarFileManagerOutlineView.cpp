@@ -1,5 +1,7 @@
 #include "LHSidebarFileManagerOutlineView.h"
 
+#include "filemanager/model/LHFMAKLocalizedString.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -210,8 +212,8 @@ public:
                 QRectF(option.rect)
                     .adjusted(SidebarInstructionsMargin, 0, -SidebarInstructionsMargin, 0),
                 Qt::AlignCenter | Qt::TextWordWrap,
-                QCoreApplication::translate("LHFileManagerApplicationKit",
-                                            "Drag folders here to add them to Favorites."));
+                LHFMAK_LocalizedString(
+                    QStringLiteral("Drag folders here to add them to Favorites.")));
         } else {
             const qint64 row = m_view->rowForItem(item);
             LHSidebarOutlineCellView cell = m_view->cellViewForRow(row);
@@ -687,11 +689,11 @@ void LHSidebarFileManagerOutlineView::startDrag(Qt::DropActions)
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     const QRect rect = rectOfRow(rowForItem(item));
+    const auto listItem = std::dynamic_pointer_cast<LHSidebarFileManagerListItem>(item);
     const QList<LHDraggingImageComponent> image =
         LHSidebarOutlineCellView::createCellViewDragComponentsForURL(
-            item ? std::dynamic_pointer_cast<LHSidebarFileManagerListItem>(item)->fileURL()
-                 : QUrl(),
-            rect.size(), property("appearanceName").toString());
+            listItem ? listItem->fileURL() : QUrl(), rect.size(),
+            property("appearanceName").toString());
     if (!image.isEmpty()) {
         drag->setPixmap(QPixmap::fromImage(image.first().contents));
         drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
