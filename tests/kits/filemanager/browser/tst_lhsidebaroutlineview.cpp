@@ -22,6 +22,7 @@ private Q_SLOTS:
     void rightClickHighlightMovesAndReloadClearsIt();
     void reloadKeepsASelectedItemThatIsStillThere_data();
     void reloadKeepsASelectedItemThatIsStillThere();
+    void darkModeFollowsTheHost();
     void dragImageOfARow_data();
     void dragImageOfARow();
 
@@ -173,6 +174,24 @@ void TestLHSidebarOutlineView::reloadKeepsASelectedItemThatIsStillThere()
     }
     // A reload is no choice of the user's.
     QVERIFY(shown.delegate.selectionNotices.isEmpty());
+}
+
+void TestLHSidebarOutlineView::darkModeFollowsTheHost()
+{
+    m_fixture.addFavorite(QStringLiteral("A"));
+    // Set before the view exists: applied when it loads.
+    Sidebar sidebar(nullptr, m_fixture.sections);
+    sidebar.setDarkModeEnabled(true);
+    QWidget *view = sidebar.view();
+    LHSidebarFileManagerOutlineView *outline = sidebar.outlineView();
+    QVERIFY(outline->isDarkAppearance());
+    QCOMPARE(outline->frameShape(), QFrame::NoFrame);
+    QVERIFY(outline->palette().color(QPalette::Base).lightness() < 80);
+
+    sidebar.setDarkModeEnabled(false);
+    QVERIFY(!outline->isDarkAppearance());
+    QCOMPARE(outline->frameShape(), QFrame::StyledPanel);
+    QCOMPARE(view->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
 }
 
 void TestLHSidebarOutlineView::dragImageOfARow_data()
