@@ -8,6 +8,7 @@
 #include "filemanager/model/SoundExtras.h"
 
 #include "platform/desktop/UndoMenuValidation.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QAction>
 #include <QMenu>
