@@ -2,6 +2,7 @@
 // start hands its files and URLs to the running instance and ends.
 #include "documents/DocumentController.h"
 #include "documents/MediaPlayerDocument.h"
+#include "documents/PDFNSDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
@@ -153,6 +154,9 @@ int main(int argc, char *argv[])
     documentController.registerDocumentClass(
         QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
+    documentController.registerDocumentClass(
+        QStringLiteral("PDFNSDocument"), PDFNSDocument::readableTypes(),
+        DocumentController::Role::Viewer, [] { return new PDFNSDocument; });
     partners.documentQuitReview = &documentController;
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {
