@@ -260,6 +260,9 @@ bool PDFDocumentWindowController::isSidebarVisible() const
 
 void PDFDocumentWindowController::hideSidebar()
 {
+    // Shown again at the width it had.
+    if (m_thumbnailsPane->isVisible())
+        m_sidebarWidth = m_thumbnailsPane->width();
     m_thumbnailsPane->hide();
 }
 

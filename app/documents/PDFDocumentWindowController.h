@@ -95,6 +95,7 @@ private:
     QPointer<PDFThumbnailView> m_pdfThumbnailView;
     QPointer<QWidget> m_thumbnailsPane;
     PDFRenderQueue *m_renderQueue = nullptr;
+    int m_sidebarWidth = 0;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<PDFPagePageAndRotationInfo>)
