@@ -35,7 +35,6 @@ PDFPagePageAndRotationInfo::pageRotationInfoWithPageAndRotation(int page, qint64
 
 PDFDocumentWindowController::PDFDocumentWindowController(QObject *parent)
     : BaseDocumentWindowController(parent)
-    , m_renderQueue(new PDFRenderQueue(this))
 { }
 
 PDFDocumentWindowController::~PDFDocumentWindowController()
@@ -127,13 +126,12 @@ void PDFDocumentWindowController::windowDidLoad()
 void PDFDocumentWindowController::bindDocument()
 {
     PDFNSDocument *pdf = pdfNSDocument();
-    if (pdf) {
-        m_renderQueue->setDocumentData(pdf->documentData(), pdf->password());
+    PDFRenderQueue *queue = pdf ? pdf->renderQueue() : nullptr;
+    if (pdf)
         connect(pdf, &PDFNSDocument::documentReloaded, this,
                 &PDFDocumentWindowController::documentWasReverted, Qt::UniqueConnection);
-    }
-    m_pdfView->setDocument(pdf, m_renderQueue);
-    m_pdfThumbnailView->setPDFView(m_pdfView, m_renderQueue);
+    m_pdfView->setDocument(pdf, queue);
+    m_pdfThumbnailView->setPDFView(m_pdfView, queue);
 }
 
 void PDFDocumentWindowController::documentWasReverted()

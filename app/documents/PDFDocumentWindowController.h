@@ -13,7 +13,6 @@
 #include <memory>
 
 class PDFNSDocument;
-class PDFRenderQueue;
 #include <QSplitter>
 class QWidget;
 
@@ -94,7 +93,6 @@ private:
     QPointer<PDFViewWithTouchBar> m_pdfView;
     QPointer<PDFThumbnailView> m_pdfThumbnailView;
     QPointer<QWidget> m_thumbnailsPane;
-    PDFRenderQueue *m_renderQueue = nullptr;
     int m_sidebarWidth = 0;
 };
 

@@ -71,9 +71,19 @@ int PDFNSDocument::pageCount() const
     return m_pdfDocument ? m_pdfDocument->pageCount() : 0;
 }
 
+void PDFNSDocument::startReadingRotations() const
+{
+    if (m_contents.valid() || m_data.isEmpty())
+        return;
+    m_contents = std::async(std::launch::async, [data = m_data, password = m_password] {
+                     return PDFPageRotations::read(data, password);
+                 }).share();
+}
+
 const PDFPageRotations::Contents &PDFNSDocument::contents() const
 {
     static const PDFPageRotations::Contents none;
+    startReadingRotations();
     return m_contents.valid() ? m_contents.get() : none;
 }
 
@@ -134,12 +144,14 @@ bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
     }
     if (m_contents.valid())
         m_contents.wait();
+    m_contents = {};
     delete m_pdfDocument.data();
     m_pdfDocument = document;
     m_data = data;
     m_password = password;
     m_shownRotations.clear();
     m_written.reset();
+    renderFrom(data);
     return true;
 }
 
@@ -147,10 +159,10 @@ bool PDFNSDocument::readFromData(const QByteArray &data, const QString &, platfo
 {
     if (!load(data, error))
         return false;
-    // The stored rotations matter only once a page turns; the first page shows meanwhile.
-    m_contents = std::async(std::launch::async, [data, password = m_password] {
-                     return PDFPageRotations::read(data, password);
-                 }).share();
+    // The stored rotations matter only once a page turns: they are read once the first page
+    // has rendered (or when asked for sooner), so the two do not compete.
+    connect(m_renderQueue, &PDFRenderQueue::rendered, this, &PDFNSDocument::startReadingRotations,
+            Qt::SingleShotConnection);
     return true;
 }
 
@@ -166,6 +178,13 @@ QByteArray PDFNSDocument::dataOfType(const QString &, platform::Error *error) co
     }
     m_written = Written {written, rotations};
     return written;
+}
+
+void PDFNSDocument::renderFrom(const QByteArray &data)
+{
+    if (!m_renderQueue)
+        m_renderQueue = new PDFRenderQueue(this);
+    m_renderQueue->setDocumentData(data, m_password);
 }
 
 void PDFNSDocument::readWhatWasWritten()
@@ -190,6 +209,7 @@ void PDFNSDocument::readWhatWasWritten()
     delete m_pdfDocument.data();
     m_pdfDocument = document;
     m_data = written.data;
+    renderFrom(written.data);
     std::promise<PDFPageRotations::Contents> now;
     PDFPageRotations::Contents contents;
     contents.ok = true;

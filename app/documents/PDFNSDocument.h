@@ -5,6 +5,7 @@
 
 #include "documents/BaseDocument.h"
 #include "documents/PDFPageRotations.h"
+#include "documents/PDFRenderQueue.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -39,6 +40,9 @@ public:
     // The bytes the PDF document was read from, and the password that opened them.
     QByteArray documentData() const { return m_data; }
     QString password() const { return m_password; }
+    // Renders the pages on a worker; it starts reading the document as soon as it is read here,
+    // so the first page can render while the window is being made.
+    PDFRenderQueue *renderQueue() const { return m_renderQueue; }
     int pageCount() const;
 
     // The rotation a page is shown with, and the one its file holds (0, 90, 180 or 270).
@@ -72,13 +76,16 @@ private:
     const PDFPageRotations::Contents &contents() const;
     bool load(const QByteArray &data, platform::Error *error);
     void readWhatWasWritten();
+    void renderFrom(const QByteArray &data);
+    void startReadingRotations() const;
 
     QPointer<QPdfDocument> m_pdfDocument;
+    QPointer<PDFRenderQueue> m_renderQueue;
     QByteArray m_data;
     QString m_password;
     // Pages turned since the file was read.
     QHash<int, int> m_shownRotations;
-    // Read on a worker while the first page shows.
-    std::shared_future<PDFPageRotations::Contents> m_contents;
+    // Read on a worker, started when first needed.
+    mutable std::shared_future<PDFPageRotations::Contents> m_contents;
     mutable std::optional<Written> m_written;
 };

@@ -43,8 +43,12 @@ void PDFRenderQueue::render(Request request)
 {
     {
         std::lock_guard lock(m_mutex);
-        (request.priority == Priority::Page ? m_pages : m_thumbnails)
-            .push_front(std::move(request));
+        // Pages in the order asked (those in view come first); the newest thumbnails first, as
+        // they are the ones scrolled to.
+        if (request.priority == Priority::Page)
+            m_pages.push_back(std::move(request));
+        else
+            m_thumbnails.push_front(std::move(request));
     }
     m_wake.notify_all();
 }

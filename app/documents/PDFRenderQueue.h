@@ -1,6 +1,6 @@
 // Renders PDF pages on a worker thread with a document of its own, so the main thread never
-// waits for a page. Page requests go before thumbnail requests, the newest first; a thumbnail
-// no longer wanted when its turn comes is dropped. The page sizes are read on the worker too,
+// waits for a page. Page requests go before thumbnail requests; a request no longer wanted when
+// its turn comes is dropped. The page sizes are read on the worker too,
 // between renders.
 #pragma once
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -28,6 +29,8 @@ QSizeF turned(const QSizeF &size, int degrees)
 PDFViewWithTouchBar::PDFViewWithTouchBar(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_cache(CachedPages)
+    , m_wantedTop(std::make_shared<std::atomic<int>>(0))
+    , m_wantedBottom(std::make_shared<std::atomic<int>>(std::numeric_limits<int>::max()))
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
@@ -77,6 +80,9 @@ void PDFViewWithTouchBar::setDocument(PDFNSDocument *document, PDFRenderQueue *q
     }
     m_currentPage = 0;
     layoutDocumentView();
+    // The first page renders while the window is still being made.
+    if (pageCount() > 0)
+        requestPage(0);
 }
 
 PDFDocumentWindowController *PDFViewWithTouchBar::windowController() const
@@ -241,6 +247,11 @@ void PDFViewWithTouchBar::requestPage(int page)
     request.rotation = m_document->rotationDifferenceOfPage(page);
     request.priority = PDFRenderQueue::Priority::Page;
     request.key = key;
+    const QRect rect = m_pageRects.at(page);
+    request.stillWanted = [top = rect.top(), bottom = rect.bottom(), wantedTop = m_wantedTop,
+                           wantedBottom = m_wantedBottom] {
+        return bottom >= wantedTop->load() && top <= wantedBottom->load();
+    };
     m_queue->render(std::move(request));
 }
 
@@ -265,6 +276,8 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
     const QRect visible = viewport()->rect().translated(-offset);
     // One screen ahead as well.
     const QRect wanted = visible.adjusted(0, 0, 0, visible.height());
+    m_wantedTop->store(wanted.top());
+    m_wantedBottom->store(wanted.bottom());
     auto it = std::lower_bound(m_pageRects.cbegin(), m_pageRects.cend(), wanted.top(),
                                [](const QRect &rect, int y) { return rect.bottom() < y; });
     QList<int> painted;

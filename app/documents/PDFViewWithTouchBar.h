@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QSizeF>
 
+#include <atomic>
+#include <memory>
+
 class PDFDocumentWindowController;
 class PDFNSDocument;
 class PDFRenderQueue;
@@ -116,4 +119,8 @@ private:
     bool m_scrollingToPage = false;
     QCache<quint64, QImage> m_cache;
     QSet<quint64> m_pending;
+    // What the last paint wanted, in document coordinates; read by the worker to drop pages
+    // scrolled away.
+    std::shared_ptr<std::atomic<int>> m_wantedTop;
+    std::shared_ptr<std::atomic<int>> m_wantedBottom;
 };
