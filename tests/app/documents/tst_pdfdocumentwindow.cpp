@@ -43,6 +43,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void opensOnTheFirstPageWithoutThumbnails_data();
     void opensOnTheFirstPageWithoutThumbnails();
     void dividerStaysWithinItsLimits_data();
     void dividerStaysWithinItsLimits();
@@ -53,9 +54,10 @@ private Q_SLOTS:
     void thumbnailsPageTheViewAndFollowIt();
     void turnedPageIsShownTurned();
     void printingTurnsPagesToThePaper();
+    void revertShowsTheFileAgain();
 
 private:
-    PDFDocumentWindowController *openWindow();
+    PDFDocumentWindowController *openWindow(const QString &name = QStringLiteral("plain.pdf"));
 
     QTemporaryDir m_home;
     QTemporaryDir m_fixtures;
@@ -70,6 +72,9 @@ void TestPDFDocumentWindow::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::setBeepHandlerForTesting([] {});
     QVERIFY(pdffixtures::writeThreePages(m_fixtures.filePath(QStringLiteral("plain.pdf"))));
+    QVERIFY(pdffixtures::encrypt(m_fixtures.filePath(QStringLiteral("plain.pdf")),
+                                 m_fixtures.filePath(QStringLiteral("encrypted.pdf"))));
+    PDFNSDocument::setPasswordProvider([](const QString &) { return pdffixtures::UserPassword; });
 }
 
 void TestPDFDocumentWindow::init()
@@ -89,11 +94,11 @@ void TestPDFDocumentWindow::cleanup()
     QDir(DocumentVersions::versionsFolder()).removeRecursively();
 }
 
-PDFDocumentWindowController *TestPDFDocumentWindow::openWindow()
+PDFDocumentWindowController *TestPDFDocumentWindow::openWindow(const QString &name)
 {
     Document *opened = nullptr;
     m_controller->openDocumentWithContentsOfURL(
-        QUrl::fromLocalFile(m_fixtures.filePath(QStringLiteral("plain.pdf"))), true,
+        QUrl::fromLocalFile(m_fixtures.filePath(name)), true,
         [&](Document *document, bool, const platform::Error &) { opened = document; });
     m_document = qobject_cast<PDFNSDocument *>(opened);
     if (!m_document)
@@ -105,9 +110,18 @@ PDFDocumentWindowController *TestPDFDocumentWindow::openWindow()
     return window;
 }
 
+void TestPDFDocumentWindow::opensOnTheFirstPageWithoutThumbnails_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "plain.pdf";
+    // The pages render with the password the document was opened with.
+    QTest::newRow("encrypted") << "encrypted.pdf";
+}
+
 void TestPDFDocumentWindow::opensOnTheFirstPageWithoutThumbnails()
 {
-    PDFDocumentWindowController *window = openWindow();
+    QFETCH(QString, name);
+    PDFDocumentWindowController *window = openWindow(name);
     QVERIFY(window);
     QVERIFY(window->window()->isVisible());
     QVERIFY(!window->isSidebarVisible());
@@ -300,6 +314,25 @@ void TestPDFDocumentWindow::printingTurnsPagesToThePaper()
     QVERIFY(right >= left);
     QVERIFY2(bottom - top > right - left,
              qPrintable(QStringLiteral("%1x%2").arg(right - left).arg(bottom - top)));
+}
+
+void TestPDFDocumentWindow::revertShowsTheFileAgain()
+{
+    PDFDocumentWindowController *window = openWindow();
+    QVERIFY(window);
+    PDFViewWithTouchBar *view = window->pdfView();
+    window->rotateAction();
+    QVERIFY(view->pageRect(0).width() > view->pageRect(0).height());
+    platform::Error error;
+    QVERIFY(
+        m_document->revertToContentsOfURL(m_document->fileURL(), m_document->fileType(), &error));
+    QCOMPARE(m_document->rotationOfPage(0), 0);
+    QVERIFY(!m_document->isDocumentEdited());
+    QVERIFY(view->pageRect(0).width() < view->pageRect(0).height());
+    QVERIFY(!window->undoToolbarItem()->isEnabled());
+    QSignalSpy painted(view, &PDFViewWithTouchBar::pagePainted);
+    view->viewport()->update();
+    QVERIFY(fixtures::waitUntil([&] { return painted.contains(QVariantList {0}); }));
 }
 
 QTEST_MAIN(TestPDFDocumentWindow)
