@@ -204,15 +204,26 @@ int main(int argc, char **argv)
         if (!paintedAt.contains(page))
             paintedAt.insert(page, clock.nsecsElapsed() / 1e6);
     });
+    QHash<int, double> leftView;
+    int firstInView = -1;
+    int lastInView = -1;
     const auto noteRowsInView = [&] {
         const QModelIndex first = thumbnails->indexAt(QPoint(1, 1));
         const QModelIndex last =
             thumbnails->indexAt(QPoint(1, thumbnails->viewport()->height() - 1));
+        const int from = first.isValid() ? first.row() : 0;
         const int to = last.isValid() ? last.row() : Pages - 1;
-        for (int row = first.isValid() ? first.row() : 0; row <= to; ++row) {
-            if (!cameIntoView.contains(row))
-                cameIntoView.insert(row, clock.nsecsElapsed() / 1e6);
+        const double now = clock.nsecsElapsed() / 1e6;
+        for (int row = std::max(0, firstInView); row <= lastInView; ++row) {
+            if ((row < from || row > to) && !leftView.contains(row))
+                leftView.insert(row, now);
         }
+        for (int row = from; row <= to; ++row) {
+            if (!cameIntoView.contains(row))
+                cameIntoView.insert(row, now);
+        }
+        firstInView = from;
+        lastInView = to;
     };
     const int rowHeight = thumbnails->visualRect(thumbnails->model()->index(0, 0)).height();
     bench::StallMeter meter;
@@ -226,27 +237,39 @@ int main(int argc, char **argv)
         bar->setValue(bar->value() + RowsPerStep * rowHeight);
         noteRowsInView();
     }
-    // The last rows get their time.
+    // The rows in view at the end get their time.
     fixtures::waitUntil([&] {
-        for (auto it = cameIntoView.cbegin(); it != cameIntoView.cend(); ++it) {
-            if (!paintedAt.contains(it.key()))
+        for (int row = firstInView; row <= lastInView; ++row) {
+            if (!paintedAt.contains(row))
                 return false;
         }
         return true;
     });
     const double stall = meter.stop();
+    // A row is late when it was not painted within the budget while in view; a row that left
+    // the view sooner, unpainted, is counted apart.
     QList<double> latencies;
     int late = 0;
+    int leftUnpainted = 0;
     for (auto it = cameIntoView.cbegin(); it != cameIntoView.cend(); ++it) {
-        const double latency = paintedAt.value(it.key(), 1e9) - it.value();
-        latencies.append(latency);
-        late += latency > PaintBudgetMs;
+        const double left = leftView.value(it.key(), 1e300);
+        const double painted = paintedAt.value(it.key(), 1e300);
+        if (painted <= left) {
+            const double latency = painted - it.value();
+            latencies.append(latency);
+            late += latency > PaintBudgetMs;
+        } else if (left - it.value() > PaintBudgetMs) {
+            ++late;
+        } else {
+            ++leftUnpainted;
+        }
     }
-    std::printf("scroll: %lld rows came into view; painted after median %.1fms, longest %.1fms; "
-                "%d over %.0fms\n",
-                qint64(latencies.size()), median(latencies),
+    std::printf("scroll: %lld rows came into view; %lld painted while in view, after median "
+                "%.1fms, longest %.1fms; %d left the view within %.0fms unpainted; %d over "
+                "%.0fms\n",
+                qint64(cameIntoView.size()), qint64(latencies.size()), median(latencies),
                 latencies.isEmpty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()),
-                late, PaintBudgetMs);
+                leftUnpainted, PaintBudgetMs, late, PaintBudgetMs);
     std::printf("scroll: longest main-thread stall %.1fms (target under 50ms)\n", stall);
 
     // The thumbnail's time, one row at a time: from coming into view to painted.
@@ -255,7 +278,8 @@ int main(int argc, char **argv)
     const QSize side = thumbnails->thumbnailSize();
     QPdfDocument reference;
     reference.load(path);
-    for (int row = 0; row < Pages; row += 5) {
+    // Rows far enough apart that none was in view or asked for ahead at the row before.
+    for (int row = 0; row < Pages; row += 13) {
         bool painted = false;
         const auto connection = QObject::connect(thumbnails, &PDFThumbnailView::thumbnailPainted,
                                                  [&](int page) { painted |= page == row; });

@@ -43,12 +43,9 @@ void PDFRenderQueue::render(Request request)
 {
     {
         std::lock_guard lock(m_mutex);
-        // Pages in the order asked (those in view come first); the newest thumbnails first, as
-        // they are the ones scrolled to.
-        if (request.priority == Priority::Page)
-            m_pages.push_back(std::move(request));
-        else
-            m_thumbnails.push_front(std::move(request));
+        // In the order asked: a paint asks from the top down. Rows scrolled away meanwhile are
+        // dropped when their turn comes, so a fast scroll does not make the rows in view wait.
+        (request.priority == Priority::Page ? m_pages : m_thumbnails).push_back(std::move(request));
     }
     m_wake.notify_all();
 }

@@ -100,8 +100,12 @@ PDFThumbnailView::PDFThumbnailView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &PDFThumbnailView::noteRowsInView);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        noteRowsInView();
+        // The rows now in view are asked for at once, not at the paint that follows.
+        for (int row = m_firstInView->load(); row <= m_lastInView->load() && row >= 0; ++row)
+            thumbnailForPage(row);
+    });
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (m_pdfView && index.isValid())
             m_pdfView->goToPage(index.row());
