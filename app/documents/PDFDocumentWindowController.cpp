@@ -91,9 +91,8 @@ void PDFDocumentWindowController::windowDidLoad()
     toolbar->addSeparator();
     m_thumbnailsToolbarItem = addItem("view-sidetree", "Thumbnails",
                                       &PDFDocumentWindowController::thumbnailsToolbarAction);
+    // Its checked state is the item's active state.
     m_thumbnailsToolbarItem->setCheckable(true);
-    // The item's state changes only through its action.
-    disconnect(m_thumbnailsToolbarItem, &QAction::toggled, nullptr, nullptr);
     m_zoomOutToolbarItem = addItem("zoom-out", "Zoom Out", [this] {
         m_pdfView->zoomOut();
         validatePDFToolbarItems();
