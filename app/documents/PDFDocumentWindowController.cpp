@@ -22,6 +22,16 @@ namespace {
 // Where the divider stands when the thumbnails first show.
 constexpr int InitialSidebarWidth = 160;
 
+// The thumbnails pane: the splitter gives a pane its size hint when it shows again, so the hint
+// is the width the pane should come back at.
+class ThumbnailsPane : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QSize(preferredWidth, QWidget::sizeHint().height()); }
+    int preferredWidth = InitialSidebarWidth;
+};
+
 } // namespace
 
 std::shared_ptr<PDFPagePageAndRotationInfo>
@@ -56,7 +66,7 @@ QMainWindow *PDFDocumentWindowController::makeWindow()
 
     m_mainSplitView = new QSplitter(Qt::Horizontal, window);
     m_mainSplitView->setChildrenCollapsible(false);
-    m_thumbnailsPane = new QWidget(m_mainSplitView);
+    m_thumbnailsPane = new ThumbnailsPane(m_mainSplitView);
     m_thumbnailsPane->setMinimumWidth(MinimumSidebarWidth);
     m_thumbnailsPane->setMaximumWidth(MaximumSidebarWidth);
     auto *paneLayout = new QVBoxLayout(m_thumbnailsPane);
@@ -265,13 +275,10 @@ void PDFDocumentWindowController::hideSidebar()
 
 void PDFDocumentWindowController::showSidebar()
 {
+    const int sidebar = m_sidebarWidth > 0 ? m_sidebarWidth : InitialSidebarWidth;
+    static_cast<ThumbnailsPane *>(m_thumbnailsPane.data())->preferredWidth = sidebar;
     m_thumbnailsPane->show();
     const int total = m_mainSplitView->width() - m_mainSplitView->handleWidth();
-    const int sidebar =
-        std::clamp(m_thumbnailsPane->width() > 1 && m_thumbnailsPane->width() <= MaximumSidebarWidth
-                       ? m_thumbnailsPane->width()
-                       : InitialSidebarWidth,
-                   MinimumSidebarWidth, MaximumSidebarWidth);
     m_mainSplitView->setSizes({sidebar, std::max(0, total - sidebar)});
     m_pdfThumbnailView->scrollTo(m_pdfThumbnailView->currentIndex());
 }

@@ -163,6 +163,11 @@ void TestPDFDocumentWindow::dividerStaysWithinItsLimits()
     // The pages take the rest.
     QCOMPARE(window->pdfView()->x(), handle->geometry().right() + 1);
     QCOMPARE(window->pdfView()->geometry().right(), split->rect().right());
+    // Hidden and shown again, the pane comes back at that width.
+    window->toggleSidebarVisibility();
+    QVERIFY(!window->isSidebarVisible());
+    window->toggleSidebarVisibility();
+    QTRY_COMPARE(window->thumbnailsPane()->width(), width);
 }
 
 void TestPDFDocumentWindow::pagingItemsDisableAtTheEnds()
