@@ -29,6 +29,7 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <qpdf/QPDF.hh>
@@ -280,15 +281,29 @@ int main(int argc, char **argv)
     reference.load(path);
     // Rows far enough apart that none was in view or asked for ahead at the row before.
     for (int row = 0; row < Pages; row += 13) {
-        bool painted = false;
+        QSet<int> paintedRows;
         const auto connection = QObject::connect(thumbnails, &PDFThumbnailView::thumbnailPainted,
-                                                 [&](int page) { painted |= page == row; });
+                                                 [&](int page) { paintedRows.insert(page); });
         QElapsedTimer timer;
         timer.start();
         // Far from where the view was, so nothing is cached or asked for yet.
         thumbnails->scrollTo(thumbnails->model()->index(row, 0), QAbstractItemView::PositionAtTop);
-        fixtures::waitUntil([&] { return painted; }, fixtures::WaitTimeout, fixtures::Turn::Spin);
+        fixtures::waitUntil([&] { return paintedRows.contains(row); }, fixtures::WaitTimeout,
+                            fixtures::Turn::Spin);
         thumbOurs.append(timer.nsecsElapsed() / 1e6);
+        // The other rows in view finish too, so neither side shares the renderer.
+        const QModelIndex last =
+            thumbnails->indexAt(QPoint(1, thumbnails->viewport()->height() - 1));
+        const int to = last.isValid() ? last.row() : Pages - 1;
+        fixtures::waitUntil(
+            [&] {
+                for (int other = row; other <= to; ++other) {
+                    if (!paintedRows.contains(other))
+                        return false;
+                }
+                return true;
+            },
+            fixtures::WaitTimeout, fixtures::Turn::Spin);
         QObject::disconnect(connection);
         const QSize size =
             reference.pagePointSize(row).scaled(QSizeF(side), Qt::KeepAspectRatio).toSize();
