@@ -162,7 +162,7 @@ bool PDFNSDocument::readFromData(const QByteArray &data, const QString &, platfo
     // The stored rotations matter only once a page turns: they are read once the first page
     // has rendered (or when asked for sooner), so the two do not compete.
     connect(m_renderQueue, &PDFRenderQueue::rendered, this, &PDFNSDocument::startReadingRotations,
-            Qt::SingleShotConnection);
+            Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
     return true;
 }
 
