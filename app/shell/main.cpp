@@ -3,6 +3,7 @@
 #include "documents/DocumentController.h"
 #include "documents/ImageDocument.h"
 #include "documents/MediaPlayerDocument.h"
+#include "documents/PDFNSDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
@@ -157,6 +158,9 @@ int main(int argc, char *argv[])
     documentController.registerDocumentClass(
         QStringLiteral("ImageDocument"), ImageDocument::readableTypes(),
         DocumentController::Role::Editor, [] { return new ImageDocument; });
+    documentController.registerDocumentClass(
+        QStringLiteral("PDFNSDocument"), PDFNSDocument::readableTypes(),
+        DocumentController::Role::Viewer, [] { return new PDFNSDocument; });
     partners.documentQuitReview = &documentController;
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {

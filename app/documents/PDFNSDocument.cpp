@@ -1,0 +1,246 @@
+#include "documents/PDFNSDocument.h"
+
+#include "documents/BaseDocumentWindowController.h"
+#include "documents/DocumentStrings.h"
+#include "documents/PDFDocumentWindowController.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPdfDocument>
+
+namespace {
+
+const char *const OSStatusErrorDomain = "NSOSStatusErrorDomain";
+constexpr qint64 UnreadableDocumentCode = -4;
+
+PDFNSDocument::PasswordProvider &passwordProvider()
+{
+    static PDFNSDocument::PasswordProvider provider;
+    return provider;
+}
+
+std::optional<QString> askForPassword(const QString &displayName)
+{
+    if (passwordProvider())
+        return passwordProvider()(displayName);
+    bool accepted = false;
+    const QString password = QInputDialog::getText(
+        nullptr, documentsText("Password"),
+        documentsText("The document “%1” is protected with a password. Enter it to open the "
+                      "document.")
+            .arg(displayName),
+        QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return password;
+}
+
+platform::Error unreadableError()
+{
+    return platform::Error(QLatin1String(OSStatusErrorDomain), UnreadableDocumentCode);
+}
+
+} // namespace
+
+PDFNSDocument::PDFNSDocument(QObject *parent)
+    : BaseDocument(parent)
+{
+    connect(this, &Document::didSave, this, &PDFNSDocument::readWhatWasWritten);
+}
+
+PDFNSDocument::~PDFNSDocument()
+{
+    if (m_contents.valid())
+        m_contents.wait();
+}
+
+QStringList PDFNSDocument::readableTypes()
+{
+    return {QStringLiteral("application/pdf")};
+}
+
+void PDFNSDocument::setPasswordProvider(PasswordProvider provider)
+{
+    passwordProvider() = std::move(provider);
+}
+
+int PDFNSDocument::pageCount() const
+{
+    return m_pdfDocument ? m_pdfDocument->pageCount() : 0;
+}
+
+void PDFNSDocument::startReadingRotations() const
+{
+    if (m_contents.valid() || m_data.isEmpty())
+        return;
+    m_contents = std::async(std::launch::async, [data = m_data, password = m_password] {
+                     return PDFPageRotations::read(data, password);
+                 }).share();
+}
+
+const PDFPageRotations::Contents &PDFNSDocument::contents() const
+{
+    static const PDFPageRotations::Contents none;
+    startReadingRotations();
+    return m_contents.valid() ? m_contents.get() : none;
+}
+
+int PDFNSDocument::fileRotationOfPage(int page) const
+{
+    return contents().rotations.value(page);
+}
+
+int PDFNSDocument::rotationOfPage(int page) const
+{
+    const auto shown = m_shownRotations.constFind(page);
+    return shown != m_shownRotations.cend() ? *shown : fileRotationOfPage(page);
+}
+
+int PDFNSDocument::rotationDifferenceOfPage(int page) const
+{
+    if (!m_shownRotations.contains(page))
+        return 0;
+    return PDFPageRotations::normalizedRotation(rotationOfPage(page) - fileRotationOfPage(page) +
+                                                360);
+}
+
+void PDFNSDocument::setRotationOfPage(int page, int degrees)
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    m_shownRotations.insert(page, PDFPageRotations::normalizedRotation(degrees));
+    Q_EMIT pageRotationChanged(page);
+}
+
+bool PDFNSDocument::isSigned() const
+{
+    return contents().isSigned;
+}
+
+bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
+{
+    auto *document = new QPdfDocument(this);
+    auto *buffer = new QBuffer(document);
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    document->load(buffer);
+    QString password;
+    if (document->error() == QPdfDocument::Error::IncorrectPassword) {
+        const std::optional<QString> answer = askForPassword(displayName());
+        if (answer) {
+            password = *answer;
+            document->setPassword(password);
+            buffer->seek(0);
+            document->load(buffer);
+        }
+    }
+    if (document->error() != QPdfDocument::Error::None ||
+        document->status() != QPdfDocument::Status::Ready) {
+        delete document;
+        platform::setError(error, unreadableError());
+        return false;
+    }
+    if (m_contents.valid())
+        m_contents.wait();
+    m_contents = {};
+    delete m_pdfDocument.data();
+    m_pdfDocument = document;
+    m_data = data;
+    m_password = password;
+    m_shownRotations.clear();
+    m_written.reset();
+    renderFrom(data);
+    return true;
+}
+
+bool PDFNSDocument::readFromData(const QByteArray &data, const QString &, platform::Error *error)
+{
+    if (!load(data, error))
+        return false;
+    // The stored rotations matter only once a page turns: they are read once the first page
+    // has rendered (or when asked for sooner), so the two do not compete.
+    connect(m_renderQueue, &PDFRenderQueue::rendered, this, &PDFNSDocument::startReadingRotations,
+            Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+    return true;
+}
+
+QByteArray PDFNSDocument::dataOfType(const QString &, platform::Error *error) const
+{
+    QList<int> rotations;
+    for (int page = 0; page < pageCount(); ++page)
+        rotations.append(rotationOfPage(page));
+    QByteArray written;
+    if (!PDFPageRotations::write(m_data, m_password, rotations, &written, nullptr)) {
+        platform::setError(error, unreadableError());
+        return {};
+    }
+    m_written = Written {written, rotations};
+    return written;
+}
+
+void PDFNSDocument::renderFrom(const QByteArray &data)
+{
+    if (!m_renderQueue)
+        m_renderQueue = new PDFRenderQueue(this);
+    m_renderQueue->setDocumentData(data, m_password);
+}
+
+void PDFNSDocument::readWhatWasWritten()
+{
+    if (!m_written)
+        return;
+    const Written written = std::move(*m_written);
+    m_written.reset();
+    const bool wasSigned = isSigned();
+    const QHash<int, int> shown = m_shownRotations;
+    const QString password = m_password;
+    auto *document = new QPdfDocument(this);
+    auto *buffer = new QBuffer(document);
+    buffer->setData(written.data);
+    buffer->open(QIODevice::ReadOnly);
+    document->setPassword(password);
+    document->load(buffer);
+    if (document->status() != QPdfDocument::Status::Ready) {
+        delete document;
+        return;
+    }
+    delete m_pdfDocument.data();
+    m_pdfDocument = document;
+    m_data = written.data;
+    renderFrom(written.data);
+    std::promise<PDFPageRotations::Contents> now;
+    PDFPageRotations::Contents contents;
+    contents.ok = true;
+    contents.isSigned = wasSigned;
+    contents.rotations = written.rotations;
+    now.set_value(contents);
+    m_contents = now.get_future().share();
+    // What is shown stays; a page differs from the file only where it turned since.
+    m_shownRotations.clear();
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        if (it.value() != written.rotations.value(it.key()))
+            m_shownRotations.insert(it.key(), it.value());
+    }
+    Q_EMIT documentReloaded();
+}
+
+void PDFNSDocument::printDocument()
+{
+    const QList<BaseDocumentWindowController *> controllers = windowControllers();
+    if (auto *controller = qobject_cast<PDFDocumentWindowController *>(controllers.value(0)))
+        controller->printPDF();
+}
+
+bool PDFNSDocument::validateMenuItem(QAction *menuItem) const
+{
+    if (menuItem && menuItem->data().toInt() == UnavailableMenuItemTag)
+        return false;
+    return BaseDocument::validateMenuItem(menuItem);
+}
+
+void PDFNSDocument::makeWindowControllers()
+{
+    addWindowController(new PDFDocumentWindowController(this));
+}
