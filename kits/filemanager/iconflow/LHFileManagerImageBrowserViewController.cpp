@@ -290,12 +290,25 @@ void LHFileManagerImageBrowserViewController::enterItem(const ItemPtr &item)
     changeCurrentDirectoryWithItemModifyNavyStack(item, false);
 }
 
+namespace {
+
+// The stack's current folder; a link on the stack is followed again, as it may point elsewhere
+// by now.
+LHFileURLImageBrowserItemPtr currentStackItem(const LHDirectoryNavigationStack *stack)
+{
+    const QUrl link = stack->isCurrentAlias() ? stack->URLForCurrentAliasUnresolvedOrNil() : QUrl();
+    return LHFileURLImageBrowserItem::itemWithFileURL(link.isEmpty() ? stack->currentDirectoryURL()
+                                                                     : link);
+}
+
+} // namespace
+
 void LHFileManagerImageBrowserViewController::goBackward()
 {
     LHDirectoryNavigationStack *stack = navigationStack();
     if (!stack || !stack->goBackward())
         return;
-    enterItem(LHFileURLImageBrowserItem::itemWithFileURL(stack->currentDirectoryURL()));
+    enterItem(currentStackItem(stack));
 }
 
 void LHFileManagerImageBrowserViewController::goForward()
@@ -303,7 +316,7 @@ void LHFileManagerImageBrowserViewController::goForward()
     LHDirectoryNavigationStack *stack = navigationStack();
     if (!stack || !stack->goForward())
         return;
-    enterItem(LHFileURLImageBrowserItem::itemWithFileURL(stack->currentDirectoryURL()));
+    enterItem(currentStackItem(stack));
 }
 
 bool LHFileManagerImageBrowserViewController::canNavigateBackward() const
