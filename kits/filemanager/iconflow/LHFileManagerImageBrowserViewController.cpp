@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <algorithm>
 
 const char LHFMVKIconViewFontSizeChanged[] = "LHFMVKIconViewFontSizeChanged";
 
@@ -739,12 +740,22 @@ platform::IndexPathSet
 LHFileManagerImageBrowserViewController::collectionViewShouldSelectItemsAtIndexPaths(
     LHImageBrowserCollectionView *, const platform::IndexPathSet &indexPaths)
 {
+    const auto all = _fileTree ? _fileTree->allItemsInRoot() : nullptr;
+    if (!all)
+        return {};
+    // One read of the list for the whole proposal (select-all proposes every item), and a new
+    // set only when something must be left out.
+    const qsizetype count = all->count();
+    const auto refused = [&](const platform::IndexPath &path) {
+        return path.section != 0 || path.item < 0 || path.item >= count ||
+            all->at(qsizetype(path.item))->isItemCurrentlyBeingCopied();
+    };
+    if (std::none_of(indexPaths.cbegin(), indexPaths.cend(), refused))
+        return indexPaths;
     platform::IndexPathSet allowed;
-    for (const platform::IndexPath &path : indexPaths) {
-        const ItemPtr item = itemAtIndexPath(path);
-        if (item && !item->isItemCurrentlyBeingCopied())
+    for (const platform::IndexPath &path : indexPaths)
+        if (!refused(path))
             allowed.insert(path);
-    }
     return allowed;
 }
 
@@ -754,16 +765,32 @@ void LHFileManagerImageBrowserViewController::selectionDidChange()
         return;
     platform::IndexPathSet current = _imageBrowserView->selectionIndexPaths();
     // The grid asks nobody before it selects: items being copied are taken out afterwards.
-    const platform::IndexPathSet added = current - m_lastSelection;
+    platform::IndexPathSet added;
+    if (m_lastSelection.isEmpty()) {
+        added = current;
+    } else {
+        for (const platform::IndexPath &path : std::as_const(current))
+            if (!m_lastSelection.contains(path))
+                added.insert(path);
+    }
     const platform::IndexPathSet allowed =
         collectionViewShouldSelectItemsAtIndexPaths(_imageBrowserView, added);
     if (allowed.size() != added.size()) {
-        current = (current - added) + allowed;
+        for (const platform::IndexPath &path : std::as_const(added))
+            if (!allowed.contains(path))
+                current.remove(path);
         m_adjustingSelection = true;
         _imageBrowserView->setSelectionIndexPaths(current);
         m_adjustingSelection = false;
     }
-    const platform::IndexPathSet removed = m_lastSelection - current;
+    platform::IndexPathSet removed;
+    if (current.isEmpty()) {
+        removed = m_lastSelection;
+    } else {
+        for (const platform::IndexPath &path : std::as_const(m_lastSelection))
+            if (!current.contains(path))
+                removed.insert(path);
+    }
     m_lastSelection = current;
     if (!allowed.isEmpty())
         collectionViewDidSelectItemsAtIndexPaths(_imageBrowserView, allowed);
@@ -786,16 +813,16 @@ void LHFileManagerImageBrowserViewController::collectionViewDidSelectItemsAtInde
             panel->reloadData();
         }
     }
-    if (_fileTree && _imageBrowserView)
-        _fileTree->setSelectedIndexPaths(_imageBrowserView->selectionIndexPaths());
+    if (_fileTree)
+        _fileTree->setSelectedIndexPaths(m_lastSelection);
     validateTouchbarItems();
 }
 
 void LHFileManagerImageBrowserViewController::collectionViewDidDeselectItemsAtIndexPaths(
     LHImageBrowserCollectionView *, const platform::IndexPathSet &)
 {
-    if (_fileTree && _imageBrowserView)
-        _fileTree->setSelectedIndexPaths(_imageBrowserView->selectionIndexPaths());
+    if (_fileTree)
+        _fileTree->setSelectedIndexPaths(m_lastSelection);
     validateTouchbarItems();
 }
 
