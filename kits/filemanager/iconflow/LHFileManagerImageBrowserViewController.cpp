@@ -7,6 +7,7 @@
 #include "filemanager/model/ViewExtras.h"
 #include "filemanager/model/WorkspaceExtras.h"
 
+#include "imagebrowser/LHIBVKColors.h"
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 #include "imagebrowser/LHImageBrowserCollectionViewCell.h"
 #include "imagebrowser/LHImageBrowserCollectionViewScrollView.h"
@@ -626,6 +627,12 @@ void LHFileManagerImageBrowserViewController::setDarkModeEnabled(bool enabled)
         applyDarkMode();
 }
 
+QString LHFileManagerImageBrowserViewController::appearanceName() const
+{
+    return darkModeEnabled() ? QString::fromLatin1(LHAppearanceNameVibrantDark)
+                             : QStringLiteral("NSAppearanceNameAqua");
+}
+
 void LHFileManagerImageBrowserViewController::applyDarkMode()
 {
     if (!_imageBrowserView)
@@ -638,11 +645,11 @@ void LHFileManagerImageBrowserViewController::applyDarkMode()
         palette.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
         palette.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
         palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-        view->setProperty("appearance", QStringLiteral("vibrantDark"));
+        view->setProperty("appearance", appearanceName());
         _imageBrowserView->useDefaultDarkModePlaceholderImage();
     } else {
         palette.setColor(QPalette::Base, Qt::white);
-        view->setProperty("appearance", QStringLiteral("aqua"));
+        view->setProperty("appearance", appearanceName());
         _imageBrowserView->registerCustomPlaceholderImage(QImage());
     }
     view->setPalette(palette);
@@ -846,6 +853,7 @@ LHFileManagerImageBrowserViewController::collectionViewItemForRepresentedObjectA
         _imageBrowserView->makeCellAtIndexPathRepresentedObjectForCell(indexPath, item);
     if (!cell)
         return nullptr;
+    cell->setAppearance(appearanceName());
     cell->setTitle(item->fileTitle());
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(int(fontSize()));

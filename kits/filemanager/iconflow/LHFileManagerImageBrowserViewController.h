@@ -253,6 +253,8 @@ public:
 private:
     void viewDidAppear();
     void applyDarkMode();
+    // The cells' appearance: the dark one while dark mode is on.
+    QString appearanceName() const;
     void reloadKeepingSelection(bool visibleOnly);
     void restoreScrollPosition();
     void synchronizeIconSize();
