@@ -479,6 +479,9 @@ void LHFileManagerImageBrowserViewController::collectionViewDidReloadData(
             _isWaitingToRestoreScrollPosition = true;
         synchronizeIconSize();
     }
+    // A reload may drop the selection without announcing it.
+    if (_imageBrowserView)
+        m_lastSelection = _imageBrowserView->selectionIndexPaths();
     updateEmptyFolderLabel();
 }
 
@@ -544,6 +547,17 @@ void LHFileManagerImageBrowserViewController::directoryTreeDidUpdate(LHDirectory
     } else {
         _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
     }
+    // Setting an unchanged selection announces nothing, yet the item count may have changed.
+    m_lastSelection = _imageBrowserView->selectionIndexPaths();
+    updateSelectionStatus();
+}
+
+void LHFileManagerImageBrowserViewController::updateSelectionStatus()
+{
+    if (!_fileTree)
+        return;
+    const auto all = _fileTree->allItemsInRoot();
+    _updateStatusDisplayStringWithNumberOfItems(all ? all->count() : 0, m_lastSelection.size());
 }
 
 void LHFileManagerImageBrowserViewController::directoryTreeWillBeginSorting(LHDirectoryTree *)
@@ -803,10 +817,7 @@ void LHFileManagerImageBrowserViewController::selectionDidChange()
         collectionViewDidSelectItemsAtIndexPaths(_imageBrowserView, allowed);
     if (!removed.isEmpty())
         collectionViewDidDeselectItemsAtIndexPaths(_imageBrowserView, removed);
-    if (_fileTree) {
-        const auto all = _fileTree->allItemsInRoot();
-        _updateStatusDisplayStringWithNumberOfItems(all ? all->count() : 0, current.size());
-    }
+    updateSelectionStatus();
 }
 
 void LHFileManagerImageBrowserViewController::collectionViewDidSelectItemsAtIndexPaths(
@@ -1013,6 +1024,12 @@ void LHFileManagerImageBrowserViewController::quicklookTouchbarItemAction(QObjec
         panel->makeKeyAndOrderFront();
         panel->reloadData();
     }
+}
+
+void LHFileManagerImageBrowserViewController::showSettings(QObject *)
+{
+    if (LHFileManagerImageBrowserViewControllerDelegate *d = imageBrowserDelegate())
+        d->userRequestedSettingsFromFileManagerImageBrowserViewController(this);
 }
 
 // ---- Preview panel ---------------------------------------------------------------------------

@@ -235,6 +235,8 @@ public Q_SLOTS:
     void arrangeFilesBySizeDescending(QObject *sender) override;
     void arrangeFilesByDateAddedDescending(QObject *sender) override;
     void quicklookTouchbarItemAction(QObject *sender) override;
+    // The context menu's settings item: the pane shows the settings.
+    void showSettings(QObject *sender) override;
 
 Q_SIGNALS:
     void titleChanged(const QString &title);
@@ -263,6 +265,7 @@ private:
     void saveState(bool inBackground);
     void releaseTree();
     void selectionDidChange();
+    void updateSelectionStatus();
     void enterItem(const LHFileURLImageBrowserItemPtr &item);
     LHFileURLImageBrowserItemPtr itemAtIndexPath(const platform::IndexPath &indexPath) const;
     void prepareRightClickMenuForItems(const LHFileURLImageBrowserItemArray &items);

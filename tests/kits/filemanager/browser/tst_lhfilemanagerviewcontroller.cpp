@@ -77,6 +77,8 @@ private Q_SLOTS:
     void statusTextFollowsOnlyTheVisibleChild();
     void renameInTheVisibleViewPausesTheWatcher();
     void reportsReachTheHost();
+    void capabilitiesReachTheIconView_data();
+    void capabilitiesReachTheIconView();
     void iconViewTeardownIsScheduledAfterFourSeconds();
 
 private:
@@ -151,6 +153,7 @@ void TestLHFileManagerViewController::enteringAndGoingBack()
     QVERIFY(fixtures::waitForItems(icon, 1));
     QCOMPARE(pathOf(pane->currentDirectoryURL()), folder.path(u"A/B"_qs));
     QCOMPARE(pane->title(), u"B"_qs);
+    QCOMPARE(pane->selectionStatusDisplayString(), u"1 item"_qs);
     QCOMPARE(directories.size(), 1);
     QVERIFY(pane->canNavigateBackward());
     QVERIFY(!pane->canNavigateForward());
@@ -365,13 +368,51 @@ void TestLHFileManagerViewController::reportsReachTheHost()
     icon->collectionViewDidDoubleClickOnItemAtIndexPath(icon->imageBrowserView(),
                                                         platform::IndexPath(0, 0));
     QCOMPARE(m_host.opened, QList<QList<QUrl>>({{icon->fileTree()->objectAtIndex(0)->fileURL()}}));
-    pane->userRequestedSettingsFromFileManagerImageBrowserViewController(icon);
+    icon->showSettings(nullptr);
     QCOMPARE(m_host.settingsRequests, 1);
     // The icon view shares the pane's token and undo manager.
     QCOMPARE(icon->filemanagerViewControllerContextToken(), pane->senderContextToken());
     QVERIFY(!pane->fileManagementUndoManagerExists());
     QCOMPARE(icon->fileManagementUndoManager(), pane->fileManagementUndoManager());
     QVERIFY(pane->fileManagementUndoManagerExists());
+}
+
+void TestLHFileManagerViewController::capabilitiesReachTheIconView_data()
+{
+    QTest::addColumn<bool>("setBeforeLoading");
+    QTest::newRow("set before the view loads") << true;
+    QTest::newRow("set while shown") << false;
+}
+
+void TestLHFileManagerViewController::capabilitiesReachTheIconView()
+{
+    QFETCH(bool, setBeforeLoading);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"a.txt"_qs));
+    std::unique_ptr<Pane> pane;
+    if (setBeforeLoading) {
+        pane = std::make_unique<Pane>(folder.folderURL());
+        pane->setCanRenameFiles(false);
+        pane->setIncludeHiddenFilesPolicy(2);
+        pane->view()->show();
+        QVERIFY(fixtures::waitForItems(pane->iconViewController(), 1));
+    } else {
+        pane = showPane(folder.folderURL(), 1);
+        QVERIFY(pane);
+        LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+        // A fresh pane's defaults are the icon view's.
+        QVERIFY(icon->canRenameFiles());
+        QVERIFY(icon->canTrashFiles());
+        QVERIFY(icon->canShowQuicklookPreviewPanel());
+        QVERIFY(!icon->canCreateTextFiles());
+        pane->setCanRenameFiles(false);
+        pane->setIncludeHiddenFilesPolicy(2);
+    }
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    QVERIFY(!icon->canRenameFiles());
+    QCOMPARE(icon->includeHiddenFilesPolicy(), 2);
+    QCOMPARE(icon->fileTree()->includeHiddenFilesPolicy(), 2);
+    QCOMPARE(icon->filemanagerViewControllerContextToken(), pane->senderContextToken());
 }
 
 void TestLHFileManagerViewController::iconViewTeardownIsScheduledAfterFourSeconds()
