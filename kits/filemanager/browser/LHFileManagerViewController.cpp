@@ -109,6 +109,14 @@ private:
     QPointer<LHFileManagerViewController> m_pane;
 };
 
+// The sidebar shows the pane's folder when it can.
+void selectURLInSidebar(QObject *sidebar, const QUrl &url)
+{
+    if (sidebar && sidebar->metaObject()->indexOfMethod("setSelectedURL(QUrl)") >= 0)
+        QMetaObject::invokeMethod(sidebar, "setSelectedURL", Qt::DirectConnection,
+                                  Q_ARG(QUrl, url));
+}
+
 } // namespace
 
 LHFileManagerViewController::LHFileManagerViewController(QObject *parent)
@@ -189,9 +197,7 @@ void LHFileManagerViewController::viewDidLoad()
     LHControlViewController::viewDidLoad();
     auto *icon = new LHFileManagerImageBrowserViewController(
         m_rootURL, _includeHiddenFilesPolicy, m_tempItemsNotedForShowInFileViewerArray, this);
-    if (_sidebar)
-        QMetaObject::invokeMethod(_sidebar, "setSelectedURL", Qt::DirectConnection,
-                                  Q_ARG(QUrl, m_rootURL));
+    selectURLInSidebar(_sidebar, m_rootURL);
     icon->setDelegate(this);
     QWidget *paneView = viewIfLoaded();
     QWidget *iconView = icon->view();
@@ -540,9 +546,7 @@ void LHFileManagerViewController::fileManagerImageBrowserViewControllerDidSelect
     setCurrentDirectoryURL(url);
     setTitle(controller->title());
     giveTreeToOtherControllers();
-    if (_sidebar)
-        QMetaObject::invokeMethod(_sidebar, "setSelectedURL", Qt::DirectConnection,
-                                  Q_ARG(QUrl, url));
+    selectURLInSidebar(_sidebar, url);
     synchronizeViewTypeWithDefaultViewTypeOfFileTree();
 }
 
