@@ -281,6 +281,8 @@ void TestLHFileManagerImageBrowserViewController::treeUpdateDuringRenameShowsAft
         grid, platform::IndexPath(0, 0)));
     grid->setInEditingSession(true);
     QVERIFY(folder.file(QStringLiteral("b.txt")));
+    // A rescan, so that the test does not depend on when the folder's watcher started.
+    controller->reload();
     QVERIFY(fixtures::waitUntil([&] { return controller->fileTree()->countOfItemsInRoot() == 2; }));
     // The tree has the new file; the grid keeps what it showed while the title is edited.
     controller->directoryTreeDidUpdate(controller->fileTree().get(), false);
