@@ -6,15 +6,21 @@
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 #include "filemanager/model/LHUserDefaults.h"
 
+#include "filemanager/operations/LHFileManagementUndoManager.h"
+
+#include "platform/desktop/UndoMenuValidation.h"
+#include "platform/runtime/MainQueue.h"
+
+#include <QFileInfo>
 #include <QMenu>
 #include <QUuid>
+#include <QWidget>
 
 #include <optional>
 
 const char LHFMVKHiddenFilesPolicyChangedNote[] = "LHFMVKHiddenFilesPolicyChangedNote";
 const char LHVMKChangedSaveColumnWidthInColumnViewNotification[] =
     "LHVMKChangedSaveColumnWidthInColumnViewNotification";
-const char LHFMVKIconViewFontSizeChanged[] = "LHFMVKIconViewFontSizeChanged";
 const char LHFMVKListViewFontSizeChanged[] = "LHFMVKListViewFontSizeChanged";
 
 namespace {
@@ -83,13 +89,77 @@ const QStringList &LHFileManagerViewController::capabilityKeyPaths()
     return paths;
 }
 
+LHFileManagerViewControllerDelegate::~LHFileManagerViewControllerDelegate() = default;
+
+namespace {
+
+// The pane's view: through it a display controller finds the pane's undo manager.
+class PaneView : public QWidget, public platform::UndoManagerProvider
+{
+public:
+    explicit PaneView(LHFileManagerViewController *pane)
+        : m_pane(pane)
+    { }
+    platform::UndoManager *undoManager() override
+    {
+        return m_pane ? m_pane->fileManagementUndoManager() : nullptr;
+    }
+
+private:
+    QPointer<LHFileManagerViewController> m_pane;
+};
+
+// The sidebar shows the pane's folder when it can.
+void selectURLInSidebar(QObject *sidebar, const QUrl &url)
+{
+    if (sidebar && sidebar->metaObject()->indexOfMethod("setSelectedURL(QUrl)") >= 0)
+        QMetaObject::invokeMethod(sidebar, "setSelectedURL", Qt::DirectConnection,
+                                  Q_ARG(QUrl, url));
+}
+
+} // namespace
+
 LHFileManagerViewController::LHFileManagerViewController(QObject *parent)
-    : QObject(parent)
+    : LHControlViewController(parent)
     , _shouldRestoreColumnWidthsBetweenApplicationLaunchesInColumnView(
           shouldRestoreColumnWidthsBetweenApplicationLaunchesInColumnViewClass())
     , _includeHiddenFilesPolicy(classIncludeHiddenFilesPolicy())
-    , _senderContextToken(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    commonSetUp();
+}
+
+LHFileManagerViewController::LHFileManagerViewController(
+    const QUrl &url, const LHFileURLImageBrowserItemArray &noteItems, QObject *parent)
+    : LHControlViewController(parent)
+    , _shouldRestoreColumnWidthsBetweenApplicationLaunchesInColumnView(
+          shouldRestoreColumnWidthsBetweenApplicationLaunchesInColumnViewClass())
+    , _includeHiddenFilesPolicy(classIncludeHiddenFilesPolicy())
+{
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    m_title = QFileInfo(path).fileName();
+    m_rootURL = url;
+    m_currentDirectoryURL = url;
+    commonSetUp();
+    m_tempItemsNotedForShowInFileViewerArray = noteItems;
+}
+
+LHFileManagerViewController *LHFileManagerViewController::initWithURLNoteURLsForShowInFileViewer(
+    const QUrl &url, const QList<QUrl> &urls, QObject *parent)
+{
+    LHFileURLImageBrowserItemArray items;
+    for (const QUrl &noted : urls)
+        if (LHFileURLImageBrowserItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(noted))
+            items.append(item);
+    return new LHFileManagerViewController(url, items, parent);
+}
+
+void LHFileManagerViewController::commonSetUp()
+{
+    m_viewType = 0;
+    _senderContextToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_selectionStatusDisplayString = QString(QLatin1String(""));
     connect(this, &LHFileManagerViewController::capabilitiesChanged, this,
             &LHFileManagerViewController::syncBOOLCapabilityPropertiesForClient);
     auto &center = platform::NotificationCenter::defaultCenter();
@@ -111,6 +181,476 @@ LHFileManagerViewController::~LHFileManagerViewController()
     auto &center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(_hiddenFilesObserver);
     center.removeObserver(_columnWidthsObserver);
+    for (const QMetaObject::Connection &connection : std::as_const(m_childConnections))
+        QObject::disconnect(connection);
+}
+
+// ---- The view and its children ---------------------------------------------------------------
+
+QWidget *LHFileManagerViewController::loadView()
+{
+    return new PaneView(this);
+}
+
+void LHFileManagerViewController::viewDidLoad()
+{
+    LHControlViewController::viewDidLoad();
+    auto *icon = new LHFileManagerImageBrowserViewController(
+        m_rootURL, _includeHiddenFilesPolicy, m_tempItemsNotedForShowInFileViewerArray, this);
+    selectURLInSidebar(_sidebar, m_rootURL);
+    icon->setDelegate(this);
+    QWidget *paneView = viewIfLoaded();
+    QWidget *iconView = icon->view();
+    iconView->setParent(paneView);
+    iconView->setGeometry(0, 0, paneView->width(), paneView->height());
+    iconView->show();
+    icon->setIsActiveViewController(true);
+    icon->setDarkModeEnabled(darkModeEnabled());
+    _icon = icon;
+    observeChild(icon);
+    syncBOOLCapabilityPropertiesForClient();
+    setTitle(icon->title());
+
+    m_navigationStack = icon->navigationStack();
+    if (m_navigationStack) {
+        m_navigationStack->setDirectoryOfColumnZeroInColumnView(currentDirectoryURL());
+        syncNavigationFlags();
+        connect(m_navigationStack, &LHDirectoryNavigationStack::canNavigateBackwardChanged, this,
+                &LHFileManagerViewController::syncNavigationFlags);
+        connect(m_navigationStack, &LHDirectoryNavigationStack::canNavigateForwardChanged, this,
+                &LHFileManagerViewController::syncNavigationFlags);
+    }
+    // Attached before the view loaded: they join now as hidden siblings.
+    for (LHBaseDirectoryDisplayViewController *child : {_list.data(), _column.data()})
+        if (child)
+            observeChild(child);
+    synchronizeViewTypeWithDefaultViewTypeOfFileTree();
+    m_tempItemsNotedForShowInFileViewerArray.clear();
+}
+
+void LHFileManagerViewController::observeChild(LHBaseDirectoryDisplayViewController *child)
+{
+    if (!child)
+        return;
+    if (child != _icon) {
+        child->setDelegate(this);
+        if (m_navigationStack)
+            child->setNavigationStack(m_navigationStack);
+        if (LHFileManagerImageBrowserViewController *icon = iconViewController())
+            child->setFileTree(icon->fileTree());
+        if (QWidget *paneView = viewIfLoaded()) {
+            QWidget *childView = child->view();
+            childView->setParent(paneView);
+            childView->setGeometry(0, 0, paneView->width(), paneView->height());
+            childView->hide();
+        }
+    }
+    m_childConnections.append(
+        connect(child, &LHBaseDirectoryDisplayViewController::selectionStatusDisplayStringChanged,
+                this, [this, child](const QString &) { childSelectionStatusChanged(child); }));
+    const int editingSignal = child->metaObject()->indexOfSignal("inEditingSessionChanged(bool)");
+    // Each view reports its in-place edits with this signal, where it has one.
+    if (editingSignal >= 0) {
+        m_childConnections.append(connect(
+            child, child->metaObject()->method(editingSignal), this,
+            metaObject()->method(metaObject()->indexOfMethod("editingSessionSignalled(bool)"))));
+    }
+}
+
+void LHFileManagerViewController::editingSessionSignalled(bool editing)
+{
+    if (auto *child = qobject_cast<LHBaseDirectoryDisplayViewController *>(sender()))
+        childEditingSessionChanged(child, editing);
+}
+
+LHFileManagerImageBrowserViewController *LHFileManagerViewController::iconViewController() const
+{
+    return qobject_cast<LHFileManagerImageBrowserViewController *>(_icon.data());
+}
+
+void LHFileManagerViewController::relayoutInterface()
+{
+    LHControlViewController::relayoutInterface();
+    QWidget *paneView = viewIfLoaded();
+    if (!paneView)
+        return;
+    for (LHBaseDirectoryDisplayViewController *child : {_icon.data(), _column.data(), _list.data()})
+        if (child && child->viewIfLoaded())
+            child->viewIfLoaded()->setGeometry(0, 0, paneView->width(), paneView->height());
+}
+
+void LHFileManagerViewController::viewDidDisappear()
+{
+    LHControlViewController::viewDidDisappear();
+    viewWillDisappear();
+}
+
+void LHFileManagerViewController::viewWillDisappear()
+{
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController())
+        icon->updateRestorableState();
+}
+
+void LHFileManagerViewController::updateRestorableState()
+{
+    viewWillDisappear();
+}
+
+LHFileManagementUndoManager *LHFileManagerViewController::fileManagementUndoManager()
+{
+    if (!m_undoManager)
+        m_undoManager = new LHFileManagementUndoManager(this);
+    return m_undoManager;
+}
+
+void LHFileManagerViewController::prepareForDeallocation()
+{
+    if (_icon)
+        setViewType(0);
+    for (LHBaseDirectoryDisplayViewController *child : {_column.data(), _list.data()})
+        if (child)
+            child->prepareForDeallocation();
+    if (m_navigationStack)
+        m_navigationStack->prepareForDeallocation();
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController()) {
+        // Owned by the pane: the teardown runs while the pane still exists, and a pane released
+        // earlier takes the icon view (and its tree) with it.
+        QPointer<LHFileManagerImageBrowserViewController> guard(icon);
+        platform::afterDelay(this, TearDownIconViewDelay, [guard] {
+            if (guard)
+                guard->prepareForDeallocation();
+        });
+    }
+}
+
+// ---- State -----------------------------------------------------------------------------------
+
+QUrl LHFileManagerViewController::rootURL() const
+{
+    std::lock_guard lock(m_lock);
+    return m_rootURL;
+}
+
+void LHFileManagerViewController::setRootURL(const QUrl &url)
+{
+    std::lock_guard lock(m_lock);
+    m_rootURL = url;
+}
+
+QUrl LHFileManagerViewController::currentDirectoryURL() const
+{
+    std::lock_guard lock(m_lock);
+    return m_currentDirectoryURL;
+}
+
+void LHFileManagerViewController::setCurrentDirectoryURL(const QUrl &url)
+{
+    std::lock_guard lock(m_lock);
+    if (m_currentDirectoryURL == url)
+        return;
+    m_currentDirectoryURL = url;
+    Q_EMIT currentDirectoryURLChanged(url);
+}
+
+void LHFileManagerViewController::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged(title);
+}
+
+bool LHFileManagerViewController::darkModeEnabled() const
+{
+    std::lock_guard lock(m_lock);
+    return m_darkModeEnabled;
+}
+
+void LHFileManagerViewController::setDarkModeEnabled(bool enabled)
+{
+    std::lock_guard lock(m_lock);
+    if (m_darkModeEnabled == enabled)
+        return;
+    m_darkModeEnabled = enabled;
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController())
+        icon->setDarkModeEnabled(enabled);
+    for (QObject *other : {static_cast<QObject *>(_list.data()),
+                           static_cast<QObject *>(_column.data()), _sidebar.data()})
+        if (other && other->metaObject()->indexOfMethod("setDarkModeEnabled(bool)") >= 0)
+            QMetaObject::invokeMethod(other, "setDarkModeEnabled", Qt::DirectConnection,
+                                      Q_ARG(bool, enabled));
+}
+
+void LHFileManagerViewController::setSelectionStatusDisplayString(const QString &text)
+{
+    if (m_selectionStatusDisplayString == text)
+        return;
+    m_selectionStatusDisplayString = text;
+    Q_EMIT selectionStatusDisplayStringChanged(text);
+}
+
+void LHFileManagerViewController::setInEditingSession(bool editing)
+{
+    if (m_inEditingSession == editing)
+        return;
+    m_inEditingSession = editing;
+    Q_EMIT inEditingSessionChanged(editing);
+}
+
+void LHFileManagerViewController::syncNavigationFlags()
+{
+    if (!m_navigationStack)
+        return;
+    const bool back = m_navigationStack->canNavigateBackward();
+    const bool forward = m_navigationStack->canNavigateForward();
+    if (m_canNavigateBackward != back) {
+        m_canNavigateBackward = back;
+        Q_EMIT canNavigateBackwardChanged(back);
+    }
+    if (m_canNavigateForward != forward) {
+        m_canNavigateForward = forward;
+        Q_EMIT canNavigateForwardChanged(forward);
+    }
+}
+
+// ---- View types ------------------------------------------------------------------------------
+
+qint64 LHFileManagerViewController::viewType() const
+{
+    std::lock_guard lock(m_lock);
+    return m_viewType;
+}
+
+LHBaseDirectoryDisplayViewController *
+LHFileManagerViewController::currentVisibleChildViewController() const
+{
+    switch (viewType()) {
+    case 0:
+        return _icon;
+    case 1:
+    case 3:
+        return _list;
+    case 2:
+        return _column;
+    default:
+        return nullptr;
+    }
+}
+
+void LHFileManagerViewController::setViewType(qint64 type)
+{
+    std::lock_guard lock(m_lock);
+    if (type == m_viewType || type < 0 || type > 3)
+        return;
+    // The list and column controllers are made by their own views' code; until one exists its
+    // types cannot be shown.
+    LHBaseDirectoryDisplayViewController *target =
+        type == 0 ? _icon.data() : (type == 2 ? _column.data() : _list.data());
+    if (!target)
+        return;
+    m_viewType = type;
+    for (LHBaseDirectoryDisplayViewController *child :
+         {_icon.data(), _list.data(), _column.data()}) {
+        if (!child)
+            continue;
+        child->setIsActiveViewController(child == target);
+        if (QWidget *childView = child->viewIfLoaded())
+            childView->setVisible(child == target);
+    }
+    if (m_zoomSlider)
+        m_zoomSlider->setVisible(type == 0);
+    if (_list && _list->metaObject()->indexOfMethod("setEnableCoverFlow(bool)") >= 0)
+        QMetaObject::invokeMethod(_list, "setEnableCoverFlow", Qt::DirectConnection,
+                                  Q_ARG(bool, type == 3));
+    setSelectionStatusDisplayString(target->selectionStatusDisplayString());
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController())
+        icon->setViewTypeForRestorableState(type);
+}
+
+void LHFileManagerViewController::synchronizeViewTypeWithDefaultViewTypeOfFileTree()
+{
+    LHFileManagerImageBrowserViewController *icon = iconViewController();
+    if (!shouldRestoreViewTypeWhenDirectoryChanges() || !icon || !icon->fileTree())
+        return;
+    qint64 type = icon->fileTree()->defaultViewType();
+    if (type > 3 || type < 0)
+        type = LHDirectoryTree::defaultViewTypeForNewDirectories();
+    if (type > 3 || type < 0)
+        return;
+    setViewType(type);
+    icon->setViewTypeForRestorableState(type);
+}
+
+// ---- Children's reports ----------------------------------------------------------------------
+
+void LHFileManagerViewController::childSelectionStatusChanged(
+    LHBaseDirectoryDisplayViewController *child)
+{
+    if (child == currentVisibleChildViewController())
+        setSelectionStatusDisplayString(child->selectionStatusDisplayString());
+}
+
+void LHFileManagerViewController::setEditingSensitiveControlsEnabled(bool enabled)
+{
+    for (QWidget *control : {m_navigationSegmentedControl.data(), m_zoomSlider.data(),
+                             m_searchField.data(), m_viewTypeSegmentedControl.data()})
+        if (control)
+            control->setEnabled(enabled);
+}
+
+void LHFileManagerViewController::childEditingSessionChanged(
+    LHBaseDirectoryDisplayViewController *child, bool editing)
+{
+    if (child != currentVisibleChildViewController())
+        return;
+    LHFileManagerImageBrowserViewController *icon = iconViewController();
+    const LHDirectoryTree::Ptr tree = icon ? icon->fileTree() : nullptr;
+    if (editing) {
+        setInEditingSession(true);
+        if (tree) {
+            // A resume still pending from an earlier rename would let changes in mid-edit.
+            platform::cancelPreviousPerformRequests(tree->performTarget());
+            tree->pauseWatch();
+        }
+        setEditingSensitiveControlsEnabled(false);
+        return;
+    }
+    setInEditingSession(false);
+    setEditingSensitiveControlsEnabled(true);
+    if (tree) {
+        std::weak_ptr<LHDirectoryTree> weakTree = tree;
+        platform::afterDelay(tree->performTarget(), ResumeWatchAfterEditingDelay, [weakTree] {
+            if (const LHDirectoryTree::Ptr strong = weakTree.lock())
+                strong->resumeWatch();
+        });
+    }
+}
+
+void LHFileManagerViewController::giveTreeToOtherControllers()
+{
+    LHFileManagerImageBrowserViewController *icon = iconViewController();
+    if (!icon)
+        return;
+    for (LHBaseDirectoryDisplayViewController *child : {_list.data(), _column.data()})
+        if (child)
+            child->setFileTree(icon->fileTree());
+}
+
+void LHFileManagerViewController::fileManagerImageBrowserViewControllerDidSelectDirectory(
+    LHFileManagerImageBrowserViewController *controller, const QUrl &url)
+{
+    if (m_searchField)
+        m_searchField->setProperty("text", QString(QLatin1String("")));
+    setCurrentDirectoryURL(url);
+    setTitle(controller->title());
+    giveTreeToOtherControllers();
+    selectURLInSidebar(_sidebar, url);
+    synchronizeViewTypeWithDefaultViewTypeOfFileTree();
+}
+
+void LHFileManagerViewController::currentDirectoryWasRemovedFileManagerImageBrowserViewController(
+    const QUrl &url, LHFileManagerImageBrowserViewController *controller)
+{
+    if (m_searchField)
+        m_searchField->setProperty("text", QString(QLatin1String("")));
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->currentDirectoryWasRemovedFileMangerViewController(url, this);
+    if (controller->fileTree())
+        setCurrentDirectoryURL(controller->fileTree()->rootURL());
+    giveTreeToOtherControllers();
+    setTitle(controller->title());
+}
+
+QUrl LHFileManagerViewController::initialRootDirectoryForFileManagerImageBrowserViewController(
+    LHFileManagerImageBrowserViewController *)
+{
+    return rootURL();
+}
+
+void LHFileManagerViewController::openItems(const LHFileURLImageBrowserItemArray &items)
+{
+    QList<QUrl> urls;
+    for (const LHFileURLImageBrowserItemPtr &item : items)
+        if (item)
+            urls.append(item->fileURL());
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->openSelectedFilesFileMangerViewController(urls, this);
+}
+
+void LHFileManagerViewController::openSelectedItemsForFileManagerImageBrowserViewController(
+    const LHFileURLImageBrowserItemArray &items, LHFileManagerImageBrowserViewController *)
+{
+    openItems(items);
+}
+
+void LHFileManagerViewController::
+    fileManagerImageBrowserViewControllerDetectedRootURLPermissionsChanged(
+        LHFileManagerImageBrowserViewController *)
+{
+    if (LHBaseDirectoryDisplayViewController *visible = currentVisibleChildViewController())
+        visible->validateTouchbarItems();
+}
+
+void LHFileManagerViewController::userRequestedSettingsFromFileManagerImageBrowserViewController(
+    LHFileManagerImageBrowserViewController *)
+{
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->userRequestedPreferencesInterfaceFromFileManagerViewController(this);
+}
+
+void LHFileManagerViewController::directoryDisplayViewControllerDidTagItems(
+    LHBaseDirectoryDisplayViewController *sender, const LHFileURLImageBrowserItemArray &items,
+    const QStringList &newTagNames)
+{
+    QList<LHBaseDirectoryDisplayViewController *> others;
+    if (sender == _icon)
+        others = {_list, _column};
+    else if (sender == _list)
+        others = {_icon, _column};
+    else if (sender == _column)
+        others = {_icon, _list};
+    for (LHBaseDirectoryDisplayViewController *other : std::as_const(others))
+        if (other)
+            other->informFileTagsChangedForItems(items, newTagNames);
+}
+
+void LHFileManagerViewController::directoryDisplayViewControllerDidPerformUndoAction(
+    LHBaseDirectoryDisplayViewController *sender, const LHFileManagementUndoActionPtr &action)
+{
+    if (sender == _icon || !_icon)
+        return;
+    if (_icon->metaObject()->indexOfMethod("forwardUndoActionPerformedByOtherControllerInSameContex"
+                                           "t(LHFileManagementUndoActionPtr)") >= 0)
+        QMetaObject::invokeMethod(_icon, "forwardUndoActionPerformedByOtherControllerInSameContext",
+                                  Qt::DirectConnection,
+                                  Q_ARG(LHFileManagementUndoActionPtr, action));
+}
+
+LHBatchRenameFilesWindowController *
+LHFileManagerViewController::provideBatchRenameWindowControllerForDirectoryDisplayViewController(
+    LHBaseDirectoryDisplayViewController *)
+{
+    if (!m_batchRenameWindowController)
+        m_batchRenameWindowController = new LHBatchRenameFilesWindowController(this);
+    return m_batchRenameWindowController;
+}
+
+void LHFileManagerViewController::
+    directoryDisplayViewControllerPerformOpenNewTabActionForDirectoryURLs(
+        LHBaseDirectoryDisplayViewController *, const QList<QUrl> &urls)
+{
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->performOpenNewTabActionForDirectoryURLsFileMangerViewController(urls, this);
+}
+
+void LHFileManagerViewController::
+    directoryDisplayViewControllerPerformOpenNewWindowActionForDirectoryURLs(
+        LHBaseDirectoryDisplayViewController *, const QList<QUrl> &urls)
+{
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->performOpenNewWindowActionForDirectoryURLsFileMangerViewController(urls, this);
 }
 
 void LHFileManagerViewController::setContextMenuForViewOnlyMode(QMenu *menu)
@@ -139,6 +679,8 @@ void LHFileManagerViewController::setListViewController(
     LHBaseDirectoryDisplayViewController *controller)
 {
     _list = controller;
+    if (controller && isViewLoaded())
+        observeChild(controller);
     syncBOOLCapabilityPropertiesForClient();
 }
 
@@ -146,6 +688,8 @@ void LHFileManagerViewController::setColumnViewController(
     LHBaseDirectoryDisplayViewController *controller)
 {
     _column = controller;
+    if (controller && isViewLoaded())
+        observeChild(controller);
     syncBOOLCapabilityPropertiesForClient();
 }
 
@@ -227,13 +771,12 @@ void LHFileManagerViewController::
 
 quint64 LHFileManagerViewController::fontSizeForItemsInIconView()
 {
-    return storedFontSize(QStringLiteral("LHFMAKFontSizeToUseForIconView"));
+    return LHFileManagerImageBrowserViewController::classFontSize();
 }
 
 void LHFileManagerViewController::setFontSizeForItemsInIconView(quint64 size)
 {
-    setStoredFontSize(size, QStringLiteral("LHFMAKFontSizeToUseForIconView"),
-                      LHFMVKIconViewFontSizeChanged);
+    LHFileManagerImageBrowserViewController::setClassFontSize(size);
 }
 
 quint64 LHFileManagerViewController::fontSizeForItemsInListView()

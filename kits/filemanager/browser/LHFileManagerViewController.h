@@ -1,30 +1,81 @@
 #pragma once
 
-// The file-manager pane: what a host may let it offer (its capabilities) and the settings that
-// every pane of the process shares.
+// The file-manager pane: one folder hierarchy shown by one of its display controllers, with what
+// a host may let it offer (its capabilities) and the settings that every pane shares. It is what
+// the tabbed window, the popover and the services see of the file-manager kit.
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "filemanager/display/LHControlViewController.h"
+#include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+
 #include "platform/runtime/NotificationCenter.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
+
+#include <mutex>
 
 class QMenu;
 class LHBaseDirectoryDisplayViewController;
+class LHDirectoryNavigationStack;
+class LHFileManagementUndoManager;
+class LHFileManagerViewController;
+
+// What the pane tells its host. Optional methods do nothing unless overridden.
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewControllerDelegate
+{
+public:
+    virtual ~LHFileManagerViewControllerDelegate();
+    virtual void openSelectedFilesFileMangerViewController(const QList<QUrl> &urls,
+                                                           LHFileManagerViewController *pane) = 0;
+    virtual void userRequestedPreferencesInterfaceFromFileManagerViewController(
+        LHFileManagerViewController *pane) = 0;
+    virtual void
+    currentDirectoryWasRemovedFileMangerViewController(const QUrl &url,
+                                                       LHFileManagerViewController *pane) = 0;
+    virtual void
+    rootDirectoryWasRemovedFileMangerViewController(const QUrl &rootURL,
+                                                    LHFileManagerViewController *pane) = 0;
+    // No answer counts as NO.
+    virtual std::optional<bool>
+    shouldAttemptToOpenClickedURLWithoutReadPermissionsInFileManagerViewController(
+        const QUrl &, LHFileManagerViewController *)
+    {
+        return std::nullopt;
+    }
+    virtual void
+    performOpenNewTabActionForDirectoryURLsFileMangerViewController(const QList<QUrl> &,
+                                                                    LHFileManagerViewController *)
+    { }
+    virtual void performOpenNewWindowActionForDirectoryURLsFileMangerViewController(
+        const QList<QUrl> &, LHFileManagerViewController *)
+    { }
+};
 
 // Posted (nil object) when the class hidden-files policy changes.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKHiddenFilesPolicyChangedNote[];
 // Posted (nil object) when the column view's keep-column-widths switch changes.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char
     LHVMKChangedSaveColumnWidthInColumnViewNotification[];
-LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKIconViewFontSizeChanged[];
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKListViewFontSizeChanged[];
 
-class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController : public QObject
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController
+    : public LHControlViewController,
+      public LHFileManagerImageBrowserViewControllerDelegate
 {
     Q_OBJECT
+    Q_PROPERTY(QUrl currentDirectoryURL READ currentDirectoryURL WRITE setCurrentDirectoryURL NOTIFY
+                   currentDirectoryURLChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString selectionStatusDisplayString READ selectionStatusDisplayString NOTIFY
+                   selectionStatusDisplayStringChanged)
+    Q_PROPERTY(bool inEditingSession READ inEditingSession NOTIFY inEditingSessionChanged)
+    Q_PROPERTY(bool canNavigateBackward READ canNavigateBackward NOTIFY canNavigateBackwardChanged)
+    Q_PROPERTY(bool canNavigateForward READ canNavigateForward NOTIFY canNavigateForwardChanged)
     Q_PROPERTY(bool canUserQuitAppFromContextMenu READ canUserQuitAppFromContextMenu WRITE
                    setCanUserQuitAppFromContextMenu NOTIFY capabilitiesChanged)
     Q_PROPERTY(bool canShowSettingsFromContextMenu READ canShowSettingsFromContextMenu WRITE
@@ -85,8 +136,92 @@ class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController : public QO
                    WRITE setShowsGoToFolderMenuItemInContextMenu NOTIFY capabilitiesChanged)
 
 public:
+    static constexpr double ResumeWatchAfterEditingDelay = 1.0;
+    static constexpr double TearDownIconViewDelay = 4.0;
+
+    // No root folder: the icon view asks for one when the view loads.
     explicit LHFileManagerViewController(QObject *parent = nullptr);
+    // The root folder and the items to reveal and select once loaded.
+    explicit LHFileManagerViewController(const QUrl &url,
+                                         const LHFileURLImageBrowserItemArray &noteItems = {},
+                                         QObject *parent = nullptr);
+    // As above with file URLs; an empty list means no items.
+    static LHFileManagerViewController *
+    initWithURLNoteURLsForShowInFileViewer(const QUrl &url, const QList<QUrl> &urls,
+                                           QObject *parent = nullptr);
     ~LHFileManagerViewController() override;
+
+    LHFileManagerViewControllerDelegate *paneDelegate() const { return m_paneDelegate.get(); }
+    void setPaneDelegate(LHFileManagerViewControllerDelegate *delegate)
+    {
+        m_paneDelegate.reset(delegate);
+    }
+
+    // ---- State the host binds to ------------------------------------------------------------
+    QUrl rootURL() const;
+    void setRootURL(const QUrl &url);
+    QUrl currentDirectoryURL() const;
+    void setCurrentDirectoryURL(const QUrl &url);
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    QString selectionStatusDisplayString() const { return m_selectionStatusDisplayString; }
+    bool inEditingSession() const { return m_inEditingSession; }
+    bool canNavigateBackward() const { return m_canNavigateBackward; }
+    bool canNavigateForward() const { return m_canNavigateForward; }
+    bool darkModeEnabled() const;
+    void setDarkModeEnabled(bool enabled);
+
+    // ---- View types -------------------------------------------------------------------------
+    // 0 icons, 1 list, 2 columns, 3 list with cover flow.
+    qint64 viewType() const;
+    // Switches among the controllers that exist; the current type or one outside 0-3 does nothing.
+    void setViewType(qint64 viewType);
+    LHBaseDirectoryDisplayViewController *currentVisibleChildViewController() const;
+    LHFileManagerImageBrowserViewController *iconViewController() const;
+    LHDirectoryNavigationStack *navigationStack() const { return m_navigationStack; }
+
+    // ---- Host controls: the pane disables them while a title is edited in place -------------
+    void setNavigationSegmentedControl(QWidget *w) { m_navigationSegmentedControl = w; }
+    void setZoomSlider(QWidget *w) { m_zoomSlider = w; }
+    void setSearchField(QWidget *w) { m_searchField = w; }
+    void setViewTypeSegmentedControl(QWidget *w) { m_viewTypeSegmentedControl = w; }
+
+    LHFileManagementUndoManager *fileManagementUndoManager();
+    bool fileManagementUndoManagerExists() const { return m_undoManager != nullptr; }
+    void relayoutInterface() override;
+    void viewWillDisappear();
+    void updateRestorableState();
+    void prepareForDeallocation();
+
+    // ---- What the icon view tells the pane -----------------------------------------------------
+    void fileManagerImageBrowserViewControllerDidSelectDirectory(
+        LHFileManagerImageBrowserViewController *controller, const QUrl &url) override;
+    void currentDirectoryWasRemovedFileManagerImageBrowserViewController(
+        const QUrl &url, LHFileManagerImageBrowserViewController *controller) override;
+    QUrl initialRootDirectoryForFileManagerImageBrowserViewController(
+        LHFileManagerImageBrowserViewController *controller) override;
+    void openSelectedItemsForFileManagerImageBrowserViewController(
+        const LHFileURLImageBrowserItemArray &items,
+        LHFileManagerImageBrowserViewController *controller) override;
+    void fileManagerImageBrowserViewControllerDetectedRootURLPermissionsChanged(
+        LHFileManagerImageBrowserViewController *controller) override;
+    void userRequestedSettingsFromFileManagerImageBrowserViewController(
+        LHFileManagerImageBrowserViewController *controller) override;
+    // ---- What any display controller tells the pane
+    // ----------------------------------------------
+    void directoryDisplayViewControllerDidTagItems(LHBaseDirectoryDisplayViewController *sender,
+                                                   const LHFileURLImageBrowserItemArray &items,
+                                                   const QStringList &newTagNames) override;
+    void directoryDisplayViewControllerDidPerformUndoAction(
+        LHBaseDirectoryDisplayViewController *sender,
+        const LHFileManagementUndoActionPtr &action) override;
+    LHBatchRenameFilesWindowController *
+    provideBatchRenameWindowControllerForDirectoryDisplayViewController(
+        LHBaseDirectoryDisplayViewController *sender) override;
+    void directoryDisplayViewControllerPerformOpenNewTabActionForDirectoryURLs(
+        LHBaseDirectoryDisplayViewController *sender, const QList<QUrl> &urls) override;
+    void directoryDisplayViewControllerPerformOpenNewWindowActionForDirectoryURLs(
+        LHBaseDirectoryDisplayViewController *sender, const QList<QUrl> &urls) override;
 
     // The capability key paths, in their fixed order; one list for the whole process.
     static const QStringList &capabilityKeyPaths();
@@ -269,8 +404,32 @@ public:
 Q_SIGNALS:
     // Emitted by every capability setter on a change; answered by one push of all values.
     void capabilitiesChanged();
+    void currentDirectoryURLChanged(const QUrl &url);
+    void titleChanged(const QString &title);
+    void selectionStatusDisplayStringChanged(const QString &text);
+    void inEditingSessionChanged(bool inEditingSession);
+    void canNavigateBackwardChanged(bool canNavigateBackward);
+    void canNavigateForwardChanged(bool canNavigateForward);
+
+protected:
+    QWidget *loadView() override;
+    void viewDidLoad() override;
+    void viewDidDisappear() override;
 
 private:
+    void commonSetUp();
+    void synchronizeViewTypeWithDefaultViewTypeOfFileTree();
+    void observeChild(LHBaseDirectoryDisplayViewController *child);
+    void childSelectionStatusChanged(LHBaseDirectoryDisplayViewController *child);
+    void childEditingSessionChanged(LHBaseDirectoryDisplayViewController *child, bool editing);
+    void setSelectionStatusDisplayString(const QString &text);
+    void setInEditingSession(bool editing);
+    void syncNavigationFlags();
+    void setEditingSensitiveControlsEnabled(bool enabled);
+    void openItems(const LHFileURLImageBrowserItemArray &items);
+    void giveTreeToOtherControllers();
+    Q_SLOT void editingSessionSignalled(bool editing);
+
     template<typename T>
     void setCapability(T &field, const T &value)
     {
@@ -315,4 +474,25 @@ private:
     QPointer<QObject> _sidebar;
     platform::ObserverToken _hiddenFilesObserver;
     platform::ObserverToken _columnWidthsObserver;
+
+    mutable std::recursive_mutex m_lock;
+    qint64 m_viewType = 0;
+    QUrl m_rootURL;
+    QUrl m_currentDirectoryURL;
+    QString m_title;
+    QString m_selectionStatusDisplayString;
+    bool m_inEditingSession = false;
+    bool m_canNavigateBackward = false;
+    bool m_canNavigateForward = false;
+    bool m_darkModeEnabled = false;
+    LHFileURLImageBrowserItemArray m_tempItemsNotedForShowInFileViewerArray;
+    QPointer<LHDirectoryNavigationStack> m_navigationStack;
+    QPointer<LHFileManagementUndoManager> m_undoManager;
+    QPointer<LHBatchRenameFilesWindowController> m_batchRenameWindowController;
+    platform::WeakInterface<LHFileManagerViewControllerDelegate> m_paneDelegate;
+    QPointer<QWidget> m_navigationSegmentedControl;
+    QPointer<QWidget> m_zoomSlider;
+    QPointer<QWidget> m_searchField;
+    QPointer<QWidget> m_viewTypeSegmentedControl;
+    QList<QMetaObject::Connection> m_childConnections;
 };
