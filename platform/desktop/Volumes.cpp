@@ -311,8 +311,12 @@ Volumes::~Volumes()
 
 Volumes &Volumes::shared()
 {
-    Q_ASSERT_X(isMainThread(), "Volumes::shared", "first use must be on the main thread");
-    static Volumes volumes;
+    // The monitor binds to the thread that makes it; later uses (also at exit, after the
+    // application object is gone) only reach what is made.
+    static Volumes volumes = [] {
+        Q_ASSERT_X(isMainThread(), "Volumes::shared", "first use must be on the main thread");
+        return Volumes();
+    }();
     return volumes;
 }
 

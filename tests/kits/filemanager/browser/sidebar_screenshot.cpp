@@ -85,7 +85,9 @@ int main(int argc, char **argv)
             outline->rowForItem(sections->itemForURL(downloadsDirectory()).get()));
         sidebar->menuForEventSidebarOutlineView(downloads.center(), outline);
     }
-    QTest::qWait(300);
+    // The menus' highlight and the rows are painted synchronously once the events are served.
+    QCoreApplication::processEvents();
+    window.repaint();
     const QPixmap shot = window.screen()->grabWindow(window.winId());
     const bool saved = shot.save(QString::fromLocal8Bit(argv[1]));
     if (mounted)
