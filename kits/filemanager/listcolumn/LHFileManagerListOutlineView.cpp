@@ -658,12 +658,18 @@ void LHFileManagerListOutlineView::mousePressEvent(QMouseEvent *event)
 {
     m_capturedSelection = selectedRowIndexes();
     m_pressWasDoubleClick = false;
-    const bool onNoRow = rowAtPoint(event->position().toPoint()) < 0;
+    m_clickedRow = rowAtPoint(event->position().toPoint());
+    const bool onNoRow = m_clickedRow < 0;
     const bool contextClick = event->button() == Qt::RightButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
     if (contextClick && onNoRow && m_listDelegate &&
         m_listDelegate->respondsToBackgroundWasRightClicked()) {
         m_listDelegate->outlineViewBackgroundWasRightClickedWithEvent(this, event);
+        event->accept();
+        return;
+    }
+    // The context menu decides what a context click on a row selects.
+    if (contextClick && !onNoRow && m_listDelegate && m_listDelegate->respondsToMenuForEvent()) {
         event->accept();
         return;
     }
@@ -743,15 +749,24 @@ void LHFileManagerListOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_capturedSelection = selectedRowIndexes();
     m_pressWasDoubleClick = true;
+    m_clickedRow = rowAtPoint(event->position().toPoint());
     if (m_inEditingSession) {
         event->accept();
         return;
     }
     QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleAction();
 }
 
 void LHFileManagerListOutlineView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool contextClick = event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+    if (contextClick && m_listDelegate && m_listDelegate->respondsToMenuForEvent()) {
+        event->accept();
+        return;
+    }
     QTreeView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || m_pressWasDoubleClick || m_inEditingSession)
         return;
@@ -769,6 +784,12 @@ void LHFileManagerListOutlineView::mouseReleaseEvent(QMouseEvent *event)
 
 void LHFileManagerListOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A context click on no row already went to the background delegate.
+    if (event->reason() == QContextMenuEvent::Mouse && rowAtPoint(event->pos()) < 0 &&
+        m_listDelegate && m_listDelegate->respondsToBackgroundWasRightClicked()) {
+        event->accept();
+        return;
+    }
     if (m_listDelegate && m_listDelegate->respondsToMenuForEvent()) {
         if (QMenu *menu = m_listDelegate->menuForEventListOutlineView(event, this))
             menu->popup(event->globalPos());

@@ -266,8 +266,13 @@ public:
     // The rows selected when the last mouse press arrived.
     platform::IndexSet selectedRowIndexesCapturedInMouseDown() const { return m_capturedSelection; }
 
+    // The row under the last mouse press or double click; -1 for none.
+    qint64 clickedRow() const { return m_clickedRow; }
+
 Q_SIGNALS:
     void inEditingSessionChanged(bool editing);
+    // A double click outside a rename (the list's double action); clickedRow() tells where.
+    void doubleAction();
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -317,6 +322,7 @@ private:
 
     platform::IndexSet m_capturedSelection;
     bool m_pressWasDoubleClick = false;
+    qint64 m_clickedRow = -1;
     bool m_inEditingSession = false;
     bool m_hasDraggingSession = false;
     bool m_scrollingEnabled = true;

@@ -83,6 +83,21 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     paintCell(painter, *cell, option.rect.topLeft());
 }
 
+std::shared_ptr<LHFileManagerListViewRow>
+LHFileManagerListViewCellDelegate::cellForIndex(const QModelIndex &index) const
+{
+    const auto item = index.siblingAtColumn(0)
+                          .data(LHDirectoryTreeOutlineDataSource::ItemRole)
+                          .value<LHFileURLImageBrowserItemPtr>();
+    if (!item)
+        return nullptr;
+    for (auto it = m_pool.cbegin(); it != m_pool.cend(); ++it) {
+        if (it.key().second == index.column() && it.value().item == item.get())
+            return it.value().cell;
+    }
+    return nullptr;
+}
+
 void LHFileManagerListViewCellDelegate::paintCell(QPainter *painter,
                                                   const LHFileManagerListViewRow &cell,
                                                   const QPoint &origin)

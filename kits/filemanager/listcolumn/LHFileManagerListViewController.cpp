@@ -163,12 +163,16 @@ void LHFileManagerListViewController::viewDidLoad()
     outline->setAcceptDrops(true);
     outline->setDragDropMode(QAbstractItemView::DragDrop);
     outline->setListDelegate(this);
-    connect(outline, &QAbstractItemView::doubleClicked, this, [this] { doubleClickAction(); });
+    outline->setExpandsOnDoubleClick(false);
+    connect(outline, &LHFileManagerListOutlineView::doubleAction, this,
+            [this] { doubleClickAction(); });
+    outline->header()->setStretchLastSection(false);
     bindTree();
 
     m_firstTimeViewWillAppear = true;
     if (!m_enableCoverFlow)
         m_splitView->setSizes({0, std::max(1, m_splitView->height())});
+    m_coverFlowPane->setVisible(m_enableCoverFlow);
     m_observers << center.addObserver(
         QString::fromLatin1(LHDirectoryTreeProcessingPropertyValueDidChangeNotification), nullptr,
         [this](const platform::Notification &notification) {
@@ -211,15 +215,6 @@ void LHFileManagerListViewController::viewDidLoad()
                     m_headerMenu->popup(header->mapToGlobal(at));
             });
     connect(header, &QHeaderView::sectionResized, this, [this] { outlineViewColumnDidResize(); });
-    connect(m_splitView, &QSplitter::splitterMoved, this, [this](int position) {
-        // The divider keeps its distance from both edges.
-        const int height = m_splitView->height();
-        const int clamped = std::clamp(position, DividerEdgeDistance,
-                                       std::max(DividerEdgeDistance, height - DividerEdgeDistance));
-        if (m_enableCoverFlow && clamped != position)
-            m_splitView->setSizes(
-                {clamped, std::max(0, height - clamped - m_splitView->handleWidth())});
-    });
     m_splitView->installEventFilter(this);
 
     m_currentQuicklookPreviewItems.clear();
@@ -237,10 +232,10 @@ void LHFileManagerListViewController::bindTree()
     m_outlineView->setListDataSource(m_listDataSource.get());
     _fileTree->registerTreeAsDatasourceOfOutlineView(m_outlineView);
     _fileTree->setOutlineViewDataEventSource(this);
+    disconnect(m_selectionConnection);
     if (QItemSelectionModel *selection = m_outlineView->selectionModel())
-        connect(
-            selection, &QItemSelectionModel::selectionChanged, this,
-            [this] { outlineViewSelectionDidChange(); }, Qt::UniqueConnection);
+        m_selectionConnection = connect(selection, &QItemSelectionModel::selectionChanged, this,
+                                        [this] { outlineViewSelectionDidChange(); });
 }
 
 void LHFileManagerListViewController::viewWillAppear()
@@ -486,12 +481,7 @@ void LHFileManagerListViewController::doubleClickAction(QObject *)
 {
     if (!m_outlineView || m_outlineView->inEditingSession())
         return;
-    const QPoint at = m_outlineView->viewport()->mapFromGlobal(QCursor::pos());
-    const QModelIndex current = m_outlineView->currentIndex();
-    qint64 row = m_outlineView->rowAtPoint(at);
-    if (row < 0 && current.isValid())
-        row = m_outlineView->rowForItem(m_outlineView->itemAtRow(
-            m_outlineView->rowAtPoint(m_outlineView->visualRect(current).center())));
+    const qint64 row = m_outlineView->clickedRow();
     if (row < 0)
         return;
     doPerformDoubleClickOnItem(m_outlineView->itemAtRow(row));
@@ -1006,17 +996,17 @@ void LHFileManagerListViewController::layoutSplitViewPanes()
         return;
     QSplitterHandle *handle = m_splitView->handle(1);
     const int height = m_splitView->height();
+    // Dragged, the divider keeps its distance from both edges.
+    const int edge = m_enableCoverFlow ? DividerEdgeDistance : 0;
+    m_coverFlowPane->setMinimumHeight(edge);
+    m_listPane->setMinimumHeight(edge);
+    // Off, the strip's pane is hidden, and its divider with it: the list fills the view.
+    m_coverFlowPane->setVisible(m_enableCoverFlow);
+    if (handle)
+        handle->setEnabled(m_enableCoverFlow);
     if (!m_enableCoverFlow) {
-        if (handle) {
-            handle->setEnabled(false);
-            handle->setVisible(false);
-        }
         m_splitView->setSizes({0, height});
         return;
-    }
-    if (handle) {
-        handle->setEnabled(true);
-        handle->setVisible(true);
     }
     const int list = height / 2;
     m_splitView->setSizes({std::max(0, height - list - m_splitView->handleWidth()), list});

@@ -257,4 +257,5 @@ private:
     bool m_firstTimeViewWillAppear = false;
     bool m_markCoverFlowDirty = false;
     QList<platform::ObserverToken> m_observers;
+    QMetaObject::Connection m_selectionConnection;
 };
