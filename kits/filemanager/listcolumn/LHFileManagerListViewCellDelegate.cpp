@@ -68,6 +68,7 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
                 view->reloadItemJustForColumnWithIdentifier(current, QStringLiteral("Name"));
         });
     }
+    cell->setPalette(m_view->palette());
     cell->setEmphasized(m_view->hasFocus() && m_view->isActiveWindow());
     cell->setRowSelected(option.state & QStyle::State_Selected);
     if (cell->size() != QSizeF(option.rect.size())) {

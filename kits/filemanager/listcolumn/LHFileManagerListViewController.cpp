@@ -164,6 +164,7 @@ void LHFileManagerListViewController::viewDidLoad()
     outline->setDragDropMode(QAbstractItemView::DragDrop);
     outline->setListDelegate(this);
     outline->setExpandsOnDoubleClick(false);
+    outline->setAlternatingRowColors(true);
     connect(outline, &LHFileManagerListOutlineView::doubleAction, this,
             [this] { doubleClickAction(); });
     outline->header()->setStretchLastSection(false);
@@ -1112,17 +1113,24 @@ void LHFileManagerListViewController::applyDarkModeLocked()
         dark.setColor(QPalette::Highlight, QColor(0x0a, 0x5f, 0xc2));
         dark.setColor(QPalette::HighlightedText, Qt::white);
         view->setPalette(dark);
+        m_outlineView->setPalette(dark);
         m_outlineView->setAlternatingRowColors(false);
         m_outlineView->setDarkModeEnabled(true);
-        if (m_splitView)
-            m_splitView->setStyleSheet(QStringLiteral("QSplitter::handle { background: black; }"));
+        if (QSplitterHandle *handle = m_splitView ? m_splitView->handle(1) : nullptr) {
+            QPalette divider = handle->palette();
+            divider.setColor(QPalette::Window, Qt::black);
+            handle->setPalette(divider);
+            handle->setAutoFillBackground(true);
+        }
     } else {
         view->setPalette(QApplication::palette());
         m_outlineView->setDarkModeEnabled(false);
-        if (m_splitView)
-            m_splitView->setStyleSheet(QString());
+        if (QSplitterHandle *handle = m_splitView ? m_splitView->handle(1) : nullptr) {
+            handle->setPalette(QApplication::palette());
+            handle->setAutoFillBackground(false);
+        }
         // The rows shown get the platform's alternating backgrounds again.
-        QPalette palette = m_outlineView->palette();
+        QPalette palette = QApplication::palette();
         const QList<QColor> colours = alternatingRowColours();
         palette.setColor(QPalette::Base, colours.value(0));
         palette.setColor(QPalette::AlternateBase, colours.value(1));

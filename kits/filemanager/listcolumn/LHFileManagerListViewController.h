@@ -9,6 +9,7 @@
 #include "lhfilemanagerapplicationkit_export.h"
 
 #include "LHFileManagerListOutlineView.h"
+#include "LHFileManagerListOutlineViewRowDataLoader.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/display/LHFileURLQuicklookPreviewItem.h"
@@ -16,18 +17,17 @@
 #include "filemanager/model/LHDirectoryStateRestore.h"
 
 #include <QHash>
+#include <QMenu>
 #include <QPointer>
+#include <QSplitter>
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
 
 class LHDirectoryTreeListOutlineDataSource;
-class LHFileManagerListOutlineViewRowDataLoader;
 class LHFileManagerListViewController;
 class QAction;
-class QMenu;
-class QSplitter;
 
 // Posted (no object, no user information) when the list font size setting changed; the browser
 // pane, whose list setting is this one, defines it.

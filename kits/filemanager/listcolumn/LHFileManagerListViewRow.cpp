@@ -40,6 +40,7 @@ void LHListCellLabel::sizeToFit()
 // The base cell
 
 LHFileManagerListViewRow::LHFileManagerListViewRow()
+    : m_palette(QGuiApplication::palette())
 {
     m_titleLabel.textColor = textColorForNormalState();
 }
@@ -194,12 +195,22 @@ void LHFileManagerListViewRow::recolorTitle()
 
 QColor LHFileManagerListViewRow::textColorForNormalState() const
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
+    return m_palette.color(QPalette::Active, QPalette::Text);
 }
 
 QColor LHFileManagerListViewRow::textColorForSelectedState() const
 {
-    return m_emphasized ? QColor(Qt::white) : QColor(Qt::black);
+    return m_emphasized ? m_palette.color(QPalette::Active, QPalette::HighlightedText)
+                        : textColorForNormalState();
+}
+
+void LHFileManagerListViewRow::setPalette(const QPalette &palette)
+{
+    if (palette == m_palette)
+        return;
+    m_palette = palette;
+    QMutexLocker locker(&m_lock);
+    recolorTitle();
 }
 
 void LHFileManagerListViewRow::prepareForReuse()
@@ -251,7 +262,7 @@ LHFileManagerListViewInfoRow::LHFileManagerListViewInfoRow()
 
 QColor LHFileManagerListViewInfoRow::textColorForNormalState() const
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::PlaceholderText);
+    return palette().color(QPalette::Active, QPalette::PlaceholderText);
 }
 
 void LHFileManagerListViewInfoRow::prepareForReuse()

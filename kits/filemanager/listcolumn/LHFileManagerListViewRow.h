@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMutex>
+#include <QPalette>
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
@@ -107,7 +108,11 @@ public:
     bool emphasized() const { return m_emphasized; }
     void setEmphasized(bool emphasized) { m_emphasized = emphasized; }
     virtual QColor textColorForNormalState() const;
+    // The palette's highlighted text while the list has the keyboard, the normal colour otherwise.
     virtual QColor textColorForSelectedState() const;
+    // The colours of the list the cell is painted in (the application's until set).
+    const QPalette &palette() const { return m_palette; }
+    void setPalette(const QPalette &palette);
 
     virtual void prepareForReuse();
     virtual void doRelayout();
@@ -144,6 +149,7 @@ private:
     QStringList m_finderTagNames;
     bool m_rowSelected = false;
     bool m_emphasized = true;
+    QPalette m_palette;
 };
 
 // The kind column's cell and the base of the other info rows: the label fills the cell.
