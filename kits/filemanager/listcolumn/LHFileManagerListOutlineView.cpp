@@ -115,12 +115,14 @@ LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header(), &QHeaderView::sectionClicked, this,
             &LHFileManagerListOutlineView::headerSectionClicked);
-    connect(this, &QTreeView::expanded, this, [this] {
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        m_expandedIndexes.insert(QPersistentModelIndex(index));
         invalidateRows();
         if (m_listDelegate)
             m_listDelegate->outlineViewItemDidExpandOrCollapse(this);
     });
-    connect(this, &QTreeView::collapsed, this, [this] {
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        m_expandedIndexes.remove(QPersistentModelIndex(index));
         invalidateRows();
         if (m_listDelegate)
             m_listDelegate->outlineViewItemDidExpandOrCollapse(this);
@@ -229,6 +231,7 @@ void LHFileManagerListOutlineView::setDataSource(QAbstractItemModel *dataSource)
         disconnect(old, nullptr, this, nullptr);
     if (auto *outline = qobject_cast<LHDirectoryTreeOutlineDataSource *>(dataSource))
         outline->setColumnIdentifiers(columnIdentifiers());
+    m_expandedIndexes.clear();
     setModel(dataSource);
     if (dataSource) {
         // Any change of rows changes the row numbers; a row taken away under an open editor ends
@@ -271,7 +274,18 @@ const std::vector<QModelIndex> &LHFileManagerListOutlineView::rows() const
 
 qint64 LHFileManagerListOutlineView::numberOfRows() const
 {
-    return qint64(rows().size());
+    if (m_rowsValid || !model())
+        return qint64(rows().size());
+    // Counted without listing every row: a folder of 100,000 files is counted on every reload.
+    qint64 count = model()->rowCount();
+    for (const QPersistentModelIndex &open : m_expandedIndexes) {
+        bool shown = open.isValid();
+        for (QModelIndex up = open; shown && up.isValid(); up = up.parent())
+            shown = isExpanded(up);
+        if (shown)
+            count += model()->rowCount(open);
+    }
+    return count;
 }
 
 QModelIndex LHFileManagerListOutlineView::indexForRow(qint64 row, int column) const
@@ -345,7 +359,7 @@ qint64 LHFileManagerListOutlineView::rowAtPoint(const QPoint &point) const
 platform::IndexSet LHFileManagerListOutlineView::selectedRowIndexes() const
 {
     platform::IndexSet result;
-    if (!selectionModel())
+    if (!selectionModel() || !selectionModel()->hasSelection())
         return result;
     rows();
     for (const QModelIndex &index : selectionModel()->selectedRows(0)) {
@@ -977,6 +991,21 @@ bool LHFileManagerListOutlineView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QTreeView::eventFilter(watched, event);
+}
+
+void LHFileManagerListOutlineView::dataChanged(const QModelIndex &topLeft,
+                                               const QModelIndex &bottomRight,
+                                               const QList<int> &roles)
+{
+    // A reload marks every row of a level changed: finding the rectangle of each of 100,000 rows
+    // costs more than redrawing the rows on screen. Rows are all as high as the font says.
+    const int visibleRows = m_rowHeight > 0 ? viewport()->height() / m_rowHeight + 2 : 64;
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == bottomRight.parent() &&
+        bottomRight.row() - topLeft.row() > visibleRows) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void LHFileManagerListOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,

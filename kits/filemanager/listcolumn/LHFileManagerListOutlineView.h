@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 
@@ -288,6 +289,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -319,6 +322,8 @@ private:
     mutable std::vector<QModelIndex> m_rows;
     mutable QHash<const void *, qint64> m_rowOfItem;
     mutable bool m_rowsValid = false;
+    // Rows opened by the user or by code; numberOfRows() counts their children.
+    QSet<QPersistentModelIndex> m_expandedIndexes;
 
     platform::IndexSet m_capturedSelection;
     bool m_pressWasDoubleClick = false;

@@ -50,6 +50,14 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     PooledCell &pooled = m_pool[qMakePair(int((row < 0 ? 0 : row) % PoolRowSlots), index.column())];
     if (!pooled.cell) {
         pooled.cell = m_loader->outlineViewViewForTableColumnItem(identifier, item);
+        if (LHFileManagerListViewRow *made = pooled.cell.get()) {
+            // Copy progress arrives between paints: the cell asks for its own redraw.
+            QPointer<LHFileManagerListOutlineView> view = m_view;
+            made->setNeedsDisplayHandler([view, made] {
+                if (const auto shown = made->representedItem(); shown && view)
+                    view->reloadItemJustForColumnWithIdentifier(shown, QStringLiteral("Name"));
+            });
+        }
     } else {
         if (pooled.item != item.get())
             pooled.cell->prepareForReuse();
@@ -59,15 +67,6 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     LHFileManagerListViewRow *cell = pooled.cell.get();
     if (!cell)
         return;
-    if (index.column() == 0) {
-        // Copy progress arrives between paints: the cell asks for its own redraw.
-        QPointer<LHFileManagerListOutlineView> view = m_view;
-        const std::weak_ptr<LHFileURLImageBrowserItem> shown = item;
-        cell->setNeedsDisplayHandler([view, shown] {
-            if (const auto current = shown.lock(); current && view)
-                view->reloadItemJustForColumnWithIdentifier(current, QStringLiteral("Name"));
-        });
-    }
     cell->setPalette(m_view->palette());
     cell->setEmphasized(m_view->hasFocus() && m_view->isActiveWindow());
     cell->setRowSelected(option.state & QStyle::State_Selected);

@@ -531,10 +531,20 @@ bool LHFileManagerListViewController::outlineViewShouldExpandItem(
 
 void LHFileManagerListViewController::updateStatus()
 {
-    if (!m_outlineView)
+    // Counting the rows walks the whole outline: a burst of reloads while a folder loads counts
+    // once, on the next turn.
+    if (!m_outlineView || m_statusUpdatePending)
         return;
-    _updateStatusDisplayStringWithNumberOfItems(m_outlineView->numberOfRows(),
-                                                m_outlineView->selectedRowIndexes().count());
+    m_statusUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_statusUpdatePending = false;
+        if (m_outlineView)
+            _updateStatusDisplayStringWithNumberOfItems(
+                m_outlineView->numberOfRows(),
+                m_outlineView->selectionModel()
+                    ? m_outlineView->selectionModel()->selectedRows().count()
+                    : 0);
+    });
 }
 
 void LHFileManagerListViewController::outlineViewItemDidExpandOrCollapse(

@@ -256,6 +256,7 @@ private:
     bool m_darkModeEnabled = false;
     bool m_firstTimeViewWillAppear = false;
     bool m_markCoverFlowDirty = false;
+    bool m_statusUpdatePending = false;
     QList<platform::ObserverToken> m_observers;
     QMetaObject::Connection m_selectionConnection;
 };

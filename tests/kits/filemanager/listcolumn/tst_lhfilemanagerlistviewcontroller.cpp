@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -221,6 +223,8 @@ private Q_SLOTS:
     void coverFlowDivider();
     void darkModeOffRestoresAlternatingRows();
     void sharingNeedsASelection();
+    void servicesGetTheOutermostSelectedItems();
+    void wheelAndHeldScrollBarAreLiveScrolls();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
@@ -911,6 +915,54 @@ void TestLHFileManagerListViewController::sharingNeedsASelection()
              QList<QUrl> {QUrl::fromLocalFile(path(QStringLiteral("a")))});
     pane.controller->setCanShareFiles(false);
     QVERIFY(pane.controller->URLsForSharingServiceChooserPopUpButton(nullptr).isEmpty());
+}
+
+void TestLHFileManagerListViewController::servicesGetTheOutermostSelectedItems()
+{
+    QVERIFY(makeFolder(path(QStringLiteral("a"))) && makeFile(path(QStringLiteral("a/in"))));
+    QVERIFY(makeFile(path(QStringLiteral("b"))));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(2));
+    const ItemPtr folder = pane.item(QStringLiteral("a"));
+    folder->children();
+    QVERIFY(waitUntil([&] { return !folder->isProcessingChildren(); }));
+    const QModelIndex index = pane.outline()->indexForRow(pane.rowOf(QStringLiteral("a")));
+    pane.outline()->expand(index);
+    QVERIFY(waitUntil([&] {
+        if (pane.outline()->model()->rowCount(index) == 0)
+            pane.outline()->reloadItem(folder, true);
+        return pane.rowOf(QStringLiteral("in")) >= 0;
+    }));
+    pane.select({QStringLiteral("a"), QStringLiteral("in")});
+    QMimeData pasteboard;
+    QVERIFY(
+        !pane.controller->writeSelectionToPasteboard(&pasteboard, {QStringLiteral("text/plain")}));
+    QVERIFY(pane.controller->writeSelectionToPasteboard(&pasteboard,
+                                                        {QStringLiteral("text/uri-list")}));
+    QCOMPARE(pasteboard.urls().size(), 1);
+    QCOMPARE(pasteboard.urls().first().toLocalFile().chopped(
+                 pasteboard.urls().first().toLocalFile().endsWith(u'/') ? 1 : 0),
+             path(QStringLiteral("a")));
+}
+
+void TestLHFileManagerListViewController::wheelAndHeldScrollBarAreLiveScrolls()
+{
+    QVERIFY(makeFiles(m_dir->path(), 200));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(200));
+    LHFileManagerListOutlineViewRowDataLoader *loader = pane.controller->rowViewDataLoader();
+    QWidget *viewport = pane.outline()->viewport();
+    const QPoint at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    QVERIFY(loader->isOutlineViewInLiveScroll());
+    QVERIFY(waitUntil([&] { return !loader->isOutlineViewInLiveScroll(); }));
+
+    pane.outline()->verticalScrollBar()->setSliderDown(true);
+    QVERIFY(loader->isOutlineViewInLiveScroll());
+    pane.outline()->verticalScrollBar()->setSliderDown(false);
+    QVERIFY(!loader->isOutlineViewInLiveScroll());
 }
 
 QTEST_MAIN(TestLHFileManagerListViewController)
