@@ -672,7 +672,11 @@ bool LHFileManagerListViewController::outlineViewCommitEditingTitleForRowAtIndex
         m_outlineView ? m_outlineView->itemAtRow(row) : nullptr;
     if (!item)
         return false;
-    if (title.startsWith(QLatin1Char('.'))) {
+    // Names are stored as typed: what the file system cannot hold is refused, the two directory
+    // entries among them, before the rule for names that would be hidden.
+    const bool invalidName = title.contains(QLatin1Char('/')) || title.contains(QChar(u'\0')) ||
+        title == QLatin1String(".") || title == QLatin1String("..");
+    if (!invalidName && title.startsWith(QLatin1Char('.'))) {
         platform::beep();
         showAlertWithTitleInformativeText(
             LHFMAK_LocalizedString(
@@ -682,8 +686,7 @@ bool LHFileManagerListViewController::outlineViewCommitEditingTitleForRowAtIndex
     }
     if (isStringAllWhitespace(title) || title == item->fileTitle())
         return false;
-    // Names are stored as typed: only what the file system cannot hold is refused.
-    if (title.contains(QLatin1Char('/')) || title.contains(QChar(u'\0'))) {
+    if (invalidName) {
         platform::beep();
         showAlertWithTitleInformativeText(
             LHFMAK_LocalizedString(QStringLiteral("Invalid Filename")),

@@ -519,6 +519,7 @@ void TestLHFileManagerListViewController::renameRules_data()
     QTest::newRow("colon accepted") << "a:b.txt" << first << "a:b.txt" << false << "";
     QTest::newRow("leading dot") << ".x" << first << "a.txt" << false << "dot";
     QTest::newRow("slash") << "a/b.txt" << first << "a.txt" << false << "Invalid Filename";
+    QTest::newRow("parent entry") << ".." << first << "a.txt" << false << "Invalid Filename";
     QTest::newRow("taken name") << "c.txt" << first << "a.txt" << false << "rename";
     QTest::newRow("same name") << "a.txt" << first << "a.txt" << false << "";
     QTest::newRow("spaces") << "   " << first << "a.txt" << false << "";
