@@ -3,34 +3,19 @@
 #include "LHCollectionView.h"
 #include "LHIBVKView.h"
 
+#include "platform/desktop/LiveScroll.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QEvent>
-#include <QScrollBar>
-#include <QTimer>
 #include <QWheelEvent>
 
 const char LHScrollViewWillStartLiveScrollNotification[] =
     "NSScrollViewWillStartLiveScrollNotification";
 const char LHScrollViewDidEndLiveScrollNotification[] = "NSScrollViewDidEndLiveScrollNotification";
 
-namespace {
-
-// A mouse wheel sends no phases: a pause this long between its events ends the live scroll.
-constexpr int WheelQuietMilliseconds = 200;
-
-} // namespace
-
 LHImageBrowserCollectionViewScrollView::LHImageBrowserCollectionViewScrollView(QWidget *parent)
     : QWidget(parent)
-    , m_wheelQuietTimer(new QTimer(this))
 {
-    m_wheelQuietTimer->setSingleShot(true);
-    m_wheelQuietTimer->setInterval(WheelQuietMilliseconds);
-    connect(m_wheelQuietTimer, &QTimer::timeout, this, [this] {
-        if (!m_sliderDown)
-            endLiveScroll();
-    });
     if (parent)
         viewDidMoveToSuperview();
 }
@@ -41,25 +26,20 @@ void LHImageBrowserCollectionViewScrollView::setDocumentView(LHCollectionView *d
 {
     if (m_documentView == documentView)
         return;
-    if (m_documentView) {
+    if (m_documentView)
         m_documentView->viewport()->removeEventFilter(this);
-        disconnect(m_documentView->verticalScrollBar(), nullptr, this, nullptr);
-    }
+    delete m_liveScroll;
     m_documentView = documentView;
     if (!documentView)
         return;
     documentView->setParent(this);
     documentView->setGeometry(rect());
     documentView->viewport()->installEventFilter(this);
-    QScrollBar *bar = documentView->verticalScrollBar();
-    connect(bar, &QScrollBar::sliderPressed, this, [this] {
-        m_sliderDown = true;
-        beginLiveScroll();
-    });
-    connect(bar, &QScrollBar::sliderReleased, this, [this] {
-        m_sliderDown = false;
-        endLiveScroll();
-    });
+    m_liveScroll = new platform::LiveScroll(documentView);
+    connect(m_liveScroll, &platform::LiveScroll::liveScrollStarted, this,
+            &LHImageBrowserCollectionViewScrollView::beginLiveScroll);
+    connect(m_liveScroll, &platform::LiveScroll::liveScrollEnded, this,
+            &LHImageBrowserCollectionViewScrollView::endLiveScroll);
     documentView->show();
     if (_focusRingView)
         _focusRingView->raise();
@@ -89,20 +69,8 @@ bool LHImageBrowserCollectionViewScrollView::scrollWheel(QWheelEvent *event)
         event->accept();
         return true;
     }
-    switch (event->phase()) {
-    case Qt::ScrollBegin:
-        beginLiveScroll();
-        break;
-    case Qt::ScrollEnd:
-        m_wheelQuietTimer->start();
-        break;
-    case Qt::NoScrollPhase:
-    case Qt::ScrollUpdate:
-    case Qt::ScrollMomentum:
-        beginLiveScroll();
-        m_wheelQuietTimer->start();
-        break;
-    }
+    if (m_liveScroll)
+        m_liveScroll->noteWheelEvent(event);
     return false;
 }
 
@@ -120,7 +88,6 @@ void LHImageBrowserCollectionViewScrollView::endLiveScroll()
     if (!m_inLiveScroll)
         return;
     m_inLiveScroll = false;
-    m_wheelQuietTimer->stop();
     platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(LHScrollViewDidEndLiveScrollNotification), this);
 }

@@ -12,8 +12,11 @@
 #include <QWidget>
 
 class LHCollectionView;
-class QTimer;
 class QWheelEvent;
+
+namespace platform {
+class LiveScroll;
+} // namespace platform
 
 // Posted on platform::NotificationCenter::defaultCenter() with the scroll view as object when
 // the user starts scrolling (wheel, touchpad, dragging the scroll bar) and when that ends.
@@ -58,8 +61,8 @@ private:
     QPointer<LHIBVKFocusRingView> _focusRingView;
     QPointer<LHCollectionView> m_documentView;
     bool m_inLiveScroll = false;
-    bool m_sliderDown = false;
-    QTimer *m_wheelQuietTimer = nullptr;
+    // Held scroll bars and wheel gestures of the document view.
+    QPointer<platform::LiveScroll> m_liveScroll;
 };
 
 // The grid's viewport: while its scroll view has scrolling frozen, the document stays where it is.

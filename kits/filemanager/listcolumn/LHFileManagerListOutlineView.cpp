@@ -1,10 +1,13 @@
 #include "LHFileManagerListOutlineView.h"
 
 #include "filemanager/model/LHDirectoryTreeOutlineDataSource.h"
+#include "filemanager/model/StringExtras.h"
 
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,6 +42,8 @@ constexpr qint64 DescendingOffset = 20;
 constexpr qsizetype MostSelectedItemsKeptAcrossReload = 5000;
 constexpr qint64 MostRowsForSelectingByCode = 999999;
 constexpr qreal LoweredHeaderOpacity = 0.2;
+// How long a drag rests on a folder row before the row opens.
+constexpr int SpringLoadMilliseconds = 700;
 
 // Rows as high as the outline says.
 class RowHeightDelegate : public QStyledItemDelegate
@@ -112,8 +118,33 @@ LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
     header()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header(), &QHeaderView::sectionClicked, this,
             &LHFileManagerListOutlineView::headerSectionClicked);
-    connect(this, &QTreeView::expanded, this, [this] { invalidateRows(); });
-    connect(this, &QTreeView::collapsed, this, [this] { invalidateRows(); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        m_expandedIndexes.insert(QPersistentModelIndex(index));
+        invalidateRows();
+        if (m_listDelegate)
+            m_listDelegate->outlineViewItemDidExpandOrCollapse(this);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        m_expandedIndexes.remove(QPersistentModelIndex(index));
+        invalidateRows();
+        if (m_listDelegate)
+            m_listDelegate->outlineViewItemDidExpandOrCollapse(this);
+    });
+    m_liveScroll = new platform::LiveScroll(this);
+    // Folder rows open under a drag by our own timer, so that the delegate can refuse one.
+    setAutoExpandDelay(-1);
+    m_springLoadTimer = new QTimer(this);
+    m_springLoadTimer->setSingleShot(true);
+    m_springLoadTimer->setInterval(SpringLoadMilliseconds);
+    connect(m_springLoadTimer, &QTimer::timeout, this, [this] {
+        const QModelIndex index = m_springLoadIndex;
+        if (!index.isValid() || isExpanded(index))
+            return;
+        const LHFileURLImageBrowserItemPtr item = itemAtRow(rowAtPoint(visualRect(index).center()));
+        if (!item || (m_listDelegate && !m_listDelegate->outlineViewShouldExpandItem(this, item)))
+            return;
+        expand(index);
+    });
     // Code that moves the scroll bars while a rename runs is put back at once.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_scrollingEnabled && value != m_heldVertical)
@@ -203,6 +234,7 @@ void LHFileManagerListOutlineView::setDataSource(QAbstractItemModel *dataSource)
         disconnect(old, nullptr, this, nullptr);
     if (auto *outline = qobject_cast<LHDirectoryTreeOutlineDataSource *>(dataSource))
         outline->setColumnIdentifiers(columnIdentifiers());
+    m_expandedIndexes.clear();
     setModel(dataSource);
     if (dataSource) {
         // Any change of rows changes the row numbers; a row taken away under an open editor ends
@@ -245,7 +277,18 @@ const std::vector<QModelIndex> &LHFileManagerListOutlineView::rows() const
 
 qint64 LHFileManagerListOutlineView::numberOfRows() const
 {
-    return qint64(rows().size());
+    if (m_rowsValid || !model())
+        return qint64(rows().size());
+    // Counted without listing every row: a folder of 100,000 files is counted on every reload.
+    qint64 count = model()->rowCount();
+    for (const QPersistentModelIndex &open : m_expandedIndexes) {
+        bool shown = open.isValid();
+        for (QModelIndex up = open; shown && up.isValid(); up = up.parent())
+            shown = isExpanded(up);
+        if (shown)
+            count += model()->rowCount(open);
+    }
+    return count;
 }
 
 QModelIndex LHFileManagerListOutlineView::indexForRow(qint64 row, int column) const
@@ -288,6 +331,19 @@ qint64 LHFileManagerListOutlineView::rowForItem(const LHFileURLImageBrowserItemP
     return m_rowOfItem.value(item.get(), -1);
 }
 
+LHFileURLImageBrowserItemPtr
+LHFileManagerListOutlineView::parentForItem(const LHFileURLImageBrowserItemPtr &item) const
+{
+    const qint64 row = rowForItem(item);
+    if (row < 0)
+        return nullptr;
+    const QModelIndex parent = indexForRow(row).parent();
+    if (!parent.isValid())
+        return nullptr;
+    rows();
+    return itemAtRow(m_rowOfItem.value(parent.internalPointer(), -1));
+}
+
 bool LHFileManagerListOutlineView::isItemExpanded(const LHFileURLImageBrowserItemPtr &item) const
 {
     const qint64 row = rowForItem(item);
@@ -306,7 +362,7 @@ qint64 LHFileManagerListOutlineView::rowAtPoint(const QPoint &point) const
 platform::IndexSet LHFileManagerListOutlineView::selectedRowIndexes() const
 {
     platform::IndexSet result;
-    if (!selectionModel())
+    if (!selectionModel() || !selectionModel()->hasSelection())
         return result;
     rows();
     for (const QModelIndex &index : selectionModel()->selectedRows(0)) {
@@ -602,6 +658,7 @@ void LHFileManagerListOutlineView::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
+    m_liveScroll->noteWheelEvent(event);
     QTreeView::wheelEvent(event);
 }
 
@@ -618,7 +675,8 @@ void LHFileManagerListOutlineView::mousePressEvent(QMouseEvent *event)
 {
     m_capturedSelection = selectedRowIndexes();
     m_pressWasDoubleClick = false;
-    const bool onNoRow = rowAtPoint(event->position().toPoint()) < 0;
+    m_clickedRow = rowAtPoint(event->position().toPoint());
+    const bool onNoRow = m_clickedRow < 0;
     const bool contextClick = event->button() == Qt::RightButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
     if (contextClick && onNoRow && m_listDelegate &&
@@ -627,22 +685,105 @@ void LHFileManagerListOutlineView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    // The context menu decides what a context click on a row selects.
+    if (contextClick && !onNoRow && m_listDelegate && m_listDelegate->respondsToMenuForEvent()) {
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
+    filterUserSelection();
+}
+
+void LHFileManagerListOutlineView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton)
+        filterUserSelection();
+}
+
+void LHFileManagerListOutlineView::selectAll()
+{
+    QTreeView::selectAll();
+    filterUserSelection();
+}
+
+void LHFileManagerListOutlineView::filterUserSelection()
+{
+    if (!m_listDelegate || !m_listDelegate->respondsToSelectionIndexesForProposedSelection())
+        return;
+    const platform::IndexSet proposed = selectedRowIndexes();
+    if (proposed.isEmpty())
+        return;
+    const platform::IndexSet allowed =
+        m_listDelegate->outlineViewSelectionIndexesForProposedSelection(this, proposed);
+    if (allowed == proposed)
+        return;
+    if (allowed.isEmpty())
+        selectionModel()->clearSelection();
+    else
+        selectRowIndexes(allowed);
+}
+
+void LHFileManagerListOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndexList indexes =
+        selectionModel() ? selectionModel()->selectedRows(0) : QModelIndexList();
+    QMimeData *data = indexes.isEmpty() || !model() ? nullptr : model()->mimeData(indexes);
+    if (!data) {
+        QTreeView::startDrag(supportedActions);
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    m_hasDraggingSession = true;
+    m_draggingPasteboard = data;
+    drag->exec(supportedActions, defaultDropAction());
+    m_draggingPasteboard = nullptr;
+    m_hasDraggingSession = false;
+}
+
+void LHFileManagerListOutlineView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTreeView::dragMoveEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint()).siblingAtColumn(0);
+    if (index != QModelIndex(m_springLoadIndex)) {
+        m_springLoadIndex = index;
+        if (index.isValid() && model() && model()->hasChildren(index) && !isExpanded(index))
+            m_springLoadTimer->start();
+        else
+            m_springLoadTimer->stop();
+    }
+}
+
+void LHFileManagerListOutlineView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_springLoadTimer->stop();
+    m_springLoadIndex = QPersistentModelIndex();
+    QTreeView::dragLeaveEvent(event);
 }
 
 void LHFileManagerListOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_capturedSelection = selectedRowIndexes();
     m_pressWasDoubleClick = true;
+    m_clickedRow = rowAtPoint(event->position().toPoint());
     if (m_inEditingSession) {
         event->accept();
         return;
     }
     QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleAction();
 }
 
 void LHFileManagerListOutlineView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool contextClick = event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+    if (contextClick && m_listDelegate && m_listDelegate->respondsToMenuForEvent()) {
+        event->accept();
+        return;
+    }
     QTreeView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || m_pressWasDoubleClick || m_inEditingSession)
         return;
@@ -660,6 +801,12 @@ void LHFileManagerListOutlineView::mouseReleaseEvent(QMouseEvent *event)
 
 void LHFileManagerListOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A context click on no row already went to the background delegate.
+    if (event->reason() == QContextMenuEvent::Mouse && rowAtPoint(event->pos()) < 0 &&
+        m_listDelegate && m_listDelegate->respondsToBackgroundWasRightClicked()) {
+        event->accept();
+        return;
+    }
     if (m_listDelegate && m_listDelegate->respondsToMenuForEvent()) {
         if (QMenu *menu = m_listDelegate->menuForEventListOutlineView(event, this))
             menu->popup(event->globalPos());
@@ -714,6 +861,7 @@ void LHFileManagerListOutlineView::keyPressEvent(QKeyEvent *event)
         }
     }
     QTreeView::keyPressEvent(event);
+    filterUserSelection();
 }
 
 // Renaming
@@ -724,11 +872,16 @@ QRect LHFileManagerListOutlineView::titleRectForRow(qint64 row) const
     if (!index.isValid())
         return {};
     QRect rect = visualRect(index);
-    rect.setLeft(rect.left() + TitleInset);
+    rect.setLeft(rect.left() + titleInset(rect));
     const QString title = index.data().toString();
     const int width = fontMetrics().horizontalAdvance(title) + 8;
     rect.setWidth(std::max(1, std::min(rect.width(), width)));
     return rect;
+}
+
+int LHFileManagerListOutlineView::titleInset(const QRect &cellRect) const
+{
+    return cellRect.height() + TitleInsetBeyondRowHeight;
 }
 
 bool LHFileManagerListOutlineView::shouldBeginEditingRow(qint64 row)
@@ -758,15 +911,21 @@ bool LHFileManagerListOutlineView::beginEditingSessionForRow(qint64 row)
     m_titleBeforeEditing = index.data().toString();
 
     QRect rect = visualRect(index);
-    rect.setLeft(rect.left() + TitleInset);
+    rect.setLeft(rect.left() + titleInset(rect));
     auto *editor = new QLineEdit(viewport());
     editor->setObjectName(QStringLiteral("LHFileManagerListOutlineViewTitleEditor"));
     editor->setFrame(true);
     editor->setGeometry(rect);
     editor->setText(m_titleBeforeEditing);
-    // The name without its extension is selected, as users expect when renaming.
-    const qsizetype dot = m_titleBeforeEditing.lastIndexOf(u'.');
-    editor->setSelection(0, int(dot > 0 ? dot : m_titleBeforeEditing.size()));
+    // Typing replaces the name before a declared extension and keeps the extension; other names
+    // are selected whole.
+    const QString extension = validPathExtension(m_titleBeforeEditing);
+    const QString suffix = QLatin1Char('.') + extension;
+    if (!extension.isEmpty() && m_titleBeforeEditing.endsWith(suffix) &&
+        m_titleBeforeEditing.size() > suffix.size())
+        editor->setSelection(0, int(m_titleBeforeEditing.size() - suffix.size()));
+    else
+        editor->selectAll();
     editor->installEventFilter(this);
     connect(editor, &QLineEdit::editingFinished, this, [this] {
         if (m_editor && !m_editor->hasFocus())
@@ -835,6 +994,21 @@ bool LHFileManagerListOutlineView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QTreeView::eventFilter(watched, event);
+}
+
+void LHFileManagerListOutlineView::dataChanged(const QModelIndex &topLeft,
+                                               const QModelIndex &bottomRight,
+                                               const QList<int> &roles)
+{
+    // A reload marks every row of a level changed: finding the rectangle of each of 100,000 rows
+    // costs more than redrawing the rows on screen. Rows are all as high as the font says.
+    const int visibleRows = m_rowHeight > 0 ? viewport()->height() / m_rowHeight + 2 : 64;
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == bottomRight.parent() &&
+        bottomRight.row() - topLeft.row() > visibleRows) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void LHFileManagerListOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,

@@ -11,17 +11,21 @@
 #include "filemanager/model/LHDirectoryDisplayServices.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 
+#include "platform/desktop/LiveScroll.h"
 #include "platform/runtime/IndexSet.h"
 
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTreeView>
 
 #include <vector>
 
 class QMenu;
+class QMimeData;
+class QTimer;
 class LHDirectoryTreeOutlineDataSource;
 class LHFileManagerListOutlineView;
 
@@ -102,6 +106,23 @@ public:
     // A header click; the controller turns it into an arrange policy
     // (arrangeFilesPolicyForClickedTableColumn()) when the policy may change.
     virtual void outlineViewDidClickTableColumn(LHFileManagerListOutlineView *, const QString &) { }
+    // The rows a selection made by the user may hold, out of those proposed; selections made by
+    // code are not asked.
+    virtual bool respondsToSelectionIndexesForProposedSelection() const { return false; }
+    virtual platform::IndexSet
+    outlineViewSelectionIndexesForProposedSelection(LHFileManagerListOutlineView *,
+                                                    const platform::IndexSet &proposed)
+    {
+        return proposed;
+    }
+    // Whether a folder row may open under a drag that hovers over it.
+    virtual bool outlineViewShouldExpandItem(LHFileManagerListOutlineView *,
+                                             const LHFileURLImageBrowserItemPtr &)
+    {
+        return true;
+    }
+    // The rows' items that were expanded or collapsed.
+    virtual void outlineViewItemDidExpandOrCollapse(LHFileManagerListOutlineView *) { }
 };
 
 // The cover-flow strip's binder as the outline drives it; the cover-flow view supplies it.
@@ -134,8 +155,8 @@ public:
     // The list's columns, in order; each column's identifier is its title.
     static QStringList columnIdentifiers();
     static constexpr const char *NameColumnIdentifier = "Name";
-    // Rows the title editor leaves for the icon on its left.
-    static constexpr int TitleInset = 22;
+    // The title starts after the icon, which is as wide as the row is high, and its margins.
+    static constexpr int TitleInsetBeyondRowHeight = 6;
 
     explicit LHFileManagerListOutlineView(QWidget *parent = nullptr);
     ~LHFileManagerListOutlineView() override;
@@ -181,6 +202,8 @@ public:
 
     // --- rows ---
     LHFileURLImageBrowserItemPtr itemAtRow(qint64 row) const;
+    // The item of the row holding the item's row; null at the top level or without a row.
+    LHFileURLImageBrowserItemPtr parentForItem(const LHFileURLImageBrowserItemPtr &item) const;
     // The index of a row in the given column; invalid when out of range.
     QModelIndex indexForRow(qint64 row, int column = 0) const;
     // -1 when the point (viewport coordinates) is on no row.
@@ -214,6 +237,8 @@ public:
     void setRowHeight(int height);
 
     // --- scrolling ---
+    // Held scroll bars and wheel gestures; its signals tell the row loader when to hold back.
+    platform::LiveScroll *liveScroll() const { return m_liveScroll; }
     bool scrollingEnabled() const { return m_scrollingEnabled; }
     void setScrollingEnabled(bool enabled);
 
@@ -236,16 +261,28 @@ public:
     bool didCoverFlowGetDirtied() const;
     void outlineViewCoverFlowBinderDetectedDoubleClickOnCurrentCoverflowItemAtIndex(qint64 index);
 
+    // The drag this list started and that is running; null otherwise.
+    const QMimeData *draggingPasteboard() const { return m_draggingPasteboard; }
+
     // The rows selected when the last mouse press arrived.
     platform::IndexSet selectedRowIndexesCapturedInMouseDown() const { return m_capturedSelection; }
     // True while the rows are being painted, until rowsPainted().
     bool isPaintingRows() const { return m_paintingRows; }
 
+    // The row under the last mouse press or double click; -1 for none.
+    qint64 clickedRow() const { return m_clickedRow; }
+
 Q_SIGNALS:
     void inEditingSessionChanged(bool editing);
     void rowsPainted();
+    // A double click outside a rename (the list's double action); clickedRow() tells where.
+    void doubleAction();
 
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -256,9 +293,13 @@ protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
     void paintEvent(QPaintEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // Select-all by the user: rows the delegate refuses stay out.
+    void selectAll() override;
 
 private:
     LHDirectoryTreeOutlineDataSource *outlineModel() const;
@@ -271,6 +312,10 @@ private:
     // state and releases scrolling.
     void endEditingSession(bool commit);
     void applySortIndicator();
+    // Takes out of the selection the rows the delegate refuses in a selection by the user.
+    void filterUserSelection();
+    // Where a row's title starts, from the left of its Name cell.
+    int titleInset(const QRect &cellRect) const;
     void headerSectionClicked(int section);
 
     LHFileManagerListOutlineViewDataSource *m_listDataSource = nullptr;
@@ -281,9 +326,12 @@ private:
     mutable std::vector<QModelIndex> m_rows;
     mutable QHash<const void *, qint64> m_rowOfItem;
     mutable bool m_rowsValid = false;
+    // Rows opened by the user or by code; numberOfRows() counts their children.
+    QSet<QPersistentModelIndex> m_expandedIndexes;
 
     platform::IndexSet m_capturedSelection;
     bool m_pressWasDoubleClick = false;
+    qint64 m_clickedRow = -1;
     bool m_inEditingSession = false;
     bool m_hasDraggingSession = false;
     bool m_scrollingEnabled = true;
@@ -296,6 +344,11 @@ private:
     qint64 m_arrangeFilesPolicy = 0;
     bool m_ascending = false;
     bool m_descending = false;
+
+    platform::LiveScroll *m_liveScroll = nullptr;
+    const QMimeData *m_draggingPasteboard = nullptr;
+    QTimer *m_springLoadTimer = nullptr;
+    QPersistentModelIndex m_springLoadIndex;
 
     QPointer<QLineEdit> m_editor;
     QPersistentModelIndex m_editedIndex;

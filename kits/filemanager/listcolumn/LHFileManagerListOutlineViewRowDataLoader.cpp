@@ -98,12 +98,12 @@ void LHFileManagerListOutlineViewRowDataLoader::setOutlineView(
     if (!outlineView)
         return;
     outlineView->setItemDelegate(new LHFileManagerListViewCellDelegate(this, outlineView));
-    // A held scroll bar is a live scroll.
-    QScrollBar *bar = outlineView->verticalScrollBar();
+    // A held scroll bar or a wheel gesture is a live scroll.
+    platform::LiveScroll *live = outlineView->liveScroll();
     m_outlineConnections
-        << connect(bar, &QScrollBar::sliderPressed, this,
+        << connect(live, &platform::LiveScroll::liveScrollStarted, this,
                    &LHFileManagerListOutlineViewRowDataLoader::outlineViewWillStartLiveScroll)
-        << connect(bar, &QScrollBar::sliderReleased, this,
+        << connect(live, &platform::LiveScroll::liveScrollEnded, this,
                    &LHFileManagerListOutlineViewRowDataLoader::outlineViewDidEndLiveScroll);
     m_outlineConnections << connect(
         outlineView, &LHFileManagerListOutlineView::rowsPainted, this,

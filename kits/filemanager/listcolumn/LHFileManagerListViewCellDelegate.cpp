@@ -9,24 +9,9 @@
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
+#include <QPointer>
 
-namespace {
-
-// The freedesktop tag names people use most, as dots.
-QColor colourOfTag(const QString &tag)
-{
-    static const QHash<QString, QColor> colours = {
-        {QStringLiteral("red"), QColor(0xff, 0x3b, 0x30)},
-        {QStringLiteral("orange"), QColor(0xff, 0x95, 0x00)},
-        {QStringLiteral("yellow"), QColor(0xff, 0xcc, 0x00)},
-        {QStringLiteral("green"), QColor(0x34, 0xc7, 0x59)},
-        {QStringLiteral("blue"), QColor(0x00, 0x7a, 0xff)},
-        {QStringLiteral("purple"), QColor(0xaf, 0x52, 0xde)},
-    };
-    return colours.value(tag.toLower(), QColor(0x8e, 0x8e, 0x93));
-}
-
-} // namespace
+#include <algorithm>
 
 LHFileManagerListViewCellDelegate::LHFileManagerListViewCellDelegate(
     LHFileManagerListOutlineViewRowDataLoader *loader, LHFileManagerListOutlineView *view)
@@ -65,6 +50,14 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     PooledCell &pooled = m_pool[qMakePair(int((row < 0 ? 0 : row) % PoolRowSlots), index.column())];
     if (!pooled.cell) {
         pooled.cell = m_loader->outlineViewViewForTableColumnItem(identifier, item);
+        if (LHFileManagerListViewRow *made = pooled.cell.get()) {
+            // Copy progress arrives between paints: the cell asks for its own redraw.
+            QPointer<LHFileManagerListOutlineView> view = m_view;
+            made->setNeedsDisplayHandler([view, made] {
+                if (const auto shown = made->representedItem(); shown && view)
+                    view->reloadItemJustForColumnWithIdentifier(shown, QStringLiteral("Name"));
+            });
+        }
     } else {
         if (pooled.item != item.get())
             pooled.cell->prepareForReuse();
@@ -74,6 +67,7 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     LHFileManagerListViewRow *cell = pooled.cell.get();
     if (!cell)
         return;
+    cell->setPalette(m_view->palette());
     cell->setEmphasized(m_view->hasFocus() && m_view->isActiveWindow());
     cell->setRowSelected(option.state & QStyle::State_Selected);
     if (cell->size() != QSizeF(option.rect.size())) {
@@ -89,6 +83,21 @@ void LHFileManagerListViewCellDelegate::paint(QPainter *painter, const QStyleOpt
     paintCell(painter, *cell, option.rect.topLeft());
 }
 
+std::shared_ptr<LHFileManagerListViewRow>
+LHFileManagerListViewCellDelegate::cellForIndex(const QModelIndex &index) const
+{
+    const auto item = index.siblingAtColumn(0)
+                          .data(LHDirectoryTreeOutlineDataSource::ItemRole)
+                          .value<LHFileURLImageBrowserItemPtr>();
+    if (!item)
+        return nullptr;
+    for (auto it = m_pool.cbegin(); it != m_pool.cend(); ++it) {
+        if (it.key().second == index.column() && it.value().item == item.get())
+            return it.value().cell;
+    }
+    return nullptr;
+}
+
 void LHFileManagerListViewCellDelegate::paintCell(QPainter *painter,
                                                   const LHFileManagerListViewRow &cell,
                                                   const QPoint &origin)
@@ -96,10 +105,21 @@ void LHFileManagerListViewCellDelegate::paintCell(QPainter *painter,
     painter->save();
     painter->translate(origin);
     painter->setClipRect(QRectF(QPointF(0, 0), cell.size()));
-    if (!cell.image().isNull() && cell.imageFrame().isValid()) {
+    if (!cell.image().isNull() && cell.imageFrame().isValid() && !cell.imageHidden()) {
         painter->setOpacity(cell.imageAlpha());
         cell.image().paint(painter, cell.imageFrame().toRect());
         painter->setOpacity(1.0);
+    }
+    if (!cell.progressHidden()) {
+        const QRectF bar = cell.progressFrame();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 50));
+        painter->drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+        QRectF done = bar;
+        done.setWidth(bar.width() * std::clamp(cell.progressValue(), 0.0, 1.0));
+        painter->setBrush(QApplication::palette().color(QPalette::Highlight));
+        painter->drawRoundedRect(done, bar.height() / 2, bar.height() / 2);
     }
     const LHListCellLabel &label = cell.titleLabel();
     painter->setFont(label.font);
@@ -114,16 +134,13 @@ void LHFileManagerListViewCellDelegate::paintCell(QPainter *painter,
                       metrics.elidedText(label.text, Qt::ElideRight, textRect.width() + 1));
     painter->setOpacity(1.0);
     if (cell.tagsFrame().isValid()) {
-        painter->setRenderHint(QPainter::Antialiasing);
+        const QImage dots = cell.tagsImage();
+        const QSizeF dotsSize = dots.deviceIndependentSize();
         const QRectF tags = cell.tagsFrame();
-        const qreal side = tags.height();
-        qreal x = tags.left();
-        for (const QString &tag : cell.finderTagNames()) {
-            painter->setPen(QPen(QColor(255, 255, 255, 200), 1));
-            painter->setBrush(colourOfTag(tag));
-            painter->drawEllipse(QRectF(x, tags.top(), side, side));
-            x += side / 2;
-        }
+        painter->drawImage(
+            QRectF(QPointF(tags.left(), tags.top() + (tags.height() - dotsSize.height()) / 2),
+                   dotsSize),
+            dots);
     }
     painter->restore();
 }

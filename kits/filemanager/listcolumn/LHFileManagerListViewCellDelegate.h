@@ -28,6 +28,9 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The cell last painted for this index; null when none is on screen.
+    std::shared_ptr<LHFileManagerListViewRow> cellForIndex(const QModelIndex &index) const;
+
     // Draws a laid-out cell at `origin`.
     static void paintCell(QPainter *painter, const LHFileManagerListViewRow &cell,
                           const QPoint &origin);

@@ -1,6 +1,11 @@
 #include "LHFileManagerListViewRow.h"
 
+#include "filemanager/display/LHFinderTagKit.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
+
+#include "imagebrowser/LHImageBrowserItem.h"
+
+#include "platform/runtime/MainQueue.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -14,9 +19,12 @@ namespace {
 
 // A text field's label keeps two points each side of its text.
 constexpr qreal LabelHorizontalMargin = 2.0;
-constexpr qreal IconSide = 16.0;
-constexpr qreal IconTitleSpacing = 4.0;
-constexpr qreal TagDotSide = 8.0;
+// The Name cell: icon at the left inset, as tall as the row, the title 2 points after it, the tag
+// dots and the title's end each 6 points before what follows them.
+constexpr qreal IconLeft = 4.0;
+constexpr qreal IconTitleSpacing = 2.0;
+constexpr qreal TitleTop = 2.0;
+constexpr qreal TrailingSpacing = 6.0;
 
 } // namespace
 
@@ -32,11 +40,15 @@ void LHListCellLabel::sizeToFit()
 // The base cell
 
 LHFileManagerListViewRow::LHFileManagerListViewRow()
+    : m_palette(QGuiApplication::palette())
 {
     m_titleLabel.textColor = textColorForNormalState();
 }
 
-LHFileManagerListViewRow::~LHFileManagerListViewRow() = default;
+LHFileManagerListViewRow::~LHFileManagerListViewRow()
+{
+    unbindAll();
+}
 
 void LHFileManagerListViewRow::setSize(const QSizeF &size)
 {
@@ -48,7 +60,14 @@ void LHFileManagerListViewRow::setSize(const QSizeF &size)
 
 void LHFileManagerListViewRow::setRepresentedItem(const LHFileURLImageBrowserItemPtr &item)
 {
+    QMutexLocker locker(&m_lock);
+    if (item == m_representedItem)
+        return;
+    if (m_representedItem)
+        unbindItemValueCopyProgressBinding(m_representedItem);
     m_representedItem = item;
+    if (item)
+        doBindCurrentItemValueCopyProgressValue(item);
 }
 
 void LHFileManagerListViewRow::setFinderTagNames(const QStringList &names)
@@ -56,6 +75,7 @@ void LHFileManagerListViewRow::setFinderTagNames(const QStringList &names)
     if (names == m_finderTagNames)
         return;
     m_finderTagNames = names;
+    m_tagsImage = names.isEmpty() ? QImage() : imageFromFinderTagNames(names);
     doRelayout();
 }
 
@@ -65,6 +85,88 @@ void LHFileManagerListViewRow::setFont(const QFont &font)
         return;
     m_titleLabel.font = font;
     doRelayout();
+}
+
+// Copy progress
+
+void LHFileManagerListViewRow::doBindCurrentItemValueCopyProgressValue(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return;
+    for (const auto &bound : std::as_const(m_boundCopyProgressObjects)) {
+        if (bound.first == item)
+            return;
+    }
+    const LHFileURLImageBrowserItem *observed = item.get();
+    const std::weak_ptr<bool> alive = m_alive;
+    const platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(LHImageBrowserItemCopyOperationProgressValueDidChangeNotification),
+        observed, [this, alive, observed](const platform::Notification &) {
+            if (platform::isMainThread()) {
+                copyProgressNotice(observed);
+                return;
+            }
+            platform::mainQueue().async([this, alive, observed] {
+                if (alive.lock())
+                    copyProgressNotice(observed);
+            });
+        });
+    m_boundCopyProgressObjects.append({item, token});
+}
+
+void LHFileManagerListViewRow::unbindItemValueCopyProgressBinding(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return;
+    for (qsizetype i = 0; i < m_boundCopyProgressObjects.size(); ++i) {
+        if (m_boundCopyProgressObjects[i].first == item) {
+            platform::NotificationCenter::defaultCenter().removeObserver(
+                m_boundCopyProgressObjects[i].second);
+            m_boundCopyProgressObjects.removeAt(i);
+            return;
+        }
+    }
+}
+
+void LHFileManagerListViewRow::unbindAll()
+{
+    for (const auto &bound : std::as_const(m_boundCopyProgressObjects))
+        platform::NotificationCenter::defaultCenter().removeObserver(bound.second);
+    m_boundCopyProgressObjects.clear();
+}
+
+void LHFileManagerListViewRow::copyProgressNotice(const LHFileURLImageBrowserItem *item)
+{
+    LHFileURLImageBrowserItemPtr current;
+    {
+        QMutexLocker locker(&m_lock);
+        current = m_representedItem;
+    }
+    // A late notice of an item the cell no longer shows changes nothing.
+    if (!current || current.get() != item)
+        return;
+    copyFileProgressValueDidChange(current->currentCopyOperationProgressValue());
+}
+
+void LHFileManagerListViewRow::copyFileProgressValueDidChange(double value)
+{
+    if (value < 1.0) {
+        m_titleLabel.alpha = CopyingTitleAlpha;
+        m_progressHidden = false;
+        m_progressAnimating = true;
+        m_progressValue = value;
+        m_imageHidden = true;
+    } else {
+        m_titleLabel.alpha = 1.0;
+        m_progressHidden = true;
+        m_progressAnimating = false;
+        m_progressValue = value;
+        m_imageHidden = false;
+    }
+    if (m_needsDisplay)
+        m_needsDisplay();
 }
 
 bool LHFileManagerListViewRow::rowSelected() const
@@ -93,12 +195,22 @@ void LHFileManagerListViewRow::recolorTitle()
 
 QColor LHFileManagerListViewRow::textColorForNormalState() const
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
+    return m_palette.color(QPalette::Active, QPalette::Text);
 }
 
 QColor LHFileManagerListViewRow::textColorForSelectedState() const
 {
-    return m_emphasized ? QColor(Qt::white) : QColor(Qt::black);
+    return m_emphasized ? m_palette.color(QPalette::Active, QPalette::HighlightedText)
+                        : textColorForNormalState();
+}
+
+void LHFileManagerListViewRow::setPalette(const QPalette &palette)
+{
+    if (palette == m_palette)
+        return;
+    m_palette = palette;
+    QMutexLocker locker(&m_lock);
+    recolorTitle();
 }
 
 void LHFileManagerListViewRow::prepareForReuse()
@@ -112,28 +224,32 @@ void LHFileManagerListViewRow::prepareForReuse()
     m_titleLabel.alpha = 1.0;
     m_titleLabel.editable = false;
     m_titleLabel.toolTip.clear();
+    m_progressHidden = true;
+    m_progressAnimating = false;
+    m_progressValue = 0.0;
+    m_imageHidden = false;
     m_finderTagNames.clear();
-    m_representedItem.reset();
+    m_tagsImage = QImage();
+    setRepresentedItem(nullptr);
     m_image = QIcon();
 }
 
 void LHFileManagerListViewRow::doRelayout()
 {
-    // Icon on the left, the title beside it, the tag dots after the title.
     const qreal height = m_size.height();
-    m_imageFrame = QRectF(0, std::floor((height - IconSide) / 2), IconSide, IconSide);
+    const qreal width = m_size.width();
+    m_imageFrame = QRectF(IconLeft, 0, height, height);
     m_titleLabel.sizeToFit();
-    const qreal tagsWidth =
-        m_finderTagNames.isEmpty() ? 0 : TagDotSide * (1 + 0.5 * (m_finderTagNames.size() - 1));
-    const qreal titleX = IconSide + IconTitleSpacing;
-    const qreal room = std::max<qreal>(0, m_size.width() - titleX - tagsWidth - 2);
-    m_titleLabel.frame =
-        QRectF(titleX, std::floor((height - m_titleLabel.frame.height()) / 2),
-               std::min(room, m_titleLabel.frame.width()), m_titleLabel.frame.height());
-    m_tagsFrame = tagsWidth > 0
-        ? QRectF(m_titleLabel.frame.right() + 2, std::floor((height - TagDotSide) / 2), tagsWidth,
-                 TagDotSide)
-        : QRectF();
+    m_titleLabel.frame.moveTopLeft(QPointF(IconLeft + height + IconTitleSpacing, TitleTop));
+    m_progressFrame = QRectF(IconLeft, (height - ProgressBarHeight) / 2, height, ProgressBarHeight);
+    if (!m_tagsImage.isNull()) {
+        const qreal tagsWidth = m_tagsImage.width() / m_tagsImage.devicePixelRatio();
+        m_tagsFrame = QRectF(width - tagsWidth - TrailingSpacing, 0, tagsWidth, height);
+        m_titleLabel.frame.setWidth(m_tagsFrame.x() - (IconLeft + height) - TrailingSpacing);
+    } else {
+        m_tagsFrame = QRectF();
+        m_titleLabel.frame.setWidth(width - (IconLeft + height) - TrailingSpacing);
+    }
 }
 
 // Info rows
@@ -146,7 +262,7 @@ LHFileManagerListViewInfoRow::LHFileManagerListViewInfoRow()
 
 QColor LHFileManagerListViewInfoRow::textColorForNormalState() const
 {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::PlaceholderText);
+    return palette().color(QPalette::Active, QPalette::PlaceholderText);
 }
 
 void LHFileManagerListViewInfoRow::prepareForReuse()

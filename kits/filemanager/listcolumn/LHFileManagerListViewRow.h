@@ -10,17 +10,23 @@
 #include "filemanager/display/DateFormatter.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 
+#include "platform/runtime/NotificationCenter.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QMutex>
+#include <QPalette>
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // What the row of a cell tells it; adopted by every list cell.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerListViewTableRowViewSubview
@@ -64,7 +70,30 @@ public:
     qreal imageAlpha() const { return m_imageAlpha; }
     void setImageAlpha(qreal alpha) { m_imageAlpha = alpha; }
     QRectF imageFrame() const { return m_imageFrame; }
+    // Hidden while the file is copied in: the progress bar takes its place.
+    bool imageHidden() const { return m_imageHidden; }
     QRectF tagsFrame() const { return m_tagsFrame; }
+    // The dots of the tags shown; null without tags.
+    QImage tagsImage() const { return m_tagsImage; }
+
+    // The copy progress bar: shown while the represented file is being copied in.
+    bool progressHidden() const { return m_progressHidden; }
+    bool progressAnimating() const { return m_progressAnimating; }
+    double progressValue() const { return m_progressValue; }
+    QRectF progressFrame() const { return m_progressFrame; }
+    static constexpr qreal ProgressBarHeight = 6.0;
+    static constexpr qreal CopyingTitleAlpha = 0.4;
+    // Start and stop following an item's copy progress; null is ignored.
+    void doBindCurrentItemValueCopyProgressValue(const LHFileURLImageBrowserItemPtr &item);
+    void unbindItemValueCopyProgressBinding(const LHFileURLImageBrowserItemPtr &item);
+    // Shows the copy state for a progress from 0 to 1 (1 and above: copied).
+    void copyFileProgressValueDidChange(double value);
+    // Called when what the cell shows changed outside a paint (copy progress), so that its view
+    // redraws it.
+    void setNeedsDisplayHandler(std::function<void()> handler)
+    {
+        m_needsDisplay = std::move(handler);
+    }
 
     LHFileURLImageBrowserItemPtr representedItem() const { return m_representedItem; }
     void setRepresentedItem(const LHFileURLImageBrowserItemPtr &item);
@@ -79,7 +108,11 @@ public:
     bool emphasized() const { return m_emphasized; }
     void setEmphasized(bool emphasized) { m_emphasized = emphasized; }
     virtual QColor textColorForNormalState() const;
+    // The palette's highlighted text while the list has the keyboard, the normal colour otherwise.
     virtual QColor textColorForSelectedState() const;
+    // The colours of the list the cell is painted in (the application's until set).
+    const QPalette &palette() const { return m_palette; }
+    void setPalette(const QPalette &palette);
 
     virtual void prepareForReuse();
     virtual void doRelayout();
@@ -92,16 +125,31 @@ protected:
     mutable QMutex m_lock;
 
 private:
+    void copyProgressNotice(const LHFileURLImageBrowserItem *item);
+    void unbindAll();
+
     QSizeF m_size;
     LHListCellLabel m_titleLabel;
     QIcon m_image;
     qreal m_imageAlpha = 1.0;
+    bool m_imageHidden = false;
     QRectF m_imageFrame;
     QRectF m_tagsFrame;
+    QImage m_tagsImage;
+    bool m_progressHidden = true;
+    bool m_progressAnimating = false;
+    double m_progressValue = 0.0;
+    QRectF m_progressFrame;
+    // Items whose copy progress this cell follows, with their observations.
+    QList<std::pair<LHFileURLImageBrowserItemPtr, platform::ObserverToken>>
+        m_boundCopyProgressObjects;
+    std::function<void()> m_needsDisplay;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     LHFileURLImageBrowserItemPtr m_representedItem;
     QStringList m_finderTagNames;
     bool m_rowSelected = false;
     bool m_emphasized = true;
+    QPalette m_palette;
 };
 
 // The kind column's cell and the base of the other info rows: the label fills the cell.

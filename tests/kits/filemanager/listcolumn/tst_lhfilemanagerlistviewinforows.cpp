@@ -212,11 +212,12 @@ void TestLHFileManagerListViewInfoRows::infoRowsUseTheSecondaryColourUntilSelect
                                           static_cast<LHFileManagerListViewRow *>(&size)}) {
         QCOMPARE(row->titleLabel().textColor, secondary);
         row->setRowSelected(true);
-        QCOMPARE(row->titleLabel().textColor, QColor(Qt::white));
-        // Selected in a list without the keyboard: black.
+        QCOMPARE(row->titleLabel().textColor,
+                 QGuiApplication::palette().color(QPalette::HighlightedText));
+        // Selected in a list without the keyboard: the normal colour.
         row->setEmphasized(false);
         row->setRowSelected(true);
-        QCOMPARE(row->titleLabel().textColor, QColor(Qt::black));
+        QCOMPARE(row->titleLabel().textColor, secondary);
         row->setRowSelected(false);
         QCOMPARE(row->titleLabel().textColor, secondary);
         row->setRowSelected(true);
