@@ -57,6 +57,7 @@ struct CharState
     int foreground = 0;
     int highlight = 0;
     QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    int baseline = 0; // \up (positive) and \dn (negative), half points
     QString link;
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
@@ -80,7 +81,60 @@ struct FontEntry
 {
     QString family;
     QByteArray codec;
+    // The Symbol font's bytes are Greek letters and signs, not the code page's characters.
+    bool symbol = false;
 };
+
+// The Symbol font's characters 0x20 to 0xFF in Unicode; 0 where it has none.
+constexpr char16_t SymbolCharacters[224] = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, // 0x20
+    0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212, 0x002E, 0x002F, //
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, // 0x30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, //
+    0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, // 0x40
+    0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, //
+    0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, // 0x50
+    0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F, //
+    0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, // 0x60
+    0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, //
+    0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, // 0x70
+    0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0, //
+    0,      0,      0,      0,      0,      0,      0,      0, // 0x80
+    0,      0,      0,      0,      0,      0,      0,      0, //
+    0,      0,      0,      0,      0,      0,      0,      0, // 0x90
+    0,      0,      0,      0,      0,      0,      0,      0, //
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, // 0xA0
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193, //
+    0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, // 0xB0
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, //
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, // 0xC0
+    0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, //
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, // 0xD0
+    0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, //
+    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, // 0xE0
+    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, //
+    0,      0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, // 0xF0
+    0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0, //
+};
+
+// A Symbol font byte as Unicode; word processors also write it as U+F020 to U+F0FF.
+char16_t symbolCharacter(uint code)
+{
+    if (code >= 0xF020 && code <= 0xF0FF)
+        code -= 0xF000;
+    return code >= 0x20 && code <= 0xFF ? SymbolCharacters[code - 0x20] : char16_t(0);
+}
+
+// How a cell of a row definition joins its neighbours (\clmgf, \clmrg, \clvmgf, \clvmrg).
+enum CellMerge : quint8 {
+    MergeFirst = 1,
+    MergeContinues = 2,
+    MergeFirstDown = 4,
+    MergeContinuesDown = 8
+};
+
+// The size of text that names none: 12 points.
+constexpr int DefaultHalfPoints = 24;
 
 bool isLetter(char c)
 {
@@ -303,6 +357,42 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int tableRow = 0, tableColumn = 0, cursorColumn = 0;
     int rowCells = 0; // \cellx of the row definition
     constexpr int MaximumColumns = 64;
+    // Merged cells: the flags of each cell of the row definition being read, and those of each
+    // row read, joined when the table ends.
+    quint8 cellMerge = 0;
+    QList<quint8> rowMerges;
+    QHash<int, QList<quint8>> tableMerges;
+    const auto mergeCells = [&] {
+        QList<int> merged = tableMerges.keys();
+        std::sort(merged.begin(), merged.end());
+        const auto flagsAt = [&](int row, int column) -> quint8 {
+            const auto it = tableMerges.constFind(row);
+            return it != tableMerges.cend() && column < it->size() ? it->at(column) : 0;
+        };
+        for (const int row : std::as_const(merged)) {
+            for (int column = 0;
+                 column < qMin(int(tableMerges.value(row).size()), table->columns()); ++column) {
+                const quint8 flags = flagsAt(row, column);
+                if (flags & (MergeContinues | MergeContinuesDown))
+                    continue; // a continuation without its first cell stays a cell of its own
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                int columns = 1, rows = 1;
+                while (column + columns < table->columns() &&
+                       (flagsAt(row, column + columns) & MergeContinues))
+                    ++columns;
+                if (flags & MergeFirstDown) {
+                    while (row + rows < table->rows() &&
+                           (flagsAt(row + rows, column) & MergeContinuesDown))
+                        ++rows;
+                }
+                if (columns > 1 || rows > 1)
+                    table->mergeCells(row, column, rows, columns);
+            }
+        }
+        tableMerges.clear();
+    };
     const auto openRow = [&] {
         if (!table) {
             // The paragraph before a table ended with its \par; the table goes right after it,
@@ -321,6 +411,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursor = table->cellAt(tableRow, 0).firstCursorPosition();
     };
     const auto closeTable = [&] {
+        mergeCells();
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         table = nullptr;
@@ -354,6 +445,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
     bool unknownHasText = false;
 
+    // Whether the current font is the Symbol font, looked up once per font change.
+    int symbolFontId = INT_MIN;
+    bool symbolFont = false;
+    const auto inSymbolFont = [&] {
+        if (state.font != symbolFontId) {
+            symbolFontId = state.font;
+            const auto it = fontIndex.constFind(state.font);
+            symbolFont = it != fontIndex.cend() && fonts.at(*it).symbol;
+        }
+        return symbolFont;
+    };
     auto colorAt = [&colors](int index) {
         return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
@@ -378,6 +480,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setBackground(color);
         if (state.vertical != QTextCharFormat::AlignNormal)
             format.setVerticalAlignment(state.vertical);
+        // Raised or lowered text: Qt takes the offset as a percentage of the font's size.
+        if (state.baseline != 0)
+            format.setBaselineOffset(state.baseline * 100.0 /
+                                     (state.halfPoints > 0 ? state.halfPoints : DefaultHalfPoints));
         if (state.letterSpacing != 0) {
             format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
             format.setFontLetterSpacing(state.letterSpacing / 20.0);
@@ -422,8 +528,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         case Destination::FontTable:
             if (c == u';') {
-                if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined))
-                    fonts[fontIndex.value(fontBeingDefined)].family = fontName.trimmed();
+                if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined)) {
+                    FontEntry &font = fonts[fontIndex.value(fontBeingDefined)];
+                    font.family = fontName.trimmed();
+                    font.symbol =
+                        font.family.startsWith(QLatin1String("Symbol"), Qt::CaseInsensitive);
+                    symbolFontId = INT_MIN;
+                }
                 fontName.clear();
             } else if (fontName.size() < 256) {
                 fontName.append(c);
@@ -504,6 +615,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto emitByte = [&](char b) {
         if (pendingSkip > 0) {
             --pendingSkip;
+            return;
+        }
+        if (state.destination == Destination::Text && inSymbolFont()) {
+            flushBytes();
+            if (const char16_t u = symbolCharacter(static_cast<unsigned char>(b)))
+                takeChar(QChar(u));
             return;
         }
         if (static_cast<unsigned char>(b) < 0x80 && bytes.isEmpty()) {
@@ -781,8 +898,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (word == "u") {
             flushBytes();
             const qint32 code = qint32(number < 0 ? number + 65536 : number);
-            if (code >= 0 && code <= 0xFFFF)
+            if (code >= 0xF020 && code <= 0xF0FF && state.destination == Destination::Text &&
+                inSymbolFont()) {
+                if (const char16_t u = symbolCharacter(uint(code)))
+                    takeChar(QChar(u));
+            } else if (code >= 0 && code <= 0xFFFF) {
                 takeChar(QChar(char16_t(code)));
+            }
             pendingSkip = state.unicodeSkip;
             continue;
         }
@@ -977,6 +1099,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.vertical = QTextCharFormat::AlignSubScript;
         } else if (word == "nosupersub") {
             state.vertical = QTextCharFormat::AlignNormal;
+        } else if (word == "up" || word == "dn") {
+            const int halfPoints = qBound(0, hasNumber ? value : 6, 3276);
+            state.baseline = word == "up" ? halfPoints : -halfPoints;
         } else if (word == "plain") {
             const CharState keep = state;
             state = CharState();
@@ -998,8 +1123,21 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.destination = keep.destination;
         } else if (word == "trowd") {
             rowCells = 0;
+            cellMerge = 0;
+            rowMerges.clear();
+        } else if (word == "clmgf") {
+            cellMerge |= MergeFirst;
+        } else if (word == "clmrg") {
+            cellMerge |= MergeContinues;
+        } else if (word == "clvmgf") {
+            cellMerge |= MergeFirstDown;
+        } else if (word == "clvmrg") {
+            cellMerge |= MergeContinuesDown;
         } else if (word == "cellx") {
             ++rowCells;
+            if (rowMerges.size() < MaximumColumns)
+                rowMerges.append(cellMerge);
+            cellMerge = 0;
         } else if (word == "intbl") {
             state.inTable = true;
         } else if (word == "cell" || word == "nestcell") {
@@ -1011,6 +1149,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.inTable = true;
             if (!rowOpen)
                 place(); // a row of empty cells still makes its row
+            if (table && std::any_of(rowMerges.cbegin(), rowMerges.cend(), [](quint8 flags) {
+                    return flags != 0;
+                }))
+                tableMerges.insert(tableRow, rowMerges);
             rowOpen = false;
         } else if (word == "ls") {
             state.listOverride = qMax(0, value);
@@ -1119,6 +1261,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     flush();
     if (!table || rowOpen)
         applyParagraph();
+    if (table)
+        mergeCells();
     if (textTruncated)
         note("text beyond the size limit");
     result.ok = firstGroupSeen;
@@ -1236,6 +1380,17 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
     if (format.hasProperty(QTextFormat::BackgroundBrush) &&
         format.background().style() != Qt::NoBrush)
         out += "\\highlight" + QByteArray::number(tables.color(format.background().color()));
+    if (format.hasProperty(QTextFormat::TextBaselineOffset) && format.baselineOffset() != 0) {
+        const double halfPoints =
+            format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
+            ? format.fontPointSize() * 2
+            : DefaultHalfPoints;
+        const int offset = qRound(format.baselineOffset() * halfPoints / 100);
+        if (offset > 0)
+            out += "\\up" + QByteArray::number(offset);
+        else if (offset < 0)
+            out += "\\dn" + QByteArray::number(-offset);
+    }
     if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         out += "\\super";
     else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -1418,8 +1573,18 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
         const int columns = table->columns();
         for (int row = 0; row < table->rows(); ++row) {
             body += "\\trowd";
-            for (int column = 0; column < columns; ++column)
+            for (int column = 0; column < columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.column() < column)
+                    body += "\\clmrg";
+                else if (cell.columnSpan() > 1)
+                    body += "\\clmgf";
+                if (cell.row() < row)
+                    body += "\\clvmrg";
+                else if (cell.rowSpan() > 1)
+                    body += "\\clvmgf";
                 body += "\\cellx" + QByteArray::number((column + 1) * 2880);
+            }
             body += '\n';
             for (int column = 0; column < columns; ++column) {
                 const QTextTableCell cell = table->cellAt(row, column);
