@@ -142,11 +142,11 @@ bool isLetter(char c)
 }
 
 // Destinations whose text is not document text; each names what is lost by skipping it.
-const char *skippedDestinationLoss(const QByteArray &word, bool *known)
+const char *skippedDestinationLoss(QByteArrayView word, bool *known)
 {
     struct Entry
     {
-        const char *word;
+        QByteArrayView word;
         const char *loss;
     };
     static const Entry entries[] = {
@@ -393,7 +393,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         tableMerges.clear();
     };
+    // The format the cursor's paragraph was given when it began, so that it is not set again.
+    std::optional<QTextBlockFormat> cursorBlockFormat;
     const auto openRow = [&] {
+        cursorBlockFormat.reset();
         if (!table) {
             // The paragraph before a table ended with its \par; the table goes right after it,
             // not after the empty paragraph the \par began.
@@ -412,6 +415,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     const auto closeTable = [&] {
         mergeCells();
+        cursorBlockFormat.reset();
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         table = nullptr;
@@ -434,6 +438,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 table->appendColumns(1);
             cursorColumn = qMin(tableColumn, table->columns() - 1);
             cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
+            cursorBlockFormat.reset();
         }
     };
     QByteArray documentCodec = "windows-1252";
@@ -459,7 +464,21 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto colorAt = [&colors](int index) {
         return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
+    // The format of the last run, reused while the character properties stay the same: most
+    // runs share a few formats, and a shared format is also found faster by the document.
+    CharState formatState;
+    QTextCharFormat formatCache;
+    bool formatCached = false;
+    const auto sameCharacter = [](const CharState &a, const CharState &b) {
+        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+            a.strike == b.strike && a.font == b.font && a.halfPoints == b.halfPoints &&
+            a.foreground == b.foreground && a.highlight == b.highlight &&
+            a.vertical == b.vertical && a.baseline == b.baseline &&
+            a.letterSpacing == b.letterSpacing && a.link == b.link;
+    };
     auto currentFormat = [&] {
+        if (formatCached && sameCharacter(state, formatState))
+            return formatCache;
         QTextCharFormat format;
         if (state.bold)
             format.setFontWeight(QFont::Bold);
@@ -492,9 +511,24 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setAnchor(true);
             format.setAnchorHref(state.link);
         }
+        formatState = state;
+        formatCache = format;
+        formatCached = true;
         return format;
     };
-    auto currentBlockFormat = [&state] {
+    CharState blockFormatState;
+    QTextBlockFormat blockFormatCache;
+    bool blockFormatCached = false;
+    const auto sameParagraph = [](const CharState &a, const CharState &b) {
+        return a.alignment == b.alignment && a.firstIndent == b.firstIndent &&
+            a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent &&
+            a.spaceBefore == b.spaceBefore && a.spaceAfter == b.spaceAfter &&
+            a.lineSpacing == b.lineSpacing && a.lineSpacingMultiple == b.lineSpacingMultiple &&
+            a.tabs == b.tabs;
+    };
+    auto currentBlockFormat = [&] {
+        if (blockFormatCached && sameParagraph(state, blockFormatState))
+            return blockFormatCache;
         QTextBlockFormat format;
         format.setAlignment(state.alignment);
         if (state.firstIndent)
@@ -518,6 +552,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (!state.tabs.isEmpty())
             format.setTabPositions(state.tabs);
+        blockFormatState = state;
+        blockFormatCache = format;
+        blockFormatCached = true;
         return format;
     };
     auto takeChar = [&](QChar c) {
@@ -528,6 +565,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         case Destination::FontTable:
             if (c == u';') {
+                formatCached = false;
                 if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined)) {
                     FontEntry &font = fonts[fontIndex.value(fontBeingDefined)];
                     font.family = fontName.trimmed();
@@ -541,6 +579,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             }
             return;
         case Destination::ColorTable:
+            formatCached = false;
             if (c == u';' && colors.size() < 32768) {
                 colors.append(red < 0 && green < 0 && blue < 0
                                   ? QColor()
@@ -635,11 +674,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             place();
             cursor.insertText(pending, currentFormat());
         }
-        pending.clear();
+        pending.truncate(0); // keeps its buffer for the next run
     };
     // Makes the cursor's paragraph what the current paragraph properties say, list included.
     auto applyParagraph = [&] {
-        cursor.setBlockFormat(currentBlockFormat());
+        const QTextBlockFormat blockFormat = currentBlockFormat();
+        if (cursorBlockFormat != blockFormat)
+            cursor.setBlockFormat(blockFormat);
+        cursorBlockFormat.reset();
         QPair<int, int> key;
         QTextListFormat::Style style = QTextListFormat::ListDisc;
         if (state.listOverride > 0) {
@@ -670,7 +712,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         ++textLength;
         place();
         applyParagraph();
-        cursor.insertBlock(QTextBlockFormat());
+        // The next paragraph most often keeps these properties.
+        const QTextBlockFormat next = currentBlockFormat();
+        cursor.insertBlock(next);
+        cursorBlockFormat = next;
     };
     // Decodes a picture within the limits; false when it was left out.
     const auto insertDecoded = [&](QImageReader &reader, const QString &name) {
@@ -858,7 +903,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         qsizetype j = i + 1;
         while (j < n && isLetter(data.at(j)) && j - i <= 32)
             ++j;
-        const QByteArray word = data.mid(i + 1, j - i - 1);
+        const QByteArrayView word(data.constData() + i + 1, j - i - 1);
         bool hasNumber = false;
         long long number = 0;
         bool negative = false;
