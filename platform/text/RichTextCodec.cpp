@@ -117,6 +117,11 @@ constexpr char16_t SymbolCharacters[224] = {
     0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0, //
 };
 
+bool isSymbolFamily(const QString &family)
+{
+    return family.startsWith(QLatin1String("Symbol"), Qt::CaseInsensitive);
+}
+
 // A Symbol font byte as Unicode; word processors also write it as U+F020 to U+F0FF.
 char16_t symbolCharacter(uint code)
 {
@@ -569,8 +574,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined)) {
                     FontEntry &font = fonts[fontIndex.value(fontBeingDefined)];
                     font.family = fontName.trimmed();
-                    font.symbol =
-                        font.family.startsWith(QLatin1String("Symbol"), Qt::CaseInsensitive);
+                    font.symbol = isSymbolFamily(font.family);
                     symbolFontId = INT_MIN;
                 }
                 fontName.clear();
@@ -1318,11 +1322,15 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
 
 namespace {
 
-void appendEscaped(QByteArray &out, const QString &text)
+// In the Symbol font a plain letter is read as the sign it shows there; text in that font keeps
+// such letters as \u escapes.
+void appendEscaped(QByteArray &out, const QString &text, bool symbolFont = false)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
+        if (symbolFont && u > 0x20 && u < 0x80 && SymbolCharacters[u - 0x20] != u && u != '\\') {
+            out += "\\u" + QByteArray::number(u) + '?';
+        } else if (u == '\\' || u == '{' || u == '}') {
             out += '\\';
             out += char(u);
         } else if (u == '\t') {
@@ -1602,7 +1610,9 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
             }
             const QByteArray words = characterWords(format, tables);
             QByteArray run = "{" + words;
-            appendEscaped(run, fragment.text());
+            const QStringList families = format.fontFamilies().toStringList();
+            appendEscaped(run, fragment.text(),
+                          !families.isEmpty() && isSymbolFamily(families.first()));
             run += '}';
             if (format.isAnchor() && !format.anchorHref().isEmpty()) {
                 QByteArray href;

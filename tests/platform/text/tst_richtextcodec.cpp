@@ -232,6 +232,9 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
         {"strike-through", [](QTextCharFormat &f) { f.setFontStrikeOut(true); }},
         {"family",
          [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times Nëw Roman")}); }},
+        // Its plain letters are read as Greek unless written as what they are.
+        {"the Symbol family",
+         [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Symbol")}); }},
         {"size", [](QTextCharFormat &f) { f.setFontPointSize(13.5); }},
         {"colour", [](QTextCharFormat &f) { f.setForeground(QColor(200, 10, 30)); }},
         {"highlight", [](QTextCharFormat &f) { f.setBackground(QColor(Qt::yellow)); }},
@@ -261,6 +264,7 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
         const QTextCharFormat format = charFormat(row.set);
         QTest::newRow(row.name) << format << plainBlock << none;
         if (QByteArrayView(row.name) != "subscript" && QByteArrayView(row.name) != "raised" &&
+            QByteArrayView(row.name) != "the Symbol family" &&
             QByteArrayView(row.name) != "lowered" && QByteArrayView(row.name) != "wavy underline" &&
             QByteArrayView(row.name) != "dotted underline")
             allCharacters.merge(format);
