@@ -517,7 +517,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                     symbolFontId = INT_MIN;
                 }
                 fontName.clear();
-            } else if (fontName.size() < 256) {
+            } else if (fontName.size() < 256 && c.unicode() >= 0x20) {
+                // Control characters are no part of a name, and cannot be written back.
                 fontName.append(c);
             }
             return;

@@ -524,6 +524,9 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
         << QStringList {plain, QStringLiteral("x  [Times]"),
                         QStringLiteral("\u03b1\u2265\u03b2\u2022 [Symbol]"),
                         QStringLiteral("p [Times]")};
+    QTest::newRow("a font name with control characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 \\'04\\'04Symbol;}}\\f0 A}")
+        << QStringList {plain, QStringLiteral("\u0391 [Symbol]")};
     QTest::newRow("raised and lowered text")
         << QByteArray("{\\rtf1 a{\\up6 b}{\\fs20\\dn4 c}{\\up d}}")
         << QStringList {plain, QStringLiteral("a []"), QStringLiteral("b [baseline 25]"),
