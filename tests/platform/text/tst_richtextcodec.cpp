@@ -572,7 +572,9 @@ void TestRichTextCodec::readsFixtureFiles_data()
     const auto cell = [&plain](int row, int column) {
         return QStringLiteral("cell %1,%2 of 3x2 ").arg(row).arg(column) + plain;
     };
-    // Its lists are numbers typed before the text; its cells end their text with a paragraph.
+    // Made once with "pandoc -s -t rtf" from Markdown holding styled words, a numbered list, a
+    // link, a table and a 5x3 PNG. Its lists are numbers typed before the text; its cells end
+    // their text with a paragraph.
     QTest::newRow("made by pandoc")
         << QStringLiteral("pandoc-features.rtf")
         << QStringList {
