@@ -3,32 +3,24 @@
 #include "platform/text/RichTextCodec.h"
 #include "platform/text/RichTextCodecShared.h"
 
-#include "platform/files/FileWriting.h"
-
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <map>
-#include <sys/stat.h>
 
 namespace platform {
 
