@@ -1,7 +1,8 @@
-// Rich text as RTF and RTFD for the documents the browser makes from drops and the clipboard:
-// the text with its bold, italic and underline runs and its paragraphs. The reader takes input
-// from other programs, so it is bounded: nesting, size and the number of runs are capped, and
-// anything it does not understand (fonts, colours, pictures, fields) is dropped and reported.
+// Rich text as RTF and RTFD: the text with its character and paragraph formats, lists, links,
+// tables and pictures, and the page and view attributes a document carries. The reader takes
+// input from other programs, so it is bounded: nesting, size, table rows and pictures are capped,
+// and what it cannot keep (headers and footers, footnotes, comments, objects, other fields) is
+// reported by kind.
 #pragma once
 
 #include "lhplatform_export.h"

@@ -74,6 +74,8 @@ QString describe(const QTextCharFormat &format)
         facts << QStringLiteral("bg ") + format.background().color().name();
     if (format.verticalAlignment() != QTextCharFormat::AlignNormal)
         facts << QStringLiteral("valign %1").arg(int(format.verticalAlignment()));
+    if (format.hasProperty(QTextFormat::TextBaselineOffset))
+        facts << QStringLiteral("baseline %1").arg(format.baselineOffset());
     if (format.isAnchor())
         facts << QStringLiteral("link ") + format.anchorHref();
     if (format.hasProperty(QTextFormat::FontLetterSpacing))
@@ -119,6 +121,8 @@ QStringList describe(const QTextDocument &document)
                         .arg(cell.column())
                         .arg(table->rows())
                         .arg(table->columns());
+            if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
+                where += QStringLiteral("spans %1x%2 ").arg(cell.rowSpan()).arg(cell.columnSpan());
         }
         if (const QTextList *list = block.textList())
             where += QStringLiteral("list %1 style %2 indent %3 item %4 ")
@@ -162,8 +166,12 @@ private Q_SLOTS:
     void roundTripKeepsTextAndPictures();
     void roundTripKeepsEveryFeature_data();
     void roundTripKeepsEveryFeature();
+    void tablesKeepMergedCellsAndPictures_data();
+    void tablesKeepMergedCellsAndPictures();
     void readsWhatOtherWritersWrite_data();
     void readsWhatOtherWritersWrite();
+    void readsFixtureFiles_data();
+    void readsFixtureFiles();
     void writingWhatWasReadIsStable();
     void reportsWhatItCouldNotKeep_data();
     void reportsWhatItCouldNotKeep();
@@ -224,6 +232,9 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
         {"strike-through", [](QTextCharFormat &f) { f.setFontStrikeOut(true); }},
         {"family",
          [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times Nëw Roman")}); }},
+        // Its plain letters are read as Greek unless written as what they are.
+        {"the Symbol family",
+         [](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Symbol")}); }},
         {"size", [](QTextCharFormat &f) { f.setFontPointSize(13.5); }},
         {"colour", [](QTextCharFormat &f) { f.setForeground(QColor(200, 10, 30)); }},
         {"highlight", [](QTextCharFormat &f) { f.setBackground(QColor(Qt::yellow)); }},
@@ -231,6 +242,12 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
          [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }},
         {"subscript",
          [](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }},
+        {"raised", [](QTextCharFormat &f) { f.setBaselineOffset(25); }},
+        {"lowered",
+         [](QTextCharFormat &f) {
+             f.setFontPointSize(20);
+             f.setBaselineOffset(-15);
+         }},
         {"character spacing",
          [](QTextCharFormat &f) {
              f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
@@ -246,8 +263,9 @@ void TestRichTextCodec::roundTripKeepsEveryFeature_data()
     for (const auto &row : characters) {
         const QTextCharFormat format = charFormat(row.set);
         QTest::newRow(row.name) << format << plainBlock << none;
-        if (QByteArrayView(row.name) != "subscript" &&
-            QByteArrayView(row.name) != "wavy underline" &&
+        if (QByteArrayView(row.name) != "subscript" && QByteArrayView(row.name) != "raised" &&
+            QByteArrayView(row.name) != "the Symbol family" &&
+            QByteArrayView(row.name) != "lowered" && QByteArrayView(row.name) != "wavy underline" &&
             QByteArrayView(row.name) != "dotted underline")
             allCharacters.merge(format);
     }
@@ -363,6 +381,54 @@ void TestRichTextCodec::roundTripKeepsEveryFeature()
     QCOMPARE(result.attributes, attributes);
 }
 
+void TestRichTextCodec::tablesKeepMergedCellsAndPictures_data()
+{
+    QTest::addColumn<QSize>("size"); // columns x rows
+    QTest::addColumn<QList<QRect>>("merges"); // column, row, columns, rows
+    QTest::addColumn<QPoint>("picture"); // the cell (column, row) with a picture, or (-1, -1)
+    const QPoint none(-1, -1);
+    QTest::newRow("cells side by side") << QSize(3, 2) << QList<QRect> {{0, 0, 2, 1}} << none;
+    QTest::newRow("cells one above the other")
+        << QSize(2, 3) << QList<QRect> {{1, 0, 1, 2}} << none;
+    QTest::newRow("a block of four") << QSize(3, 3) << QList<QRect> {{1, 1, 2, 2}} << none;
+    QTest::newRow("a picture in a cell") << QSize(2, 2) << QList<QRect>() << QPoint(0, 1);
+    QTest::newRow("merges across and down, a picture in one")
+        << QSize(3, 3) << QList<QRect> {{0, 0, 3, 1}, {0, 1, 1, 2}} << QPoint(0, 1);
+}
+
+void TestRichTextCodec::tablesKeepMergedCellsAndPictures()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QRect>, merges);
+    QFETCH(QPoint, picture);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("before"));
+    cursor.insertBlock();
+    QTextTable *table = cursor.insertTable(size.height(), size.width());
+    for (int row = 0; row < size.height(); ++row) {
+        for (int column = 0; column < size.width(); ++column) {
+            QTextCursor in = table->cellAt(row, column).firstCursorPosition();
+            in.insertText(QStringLiteral("%1,%2").arg(row).arg(column));
+            if (QPoint(column, row) == picture)
+                addPicture(document, in);
+        }
+    }
+    for (const QRect &merge : std::as_const(merges))
+        table->mergeCells(merge.y(), merge.x(), merge.height(), merge.width());
+    cursor = table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    cursor.insertText(QStringLiteral("after"));
+
+    const QByteArray rtf = platform::writeRTF(document);
+    QTextDocument back;
+    const platform::RichTextReadResult result = platform::readRTF(rtf, &back);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.dropped, QStringList());
+    QCOMPARE(describe(back), describe(document));
+    QCOMPARE(platform::writeRTF(back), rtf);
+}
+
 void TestRichTextCodec::readsWhatOtherWritersWrite_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -452,6 +518,35 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                         QStringLiteral("one []"),
                         plain,
                         QStringLiteral("none []")};
+    QTest::newRow("Symbol font characters, as bytes and as private-use code points")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\froman Times;}{\\f1\\ftech\\fcharset2 Symbol;}}"
+                      "\\f0 x {\\f1 a\\'b3b\\u-3913\\'b7}p}")
+        << QStringList {plain, QStringLiteral("x  [Times]"),
+                        QStringLiteral("\u03b1\u2265\u03b2\u2022 [Symbol]"),
+                        QStringLiteral("p [Times]")};
+    QTest::newRow("a font name with control characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 \\'04\\'04Symbol;}}\\f0 A}")
+        << QStringList {plain, QStringLiteral("\u0391 [Symbol]")};
+    QTest::newRow("raised and lowered text")
+        << QByteArray("{\\rtf1 a{\\up6 b}{\\fs20\\dn4 c}{\\up d}}")
+        << QStringList {plain, QStringLiteral("a []"), QStringLiteral("b [baseline 25]"),
+                        QStringLiteral("c [10pt,baseline -20]"), QStringLiteral("d [baseline 25]")};
+    QTest::newRow("merged cells as word processors write them")
+        << QByteArray("{\\rtf1\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\clvmgf\\cellx6000"
+                      "\\pard\\intbl wide\\cell\\cell tall\\cell\\row\n"
+                      "\\trowd\\cellx2000\\cellx4000\\clvmrg\\cellx6000\\pard\\intbl a\\cell "
+                      "b\\cell\\cell\\row\\pard after}")
+        << QStringList {plain,
+                        QStringLiteral("cell 0,0 of 2x3 spans 1x2 ") + plain,
+                        QStringLiteral("wide []"),
+                        QStringLiteral("cell 0,2 of 2x3 spans 2x1 ") + plain,
+                        QStringLiteral("tall []"),
+                        QStringLiteral("cell 1,0 of 2x3 ") + plain,
+                        QStringLiteral("a []"),
+                        QStringLiteral("cell 1,1 of 2x3 ") + plain,
+                        QStringLiteral("b []"),
+                        plain,
+                        QStringLiteral("after []")};
     QTest::newRow("special characters")
         << QByteArray("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\tab e\\line f}")
         << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f []")};
@@ -464,6 +559,100 @@ void TestRichTextCodec::readsWhatOtherWritersWrite()
     QTextDocument document;
     const platform::RichTextReadResult result = platform::readRTF(rtf, &document);
     QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(describe(document), expected);
+}
+
+void TestRichTextCodec::readsFixtureFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    const QString plain = QStringLiteral("block align 1 fi 0 li 0 ri 0 sb 0 sa 0");
+    const QString after = QStringLiteral("block align 1 fi 0 li 0 ri 0 sb 0 sa 9");
+    const QString item = QStringLiteral("block align 1 fi -18 li 18 ri 0 sb 0 sa 0 tab 18/0");
+    const auto cell = [&plain](int row, int column) {
+        return QStringLiteral("cell %1,%2 of 3x2 ").arg(row).arg(column) + plain;
+    };
+    // Made once with "pandoc -s -t rtf" from Markdown holding styled words, a numbered list, a
+    // link, a table and a 5x3 PNG. Its lists are numbers typed before the text; its cells end
+    // their text with a paragraph.
+    QTest::newRow("made by pandoc")
+        << QStringLiteral("pandoc-features.rtf")
+        << QStringList {
+               after,
+               QStringLiteral("Plain  [Helvetica]"),
+               QStringLiteral("bold [bold,Helvetica]"),
+               QStringLiteral(" and  [Helvetica]"),
+               QStringLiteral("italic [italic,Helvetica]"),
+               QStringLiteral(" caf\u00e9 \u20ac. [Helvetica]"),
+               item,
+               QStringLiteral("1.\tfirst [Helvetica]"),
+               item,
+               QStringLiteral("2.\tsecond [Helvetica]"),
+               QStringLiteral("block align 1 fi -18 li 18 ri 0 sb 0 sa 9 tab 18/0"),
+               QStringLiteral("3.\tthird [Helvetica]"),
+               after,
+               QStringLiteral("See  [Helvetica]"),
+               QStringLiteral("the site [underline 1,Helvetica,link https://example.org/page]"),
+               QStringLiteral(". [Helvetica]"),
+               cell(0, 0),
+               QStringLiteral("Name [Helvetica]"),
+               cell(0, 0),
+               cell(0, 1),
+               QStringLiteral("Size [Helvetica]"),
+               cell(0, 1),
+               cell(1, 0),
+               QStringLiteral("one [Helvetica]"),
+               cell(1, 0),
+               cell(1, 1),
+               QStringLiteral("1 [Helvetica]"),
+               cell(1, 1),
+               cell(2, 0),
+               QStringLiteral("two [Helvetica]"),
+               cell(2, 0),
+               cell(2, 1),
+               QStringLiteral("2 [Helvetica]"),
+               cell(2, 1),
+               after,
+               after,
+               QStringLiteral("picture 5x3"),
+               plain};
+    QTest::newRow("a word processor's code page, Symbol font, list, merged cells and picture")
+        << QStringLiteral("wordprocessor.rtf")
+        << QStringList {
+               QStringLiteral("block align 1 fi 0 li 0 ri 0 sb 0 sa 10 line 115/1"),
+               QStringLiteral("Caf\u00e9 costs 3\u20ac or \u20ac4  [Calibri,11pt]"),
+               QStringLiteral("\u03b1\u2265\u03b2 [Symbol,11pt]"),
+               QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
+               QStringLiteral("First [Calibri,11pt]"),
+               QStringLiteral("list 0 style -4 indent 1 item 1 ") + plain,
+               QStringLiteral("Second [Calibri,11pt]"),
+               QStringLiteral("cell 0,0 of 2x2 spans 1x2 ") + plain,
+               QStringLiteral("Joined [Calibri,11pt]"),
+               QStringLiteral("cell 1,0 of 2x2 ") + plain,
+               QStringLiteral("picture 5x3"),
+               QStringLiteral("cell 1,1 of 2x2 ") + plain,
+               QStringLiteral("B2 [Calibri,11pt]"),
+               plain,
+               QStringLiteral(
+                   "Example [underline 1,Calibri,11pt,fg #0000ff,link https://example.org/]"),
+               plain};
+    QTest::newRow("a Shift-JIS font")
+        << QStringLiteral("shift-jis.rtf")
+        << QStringList {plain, QStringLiteral("\u65e5\u672c\u8a9e  [MS Mincho,10.5pt]"),
+                        QStringLiteral("Text [Arial,10.5pt]"), plain};
+}
+
+void TestRichTextCodec::readsFixtureFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    const QString path = QStringLiteral(QB_RTF_TEST_DATA "/") + file;
+    QFile input(path);
+    QVERIFY2(input.open(QIODevice::ReadOnly), qPrintable(path));
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTF(input.readAll(), &document);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.dropped, QStringList());
     QCOMPARE(describe(document), expected);
 }
 

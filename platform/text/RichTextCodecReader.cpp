@@ -1,33 +1,30 @@
+// The RTF reader: a bounded pass over the bytes that builds the document run by run and notes
+// what it could not keep.
 #include "platform/text/RichTextCodec.h"
-
-#include "platform/files/FileWriting.h"
+#include "platform/text/RichTextCodecShared.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <map>
-#include <sys/stat.h>
 
 namespace platform {
+
+using namespace richtextcodec;
 
 namespace {
 
@@ -57,6 +54,7 @@ struct CharState
     int foreground = 0;
     int highlight = 0;
     QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    int baseline = 0; // \up (positive) and \dn (negative), half points
     QString link;
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
@@ -80,6 +78,16 @@ struct FontEntry
 {
     QString family;
     QByteArray codec;
+    // The Symbol font's bytes are Greek letters and signs, not the code page's characters.
+    bool symbol = false;
+};
+
+// How a cell of a row definition joins its neighbours (\clmgf, \clmrg, \clvmgf, \clvmrg).
+enum CellMerge : quint8 {
+    MergeFirst = 1,
+    MergeContinues = 2,
+    MergeFirstDown = 4,
+    MergeContinuesDown = 8
 };
 
 bool isLetter(char c)
@@ -88,11 +96,11 @@ bool isLetter(char c)
 }
 
 // Destinations whose text is not document text; each names what is lost by skipping it.
-const char *skippedDestinationLoss(const QByteArray &word, bool *known)
+const char *skippedDestinationLoss(QByteArrayView word, bool *known)
 {
     struct Entry
     {
-        const char *word;
+        QByteArrayView word;
         const char *loss;
     };
     static const Entry entries[] = {
@@ -149,24 +157,6 @@ QTextListFormat::Style listStyleForNumberFormat(int format)
         return QTextListFormat::ListLowerAlpha;
     default:
         return QTextListFormat::ListDisc;
-    }
-}
-
-int numberFormatForListStyle(QTextListFormat::Style style)
-{
-    switch (style) {
-    case QTextListFormat::ListDecimal:
-        return 0;
-    case QTextListFormat::ListUpperRoman:
-        return 1;
-    case QTextListFormat::ListLowerRoman:
-        return 2;
-    case QTextListFormat::ListUpperAlpha:
-        return 3;
-    case QTextListFormat::ListLowerAlpha:
-        return 4;
-    default:
-        return 23;
     }
 }
 
@@ -303,7 +293,46 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int tableRow = 0, tableColumn = 0, cursorColumn = 0;
     int rowCells = 0; // \cellx of the row definition
     constexpr int MaximumColumns = 64;
+    // Merged cells: the flags of each cell of the row definition being read, and those of each
+    // row read, joined when the table ends.
+    quint8 cellMerge = 0;
+    QList<quint8> rowMerges;
+    QHash<int, QList<quint8>> tableMerges;
+    const auto mergeCells = [&] {
+        QList<int> merged = tableMerges.keys();
+        std::sort(merged.begin(), merged.end());
+        const auto flagsAt = [&](int row, int column) -> quint8 {
+            const auto it = tableMerges.constFind(row);
+            return it != tableMerges.cend() && column < it->size() ? it->at(column) : 0;
+        };
+        for (const int row : std::as_const(merged)) {
+            for (int column = 0;
+                 column < qMin(int(tableMerges.value(row).size()), table->columns()); ++column) {
+                const quint8 flags = flagsAt(row, column);
+                if (flags & (MergeContinues | MergeContinuesDown))
+                    continue; // a continuation without its first cell stays a cell of its own
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                int columns = 1, rows = 1;
+                while (column + columns < table->columns() &&
+                       (flagsAt(row, column + columns) & MergeContinues))
+                    ++columns;
+                if (flags & MergeFirstDown) {
+                    while (row + rows < table->rows() &&
+                           (flagsAt(row + rows, column) & MergeContinuesDown))
+                        ++rows;
+                }
+                if (columns > 1 || rows > 1)
+                    table->mergeCells(row, column, rows, columns);
+            }
+        }
+        tableMerges.clear();
+    };
+    // The format the cursor's paragraph was given when it began, so that it is not set again.
+    std::optional<QTextBlockFormat> cursorBlockFormat;
     const auto openRow = [&] {
+        cursorBlockFormat.reset();
         if (!table) {
             // The paragraph before a table ended with its \par; the table goes right after it,
             // not after the empty paragraph the \par began.
@@ -321,6 +350,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursor = table->cellAt(tableRow, 0).firstCursorPosition();
     };
     const auto closeTable = [&] {
+        mergeCells();
+        cursorBlockFormat.reset();
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
         table = nullptr;
@@ -343,6 +374,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 table->appendColumns(1);
             cursorColumn = qMin(tableColumn, table->columns() - 1);
             cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
+            cursorBlockFormat.reset();
         }
     };
     QByteArray documentCodec = "windows-1252";
@@ -354,10 +386,35 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
     bool unknownHasText = false;
 
+    // Whether the current font is the Symbol font, looked up once per font change.
+    int symbolFontId = INT_MIN;
+    bool symbolFont = false;
+    const auto inSymbolFont = [&] {
+        if (state.font != symbolFontId) {
+            symbolFontId = state.font;
+            const auto it = fontIndex.constFind(state.font);
+            symbolFont = it != fontIndex.cend() && fonts.at(*it).symbol;
+        }
+        return symbolFont;
+    };
     auto colorAt = [&colors](int index) {
         return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
+    // The format of the last run, reused while the character properties stay the same: most
+    // runs share a few formats, and a shared format is also found faster by the document.
+    CharState formatState;
+    QTextCharFormat formatCache;
+    bool formatCached = false;
+    const auto sameCharacter = [](const CharState &a, const CharState &b) {
+        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+            a.strike == b.strike && a.font == b.font && a.halfPoints == b.halfPoints &&
+            a.foreground == b.foreground && a.highlight == b.highlight &&
+            a.vertical == b.vertical && a.baseline == b.baseline &&
+            a.letterSpacing == b.letterSpacing && a.link == b.link;
+    };
     auto currentFormat = [&] {
+        if (formatCached && sameCharacter(state, formatState))
+            return formatCache;
         QTextCharFormat format;
         if (state.bold)
             format.setFontWeight(QFont::Bold);
@@ -378,6 +435,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setBackground(color);
         if (state.vertical != QTextCharFormat::AlignNormal)
             format.setVerticalAlignment(state.vertical);
+        // Raised or lowered text: Qt takes the offset as a percentage of the font's size.
+        if (state.baseline != 0)
+            format.setBaselineOffset(state.baseline * 100.0 /
+                                     (state.halfPoints > 0 ? state.halfPoints : DefaultHalfPoints));
         if (state.letterSpacing != 0) {
             format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
             format.setFontLetterSpacing(state.letterSpacing / 20.0);
@@ -386,9 +447,24 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setAnchor(true);
             format.setAnchorHref(state.link);
         }
+        formatState = state;
+        formatCache = format;
+        formatCached = true;
         return format;
     };
-    auto currentBlockFormat = [&state] {
+    CharState blockFormatState;
+    QTextBlockFormat blockFormatCache;
+    bool blockFormatCached = false;
+    const auto sameParagraph = [](const CharState &a, const CharState &b) {
+        return a.alignment == b.alignment && a.firstIndent == b.firstIndent &&
+            a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent &&
+            a.spaceBefore == b.spaceBefore && a.spaceAfter == b.spaceAfter &&
+            a.lineSpacing == b.lineSpacing && a.lineSpacingMultiple == b.lineSpacingMultiple &&
+            a.tabs == b.tabs;
+    };
+    auto currentBlockFormat = [&] {
+        if (blockFormatCached && sameParagraph(state, blockFormatState))
+            return blockFormatCache;
         QTextBlockFormat format;
         format.setAlignment(state.alignment);
         if (state.firstIndent)
@@ -412,6 +488,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (!state.tabs.isEmpty())
             format.setTabPositions(state.tabs);
+        blockFormatState = state;
+        blockFormatCache = format;
+        blockFormatCached = true;
         return format;
     };
     auto takeChar = [&](QChar c) {
@@ -422,14 +501,21 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         case Destination::FontTable:
             if (c == u';') {
-                if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined))
-                    fonts[fontIndex.value(fontBeingDefined)].family = fontName.trimmed();
+                formatCached = false;
+                if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined)) {
+                    FontEntry &font = fonts[fontIndex.value(fontBeingDefined)];
+                    font.family = fontName.trimmed();
+                    font.symbol = isSymbolFamily(font.family);
+                    symbolFontId = INT_MIN;
+                }
                 fontName.clear();
-            } else if (fontName.size() < 256) {
+            } else if (fontName.size() < 256 && c.unicode() >= 0x20) {
+                // Control characters are no part of a name, and cannot be written back.
                 fontName.append(c);
             }
             return;
         case Destination::ColorTable:
+            formatCached = false;
             if (c == u';' && colors.size() < 32768) {
                 colors.append(red < 0 && green < 0 && blue < 0
                                   ? QColor()
@@ -506,6 +592,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             --pendingSkip;
             return;
         }
+        if (state.destination == Destination::Text && inSymbolFont()) {
+            flushBytes();
+            if (const char16_t u = symbolCharacter(static_cast<unsigned char>(b)))
+                takeChar(QChar(u));
+            return;
+        }
         if (static_cast<unsigned char>(b) < 0x80 && bytes.isEmpty()) {
             takeChar(QChar::fromLatin1(b));
             return;
@@ -518,11 +610,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             place();
             cursor.insertText(pending, currentFormat());
         }
-        pending.clear();
+        pending.truncate(0); // keeps its buffer for the next run
     };
     // Makes the cursor's paragraph what the current paragraph properties say, list included.
     auto applyParagraph = [&] {
-        cursor.setBlockFormat(currentBlockFormat());
+        const QTextBlockFormat blockFormat = currentBlockFormat();
+        if (cursorBlockFormat != blockFormat)
+            cursor.setBlockFormat(blockFormat);
+        cursorBlockFormat.reset();
         QPair<int, int> key;
         QTextListFormat::Style style = QTextListFormat::ListDisc;
         if (state.listOverride > 0) {
@@ -553,7 +648,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         ++textLength;
         place();
         applyParagraph();
-        cursor.insertBlock(QTextBlockFormat());
+        // The next paragraph most often keeps these properties.
+        const QTextBlockFormat next = currentBlockFormat();
+        cursor.insertBlock(next);
+        cursorBlockFormat = next;
     };
     // Decodes a picture within the limits; false when it was left out.
     const auto insertDecoded = [&](QImageReader &reader, const QString &name) {
@@ -741,7 +839,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         qsizetype j = i + 1;
         while (j < n && isLetter(data.at(j)) && j - i <= 32)
             ++j;
-        const QByteArray word = data.mid(i + 1, j - i - 1);
+        const QByteArrayView word(data.constData() + i + 1, j - i - 1);
         bool hasNumber = false;
         long long number = 0;
         bool negative = false;
@@ -781,8 +879,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (word == "u") {
             flushBytes();
             const qint32 code = qint32(number < 0 ? number + 65536 : number);
-            if (code >= 0 && code <= 0xFFFF)
+            if (code >= 0xF020 && code <= 0xF0FF && state.destination == Destination::Text &&
+                inSymbolFont()) {
+                if (const char16_t u = symbolCharacter(uint(code)))
+                    takeChar(QChar(u));
+            } else if (code >= 0 && code <= 0xFFFF) {
                 takeChar(QChar(char16_t(code)));
+            }
             pendingSkip = state.unicodeSkip;
             continue;
         }
@@ -977,6 +1080,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.vertical = QTextCharFormat::AlignSubScript;
         } else if (word == "nosupersub") {
             state.vertical = QTextCharFormat::AlignNormal;
+        } else if (word == "up" || word == "dn") {
+            const int halfPoints = qBound(0, hasNumber ? value : 6, 3276);
+            state.baseline = word == "up" ? halfPoints : -halfPoints;
         } else if (word == "plain") {
             const CharState keep = state;
             state = CharState();
@@ -998,8 +1104,21 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.destination = keep.destination;
         } else if (word == "trowd") {
             rowCells = 0;
+            cellMerge = 0;
+            rowMerges.clear();
+        } else if (word == "clmgf") {
+            cellMerge |= MergeFirst;
+        } else if (word == "clmrg") {
+            cellMerge |= MergeContinues;
+        } else if (word == "clvmgf") {
+            cellMerge |= MergeFirstDown;
+        } else if (word == "clvmrg") {
+            cellMerge |= MergeContinuesDown;
         } else if (word == "cellx") {
             ++rowCells;
+            if (rowMerges.size() < MaximumColumns)
+                rowMerges.append(cellMerge);
+            cellMerge = 0;
         } else if (word == "intbl") {
             state.inTable = true;
         } else if (word == "cell" || word == "nestcell") {
@@ -1011,6 +1130,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.inTable = true;
             if (!rowOpen)
                 place(); // a row of empty cells still makes its row
+            if (table && std::any_of(rowMerges.cbegin(), rowMerges.cend(), [](quint8 flags) {
+                    return flags != 0;
+                }))
+                tableMerges.insert(tableRow, rowMerges);
             rowOpen = false;
         } else if (word == "ls") {
             state.listOverride = qMax(0, value);
@@ -1119,383 +1242,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     flush();
     if (!table || rowOpen)
         applyParagraph();
+    if (table)
+        mergeCells();
     if (textTruncated)
         note("text beyond the size limit");
     result.ok = firstGroupSeen;
     if (!result.ok)
         document->clear();
     return result;
-}
-
-namespace {
-
-void appendEscaped(QByteArray &out, const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u == 0x2029 || u == 0x2028 || u == '\n') {
-            out += "\\line ";
-        } else if (u >= 0x20 && u < 0x80) {
-            out += char(u);
-        } else if (u < 0x20) {
-            // Other control characters carry nothing a reader could show.
-        } else {
-            // Readers without Unicode take the Latin-1 letter (the same in code page 1252).
-            out += "\\u" + QByteArray::number(qint16(u));
-            if (u >= 0xA0 && u <= 0xFF) {
-                static const char digits[] = "0123456789abcdef";
-                out += "\\'";
-                out += digits[u >> 4];
-                out += digits[u & 0xF];
-            } else {
-                out += '?';
-            }
-        }
-    }
-}
-
-QByteArray twips(double points)
-{
-    return QByteArray::number(qRound(points * 20));
-}
-
-// The font and colour tables of a document, built from what its text uses.
-struct Tables
-{
-    QStringList fonts;
-    QList<QColor> colors;
-
-    int font(const QString &family)
-    {
-        qsizetype at = fonts.indexOf(family);
-        if (at < 0) {
-            at = fonts.size();
-            fonts.append(family);
-        }
-        return int(at);
-    }
-    // Index 0 is the default ("auto") colour.
-    int color(const QColor &color)
-    {
-        const QColor opaque = color.toRgb();
-        qsizetype at = colors.indexOf(opaque);
-        if (at < 0) {
-            at = colors.size();
-            colors.append(opaque);
-        }
-        return int(at) + 1;
-    }
-};
-
-QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
-{
-    QByteArray out;
-    if (format.fontWeight() >= QFont::Bold)
-        out += "\\b";
-    if (format.fontItalic())
-        out += "\\i";
-    switch (format.underlineStyle()) {
-    case QTextCharFormat::NoUnderline:
-        if (format.fontUnderline())
-            out += "\\ul";
-        break;
-    case QTextCharFormat::DotLine:
-        out += "\\uld";
-        break;
-    case QTextCharFormat::DashUnderline:
-        out += "\\uldash";
-        break;
-    case QTextCharFormat::DashDotLine:
-        out += "\\uldashd";
-        break;
-    case QTextCharFormat::DashDotDotLine:
-        out += "\\uldashdd";
-        break;
-    case QTextCharFormat::WaveUnderline:
-        out += "\\ulwave";
-        break;
-    default:
-        out += "\\ul";
-        break;
-    }
-    if (format.fontStrikeOut())
-        out += "\\strike";
-    const QStringList families = format.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.first().isEmpty())
-        out += "\\f" + QByteArray::number(tables.font(families.first()));
-    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
-        out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
-    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-        format.foreground().style() != Qt::NoBrush)
-        out += "\\cf" + QByteArray::number(tables.color(format.foreground().color()));
-    if (format.hasProperty(QTextFormat::BackgroundBrush) &&
-        format.background().style() != Qt::NoBrush)
-        out += "\\highlight" + QByteArray::number(tables.color(format.background().color()));
-    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-        out += "\\super";
-    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
-        out += "\\sub";
-    if (format.fontLetterSpacingType() == QFont::AbsoluteSpacing &&
-        format.hasProperty(QTextFormat::FontLetterSpacing) && format.fontLetterSpacing() != 0)
-        out += "\\expndtw" + twips(format.fontLetterSpacing());
-    if (!out.isEmpty())
-        out += ' ';
-    return out;
-}
-
-QByteArray paragraphWords(const QTextBlockFormat &format)
-{
-    QByteArray out = "\\pard";
-    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
-    if (alignment & Qt::AlignHCenter)
-        out += "\\qc";
-    else if (alignment & Qt::AlignJustify)
-        out += "\\qj";
-    else if (alignment & Qt::AlignRight)
-        out += "\\qr";
-    if (format.textIndent() != 0)
-        out += "\\fi" + twips(format.textIndent());
-    if (format.leftMargin() != 0)
-        out += "\\li" + twips(format.leftMargin());
-    if (format.rightMargin() != 0)
-        out += "\\ri" + twips(format.rightMargin());
-    if (format.topMargin() != 0)
-        out += "\\sb" + twips(format.topMargin());
-    if (format.bottomMargin() != 0)
-        out += "\\sa" + twips(format.bottomMargin());
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::ProportionalHeight:
-        out += "\\sl" + QByteArray::number(qRound(format.lineHeight() * 240 / 100)) + "\\slmult1";
-        break;
-    case QTextBlockFormat::FixedHeight:
-        out += "\\sl-" + twips(format.lineHeight()) + "\\slmult0";
-        break;
-    case QTextBlockFormat::MinimumHeight:
-        out += "\\sl" + twips(format.lineHeight()) + "\\slmult0";
-        break;
-    default:
-        break;
-    }
-    for (const QTextOption::Tab &tab : format.tabPositions()) {
-        if (tab.type == QTextOption::RightTab)
-            out += "\\tqr";
-        else if (tab.type == QTextOption::CenterTab)
-            out += "\\tqc";
-        else if (tab.type == QTextOption::DelimiterTab)
-            out += "\\tqdec";
-        out += "\\tx" + twips(tab.position);
-    }
-    out += ' ';
-    return out;
-}
-
-QByteArray attributeWords(const RichTextDocumentAttributes &attributes)
-{
-    QByteArray out;
-    if (attributes.paperSize)
-        out += "\\paperw" + twips(attributes.paperSize->width()) + "\\paperh" +
-            twips(attributes.paperSize->height());
-    if (attributes.leftMargin)
-        out += "\\margl" + twips(*attributes.leftMargin);
-    if (attributes.rightMargin)
-        out += "\\margr" + twips(*attributes.rightMargin);
-    if (attributes.topMargin)
-        out += "\\margt" + twips(*attributes.topMargin);
-    if (attributes.bottomMargin)
-        out += "\\margb" + twips(*attributes.bottomMargin);
-    if (attributes.viewKind)
-        out += "\\viewkind" + QByteArray::number(*attributes.viewKind);
-    if (attributes.viewZoom)
-        out += "\\viewscale" + QByteArray::number(*attributes.viewZoom);
-    if (attributes.viewSize)
-        out += "\\vieww" + twips(attributes.viewSize->width()) + "\\viewh" +
-            twips(attributes.viewSize->height());
-    if (attributes.readOnly)
-        out += *attributes.readOnly ? "\\readonlydoc1" : "\\readonlydoc0";
-    if (attributes.backgroundColor && attributes.backgroundColor->isValid()) {
-        const QColor color = attributes.backgroundColor->toRgb();
-        const uint bgr = uint(color.red()) | uint(color.green()) << 8 | uint(color.blue()) << 16;
-        out += "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv " +
-            QByteArray::number(bgr) + "}}}}}";
-    }
-    if (!out.isEmpty())
-        out += '\n';
-    return out;
-}
-
-} // namespace
-
-QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments,
-                    const RichTextDocumentAttributes &attributes)
-{
-    Tables tables;
-    QByteArray body;
-    QSet<QString> usedNames;
-    int pictures = 0;
-    QList<QTextList *> lists; // numbered from 1 in the list tables
-    // A paragraph's own words, with its list membership and the item's marker for readers that
-    // know no lists.
-    const auto writeParagraph = [&](const QTextBlock &block) {
-        body += paragraphWords(block.blockFormat());
-        if (QTextList *list = block.textList()) {
-            qsizetype number = lists.indexOf(list);
-            if (number < 0) {
-                number = lists.size();
-                lists.append(list);
-            }
-            body += "\\ls" + QByteArray::number(number + 1) + "\\ilvl" +
-                QByteArray::number(qBound(0, list->format().indent() - 1, 8)) + "{\\listtext ";
-            appendEscaped(body, list->itemText(block));
-            body += "\\tab}";
-        }
-    };
-    const auto writeRuns = [&](const QTextBlock &block) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat()) {
-                const QString imageName = format.toImageFormat().name();
-                const QImage image = qvariant_cast<QImage>(
-                    document.resource(QTextDocument::ImageResource, QUrl(imageName)));
-                if (image.isNull()) {
-                    // A package's missing attachment keeps its place and its name.
-                    if (isPlainAttachmentName(imageName)) {
-                        body += "{{\\NeXTGraphic ";
-                        appendEscaped(body, imageName);
-                        body += " \\width0 \\height0}\\uc0\\u-4 }";
-                    }
-                    continue;
-                }
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                if (!image.save(&buffer, "PNG"))
-                    continue;
-                const QByteArray size = "\\width" + QByteArray::number(image.width() * 20) +
-                    " \\height" + QByteArray::number(image.height() * 20);
-                if (attachments) {
-                    // The picture as a file of the folder, named in the text: the name it came
-                    // with when that is a file name, as PNG, which is what is written.
-                    QString name;
-                    const qsizetype dot = imageName.lastIndexOf(QLatin1Char('.'));
-                    if (dot > 0 && isPlainAttachmentName(imageName))
-                        name = imageName.left(dot) + QStringLiteral(".png");
-                    while (name.isEmpty() || usedNames.contains(name))
-                        name = QStringLiteral("Picture %1.png").arg(++pictures);
-                    usedNames.insert(name);
-                    attachments->append({name, png});
-                    body += "{{\\NeXTGraphic ";
-                    appendEscaped(body, name);
-                    body += " " + size + "}\\uc0\\u-4 }";
-                } else {
-                    body += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) +
-                        "\\pich" + QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
-                }
-                continue;
-            }
-            const QByteArray words = characterWords(format, tables);
-            QByteArray run = "{" + words;
-            appendEscaped(run, fragment.text());
-            run += '}';
-            if (format.isAnchor() && !format.anchorHref().isEmpty()) {
-                QByteArray href;
-                appendEscaped(href,
-                              format.anchorHref().replace(QLatin1Char('"'), QLatin1String("%22")));
-                body += "{\\field{\\*\\fldinst{HYPERLINK \"" + href + "\"}}{\\fldrslt" + run + "}}";
-            } else {
-                body += run;
-            }
-        }
-    };
-    const auto writeTable = [&](QTextTable *table) {
-        const int columns = table->columns();
-        for (int row = 0; row < table->rows(); ++row) {
-            body += "\\trowd";
-            for (int column = 0; column < columns; ++column)
-                body += "\\cellx" + QByteArray::number((column + 1) * 2880);
-            body += '\n';
-            for (int column = 0; column < columns; ++column) {
-                const QTextTableCell cell = table->cellAt(row, column);
-                if (cell.row() != row || cell.column() != column) {
-                    body += "\\pard\\intbl\\cell ";
-                    continue; // covered by a merged cell
-                }
-                const QTextBlock last = cell.lastCursorPosition().block();
-                for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid();
-                     block = block.next()) {
-                    writeParagraph(block);
-                    body += "\\intbl ";
-                    writeRuns(block);
-                    if (block == last)
-                        break;
-                    body += "\\par\n";
-                }
-                body += "\\cell\n";
-            }
-            body += "\\row\n";
-        }
-    };
-    QTextFrame *root = document.rootFrame();
-    const QTextBlock lastBlock = document.lastBlock();
-    for (auto it = root->begin(); !it.atEnd(); ++it) {
-        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
-            writeTable(table);
-            continue;
-        }
-        const QTextBlock block = it.currentBlock();
-        if (!block.isValid())
-            continue;
-        writeParagraph(block);
-        writeRuns(block);
-        if (block != lastBlock)
-            body += "\\par\n";
-    }
-
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-    if (tables.fonts.isEmpty())
-        tables.fonts.append(QStringLiteral("Helvetica"));
-    for (qsizetype i = 0; i < tables.fonts.size(); ++i) {
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
-        appendEscaped(out, tables.fonts.at(i));
-        out += ";}";
-    }
-    out += "}\n";
-    if (!tables.colors.isEmpty()) {
-        out += "{\\colortbl;";
-        for (const QColor &color : std::as_const(tables.colors))
-            out += "\\red" + QByteArray::number(color.red()) + "\\green" +
-                QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
-                ';';
-        out += "}\n";
-    }
-    if (!lists.isEmpty()) {
-        QByteArray overrides;
-        out += "{\\*\\listtable";
-        for (qsizetype i = 0; i < lists.size(); ++i) {
-            const QTextListFormat format = lists.at(i)->format();
-            const QByteArray id = QByteArray::number(i + 1);
-            out += "{\\list\\listtemplateid" + id;
-            const QByteArray level = "{\\listlevel\\levelnfc" +
-                QByteArray::number(numberFormatForListStyle(format.style())) +
-                "\\levelstartat1{\\leveltext\\'01\\'00;}{\\levelnumbers\\'01;}}";
-            for (int l = 0; l < qBound(1, format.indent(), 9); ++l)
-                out += level;
-            out += "\\listid" + id + "}";
-            overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
-        }
-        out += "}\n{\\*\\listoverridetable" + overrides + "}\n";
-    }
-    out += attributeWords(attributes);
-    out += body;
-    out += "}\n";
-    return out;
 }
 
 } // namespace platform

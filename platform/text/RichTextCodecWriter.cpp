@@ -1,0 +1,439 @@
+// The RTF writer: the document with the font, colour and list tables built from what it uses.
+#include "platform/text/RichTextCodec.h"
+#include "platform/text/RichTextCodecShared.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace platform {
+
+using namespace richtextcodec;
+
+namespace {
+
+int numberFormatForListStyle(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+        return 0;
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    default:
+        return 23;
+    }
+}
+
+// In the Symbol font a plain letter is read as the sign it shows there; text in that font keeps
+// such letters as \u escapes.
+void appendEscaped(QByteArray &out, const QString &text, bool symbolFont = false)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (symbolFont && u > 0x20 && u < 0x80 && SymbolCharacters[u - 0x20] != u && u != '\\') {
+            out += "\\u" + QByteArray::number(u) + '?';
+        } else if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u == 0x2029 || u == 0x2028 || u == '\n') {
+            out += "\\line ";
+        } else if (u >= 0x20 && u < 0x80) {
+            out += char(u);
+        } else if (u < 0x20) {
+            // Other control characters carry nothing a reader could show.
+        } else {
+            // Readers without Unicode take the Latin-1 letter (the same in code page 1252).
+            out += "\\u" + QByteArray::number(qint16(u));
+            if (u >= 0xA0 && u <= 0xFF) {
+                static const char digits[] = "0123456789abcdef";
+                out += "\\'";
+                out += digits[u >> 4];
+                out += digits[u & 0xF];
+            } else {
+                out += '?';
+            }
+        }
+    }
+}
+
+QByteArray twips(double points)
+{
+    return QByteArray::number(qRound(points * 20));
+}
+
+// The font and colour tables of a document, built from what its text uses.
+struct Tables
+{
+    QStringList fonts;
+    QList<QColor> colors;
+
+    int font(const QString &family)
+    {
+        qsizetype at = fonts.indexOf(family);
+        if (at < 0) {
+            at = fonts.size();
+            fonts.append(family);
+        }
+        return int(at);
+    }
+    // Index 0 is the default ("auto") colour.
+    int color(const QColor &color)
+    {
+        const QColor opaque = color.toRgb();
+        qsizetype at = colors.indexOf(opaque);
+        if (at < 0) {
+            at = colors.size();
+            colors.append(opaque);
+        }
+        return int(at) + 1;
+    }
+};
+
+QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
+{
+    QByteArray out;
+    if (format.fontWeight() >= QFont::Bold)
+        out += "\\b";
+    if (format.fontItalic())
+        out += "\\i";
+    switch (format.underlineStyle()) {
+    case QTextCharFormat::NoUnderline:
+        if (format.fontUnderline())
+            out += "\\ul";
+        break;
+    case QTextCharFormat::DotLine:
+        out += "\\uld";
+        break;
+    case QTextCharFormat::DashUnderline:
+        out += "\\uldash";
+        break;
+    case QTextCharFormat::DashDotLine:
+        out += "\\uldashd";
+        break;
+    case QTextCharFormat::DashDotDotLine:
+        out += "\\uldashdd";
+        break;
+    case QTextCharFormat::WaveUnderline:
+        out += "\\ulwave";
+        break;
+    default:
+        out += "\\ul";
+        break;
+    }
+    if (format.fontStrikeOut())
+        out += "\\strike";
+    const QStringList families = format.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        out += "\\f" + QByteArray::number(tables.font(families.first()));
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
+    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+        format.foreground().style() != Qt::NoBrush)
+        out += "\\cf" + QByteArray::number(tables.color(format.foreground().color()));
+    if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+        format.background().style() != Qt::NoBrush)
+        out += "\\highlight" + QByteArray::number(tables.color(format.background().color()));
+    if (format.hasProperty(QTextFormat::TextBaselineOffset) && format.baselineOffset() != 0) {
+        const double halfPoints =
+            format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0
+            ? format.fontPointSize() * 2
+            : DefaultHalfPoints;
+        const int offset = qRound(format.baselineOffset() * halfPoints / 100);
+        if (offset > 0)
+            out += "\\up" + QByteArray::number(offset);
+        else if (offset < 0)
+            out += "\\dn" + QByteArray::number(-offset);
+    }
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out += "\\super";
+    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out += "\\sub";
+    if (format.fontLetterSpacingType() == QFont::AbsoluteSpacing &&
+        format.hasProperty(QTextFormat::FontLetterSpacing) && format.fontLetterSpacing() != 0)
+        out += "\\expndtw" + twips(format.fontLetterSpacing());
+    if (!out.isEmpty())
+        out += ' ';
+    return out;
+}
+
+QByteArray paragraphWords(const QTextBlockFormat &format)
+{
+    QByteArray out = "\\pard";
+    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter)
+        out += "\\qc";
+    else if (alignment & Qt::AlignJustify)
+        out += "\\qj";
+    else if (alignment & Qt::AlignRight)
+        out += "\\qr";
+    if (format.textIndent() != 0)
+        out += "\\fi" + twips(format.textIndent());
+    if (format.leftMargin() != 0)
+        out += "\\li" + twips(format.leftMargin());
+    if (format.rightMargin() != 0)
+        out += "\\ri" + twips(format.rightMargin());
+    if (format.topMargin() != 0)
+        out += "\\sb" + twips(format.topMargin());
+    if (format.bottomMargin() != 0)
+        out += "\\sa" + twips(format.bottomMargin());
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        out += "\\sl" + QByteArray::number(qRound(format.lineHeight() * 240 / 100)) + "\\slmult1";
+        break;
+    case QTextBlockFormat::FixedHeight:
+        out += "\\sl-" + twips(format.lineHeight()) + "\\slmult0";
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        out += "\\sl" + twips(format.lineHeight()) + "\\slmult0";
+        break;
+    default:
+        break;
+    }
+    for (const QTextOption::Tab &tab : format.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            out += "\\tqr";
+        else if (tab.type == QTextOption::CenterTab)
+            out += "\\tqc";
+        else if (tab.type == QTextOption::DelimiterTab)
+            out += "\\tqdec";
+        out += "\\tx" + twips(tab.position);
+    }
+    out += ' ';
+    return out;
+}
+
+QByteArray attributeWords(const RichTextDocumentAttributes &attributes)
+{
+    QByteArray out;
+    if (attributes.paperSize)
+        out += "\\paperw" + twips(attributes.paperSize->width()) + "\\paperh" +
+            twips(attributes.paperSize->height());
+    if (attributes.leftMargin)
+        out += "\\margl" + twips(*attributes.leftMargin);
+    if (attributes.rightMargin)
+        out += "\\margr" + twips(*attributes.rightMargin);
+    if (attributes.topMargin)
+        out += "\\margt" + twips(*attributes.topMargin);
+    if (attributes.bottomMargin)
+        out += "\\margb" + twips(*attributes.bottomMargin);
+    if (attributes.viewKind)
+        out += "\\viewkind" + QByteArray::number(*attributes.viewKind);
+    if (attributes.viewZoom)
+        out += "\\viewscale" + QByteArray::number(*attributes.viewZoom);
+    if (attributes.viewSize)
+        out += "\\vieww" + twips(attributes.viewSize->width()) + "\\viewh" +
+            twips(attributes.viewSize->height());
+    if (attributes.readOnly)
+        out += *attributes.readOnly ? "\\readonlydoc1" : "\\readonlydoc0";
+    if (attributes.backgroundColor && attributes.backgroundColor->isValid()) {
+        const QColor color = attributes.backgroundColor->toRgb();
+        const uint bgr = uint(color.red()) | uint(color.green()) << 8 | uint(color.blue()) << 16;
+        out += "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv " +
+            QByteArray::number(bgr) + "}}}}}";
+    }
+    if (!out.isEmpty())
+        out += '\n';
+    return out;
+}
+
+} // namespace
+
+QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments,
+                    const RichTextDocumentAttributes &attributes)
+{
+    Tables tables;
+    QByteArray body;
+    QSet<QString> usedNames;
+    int pictures = 0;
+    QList<QTextList *> lists; // numbered from 1 in the list tables
+    // A paragraph's own words, with its list membership and the item's marker for readers that
+    // know no lists.
+    const auto writeParagraph = [&](const QTextBlock &block) {
+        body += paragraphWords(block.blockFormat());
+        if (QTextList *list = block.textList()) {
+            qsizetype number = lists.indexOf(list);
+            if (number < 0) {
+                number = lists.size();
+                lists.append(list);
+            }
+            body += "\\ls" + QByteArray::number(number + 1) + "\\ilvl" +
+                QByteArray::number(qBound(0, list->format().indent() - 1, 8)) + "{\\listtext ";
+            appendEscaped(body, list->itemText(block));
+            body += "\\tab}";
+        }
+    };
+    const auto writeRuns = [&](const QTextBlock &block) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                const QString imageName = format.toImageFormat().name();
+                const QImage image = qvariant_cast<QImage>(
+                    document.resource(QTextDocument::ImageResource, QUrl(imageName)));
+                if (image.isNull()) {
+                    // A package's missing attachment keeps its place and its name.
+                    if (isPlainAttachmentName(imageName)) {
+                        body += "{{\\NeXTGraphic ";
+                        appendEscaped(body, imageName);
+                        body += " \\width0 \\height0}\\uc0\\u-4 }";
+                    }
+                    continue;
+                }
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "PNG"))
+                    continue;
+                const QByteArray size = "\\width" + QByteArray::number(image.width() * 20) +
+                    " \\height" + QByteArray::number(image.height() * 20);
+                if (attachments) {
+                    // The picture as a file of the folder, named in the text: the name it came
+                    // with when that is a file name, as PNG, which is what is written.
+                    QString name;
+                    const qsizetype dot = imageName.lastIndexOf(QLatin1Char('.'));
+                    if (dot > 0 && isPlainAttachmentName(imageName))
+                        name = imageName.left(dot) + QStringLiteral(".png");
+                    while (name.isEmpty() || usedNames.contains(name))
+                        name = QStringLiteral("Picture %1.png").arg(++pictures);
+                    usedNames.insert(name);
+                    attachments->append({name, png});
+                    body += "{{\\NeXTGraphic ";
+                    appendEscaped(body, name);
+                    body += " " + size + "}\\uc0\\u-4 }";
+                } else {
+                    body += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) +
+                        "\\pich" + QByteArray::number(image.height()) + "\n" + png.toHex() + "}";
+                }
+                continue;
+            }
+            const QByteArray words = characterWords(format, tables);
+            QByteArray run = "{" + words;
+            const QStringList families = format.fontFamilies().toStringList();
+            appendEscaped(run, fragment.text(),
+                          !families.isEmpty() && isSymbolFamily(families.first()));
+            run += '}';
+            if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+                QByteArray href;
+                appendEscaped(href,
+                              format.anchorHref().replace(QLatin1Char('"'), QLatin1String("%22")));
+                body += "{\\field{\\*\\fldinst{HYPERLINK \"" + href + "\"}}{\\fldrslt" + run + "}}";
+            } else {
+                body += run;
+            }
+        }
+    };
+    const auto writeTable = [&](QTextTable *table) {
+        const int columns = table->columns();
+        for (int row = 0; row < table->rows(); ++row) {
+            body += "\\trowd";
+            for (int column = 0; column < columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.column() < column)
+                    body += "\\clmrg";
+                else if (cell.columnSpan() > 1)
+                    body += "\\clmgf";
+                if (cell.row() < row)
+                    body += "\\clvmrg";
+                else if (cell.rowSpan() > 1)
+                    body += "\\clvmgf";
+                body += "\\cellx" + QByteArray::number((column + 1) * 2880);
+            }
+            body += '\n';
+            for (int column = 0; column < columns; ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column) {
+                    body += "\\pard\\intbl\\cell ";
+                    continue; // covered by a merged cell
+                }
+                const QTextBlock last = cell.lastCursorPosition().block();
+                for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid();
+                     block = block.next()) {
+                    writeParagraph(block);
+                    body += "\\intbl ";
+                    writeRuns(block);
+                    if (block == last)
+                        break;
+                    body += "\\par\n";
+                }
+                body += "\\cell\n";
+            }
+            body += "\\row\n";
+        }
+    };
+    QTextFrame *root = document.rootFrame();
+    const QTextBlock lastBlock = document.lastBlock();
+    for (auto it = root->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            writeTable(table);
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        writeParagraph(block);
+        writeRuns(block);
+        if (block != lastBlock)
+            body += "\\par\n";
+    }
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    if (tables.fonts.isEmpty())
+        tables.fonts.append(QStringLiteral("Helvetica"));
+    for (qsizetype i = 0; i < tables.fonts.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+        appendEscaped(out, tables.fonts.at(i));
+        out += ";}";
+    }
+    out += "}\n";
+    if (!tables.colors.isEmpty()) {
+        out += "{\\colortbl;";
+        for (const QColor &color : std::as_const(tables.colors))
+            out += "\\red" + QByteArray::number(color.red()) + "\\green" +
+                QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
+                ';';
+        out += "}\n";
+    }
+    if (!lists.isEmpty()) {
+        QByteArray overrides;
+        out += "{\\*\\listtable";
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            const QTextListFormat format = lists.at(i)->format();
+            const QByteArray id = QByteArray::number(i + 1);
+            out += "{\\list\\listtemplateid" + id;
+            const QByteArray level = "{\\listlevel\\levelnfc" +
+                QByteArray::number(numberFormatForListStyle(format.style())) +
+                "\\levelstartat1{\\leveltext\\'01\\'00;}{\\levelnumbers\\'01;}}";
+            for (int l = 0; l < qBound(1, format.indent(), 9); ++l)
+                out += level;
+            out += "\\listid" + id + "}";
+            overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+        }
+        out += "}\n{\\*\\listoverridetable" + overrides + "}\n";
+    }
+    out += attributeWords(attributes);
+    out += body;
+    out += "}\n";
+    return out;
+}
+
+} // namespace platform
