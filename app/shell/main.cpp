@@ -3,6 +3,7 @@
 #include "documents/DocumentController.h"
 #include "documents/MediaPlayerDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
+#include "documents/RVWorkspaceExtension.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
@@ -154,6 +155,11 @@ int main(int argc, char *argv[])
         QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
     partners.documentQuitReview = &documentController;
+    // Files opened from the program go through the open rule.
+    partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();
+    RVFilePreviewWindowController::setOpenRule([](const QList<QUrl> &urls) {
+        RVWorkspaceExtension::sharedWorkspace()->openURLsWithPreferredAppForEachURL(urls);
+    });
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {
         auto controller = std::make_unique<RVFilePreviewWindowController>(fileURL);
