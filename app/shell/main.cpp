@@ -4,6 +4,7 @@
 #include "documents/MediaPlayerDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/RVWorkspaceExtension.h"
+#include "documents/TextDocument.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
@@ -154,6 +155,10 @@ int main(int argc, char *argv[])
     documentController.registerDocumentClass(
         QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
+    documentController.registerDocumentClass(
+        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
+        DocumentController::Role::Editor,
+        [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
     partners.documentQuitReview = &documentController;
     // Files opened from the program go through the open rule.
     partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();

@@ -1,0 +1,476 @@
+// The text editor: plain text written back exactly as read, rich text with its page facts and
+// background colour, the types Save As offers, the window's bars and drops, undo through the text,
+// untitled documents and consent before a lossy file is written over.
+#include "documents/DocumentController.h"
+#include "documents/DocumentVersions.h"
+#include "documents/RichTextFormatBar.h"
+#include "documents/RichTextRuler.h"
+#include "documents/TextDocument.h"
+#include "documents/TextDocumentWindowController.h"
+
+#include "filemanager/model/LHUserDefaults.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+#include "platform/text/RichTextCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+// A page of RTF with the page facts a word processor writes.
+const QByteArray PageRTF = "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1440\\margr1800"
+                           "\\margt720\\margb1080 Hello page.\\par}";
+
+} // namespace
+
+class TestTextDocument : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void plainTextRoundTrips_data();
+    void plainTextRoundTrips();
+    void richTextDefaultsAndPageFactsSurviveSave();
+    void backgroundColourIsSavedAndReadBack();
+    void saveAsTypes_data();
+    void saveAsTypes();
+    void plainDocumentSavedAsRTFKeepsItsEdits();
+    void window_data();
+    void window();
+    void undoFollowsTheTextAndSaveStartsANewStep();
+    void untitledRTFDocument();
+    void lossyFileIsWrittenOverOnlyWithConsent_data();
+    void lossyFileIsWrittenOverOnlyWithConsent();
+
+private:
+    TextDocument *open(const QString &path);
+    QString makeFile(const QString &name, const QByteArray &data);
+    static void typeAtEnd(TextDocument *document, const QString &text);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QBDocumentController> m_controller;
+    QStringList m_alerts;
+    int m_beeps = 0;
+};
+
+void TestTextDocument::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestTextDocument::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_controller = std::make_unique<QBDocumentController>();
+    m_controller->registerDocumentClass(
+        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new TextDocument; });
+    LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
+    defaults->setBoolForKey(
+        true, QString::fromLatin1(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
+    defaults->setBoolForKey(
+        true, QString::fromLatin1(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey));
+    m_alerts.clear();
+    m_beeps = 0;
+    platform::setBeepHandlerForTesting([this] { ++m_beeps; });
+}
+
+void TestTextDocument::cleanup()
+{
+    platform::Alert::setResponder({});
+    platform::setBeepHandlerForTesting({});
+    m_controller.reset();
+    QDir(DocumentVersions::versionsFolder()).removeRecursively();
+    m_dir.reset();
+}
+
+QString TestTextDocument::makeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = m_dir->filePath(name);
+    if (!writeFile(path, data))
+        return {};
+    return path;
+}
+
+TextDocument *TestTextDocument::open(const QString &path)
+{
+    TextDocument *opened = nullptr;
+    m_controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), true, [&](Document *document, bool, const platform::Error &) {
+            opened = qobject_cast<TextDocument *>(document);
+        });
+    return opened;
+}
+
+void TestTextDocument::typeAtEnd(TextDocument *document, const QString &text)
+{
+    QWidget *view = document->textWindowController()->textView();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(view))
+        plain->moveCursor(QTextCursor::End);
+    else if (auto *rich = qobject_cast<QTextEdit *>(view))
+        rich->moveCursor(QTextCursor::End);
+    // Key events carry the characters, as a keyboard layout would give them.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &release);
+    }
+}
+
+void TestTextDocument::plainTextRoundTrips_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("typedBytes"); // "é" as the file's encoding writes it
+    QTest::addColumn<quint32>("encoding");
+
+    const QString text = QStringLiteral("Grüße, café\nzweite Zeile\n");
+    const QString typed = QStringLiteral("é");
+    QTest::newRow("UTF-8") << text.toUtf8() << typed.toUtf8() << StringEncoding::UTF8;
+    QTest::newRow("UTF-8 with mark")
+        << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << typed.toUtf8() << StringEncoding::UTF8;
+    QTest::newRow("UTF-16 LE with mark")
+        << QByteArray("\xFF\xFE") + encoded(text, QStringConverter::Utf16LE)
+        << encoded(typed, QStringConverter::Utf16LE) << StringEncoding::Unicode;
+    QTest::newRow("UTF-16 BE with mark")
+        << QByteArray("\xFE\xFF") + encoded(text, QStringConverter::Utf16BE)
+        << encoded(typed, QStringConverter::Utf16BE) << StringEncoding::Unicode;
+    QTest::newRow("UTF-32 LE with mark")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + encoded(text, QStringConverter::Utf32LE)
+        << encoded(typed, QStringConverter::Utf32LE) << StringEncoding::UTF32;
+    QByteArray latin1;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        latin1.append(char(byte));
+    QTest::newRow("Latin-1 bytes 0x80-0xFF") << QByteArray("upper half: ") + latin1 + "\n"
+                                             << QByteArray("\xE9") << StringEncoding::ISOLatin1;
+    QTest::newRow("CRLF") << QByteArray("one\r\ntwo\r\n") << typed.toUtf8() << StringEncoding::UTF8;
+    QTest::newRow("CR") << QByteArray("one\rtwo\r") << typed.toUtf8() << StringEncoding::UTF8;
+}
+
+void TestTextDocument::plainTextRoundTrips()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, typedBytes);
+    QFETCH(quint32, encoding);
+
+    const QString path = makeFile(QStringLiteral("text.txt"), bytes);
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QVERIFY(!document->isRichText());
+    QCOMPARE(document->stringEncoding(), encoding);
+    QVERIFY2(document->loss().isEmpty(), qPrintable(document->loss()));
+
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QCOMPARE(contents(path), bytes);
+
+    typeAtEnd(document, QStringLiteral("é"));
+    QVERIFY(document->isDocumentEdited());
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QCOMPARE(contents(path), bytes + typedBytes);
+}
+
+void TestTextDocument::richTextDefaultsAndPageFactsSurviveSave()
+{
+    const QString bare = makeFile(QStringLiteral("bare.rtf"), "{\\rtf1\\ansi Hello.\\par}");
+    TextDocument *plainPage = open(bare);
+    QVERIFY(plainPage);
+    QVERIFY(plainPage->isRichText());
+    QCOMPARE(plainPage->documentType(), QString::fromLatin1(RTFTextDocumentType));
+    QCOMPARE(plainPage->viewZoom(), 100.0);
+    QCOMPARE(plainPage->viewSize(), QSizeF(480, 400));
+
+    const QString path = makeFile(QStringLiteral("page.rtf"), PageRTF);
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QCOMPARE(document->richTextLeftMargin(), 72);
+    QCOMPARE(document->richTextRightMargin(), 90);
+    QCOMPARE(document->richTextTopMargin(), 36);
+    QCOMPARE(document->richTextBottomMargin(), 54);
+    const QSizeF paper = document->paperSize();
+    QVERIFY(qAbs(paper.width() - 595.3) < 0.1 && qAbs(paper.height() - 841.9) < 0.1);
+    typeAtEnd(document, QStringLiteral(" More."));
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+
+    QTextDocument reread;
+    const platform::RichTextReadResult read = platform::readRTF(contents(path), &reread);
+    QVERIFY(read.ok);
+    QVERIFY(reread.toPlainText().contains(QLatin1String("More.")));
+    QCOMPARE(read.attributes.leftMargin, std::optional<double>(72));
+    QCOMPARE(read.attributes.rightMargin, std::optional<double>(90));
+    QCOMPARE(read.attributes.topMargin, std::optional<double>(36));
+    QCOMPARE(read.attributes.bottomMargin, std::optional<double>(54));
+    QVERIFY(read.attributes.paperSize);
+    QVERIFY(qAbs(read.attributes.paperSize->width() - paper.width()) < 0.1);
+    QVERIFY(qAbs(read.attributes.paperSize->height() - paper.height()) < 0.1);
+}
+
+void TestTextDocument::backgroundColourIsSavedAndReadBack()
+{
+    const QString path = makeFile(QStringLiteral("colour.rtf"), PageRTF);
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    const QColor picked(0x33, 0x99, 0xcc);
+    Q_EMIT controller->formatBar()->backgroundColorPicked(picked);
+    QCOMPARE(document->backgroundColor(), picked);
+    QCOMPARE(controller->richTextView()->viewport()->palette().color(QPalette::Base), picked);
+    QVERIFY(document->isDocumentEdited());
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    document->close();
+    QTRY_VERIFY(m_controller->documents().isEmpty());
+
+    TextDocument *reopened = open(path);
+    QVERIFY(reopened);
+    QCOMPARE(reopened->backgroundColor(), picked);
+    QCOMPARE(reopened->textWindowController()->richTextView()->viewport()->palette().color(
+                 QPalette::Base),
+             picked);
+}
+
+void TestTextDocument::saveAsTypes_data()
+{
+    QTest::addColumn<QString>("kind"); // "rtfd with picture", "rtfd", "rtf", "plain"
+    QTest::addColumn<QStringList>("types");
+    const QStringList inherited {PlainTextType, RTFType, RTFDType};
+    QTest::newRow("rich text with an attachment") << "rtfd with picture" << QStringList {RTFDType};
+    QTest::newRow("rich text without one") << "rtf" << QStringList {RTFDType, RTFType};
+    QTest::newRow("plain text") << "plain" << inherited;
+}
+
+void TestTextDocument::saveAsTypes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, types);
+    TextDocument *document = nullptr;
+    if (kind == QLatin1String("plain")) {
+        document = open(makeFile(QStringLiteral("a.txt"), "text\n"));
+    } else {
+        document = open(makeFile(QStringLiteral("a.rtf"), "{\\rtf1\\ansi text}"));
+    }
+    QVERIFY(document);
+    if (kind == QLatin1String("rtfd with picture")) {
+        QTextCursor cursor(document->textStorage());
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        document->textStorage()->addResource(QTextDocument::ImageResource,
+                                             QUrl(QStringLiteral("pic.png")), image);
+        cursor.insertImage(QStringLiteral("pic.png"));
+        QVERIFY(document->textWindowController()->hasTextAttachments());
+    }
+    QCOMPARE(document->writableTypesForSaveOperation(TextDocument::SaveAsOperation), types);
+}
+
+void TestTextDocument::plainDocumentSavedAsRTFKeepsItsEdits()
+{
+    TextDocument *document = open(makeFile(QStringLiteral("notes.txt"), "first line\n"));
+    QVERIFY(document);
+    typeAtEnd(document, QStringLiteral("typed after opening"));
+    const QString target = m_dir->filePath(QStringLiteral("notes.rtf"));
+    platform::Error error;
+    QVERIFY2(document->saveToURLOfType(QUrl::fromLocalFile(target), QString::fromLatin1(RTFType),
+                                       &error),
+             qPrintable(error.localizedDescription()));
+    QTextDocument reread;
+    QVERIFY(platform::readRTF(contents(target), &reread).ok);
+    QCOMPARE(reread.toPlainText(), QStringLiteral("first line\ntyped after opening"));
+    QCOMPARE(document->fileURL(), QUrl::fromLocalFile(target));
+    QVERIFY(document->isRichText());
+    QVERIFY(!document->isDocumentEdited());
+}
+
+void TestTextDocument::window_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("toolbarSetting");
+    QTest::addColumn<bool>("rulerSetting");
+    QTest::addColumn<bool>("hasRuler");
+    QTest::addColumn<bool>("hasFormatBar");
+    QTest::addColumn<bool>("hasToolbar");
+    QTest::addColumn<bool>("takesImageDrop");
+    const QByteArray rtf = "{\\rtf1\\ansi rich}";
+    QTest::newRow("plain text") << "a.txt" << QByteArray("plain\n") << true << true << false
+                                << false << true << false;
+    QTest::newRow("RTF") << "a.rtf" << rtf << true << true << true << true << true << false;
+    QTest::newRow("RTF, ruler setting off")
+        << "a.rtf" << rtf << true << false << false << true << true << false;
+    QTest::newRow("plain text, toolbar setting off")
+        << "a.txt" << QByteArray("plain\n") << false << true << false << false << false << false;
+}
+
+void TestTextDocument::window()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, toolbarSetting);
+    QFETCH(bool, rulerSetting);
+    QFETCH(bool, hasRuler);
+    QFETCH(bool, hasFormatBar);
+    QFETCH(bool, hasToolbar);
+    QFETCH(bool, takesImageDrop);
+
+    LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
+    defaults->setBoolForKey(
+        toolbarSetting,
+        QString::fromLatin1(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey));
+    defaults->setBoolForKey(
+        rulerSetting, QString::fromLatin1(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
+    TextDocument *document = open(makeFile(name, bytes));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QMainWindow *window = controller->window();
+    QVERIFY(window->isVisible());
+    QCOMPARE(controller->ruler()->isVisible(), hasRuler);
+    QCOMPARE(controller->formatBar()->isVisible(), hasFormatBar);
+    QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("DocumentToolbar"))->isVisible(),
+             hasToolbar);
+
+    QMimeData mime;
+    QImage image(6, 6, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    mime.setImageData(image);
+    auto *scrollArea = qobject_cast<QAbstractScrollArea *>(controller->textView());
+    QVERIFY(scrollArea);
+    QWidget *viewport = scrollArea->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(controller->hasTextAttachments(), takesImageDrop);
+}
+
+void TestTextDocument::undoFollowsTheTextAndSaveStartsANewStep()
+{
+    TextDocument *document = open(makeFile(QStringLiteral("undo.txt"), ""));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(!controller->undoToolbarItem()->isEnabled());
+    QVERIFY(!controller->redoToolbarItem()->isEnabled());
+
+    typeAtEnd(document, QStringLiteral("ab"));
+    QVERIFY(controller->undoToolbarItem()->isEnabled());
+    QVERIFY(!controller->redoToolbarItem()->isEnabled());
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    typeAtEnd(document, QStringLiteral("cd"));
+    controller->undoToolbarItem()->trigger();
+    QCOMPARE(document->plainText(), QStringLiteral("ab"));
+    QVERIFY(controller->redoToolbarItem()->isEnabled());
+    controller->redoToolbarItem()->trigger();
+    QCOMPARE(document->plainText(), QStringLiteral("abcd"));
+    QVERIFY(!controller->redoToolbarItem()->isEnabled());
+}
+
+void TestTextDocument::untitledRTFDocument()
+{
+    m_controller->makeUntitledRTFTextDocument();
+    QCOMPARE(m_controller->documents().size(), 1);
+    auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
+    QVERIFY(document);
+    QVERIFY(document->isRichText());
+    QVERIFY(document->isBrandNewDocument());
+    QCOMPARE(document->documentType(), QString::fromLatin1(RTFTextDocumentType));
+    QCOMPARE(document->backgroundColor(), QColor(Qt::white));
+    QCOMPARE(document->stringEncoding(), 0u);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(controller->richTextView());
+    QCOMPARE(controller->richTextView()->viewport()->palette().color(QPalette::Base),
+             QColor(Qt::white));
+}
+
+void TestTextDocument::lossyFileIsWrittenOverOnlyWithConsent_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("not answered") << QString();
+    QTest::newRow("Save a Copy…") << QStringLiteral("Save a Copy…");
+    QTest::newRow("Overwrite") << QStringLiteral("Overwrite");
+}
+
+void TestTextDocument::lossyFileIsWrittenOverOnlyWithConsent()
+{
+    QFETCH(QString, answer);
+    const QByteArray original = "{\\rtf1\\ansi Body text{\\footnote A footnote.} ends here.\\par}";
+    const QString path = makeFile(QStringLiteral("footnote.rtf"), original);
+    const QString copy = m_dir->filePath(QStringLiteral("footnote copy.rtf"));
+    m_controller->setSaveLocationProvider([&](Document *) { return QUrl::fromLocalFile(copy); });
+    platform::Alert::setResponder([&](const platform::Alert &alert) {
+        m_alerts.append(alert.messageText());
+        if (answer.isEmpty())
+            return int(platform::Alert::Aborted);
+        return int(platform::Alert::FirstButtonReturn + alert.buttonTitles().indexOf(answer));
+    });
+
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QVERIFY(!document->loss().isEmpty());
+    document->setAutosaveDelay(10ms);
+    typeAtEnd(document, QStringLiteral(" Edited."));
+    QTRY_COMPARE(m_alerts.size(), 1);
+    QVERIFY(m_alerts.first().contains(QLatin1String("footnote.rtf")));
+
+    if (answer.isEmpty()) {
+        // The question went away unanswered: the file stays, the edits stay in the window.
+        QTRY_COMPARE(document->overwriteConsent(), TextDocument::Consent::Undecided);
+        QCOMPARE(contents(path), original);
+        QVERIFY(document->isDocumentEdited());
+    } else if (answer == QLatin1String("Overwrite")) {
+        QTRY_VERIFY(contents(path).contains("Edited."));
+        QTRY_VERIFY(!document->isDocumentEdited());
+        QCOMPARE(m_alerts.size(), 1);
+    } else {
+        QTRY_VERIFY(contents(copy).contains("Edited."));
+        QCOMPARE(contents(path), original);
+        QCOMPARE(document->fileURL(), QUrl::fromLocalFile(copy));
+        QVERIFY(!document->isDocumentEdited());
+    }
+}
+
+QTEST_MAIN(TestTextDocument)
+#include "tst_textdocument.moc"
