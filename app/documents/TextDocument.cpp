@@ -3,6 +3,7 @@
 #include "documents/BaseDocumentWindowController.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentStrings.h"
+#include "documents/RichTextSnapshot.h"
 #include "documents/TextDocumentWindowController.h"
 
 #include "filemanager/model/UrlExtras.h"
@@ -76,17 +77,6 @@ QList<std::pair<QString, QVariant>> attachmentsOf(const QTextDocument &document)
         }
     }
     return found;
-}
-
-// A copy that another thread may use and delete: the clone belongs to no thread.
-std::shared_ptr<QTextDocument> detachedClone(const QTextDocument &document)
-{
-    QTextDocument *clone = document.clone();
-    for (const auto &[name, image] : attachmentsOf(document))
-        clone->addResource(QTextDocument::ImageResource, QUrl(name), image);
-    clone->setParent(nullptr);
-    clone->moveToThread(nullptr);
-    return std::shared_ptr<QTextDocument>(clone);
 }
 
 int wholeNumber(const std::optional<double> &value)
@@ -351,16 +341,23 @@ Document::DeferredContents TextDocument::deferredContentsOfType(const QString &t
     if (TextDocumentWindowController *controller = textWindowController())
         controller->breakUndoCoalescing();
     DeferredContents contents;
-    // Rich text takes long to write out: a copy is written on the save queue.
-    if (isRTFDType(type)) {
-        contents.wrapper = [text = detachedClone(*m_textStorage),
-                            attributes = m_richTextDocumentAttributes] {
-            return std::optional<FileWrapper>(rtfdOf(*text, attributes));
+    const bool rtfd = isRTFDType(type);
+    if (!rtfd && !isRTFType(type))
+        return contents;
+    // Rich text takes long to write out: a quick copy is written on the save queue. Text the copy
+    // cannot carry is written here instead.
+    std::optional<RichTextSnapshot> taken = RichTextSnapshot::take(*m_textStorage);
+    if (!taken)
+        return contents;
+    auto snapshot = std::make_shared<const RichTextSnapshot>(std::move(*taken));
+    const platform::RichTextDocumentAttributes attributes = m_richTextDocumentAttributes;
+    if (rtfd) {
+        contents.wrapper = [snapshot, attributes] {
+            return std::optional<FileWrapper>(rtfdOf(*snapshot->makeDocument(), attributes));
         };
-    } else if (isRTFType(type)) {
-        contents.data = [text = detachedClone(*m_textStorage),
-                         attributes = m_richTextDocumentAttributes] {
-            return rtfOf(*text, attributes);
+    } else {
+        contents.data = [snapshot, attributes] {
+            return rtfOf(*snapshot->makeDocument(), attributes);
         };
     }
     return contents;

@@ -134,6 +134,16 @@ TextDocument *TextDocumentWindowController::textDocument() const
     return qobject_cast<TextDocument *>(document());
 }
 
+QPlainTextEdit *TextDocumentWindowController::plainTextView() const
+{
+    return m_plainTextView;
+}
+
+QTextEdit *TextDocumentWindowController::richTextView() const
+{
+    return m_richTextView;
+}
+
 RichTextFormatBar *TextDocumentWindowController::formatBar() const
 {
     return m_formatBar;

@@ -26,8 +26,8 @@ public:
     TextDocument *textDocument() const;
     // The view showing the text now: a QPlainTextEdit or a QTextEdit.
     QWidget *textView() const;
-    QPlainTextEdit *plainTextView() const { return m_plainTextView; }
-    QTextEdit *richTextView() const { return m_richTextView; }
+    QPlainTextEdit *plainTextView() const;
+    QTextEdit *richTextView() const;
     RichTextFormatBar *formatBar() const;
     RichTextRuler *ruler() const;
 

@@ -5,6 +5,7 @@
 #include "documents/DocumentVersions.h"
 #include "documents/RichTextFormatBar.h"
 #include "documents/RichTextRuler.h"
+#include "documents/RichTextSnapshot.h"
 #include "documents/TextDocument.h"
 #include "documents/TextDocumentWindowController.h"
 
@@ -13,6 +14,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 #include "platform/text/RichTextCodec.h"
+#include "platform/text/RichTextPackage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -28,6 +31,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextList>
+#include <QTextTable>
 #include <QToolBar>
 
 using namespace std::chrono_literals;
@@ -67,6 +72,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void richTextSnapshotWritesTheSameText();
     void plainTextRoundTrips_data();
     void plainTextRoundTrips();
     void richTextDefaultsAndPageFactsSurviveSave();
@@ -76,6 +82,7 @@ private Q_SLOTS:
     void plainDocumentSavedAsRTFKeepsItsEdits();
     void window_data();
     void window();
+    void rulerMarkersChangeTheParagraph();
     void undoFollowsTheTextAndSaveStartsANewStep();
     void untitledRTFDocument();
     void lossyFileIsWrittenOverOnlyWithConsent_data();
@@ -159,6 +166,50 @@ void TestTextDocument::typeAtEnd(TextDocument *document, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(view, &release);
     }
+}
+
+void TestTextDocument::richTextSnapshotWritesTheSameText()
+{
+    // Runs, paragraph formats, a list whose items are apart, and a picture.
+    QTextDocument text;
+    QTextCursor cursor(&text);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Plain and "));
+    cursor.insertText(QStringLiteral("bold"), bold);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    centred.setLeftMargin(30);
+    cursor.insertBlock(centred);
+    cursor.insertText(QStringLiteral("Centred, with a line\u2028break"));
+    cursor.insertBlock(QTextBlockFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    QTextList *list = cursor.createList(bullets);
+    cursor.insertText(QStringLiteral("first item"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("between"));
+    cursor.insertBlock(QTextBlockFormat());
+    list->add(cursor.block());
+    cursor.insertText(QStringLiteral("second item "));
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    text.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("red.png")), image);
+    cursor.insertImage(QStringLiteral("red.png"));
+
+    const std::optional<RichTextSnapshot> snapshot = RichTextSnapshot::take(text);
+    QVERIFY(snapshot);
+    const std::unique_ptr<QTextDocument> copy = snapshot->makeDocument();
+    QList<platform::RTFDAttachment> originalPictures;
+    QList<platform::RTFDAttachment> copiedPictures;
+    QCOMPARE(platform::writeRTF(*copy, &copiedPictures),
+             platform::writeRTF(text, &originalPictures));
+    QCOMPARE(copiedPictures.size(), 1);
+    QCOMPARE(copiedPictures.first().data, originalPictures.first().data);
+
+    // A table is not carried: the caller writes such text itself.
+    cursor.insertTable(2, 2);
+    QVERIFY(!RichTextSnapshot::take(text));
 }
 
 void TestTextDocument::plainTextRoundTrips_data()
@@ -340,6 +391,8 @@ void TestTextDocument::window_data()
     QTest::newRow("RTF") << "a.rtf" << rtf << true << true << true << true << true << false;
     QTest::newRow("RTF, ruler setting off")
         << "a.rtf" << rtf << true << false << false << true << true << false;
+    QTest::newRow("RTFD") << "a.rtfd" << QByteArray() << true << true << true << true << true
+                          << true;
     QTest::newRow("plain text, toolbar setting off")
         << "a.txt" << QByteArray("plain\n") << false << true << false << false << false << false;
 }
@@ -361,7 +414,16 @@ void TestTextDocument::window()
         QString::fromLatin1(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey));
     defaults->setBoolForKey(
         rulerSetting, QString::fromLatin1(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
-    TextDocument *document = open(makeFile(name, bytes));
+    QString path;
+    if (name.endsWith(QLatin1String(".rtfd"))) {
+        QTextDocument text;
+        text.setPlainText(QStringLiteral("package"));
+        path = m_dir->filePath(name);
+        QCOMPARE(platform::writeRTFD(text, path), 0);
+    } else {
+        path = makeFile(name, bytes);
+    }
+    TextDocument *document = open(path);
     QVERIFY(document);
     TextDocumentWindowController *controller = document->textWindowController();
     QMainWindow *window = controller->window();
@@ -384,6 +446,53 @@ void TestTextDocument::window()
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     QCOMPARE(controller->hasTextAttachments(), takesImageDrop);
+    if (takesImageDrop) {
+        // The picture is written into the package beside its text.
+        platform::Error error;
+        QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+        QStringList files = QDir(path).entryList(QDir::Files);
+        QVERIFY(files.removeAll(QString::fromLatin1(platform::RTFDTextFileName)) == 1);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(!QImage(path + QLatin1Char('/') + files.first()).isNull());
+    }
+}
+
+void TestTextDocument::rulerMarkersChangeTheParagraph()
+{
+    TextDocument *document = open(makeFile(QStringLiteral("ruler.rtf"), PageRTF));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    RichTextRuler *ruler = controller->ruler();
+    QVERIFY(ruler->isVisible());
+    QTextEdit *view = controller->richTextView();
+    const auto mouse = [ruler](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, ruler->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(ruler, &event);
+    };
+    const qreal lower = ruler->height() - 3;
+    const qreal upper = 3;
+
+    // The left indent moves; the first line keeps its place.
+    const qreal left = ruler->positionOf(RichTextRuler::Marker::LeftIndent);
+    mouse(QEvent::MouseButtonPress, {left, lower});
+    mouse(QEvent::MouseMove, {left + 20, lower});
+    mouse(QEvent::MouseButtonRelease, {left + 40, lower});
+    QCOMPARE(view->textCursor().blockFormat().leftMargin(), 40.0);
+    QCOMPARE(view->textCursor().blockFormat().textIndent(), -40.0);
+    QVERIFY(document->isDocumentEdited());
+
+    // A click on the scale adds a tab stop; dragging it off the ruler removes it.
+    const qreal tabAt = ruler->positionOf(RichTextRuler::Marker::LeftIndent) + 100;
+    mouse(QEvent::MouseButtonPress, {tabAt, upper});
+    mouse(QEvent::MouseButtonRelease, {tabAt, upper});
+    QCOMPARE(view->textCursor().blockFormat().tabPositions().size(), 1);
+    QCOMPARE(view->textCursor().blockFormat().tabPositions().first().position, 140.0);
+    mouse(QEvent::MouseButtonPress, {tabAt, upper});
+    mouse(QEvent::MouseMove, {tabAt, ruler->height() + 40.0});
+    mouse(QEvent::MouseButtonRelease, {tabAt, ruler->height() + 40.0});
+    QVERIFY(view->textCursor().blockFormat().tabPositions().isEmpty());
 }
 
 void TestTextDocument::undoFollowsTheTextAndSaveStartsANewStep()
