@@ -128,8 +128,6 @@ QStringList TextDocument::readableTypes()
 
 void TextDocument::setTextStorage(QTextDocument *storage)
 {
-    if (m_textStorage && m_textStorage != storage)
-        m_textStorage->deleteLater();
     m_textStorage = storage;
     connect(storage, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
         if (!m_loading && (removed > 0 || added > 0))
@@ -167,8 +165,11 @@ void TextDocument::becomeKind(const QString &type)
         storage->setPlainText(plainText());
     }
     storage->setModified(false);
+    QTextDocument *previous = m_textStorage;
     setTextStorage(storage);
     Q_EMIT textStorageReplaced();
+    // Gone only now that the window shows the new one.
+    delete previous;
 }
 
 QString TextDocument::plainText() const

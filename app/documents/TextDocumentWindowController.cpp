@@ -165,6 +165,7 @@ QMainWindow *TextDocumentWindowController::makeWindow()
 {
     auto *window = new QMainWindow;
     window->setObjectName(QStringLiteral("TextDocumentWindowController"));
+    window->resize(640, 480);
     m_content = new QWidget(window);
     m_layout = new QVBoxLayout(m_content);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -192,10 +193,6 @@ void TextDocumentWindowController::windowDidLoad()
     const TextDocument *text = textDocument();
     if (QWidget *view = textView())
         view->setFocus();
-    if (text) {
-        const QSizeF size = text->viewSize();
-        window()->resize(int(size.width()), int(size.height()));
-    }
     const bool rich = text && text->isRichText();
     m_ruler->setVisible(rich && settingIsOn(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
     if (QToolBar *toolbar = window()->findChild<QToolBar *>(QStringLiteral("DocumentToolbar")))
@@ -225,6 +222,11 @@ void TextDocumentWindowController::syncInterfaceWithDocument()
         connect(document, &QTextDocument::redoAvailable, this,
                 &TextDocumentWindowController::validateToolbarItems, Qt::UniqueConnection);
     };
+    // A view of the other kind shows the text object the document let go.
+    if (text->isRichText())
+        delete m_plainTextView.data();
+    else
+        delete m_richTextView.data();
     if (text->isRichText()) {
         if (!m_richTextView) {
             auto *view = new RichTextView(m_content);

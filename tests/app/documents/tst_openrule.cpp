@@ -111,6 +111,8 @@ void TestOpenRule::initTestCase()
     QVERIFY(image.save(file(QStringLiteral("picture.png"))));
     QVERIFY(QFile::link(file(QStringLiteral("picture.png")), file(QStringLiteral("picture link"))));
     QVERIFY(QFile::link(file(QStringLiteral("gone.png")), file(QStringLiteral("broken.png"))));
+    QVERIFY(QFile::link(file(QStringLiteral("loop b.txt")), file(QStringLiteral("loop a.txt"))));
+    QVERIFY(QFile::link(file(QStringLiteral("loop a.txt")), file(QStringLiteral("loop b.txt"))));
 
     // Application files outside the application folders, as a download leaves them.
     QVERIFY(m_files.folder(QStringLiteral("Downloads")));
@@ -228,6 +230,10 @@ void TestOpenRule::routing_data()
         << QStringList {"TextDocument=notes.txt", "ImageDocument=picture.png"} << none << 1
         << QStringList {"The file “broken.png” couldn't be opened because the item it links to "
                         "doesn't exist. / "};
+    QTest::newRow("links in a circle")
+        << QStringList {"loop a.txt"} << QStringList {txt} << none << none << 1
+        << QStringList {"The file “loop a.txt” couldn't be opened because its links lead in a "
+                        "circle. / "};
     QTest::newRow("preferred is this program: the first other application")
         << QStringList {"picture.gif"} << none << none << QStringList {"viewer.desktop=picture.gif"}
         << 0 << none;

@@ -373,6 +373,15 @@ void TestTextDocument::plainDocumentSavedAsRTFKeepsItsEdits()
     QCOMPARE(document->fileURL(), QUrl::fromLocalFile(target));
     QVERIFY(document->isRichText());
     QVERIFY(!document->isDocumentEdited());
+    // The window now edits it as rich text.
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(!controller->plainTextView());
+    QCOMPARE(controller->richTextView()->document(), document->textStorage());
+    QVERIFY(controller->formatBar()->isVisible());
+    typeAtEnd(document, QStringLiteral(" and more"));
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QVERIFY(platform::readRTF(contents(target), &reread).ok);
+    QCOMPARE(reread.toPlainText(), QStringLiteral("first line\ntyped after opening and more"));
 }
 
 void TestTextDocument::window_data()
