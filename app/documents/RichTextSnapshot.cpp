@@ -43,12 +43,18 @@ std::optional<RichTextSnapshot> RichTextSnapshot::take(const QTextDocument &docu
                 }
             }
         }
+        const int blockPosition = block.position();
         snapshot.m_blocks.append(
-            {block.position(), block.length() - 1, blockFormat, block.charFormatIndex(), list});
+            {blockPosition, block.length() - 1, blockFormat, block.charFormatIndex(), list});
+        // A fragment's own position is a walk through the text's tree; the runs of a block follow
+        // each other, so their positions are summed instead.
+        int position = blockPosition;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int format = fragment.charFormatIndex();
-            snapshot.m_runs.append({fragment.position(), fragment.length(), format});
+            const int length = fragment.length();
+            snapshot.m_runs.append({position, length, format});
+            position += length;
             if (isImage.value(format))
                 imageFormats.insert(format);
         }
