@@ -265,8 +265,8 @@ bool TextDocument::readFromURL(const QUrl &url, const QString &type, platform::E
 bool TextDocument::readFromData(const QByteArray &data, const QString &type, platform::Error *error)
 {
     m_isBrandNewDocument = false;
-    if (isRTFType(type)) {
-        becomeKind(QString::fromLatin1(RTFType));
+    if (isRTFType(type) || isRTFDType(type)) {
+        becomeKind(isRTFDType(type) ? QString::fromLatin1(RTFDType) : QString::fromLatin1(RTFType));
         const QScopedValueRollback loading(m_loading, true);
         const platform::RichTextReadResult result = platform::readRTF(data, m_textStorage);
         if (!result.ok) {
@@ -316,8 +316,9 @@ bool TextDocument::isPackageType(const QString &type) const
 
 QByteArray TextDocument::dataOfType(const QString &type, platform::Error *error) const
 {
-    // Whatever the type, the text is the one in the window now.
-    if (isRTFType(type))
+    // Whatever the type, the text is the one in the window now. A package's text comes as RTF
+    // with its pictures inside (a duplicate reads it back).
+    if (isRTFType(type) || isRTFDType(type))
         return rtfOf(*m_textStorage, m_richTextDocumentAttributes);
     const std::optional<QByteArray> data = PlainTextCodec::write(plainText(), m_plainTextFormat);
     if (!data) {

@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -71,23 +72,21 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override
     {
         if (!imagesIn(source).isEmpty())
-            return importsGraphics;
+            return importsGraphics || source->hasText() || source->hasHtml();
         return QTextEdit::canInsertFromMimeData(source);
     }
 
     void insertFromMimeData(const QMimeData *source) override
     {
         const QList<QImage> images = imagesIn(source);
-        if (images.isEmpty()) {
-            // Text only: a web page's pictures would come in with its markup.
-            if (source->hasHtml() && !importsGraphics)
-                textCursor().insertText(source->text());
-            else
-                QTextEdit::insertFromMimeData(source);
+        if (!importsGraphics) {
+            insertWithoutPictures(source);
             return;
         }
-        if (!importsGraphics)
+        if (images.isEmpty()) {
+            QTextEdit::insertFromMimeData(source);
             return;
+        }
         QTextCursor cursor = textCursor();
         cursor.beginEditBlock();
         for (const QImage &image : images) {
@@ -104,6 +103,35 @@ protected:
     }
 
 private:
+    // Formatted text keeps its formatting; its pictures stay out.
+    void insertWithoutPictures(const QMimeData *source)
+    {
+        if (!source->hasHtml()) {
+            if (source->hasText())
+                textCursor().insertText(source->text());
+            return;
+        }
+        QTextDocument incoming;
+        incoming.setHtml(source->html());
+        QList<int> pictures;
+        for (QTextBlock block = incoming.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().isImageFormat()) {
+                    for (int i = 0; i < fragment.length(); ++i)
+                        pictures.prepend(fragment.position() + i);
+                }
+            }
+        }
+        QTextCursor remover(&incoming);
+        for (int position : std::as_const(pictures)) {
+            remover.setPosition(position);
+            remover.setPosition(position + 1, QTextCursor::KeepAnchor);
+            remover.removeSelectedText();
+        }
+        textCursor().insertFragment(QTextDocumentFragment(&incoming));
+    }
+
     int existingImages() const
     {
         int count = 0;

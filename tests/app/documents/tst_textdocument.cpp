@@ -455,6 +455,26 @@ void TestTextDocument::window()
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     QCOMPARE(controller->hasTextAttachments(), takesImageDrop);
+    // Formatted text pasted into a rich window keeps its formatting; its pictures only where
+    // the window takes them.
+    if (controller->richTextView() && !takesImageDrop) {
+        QMimeData page;
+        page.setHtml(QStringLiteral("<p><b>pasted</b><img src=\"data:image/png;base64,\"></p>"));
+        page.setText(QStringLiteral("pasted"));
+        page.setImageData(image);
+        QTextEdit *view = controller->richTextView();
+        view->moveCursor(QTextCursor::End);
+        view->insertPlainText(QStringLiteral(" "));
+        QDragEnterEvent enterPage(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enterPage);
+        QVERIFY(enterPage.isAccepted());
+        QDropEvent pasted(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &pasted);
+        QVERIFY(document->plainText().contains(QLatin1String("pasted")));
+        QVERIFY(!controller->hasTextAttachments());
+        QTextCursor pastedWord = document->textStorage()->find(QStringLiteral("pasted"));
+        QCOMPARE(pastedWord.charFormat().fontWeight(), int(QFont::Bold));
+    }
     if (takesImageDrop) {
         // The picture is written into the package beside its text.
         platform::Error error;
@@ -463,6 +483,11 @@ void TestTextDocument::window()
         QVERIFY(files.removeAll(QString::fromLatin1(platform::RTFDTextFileName)) == 1);
         QCOMPARE(files.size(), 1);
         QVERIFY(!QImage(path + QLatin1Char('/') + files.first()).isNull());
+        // A duplicate keeps the picture and the kind.
+        auto *duplicate = qobject_cast<TextDocument *>(document->duplicateDocument(&error));
+        QVERIFY2(duplicate, qPrintable(error.localizedDescription()));
+        QCOMPARE(duplicate->documentType(), QString::fromLatin1(RTFDTextDocumentType));
+        QVERIFY(duplicate->textWindowController()->hasTextAttachments());
     }
 }
 
