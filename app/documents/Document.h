@@ -117,7 +117,7 @@ public:
     // Writes now, on the main thread; used at quit. False (with the error) when it failed.
     bool saveSynchronously(platform::Error *error = nullptr);
     // Writes to a new location (an untitled document's first save); the document then names it.
-    bool saveToURL(const QUrl &url, platform::Error *error = nullptr);
+    virtual bool saveToURL(const QUrl &url, platform::Error *error = nullptr);
     void setAutosaveDelay(std::chrono::milliseconds delay) { m_autosaveDelay = delay; }
     // Whether a write is on its way.
     bool hasSaveInProgress() const { return m_savesInFlight > 0; }

@@ -410,7 +410,7 @@ bool TextDocument::saveToURLOfType(const QUrl &url, const QString &type, platfor
         setFileType(isRTFType(type) ? QString::fromLatin1(RTFType)
                                     : QString::fromLatin1(PlainTextType));
         // A new plain file is UTF-8 unless the text came with its own encoding.
-        if (!saveToURL(url, error)) {
+        if (!Document::saveToURL(url, error)) {
             setFileType(previousType);
             return false;
         }
@@ -421,6 +421,11 @@ bool TextDocument::saveToURLOfType(const QUrl &url, const QString &type, platfor
     m_loss.clear();
     m_consent = Consent::Undecided;
     return true;
+}
+
+bool TextDocument::saveToURL(const QUrl &url, platform::Error *error)
+{
+    return saveToURLOfType(url, fileType(), error);
 }
 
 bool TextDocument::revertToContentsOfURL(const QUrl &url, const QString &type,

@@ -102,6 +102,8 @@ public:
     // Save As: writes the current text as `type` at `url` (which must not be a folder), then the
     // document names that file and becomes of that kind.
     bool saveToURLOfType(const QUrl &url, const QString &type, platform::Error *error = nullptr);
+    // An untitled document's first save: as its own type (an RTFD as a package).
+    bool saveToURL(const QUrl &url, platform::Error *error = nullptr) override;
 
     bool revertToContentsOfURL(const QUrl &url, const QString &type,
                                platform::Error *error) override;

@@ -61,6 +61,19 @@ QByteArray encoded(const QString &text, QStringConverter::Encoding encoding)
 const QByteArray PageRTF = "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1440\\margr1800"
                            "\\margt720\\margb1080 Hello page.\\par}";
 
+// Answers every alert with the button of the given title.
+struct AlertAnswer
+{
+    explicit AlertAnswer(const QString &title)
+    {
+        platform::Alert::setResponder([title](const platform::Alert &alert) {
+            return int(platform::Alert::FirstButtonReturn +
+                       std::max<qsizetype>(0, alert.buttonTitles().indexOf(title)));
+        });
+    }
+    ~AlertAnswer() { platform::Alert::setResponder({}); }
+};
+
 } // namespace
 
 class TestTextDocument : public QObject
@@ -85,6 +98,8 @@ private Q_SLOTS:
     void rulerMarkersChangeTheParagraph();
     void undoFollowsTheTextAndSaveStartsANewStep();
     void untitledRTFDocument();
+    void untitledDocumentsSaveAsTheirKind_data();
+    void untitledDocumentsSaveAsTheirKind();
     void lossyFileIsWrittenOverOnlyWithConsent_data();
     void lossyFileIsWrittenOverOnlyWithConsent();
 
@@ -566,6 +581,47 @@ void TestTextDocument::untitledRTFDocument()
     QVERIFY(controller->richTextView());
     QCOMPARE(controller->richTextView()->viewport()->palette().color(QPalette::Base),
              QColor(Qt::white));
+}
+
+void TestTextDocument::untitledDocumentsSaveAsTheirKind_data()
+{
+    QTest::addColumn<int>("kind"); // 0 plain, 1 RTF, 2 RTFD
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain text, as UTF-8") << 0 << "new.txt";
+    QTest::newRow("RTF") << 1 << "new.rtf";
+    QTest::newRow("RTFD, as a package") << 2 << "new.rtfd";
+}
+
+void TestTextDocument::untitledDocumentsSaveAsTheirKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    if (kind == 0)
+        m_controller->makeUntitledPlainTextDocument();
+    else if (kind == 1)
+        m_controller->makeUntitledRTFTextDocument();
+    else
+        m_controller->makeUntitledRTFDTextDocument();
+    QCOMPARE(m_controller->documents().size(), 1);
+    auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
+    QVERIFY(document);
+    typeAtEnd(document, QStringLiteral("Grüße"));
+    const QString path = m_dir->filePath(name);
+    m_controller->setSaveLocationProvider([&](Document *) { return QUrl::fromLocalFile(path); });
+    AlertAnswer save(QStringLiteral("Save…"));
+    QVERIFY(document->canClose());
+    QCOMPARE(document->fileURL(), QUrl::fromLocalFile(path));
+    QTextDocument reread;
+    if (kind == 0) {
+        QCOMPARE(contents(path), QStringLiteral("Grüße").toUtf8());
+    } else if (kind == 1) {
+        QVERIFY(platform::readRTF(contents(path), &reread).ok);
+        QCOMPARE(reread.toPlainText(), QStringLiteral("Grüße"));
+    } else {
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(platform::readRTFD(path, &reread).ok);
+        QCOMPARE(reread.toPlainText(), QStringLiteral("Grüße"));
+    }
 }
 
 void TestTextDocument::lossyFileIsWrittenOverOnlyWithConsent_data()
