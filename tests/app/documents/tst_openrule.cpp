@@ -11,6 +11,7 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/runtime/MainQueue.h"
 
 #include "support/DesktopFixture.h"
 
@@ -160,6 +161,10 @@ void TestOpenRule::init()
 
 void TestOpenRule::cleanup()
 {
+    // Nothing of this test may open in the next one's controller.
+    bool drained = false;
+    platform::mainQueue().async([&drained] { drained = true; });
+    QTRY_VERIFY(drained);
     m_controller.reset();
     platform::setBeepHandlerForTesting({});
     platform::Alert::setResponder({});
@@ -167,6 +172,10 @@ void TestOpenRule::cleanup()
 
 void TestOpenRule::passFence()
 {
+    // Work queued on the main queue before now has run.
+    bool drained = false;
+    platform::mainQueue().async([&drained] { drained = true; });
+    QTRY_VERIFY(drained);
     QVERIFY(
         platform::Applications::launch(platform::Applications::applicationForDesktopId(Fence), {}));
     QTRY_VERIFY_WITH_TIMEOUT(m_fixture.hasRecorded(Fence), 20000);
@@ -349,7 +358,7 @@ void TestOpenRule::kindWithoutDocumentClassBeepsAndShowsTheControllerError()
     QCOMPARE(m_alerts,
              QStringList {"The file “paper.pdf” couldn't be opened because it isn't in the correct "
                           "format. / "});
-    QVERIFY(m_controller->documents().isEmpty());
+    QCOMPARE(openedDocuments(), QStringList {});
     passFence();
     QCOMPARE(recordedApplications(), QStringList {});
 }
