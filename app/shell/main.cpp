@@ -1,6 +1,7 @@
 // The program's entry point: one instance per session, running as a tray accessory. A second
 // start hands its files and URLs to the running instance and ends.
 #include "documents/DocumentController.h"
+#include "documents/ImageDocument.h"
 #include "documents/MediaPlayerDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/RVWorkspaceExtension.h"
@@ -159,6 +160,9 @@ int main(int argc, char *argv[])
         QStringLiteral("TextDocument"), TextDocument::readableTypes(),
         DocumentController::Role::Editor,
         [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
+    documentController.registerDocumentClass(
+        QStringLiteral("ImageDocument"), ImageDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new ImageDocument; });
     partners.documentQuitReview = &documentController;
     // Files opened from the program go through the open rule.
     partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();

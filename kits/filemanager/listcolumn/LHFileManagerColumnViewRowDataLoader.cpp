@@ -112,6 +112,12 @@ LHFileManagerColumnViewRowDataLoader::LHFileManagerColumnViewRowDataLoader(
     m_caches->icons.setName(QStringLiteral("com.lh.filecolumnview.iconimagescache"));
     m_caches->tagNames.setName(QStringLiteral("com.lh.filetagscache.columnview"));
     m_caches->hidden.setName(QStringLiteral("com.lh.hiddenfilescache.columnview"));
+    // The callbacks belong to the caches, which live as long as the struct they are kept in.
+    Caches *caches = m_caches.get();
+    const auto noteLeft = [caches](const QString &key, const auto &) { caches->noteKeyLeft(key); };
+    m_caches->icons.setEvictionCallback(noteLeft);
+    m_caches->tagNames.setEvictionCallback(noteLeft);
+    m_caches->hidden.setEvictionCallback(noteLeft);
 }
 
 LHFileManagerColumnViewRowDataLoader::~LHFileManagerColumnViewRowDataLoader()
@@ -131,10 +137,83 @@ void LHFileManagerColumnViewRowDataLoader::loadImagesForCell(BaseFileSystemBrows
     const LHFileURLImageBrowserItemPtr item = cell->itemValue();
     if (!item)
         return;
-    cell->setImage(iconImageForBrowserItem(item, row, column));
-    const TagsAndHiddenState state = fileTagsAndHiddenFileStateForBrowserItem(item, row, column);
-    cell->setAlphaValueForIconImage(state.isHidden ? ColumnRowHiddenFileIconAlpha : 1.0);
-    cell->setTagImage(state.tagNames.isEmpty() ? QImage() : tagImageForTagNames(state.tagNames));
+    if (const ShownValues *shown = shownValuesForItem(item)) {
+        cell->setImage(shown->icon);
+        cell->setAlphaValueForIconImage(shown->isHidden ? ColumnRowHiddenFileIconAlpha : 1.0);
+        cell->setTagImage(shown->tagImage);
+        return;
+    }
+    const QString key = item->factsPath();
+    const auto icon = m_caches->icons.objectForKey(key);
+    if (!icon)
+        doLoadIconImageForBrowserItemInBackground(item, row, column);
+    const auto tags = m_caches->tagNames.objectForKey(key);
+    const auto hidden = m_caches->hidden.objectForKey(key);
+    if (!hidden || !tags)
+        doLoadFileTagsAndHiddenFileStateForBrowserItemInBackground(item, row, column);
+    const bool isHidden = hidden.value_or(false);
+    const QImage tagImage = tags && !tags->isEmpty() ? tagImageForTagNames(*tags) : QImage();
+    cell->setImage(icon ? *icon : m_placeholder);
+    cell->setAlphaValueForIconImage(isHidden ? ColumnRowHiddenFileIconAlpha : 1.0);
+    cell->setTagImage(tagImage);
+    if (icon && tags && hidden)
+        rememberShownValues(item, key, *icon, tagImage, isHidden);
+}
+
+void LHFileManagerColumnViewRowDataLoader::Caches::noteKeyLeft(const QString &key)
+{
+    std::lock_guard lock(leftKeysMutex);
+    leftKeys.insert(key);
+    anyKeyLeft.store(true, std::memory_order_release);
+}
+
+const LHFileManagerColumnViewRowDataLoader::ShownValues *
+LHFileManagerColumnViewRowDataLoader::shownValuesForItem(const LHFileURLImageBrowserItemPtr &item)
+{
+    if (m_caches->anyKeyLeft.load(std::memory_order_acquire))
+        forgetShownValuesOfLeftKeys();
+    const auto it = m_shownValues.constFind(item.get());
+    if (it == m_shownValues.cend())
+        return nullptr;
+    // The kept weak pointer holds the old item's control block, so a new item made at a freed
+    // item's address has another owner.
+    if (it->item.owner_before(item) || item.owner_before(it->item))
+        return nullptr;
+    return &it.value();
+}
+
+void LHFileManagerColumnViewRowDataLoader::rememberShownValues(
+    const LHFileURLImageBrowserItemPtr &item, const QString &path, const QImage &icon,
+    const QImage &tagImage, bool isHidden)
+{
+    // Bounded like the icon cache; items let go of leave their entries behind until then.
+    if (m_shownValues.size() >= m_caches->icons.countLimit()) {
+        m_shownValues.clear();
+        m_shownItemsByPath.clear();
+    }
+    m_shownValues.insert(item.get(), ShownValues {item, path, icon, tagImage, isHidden});
+    QList<const LHFileURLImageBrowserItem *> &items = m_shownItemsByPath[path];
+    if (!items.contains(item.get()))
+        items.append(item.get());
+}
+
+void LHFileManagerColumnViewRowDataLoader::forgetShownValuesOfLeftKeys()
+{
+    QSet<QString> left;
+    {
+        std::lock_guard lock(m_caches->leftKeysMutex);
+        left.swap(m_caches->leftKeys);
+        m_caches->anyKeyLeft.store(false, std::memory_order_relaxed);
+    }
+    for (const QString &path : std::as_const(left)) {
+        const QList<const LHFileURLImageBrowserItem *> items = m_shownItemsByPath.take(path);
+        for (const LHFileURLImageBrowserItem *each : items) {
+            const auto it = m_shownValues.find(each);
+            // The address may be another item's by now.
+            if (it != m_shownValues.end() && it->path == path)
+                m_shownValues.erase(it);
+        }
+    }
 }
 
 QString LHFileManagerColumnViewRowDataLoader::cacheKeyForURL(const QUrl &url)

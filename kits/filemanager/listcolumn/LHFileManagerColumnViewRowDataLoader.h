@@ -16,11 +16,14 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class LHFileSystemBrowserView;
@@ -121,6 +124,21 @@ private:
     // is past its loaded children.
     BaseFileSystemBrowserCell *cellForArrivingResult(qint64 row, qint64 column) const;
     void forgetRunningOperation(const QString &path, const platform::Operation *operation);
+    // What a cell of that item shows once every value is cached, kept so that drawing the same
+    // rows again does not look each value up in the locked caches; dropped as soon as one of its
+    // values leaves its cache. Main thread only.
+    struct ShownValues
+    {
+        std::weak_ptr<LHFileURLImageBrowserItem> item;
+        QString path;
+        QImage icon;
+        QImage tagImage;
+        bool isHidden = false;
+    };
+    const ShownValues *shownValuesForItem(const LHFileURLImageBrowserItemPtr &item);
+    void rememberShownValues(const LHFileURLImageBrowserItemPtr &item, const QString &path,
+                             const QImage &icon, const QImage &tagImage, bool isHidden);
+    void forgetShownValuesOfLeftKeys();
 
     std::shared_ptr<LHColumnRowDataLoaderBrowser> m_browser;
     // Shared with the background work, which may end after the loader.
@@ -129,11 +147,18 @@ private:
         platform::Cache<QString, QImage> icons {10000};
         platform::Cache<QString, QStringList> tagNames {2500};
         platform::Cache<QString, bool> hidden {2500};
+        // Keys whose values left a cache, on any thread, since the main thread last looked.
+        std::mutex leftKeysMutex;
+        QSet<QString> leftKeys;
+        std::atomic<bool> anyKeyLeft {false};
+        void noteKeyLeft(const QString &key);
     };
     std::unique_ptr<platform::OperationQueue> m_queue;
     std::shared_ptr<Caches> m_caches;
     QImage m_placeholder;
     QHash<QString, std::shared_ptr<platform::Operation>> m_runningFileTagOperations;
+    QHash<const LHFileURLImageBrowserItem *, ShownValues> m_shownValues;
+    QHash<QString, QList<const LHFileURLImageBrowserItem *>> m_shownItemsByPath;
     IconReader m_iconReader;
     TagsAndHiddenStateReader m_tagsReader;
 };

@@ -88,10 +88,13 @@ LHFileManagerOutlineViewCoverFlowBinding::~LHFileManagerOutlineViewCoverFlowBind
 
 QStringList LHFileManagerListOutlineView::columnIdentifiers()
 {
-    return {QStringLiteral("Name"),         QStringLiteral("Date Modified"),
-            QStringLiteral("Date Created"), QStringLiteral("Date Last Opened"),
-            QStringLiteral("Date Added"),   QStringLiteral("Size"),
-            QStringLiteral("Kind")};
+    // Made once: every painted cell asks for its column's identifier.
+    static const QStringList identifiers = {
+        QStringLiteral("Name"),         QStringLiteral("Date Modified"),
+        QStringLiteral("Date Created"), QStringLiteral("Date Last Opened"),
+        QStringLiteral("Date Added"),   QStringLiteral("Size"),
+        QStringLiteral("Kind")};
+    return identifiers;
 }
 
 LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
@@ -838,4 +841,12 @@ void LHFileManagerListOutlineView::drawRow(QPainter *painter, const QStyleOption
                                            const QModelIndex &index) const
 {
     QTreeView::drawRow(painter, option, index);
+}
+
+void LHFileManagerListOutlineView::paintEvent(QPaintEvent *event)
+{
+    m_paintingRows = true;
+    QTreeView::paintEvent(event);
+    m_paintingRows = false;
+    Q_EMIT rowsPainted();
 }

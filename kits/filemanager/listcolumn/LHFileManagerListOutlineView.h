@@ -238,9 +238,12 @@ public:
 
     // The rows selected when the last mouse press arrived.
     platform::IndexSet selectedRowIndexesCapturedInMouseDown() const { return m_capturedSelection; }
+    // True while the rows are being painted, until rowsPainted().
+    bool isPaintingRows() const { return m_paintingRows; }
 
 Q_SIGNALS:
     void inEditingSessionChanged(bool editing);
+    void rowsPainted();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -252,6 +255,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
+    void paintEvent(QPaintEvent *event) override;
 
 public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -297,4 +301,5 @@ private:
     QPersistentModelIndex m_editedIndex;
     QString m_titleBeforeEditing;
     bool m_endingEdit = false;
+    bool m_paintingRows = false;
 };

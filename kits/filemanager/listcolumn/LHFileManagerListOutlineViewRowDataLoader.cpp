@@ -90,6 +90,7 @@ LHFileManagerListOutlineViewRowDataLoader::~LHFileManagerListOutlineViewRowDataL
 void LHFileManagerListOutlineViewRowDataLoader::setOutlineView(
     LHFileManagerListOutlineView *outlineView)
 {
+    queueLoadsHeldForPainting();
     for (const QMetaObject::Connection &connection : std::as_const(m_outlineConnections))
         disconnect(connection);
     m_outlineConnections.clear();
@@ -104,6 +105,9 @@ void LHFileManagerListOutlineViewRowDataLoader::setOutlineView(
                    &LHFileManagerListOutlineViewRowDataLoader::outlineViewWillStartLiveScroll)
         << connect(bar, &QScrollBar::sliderReleased, this,
                    &LHFileManagerListOutlineViewRowDataLoader::outlineViewDidEndLiveScroll);
+    m_outlineConnections << connect(
+        outlineView, &LHFileManagerListOutlineView::rowsPainted, this,
+        &LHFileManagerListOutlineViewRowDataLoader::queueLoadsHeldForPainting);
     // Values that came during a rename are shown when it ends, not at some later scroll.
     m_outlineConnections << connect(outlineView,
                                     &LHFileManagerListOutlineView::inEditingSessionChanged, this,
@@ -147,12 +151,14 @@ void LHFileManagerListOutlineViewRowDataLoader::fillCellForTableColumnItem(
         m_font.setPixelSize(int(m_fontSize));
     }
     const QFont &font = m_font;
+    // Made once per cell: building a file URL costs more than a cache look-up.
+    const QUrl url = item ? item->fileURL() : QUrl();
     if (identifier == QLatin1String("Name")) {
         cell.setRepresentedItem(item);
         cell.setFont(font);
         cell.titleLabel().text = item ? item->fileTitle() : QString();
-        cell.setImage(iconImageForBrowserItem(item));
-        const auto [tags, hidden] = getFileTagsAndHiddenFileStateForBrowserItem(item);
+        cell.setImage(iconFor(item, url));
+        const auto [tags, hidden] = tagsAndHiddenStateFor(item, url);
         cell.setFinderTagNames(tags);
         cell.setImageAlpha(hidden ? HiddenFileIconAlpha : 1.0);
         return;
@@ -161,78 +167,107 @@ void LHFileManagerListOutlineViewRowDataLoader::fillCellForTableColumnItem(
         for (Value value :
              {Value::DateModified, Value::DateCreated, Value::DateLastOpened, Value::DateAdded}) {
             if (identifier == columnOf(value))
-                date->setDisplayDate(dateFor(value, item));
+                date->setDisplayDate(dateFor(value, item, url));
         }
         date->setFont(font);
         return;
     }
     if (auto *size = dynamic_cast<LHFileManagerListViewFileSizeInfoRow *>(&cell)) {
-        const auto bytes = fileSizeInBytesForBrowserItem(item);
+        const auto bytes = fileSizeFor(item, url);
         size->setFileSizeInBytes(bytes ? *bytes : std::nullopt);
         size->setFont(font);
         return;
     }
     if (identifier == QLatin1String("Kind")) {
-        cell.titleLabel().text = fileTypeDescriptionForBrowserItem(item).value_or(QString());
+        cell.titleLabel().text = fileKindFor(item, url).value_or(QString());
         cell.setFont(font);
     }
 }
 
 // Cache or load
 
-LHDisplayDate
-LHFileManagerListOutlineViewRowDataLoader::dateFor(Value value,
-                                                   const LHFileURLImageBrowserItemPtr &item)
+namespace {
+
+QUrl urlOf(const LHFileURLImageBrowserItemPtr &item)
 {
-    switch (value) {
-    case Value::DateModified:
-        return dateModifiedForBrowserItem(item);
-    case Value::DateCreated:
-        return dateCreatedForBrowserItem(item);
-    case Value::DateLastOpened:
-        return dateLastOpenedForBrowserItem(item);
-    default:
-        return dateAddedForBrowserItem(item);
-    }
+    return item ? item->fileURL() : QUrl();
 }
 
-#define LH_DATE_GETTER(name, cache, value)                                                         \
-    LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::name(                                 \
-        const LHFileURLImageBrowserItemPtr &item)                                                  \
-    {                                                                                              \
-        if (!item)                                                                                 \
-            return nullptr;                                                                        \
-        if (const auto hit = cache.objectForKey(item->fileURL()))                                  \
-            return *hit;                                                                           \
-        startLoad(value, item);                                                                    \
-        return nullptr;                                                                            \
-    }
-LH_DATE_GETTER(dateModifiedForBrowserItem, m_dateModifiedCache, Value::DateModified)
-LH_DATE_GETTER(dateCreatedForBrowserItem, m_dateCreatedCache, Value::DateCreated)
-LH_DATE_GETTER(dateLastOpenedForBrowserItem, m_dateLastOpenedCache, Value::DateLastOpened)
-LH_DATE_GETTER(dateAddedForBrowserItem, m_dateAddedCache, Value::DateAdded)
-#undef LH_DATE_GETTER
+} // namespace
+
+LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::dateFor(
+    Value value, const LHFileURLImageBrowserItemPtr &item, const QUrl &url)
+{
+    if (!item)
+        return nullptr;
+    platform::Cache<QUrl, LHDisplayDate> &cache = value == Value::DateModified ? m_dateModifiedCache
+        : value == Value::DateCreated                                          ? m_dateCreatedCache
+        : value == Value::DateLastOpened ? m_dateLastOpenedCache
+                                         : m_dateAddedCache;
+    if (const auto hit = cache.objectForKey(url))
+        return *hit;
+    startLoad(value, item, url);
+    return nullptr;
+}
+
+LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::dateModifiedForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    return dateFor(Value::DateModified, item, urlOf(item));
+}
+
+LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::dateCreatedForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    return dateFor(Value::DateCreated, item, urlOf(item));
+}
+
+LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::dateLastOpenedForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    return dateFor(Value::DateLastOpened, item, urlOf(item));
+}
+
+LHDisplayDate LHFileManagerListOutlineViewRowDataLoader::dateAddedForBrowserItem(
+    const LHFileURLImageBrowserItemPtr &item)
+{
+    return dateFor(Value::DateAdded, item, urlOf(item));
+}
 
 std::optional<std::optional<quint64>>
 LHFileManagerListOutlineViewRowDataLoader::fileSizeInBytesForBrowserItem(
     const LHFileURLImageBrowserItemPtr &item)
 {
+    return fileSizeFor(item, urlOf(item));
+}
+
+std::optional<std::optional<quint64>>
+LHFileManagerListOutlineViewRowDataLoader::fileSizeFor(const LHFileURLImageBrowserItemPtr &item,
+                                                       const QUrl &url)
+{
     if (!item)
         return std::nullopt;
-    if (const auto hit = m_fileSizeInBytesCache.objectForKey(item->fileURL()))
+    if (const auto hit = m_fileSizeInBytesCache.objectForKey(url))
         return *hit;
-    startLoad(Value::Size, item);
+    startLoad(Value::Size, item, url);
     return std::nullopt;
 }
 
 std::optional<QString> LHFileManagerListOutlineViewRowDataLoader::fileTypeDescriptionForBrowserItem(
     const LHFileURLImageBrowserItemPtr &item)
 {
+    return fileKindFor(item, urlOf(item));
+}
+
+std::optional<QString>
+LHFileManagerListOutlineViewRowDataLoader::fileKindFor(const LHFileURLImageBrowserItemPtr &item,
+                                                       const QUrl &url)
+{
     if (!item)
         return std::nullopt;
-    if (const auto hit = m_fileKindCache.objectForKey(item->fileURL()))
+    if (const auto hit = m_fileKindCache.objectForKey(url))
         return *hit;
-    startLoad(Value::Kind, item);
+    startLoad(Value::Kind, item, url);
     return std::nullopt;
 }
 
@@ -240,24 +275,35 @@ QPair<QStringList, bool>
 LHFileManagerListOutlineViewRowDataLoader::getFileTagsAndHiddenFileStateForBrowserItem(
     const LHFileURLImageBrowserItemPtr &item)
 {
+    return tagsAndHiddenStateFor(item, urlOf(item));
+}
+
+QPair<QStringList, bool> LHFileManagerListOutlineViewRowDataLoader::tagsAndHiddenStateFor(
+    const LHFileURLImageBrowserItemPtr &item, const QUrl &url)
+{
     if (!item)
         return {};
-    const QUrl url = item->fileURL();
     const auto tags = m_fileTagNamesCache.objectForKey(url);
     const auto hidden = m_isHiddenFileCache.objectForKey(url);
     if (!tags || !hidden)
-        startLoad(Value::Tags, item);
+        startLoad(Value::Tags, item, url);
     return {tags.value_or(QStringList()), hidden.value_or(false)};
 }
 
 QIcon LHFileManagerListOutlineViewRowDataLoader::iconImageForBrowserItem(
     const LHFileURLImageBrowserItemPtr &item)
 {
+    return iconFor(item, urlOf(item));
+}
+
+QIcon LHFileManagerListOutlineViewRowDataLoader::iconFor(const LHFileURLImageBrowserItemPtr &item,
+                                                         const QUrl &url)
+{
     if (!item)
         return m_genericIconPlaceholderImage;
-    if (const auto names = m_iconNamesCache.objectForKey(item->fileURL()))
+    if (const auto names = m_iconNamesCache.objectForKey(url))
         return iconForNames(*names);
-    startLoad(Value::Icon, item);
+    startLoad(Value::Icon, item, url);
     return m_genericIconPlaceholderImage;
 }
 
@@ -279,9 +325,9 @@ QIcon LHFileManagerListOutlineViewRowDataLoader::iconForNames(const QStringList 
 }
 
 bool LHFileManagerListOutlineViewRowDataLoader::startLoad(Value value,
-                                                          const LHFileURLImageBrowserItemPtr &item)
+                                                          const LHFileURLImageBrowserItemPtr &item,
+                                                          const QUrl &url)
 {
-    const QUrl url = item->fileURL();
     quint64 generation = 0;
     {
         std::lock_guard lock(m_stateMutex);
@@ -297,7 +343,8 @@ bool LHFileManagerListOutlineViewRowDataLoader::startLoad(Value value,
     }
     ++m_loadsQueued;
     const std::weak_ptr<bool> alive = m_alive;
-    auto work = [this, alive, value, url, item, generation](const platform::Operation &operation) {
+    LoadWork work = [this, alive, value, url, item,
+                     generation](const platform::Operation &operation) {
         Loaded loaded;
         if (alive.lock() && !operation.isCancelled())
             read(value, url, loaded);
@@ -320,10 +367,27 @@ bool LHFileManagerListOutlineViewRowDataLoader::startLoad(Value value,
                 deliver(item, columnOf(value));
         });
     };
-    std::shared_ptr<platform::Operation> operation = m_queue.addCancellableOperation(work);
-    if (value == Value::Tags)
-        m_runningFileTagOperations.insert(url, operation);
+    if (m_outlineView && m_outlineView->isPaintingRows())
+        m_loadsHeldForPainting.push_back(HeldLoad {value, url, std::move(work)});
+    else
+        queueLoad(value, url, std::move(work));
     return true;
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::queueLoad(Value value, const QUrl &url,
+                                                          LoadWork work)
+{
+    std::shared_ptr<platform::Operation> operation =
+        m_queue.addCancellableOperation(std::move(work));
+    if (value == Value::Tags)
+        m_runningFileTagOperations.insert(url, std::move(operation));
+}
+
+void LHFileManagerListOutlineViewRowDataLoader::queueLoadsHeldForPainting()
+{
+    std::vector<HeldLoad> held = std::exchange(m_loadsHeldForPainting, {});
+    for (HeldLoad &load : held)
+        queueLoad(load.value, load.url, std::move(load.work));
 }
 
 void LHFileManagerListOutlineViewRowDataLoader::read(Value value, const QUrl &url,

@@ -120,14 +120,29 @@ Q_SIGNALS:
 
 private:
     struct Loaded;
-    bool startLoad(Value value, const LHFileURLImageBrowserItemPtr &item);
+    using LoadWork = std::function<void(const platform::Operation &)>;
+    struct HeldLoad
+    {
+        Value value;
+        QUrl url;
+        LoadWork work;
+    };
+    bool startLoad(Value value, const LHFileURLImageBrowserItemPtr &item, const QUrl &url);
+    void queueLoad(Value value, const QUrl &url, LoadWork work);
+    void queueLoadsHeldForPainting();
+    LHDisplayDate dateFor(Value value, const LHFileURLImageBrowserItemPtr &item, const QUrl &url);
+    std::optional<std::optional<quint64>> fileSizeFor(const LHFileURLImageBrowserItemPtr &item,
+                                                      const QUrl &url);
+    std::optional<QString> fileKindFor(const LHFileURLImageBrowserItemPtr &item, const QUrl &url);
+    QPair<QStringList, bool> tagsAndHiddenStateFor(const LHFileURLImageBrowserItemPtr &item,
+                                                   const QUrl &url);
+    QIcon iconFor(const LHFileURLImageBrowserItemPtr &item, const QUrl &url);
     void read(Value value, const QUrl &url, Loaded &loaded) const;
     void store(Value value, const QUrl &url, const Loaded &loaded);
     bool isCached(Value value, const QUrl &url);
     void deliver(const LHFileURLImageBrowserItemPtr &item, const QString &columnIdentifier);
     void flushHeldRows();
     QIcon iconForNames(const QStringList &names);
-    LHDisplayDate dateFor(Value value, const LHFileURLImageBrowserItemPtr &item);
 
     QPointer<LHFileManagerListOutlineView> m_outlineView;
     QList<QMetaObject::Connection> m_outlineConnections;
@@ -157,6 +172,9 @@ private:
     std::function<void(Value, const QUrl &)> m_beforeReadHook;
 
     QHash<QUrl, std::shared_ptr<platform::Operation>> m_runningFileTagOperations;
+    // Loads asked for while the list paints its rows, queued together once it is done, so that
+    // painting is not interrupted by waking the queue's threads for every cell.
+    std::vector<HeldLoad> m_loadsHeldForPainting;
     QHash<QUrl, LHFileURLImageBrowserItemPtr> m_itemsToReloadAfterLiveScroll;
     bool m_liveScroll = false;
 

@@ -156,6 +156,13 @@ protected:
             m_browser->preselectNameInEditor();
         return opened;
     }
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // A rename that reloaded this column has closed its editor already.
+        if (editor != m_browser->fieldEditor())
+            return;
+        QListView::closeEditor(editor, hint);
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         m_browser->columnClicked(m_column, indexAt(event->position().toPoint()).row());

@@ -3,7 +3,21 @@
 #include "LHFileSystemBrowser.h"
 #include "LHFileSystemBrowserCell.h"
 
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHFMAKLocalizedString.h"
+#include "filemanager/model/LHFileItemOrderedSet.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/LHUserDefaults.h"
+#include "filemanager/model/StringExtras.h"
+#include "filemanager/model/UrlExtras.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +51,63 @@ bool isSameOrInside(const QString &folder, const QString &path)
         return true;
     const QString prefix = cleanPath.endsWith(u'/') ? cleanPath : cleanPath + u'/';
     return cleanFolder.startsWith(prefix);
+}
+
+QString localPath(const QUrl &url)
+{
+    return platform::localPathWithoutTrailingSlashes(url);
+}
+
+bool itemExistsAt(const QUrl &url)
+{
+    const QString path = localPath(url);
+    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+}
+
+// `url` with `extension` appended to its last component (nothing added when empty).
+QUrl withPathExtension(const QUrl &url, const QString &extension)
+{
+    if (extension.isEmpty())
+        return url;
+    QUrl changed = url;
+    changed.setPath(url.path() + u'.' + extension);
+    return changed;
+}
+
+QUrl withoutPathExtension(const QUrl &url)
+{
+    const QString extension = lhfmk_pathExtension(url.path());
+    if (extension.isEmpty())
+        return url;
+    QUrl changed = url;
+    changed.setPath(url.path().chopped(extension.size() + 1));
+    return changed;
+}
+
+QString withoutPathExtension(const QString &name)
+{
+    const QString extension = lhfmk_pathExtension(name);
+    return extension.isEmpty() ? name : name.chopped(extension.size() + 1);
+}
+
+// Renames carry extended attributes along, so only a change of the flag is written.
+void setHidesExtension(const QUrl &url, bool hide)
+{
+    const QString path = localPath(url);
+    if (path.isEmpty() || platform::FileFacts::hasHiddenExtension(path) == hide)
+        return;
+    const QString name = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
+    if (hide)
+        platform::ExtendedAttributes::setValue(path, name, QByteArrayLiteral("1"));
+    else
+        platform::ExtendedAttributes::remove(path, name);
+}
+
+LHSFSEventChangeNotificationToken::Ptr tokenForParentOf(const QUrl &url,
+                                                        const LHSFSEventSenderKeyPtr &senderKey)
+{
+    return LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+        URLByDeletingLastPathComponent(url), senderKey);
 }
 
 } // namespace
@@ -219,4 +290,285 @@ QList<QUrl> LHNSBrowserEditingSessionHandlerBaseClassViewController::
         accepted.append(url);
     }
     return accepted;
+}
+
+// ---- rename ----
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::browserSetObjectValueForItem(
+    LHFileSystemBrowserView *, const QString &title, const LHFileURLImageBrowserItemPtr &item)
+{
+    if (!item)
+        return;
+    const QUrl itemURL = item->fileURL();
+    QUrl newURL = URLByDeletingLastPathComponent(itemURL);
+    newURL.setPath(newURL.path() + title);
+    const QString newExtension = validPathExtension(title);
+    const QString oldExtension = validPathExtension(itemURL);
+
+    if (newExtension.compare(oldExtension, Qt::CaseInsensitive) == 0) {
+        const QUrl destination =
+            item->doesFileURLRepresentDirectory() ? URLByAppendingTrailingSlash(newURL) : newURL;
+        commitRenamingItemWithNewTitleDestinationURL(item, title, destination);
+        return;
+    }
+    if (newExtension.isEmpty()) {
+        // The file keeps its type; the commit hides the extension the user left out.
+        commitRenamingItemWithNewTitleDestinationURL(item, title,
+                                                     withPathExtension(newURL, oldExtension));
+        return;
+    }
+    QPointer<LHNSBrowserEditingSessionHandlerBaseClassViewController> self = this;
+    showFileExtensionChangeWarningDialogWithOldExtension(
+        oldExtension, newExtension, [&](bool useNewExtension) {
+            if (!self)
+                return;
+            if (useNewExtension) {
+                self->commitRenamingItemWithNewTitleDestinationURL(item, title, newURL);
+                return;
+            }
+            const QUrl destination = withPathExtension(withoutPathExtension(newURL), oldExtension);
+            QString keptTitle = withoutPathExtension(title);
+            if (!hasHiddenFileExtension(itemURL) && !oldExtension.isEmpty())
+                keptTitle += u'.' + oldExtension;
+            self->commitRenamingItemWithNewTitleDestinationURL(item, keptTitle, destination);
+        });
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::
+    commitRenamingItemWithNewTitleDestinationURL(const LHFileURLImageBrowserItemPtr &item,
+                                                 const QString &title, const QUrl &destinationURL)
+{
+    if (!item)
+        return;
+    const QUrl itemURL = item->fileURL();
+    const LHFileManagementUndoActionRenamePtr action =
+        LHFileManagementUndoActionRename::renameActionWithSourceURL(itemURL, destinationURL);
+    const platform::Error error =
+        platform::FileOps::renameItem(localPath(itemURL), localPath(destinationURL));
+    if (error) {
+        platform::beep();
+        if (error.code() == platform::FileWriteFileExistsError) {
+            showAlertWithTitleInformativeText(
+                LHFMAK_LocalizedString(QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE")),
+                LHFMAK_LocalizedString(
+                    QStringLiteral("Could not rename the file because a file with the name %@ "
+                                   "already exists in the current directory."))
+                    .replace(QLatin1String("%@"), title));
+        } else {
+            platform::Alert::presentError(error);
+        }
+        return;
+    }
+    setHidesExtension(destinationURL, lhfmk_pathExtension(title).isEmpty());
+
+    const qint64 column = m_browser ? m_browser->parentColumnForItemIsEqualCompare(item, true) : -1;
+    if (column < 0) {
+        reload();
+        return;
+    }
+    const LHFileURLImageBrowserItemPtr parent = m_browser->parentForItemsInColumn(column);
+    replaceItemInColumn(item, destinationURL, parent, column);
+    postRenameEvents(itemURL, destinationURL, senderKeyForParentItem(parent));
+    registerFileManagementUndoActionRename(action);
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::replaceItemInColumn(
+    const LHFileURLImageBrowserItemPtr &oldItem, const QUrl &newURL,
+    const LHFileURLImageBrowserItemPtr &parent, qint64 column)
+{
+    if (!_fileTree || !parent)
+        return;
+    const qsizetype index = _fileTree->returnInsertionIndex_replaceChildItemInColumnWithItem(
+        oldItem, parent, LHFileURLImageBrowserItem::itemWithFileURL(newURL));
+    if (index != LHFileItemOrderedSet::NotFound && m_browser)
+        m_browser->selectRow(index, column);
+}
+
+LHSFSEventSenderKeyPtr
+LHNSBrowserEditingSessionHandlerBaseClassViewController::senderKeyForParentItem(
+    const LHFileURLImageBrowserItemPtr &parent) const
+{
+    if (parent) {
+        if (LHSFSEventSenderKeyPtr key = parent->simEventUniqueKeyOrNil())
+            return key;
+    }
+    return _fileTree ? _fileTree->simEventUniqueKey() : nullptr;
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::postRenameEvents(
+    const QUrl &oldURL, const QUrl &newURL, const LHSFSEventSenderKeyPtr &senderKey) const
+{
+    auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+    if (itemExistsAt(URLByDeletingLastPathComponent(oldURL)))
+        center.simulateEventForRemovedFileURL(oldURL, tokenForParentOf(oldURL, senderKey));
+    if (itemExistsAt(URLByDeletingLastPathComponent(newURL)))
+        center.simulateEventForCreatedFileURL(newURL, tokenForParentOf(newURL, senderKey), false);
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::reload()
+{
+    if (m_browser)
+        m_browser->loadColumnZero();
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::reportPerformedUndoAction(
+    const LHFileManagementUndoActionPtr &action)
+{
+    if (LHBaseDirectoryDisplayViewControllerDelegate *pane = delegate())
+        pane->directoryDisplayViewControllerDidPerformUndoAction(this, action);
+}
+
+// ---- undo and redo ----
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::performFileManagementUndoActionRename(
+    const LHFileManagementUndoActionRenamePtr &action)
+{
+    const auto reverse = action
+        ? std::dynamic_pointer_cast<LHFileManagementUndoActionRename>(action->reverseAction())
+        : nullptr;
+    if (!reverse || reverse->sourceURL().isEmpty() || reverse->destinationURL().isEmpty()) {
+        platform::beep();
+        removeAllUndoActionsAfterZeroDelay();
+        return;
+    }
+    const QUrl source = reverse->sourceURL();
+    const QUrl destination = reverse->destinationURL();
+    const LHFileURLImageBrowserItemPtr sourceItem =
+        LHFileURLImageBrowserItem::itemWithFileURL(source);
+    const qint64 column =
+        m_browser ? m_browser->parentColumnForItemIsEqualCompare(sourceItem, true) : -1;
+    const LHFileURLImageBrowserItemPtr parent =
+        column >= 0 ? m_browser->parentForItemsInColumn(column) : nullptr;
+    if (!parent) {
+        // Not shown here: the move window carries the step out.
+        LHBaseDirectoryDisplayViewController::performFileManagementUndoActionRename(reverse);
+        return;
+    }
+    const platform::Error error =
+        platform::FileOps::renameItem(localPath(source), localPath(destination));
+    if (error) {
+        platform::beep();
+        platform::Alert::presentError(error);
+        removeAllUndoActionsAfterZeroDelay();
+        return;
+    }
+    setHidesExtension(destination, reverse->shouldHideFileExtension());
+    replaceItemInColumn(sourceItem, destination, parent, column);
+    postRenameEvents(source, destination, senderKeyForParentItem(parent));
+    registerFileManagementUndoActionRename(reverse);
+    reportPerformedUndoAction(reverse);
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::
+    performFileManagementUndoActionCreateNewFolder(
+        const LHFileManagementUndoActionCreateNewFolderPtr &action)
+{
+    if (action && action->isCreateAction())
+        createFolderForRedo(action);
+    else
+        removeFolderForUndo(action);
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::createFolderForRedo(
+    const LHFileManagementUndoActionCreateNewFolderPtr &action)
+{
+    // The step that undoes this redo exists before the folder is made.
+    const LHFileManagementUndoActionCreateNewFolderPromisePtr promise =
+        LHFileManagementUndoActionCreateNewFolderPromise::makePromise();
+    registerFileManagementUndoActionCreateNewFolder(promise);
+
+    const QUrl folder = action->destinationURL();
+    auto queue = std::make_shared<platform::SerialQueue>(
+        QString::fromLatin1(LHColumnViewCreateDirectoryQueueLabel));
+    m_createDirectoryQueues.append(queue);
+    QPointer<LHNSBrowserEditingSessionHandlerBaseClassViewController> self = this;
+    QPointer<LHFileManagementUndoManager> manager = fileManagementUndoManager();
+    const platform::SerialQueue *queueKey = queue.get();
+    queue->async([self, manager, promise, folder, queueKey] {
+        const platform::Error error = platform::FileOps::createFolder(localPath(folder));
+        platform::mainQueue().async([self, manager, promise, folder, queueKey, error] {
+            if (self)
+                self->m_createDirectoryQueues.removeIf(
+                    [queueKey](const auto &kept) { return kept.get() == queueKey; });
+            if (error) {
+                platform::beep();
+                platform::Alert::presentError(error);
+                if (manager)
+                    platform::afterDelay(manager.data(), 0, [manager] {
+                        if (manager)
+                            manager->removeAllActions();
+                    });
+                return;
+            }
+            const QUrl parentURL = URLByDeletingLastPathComponent(folder);
+            LHSFSEventSenderKeyPtr senderKey;
+            if (self && self->m_browser && self->_fileTree) {
+                LHFileSystemBrowserView *browser = self->m_browser;
+                const qint64 column = browser->columnIndexForParentItemIsEqualCompare(
+                    LHFileURLImageBrowserItem::itemWithFileURL(parentURL));
+                if (const auto parent =
+                        column >= 0 ? browser->parentForItemsInColumn(column) : nullptr) {
+                    senderKey = self->senderKeyForParentItem(parent);
+                    const auto item = LHFileURLImageBrowserItem::itemWithFileURL(
+                        URLByAppendingTrailingSlash(folder));
+                    self->_fileTree->addItemAsChildInColumnItem(item, parent);
+                    const auto children = parent->childrenCache();
+                    const qsizetype row = children && !self->_fileTree->areCurrentResultsFiltered()
+                        ? children->indexOf(*item)
+                        : LHFileItemOrderedSet::NotFound;
+                    if (row != LHFileItemOrderedSet::NotFound) {
+                        browser->selectRow(row, column);
+                        self->validateTouchbarItems();
+                    }
+                }
+            }
+            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                .simulateEventForCreatedFileURL(
+                    folder,
+                    LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(parentURL,
+                                                                                  senderKey),
+                    true);
+            promise->turnPromiseIntoRealActionWithDestinationURL(folder);
+            if (self)
+                self->reportPerformedUndoAction(promise->reverseAction());
+        });
+    });
+}
+
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::removeFolderForUndo(
+    const LHFileManagementUndoActionCreateNewFolderPtr &action)
+{
+    if (!action || action->isPromise() || action->destinationURL().isEmpty()) {
+        platform::beep();
+        removeAllUndoActionsAfterZeroDelay();
+        return;
+    }
+    const QUrl folder = action->destinationURL();
+    const auto item =
+        LHFileURLImageBrowserItem::itemWithFileURL(URLByAppendingTrailingSlash(folder));
+    const qint64 column = m_browser ? m_browser->parentColumnForItemIsEqualCompare(item, true) : -1;
+    const LHFileURLImageBrowserItemPtr parent =
+        column >= 0 ? m_browser->parentForItemsInColumn(column) : nullptr;
+    // Only an empty folder goes: whatever the user put into it meanwhile stays, however its
+    // dates read.
+    const platform::Error error = platform::FileOps::removeEmptyFolder(localPath(folder));
+    if (error) {
+        platform::beep();
+        platform::Alert::presentError(error);
+        removeAllUndoActionsAfterZeroDelay();
+        return;
+    }
+    if (parent && _fileTree)
+        _fileTree->removeItemAsChildInColumnItem(item, parent);
+    const QUrl parentURL = URLByDeletingLastPathComponent(folder);
+    if (itemExistsAt(parentURL))
+        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+            .simulateEventForRemovedFileURL(
+                folder,
+                LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                    parentURL, parent ? senderKeyForParentItem(parent) : nullptr));
+    if (const auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionCreateNewFolder>(
+            action->reverseAction()))
+        registerFileManagementUndoActionCreateNewFolder(reverse);
+    reportPerformedUndoAction(action);
 }

@@ -1,17 +1,21 @@
-// The column view controller's middle layer: what the browser's cells need. It owns the row data
-// loader that fills each cell, applies the column font size (a product setting, rows 6 points
-// taller than the font, deferred while a rename is open), keeps the column-width restore switch,
-// forgets cached tags when they change elsewhere, and filters the URLs dropped onto a folder.
+// The column view controller's middle layer: what the browser's cells need. It renames items in
+// place (with the list's extension rules) and undoes and redoes the renames and new folders made
+// in the column view, owns the row data loader that fills each cell, applies the column font size
+// (a product setting, rows 6 points taller than the font, deferred while a rename is open), keeps
+// the column-width restore switch, forgets cached tags when they change elsewhere, and filters the
+// URLs dropped onto a folder.
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"
 
 #include "LHFileManagerColumnViewRowDataLoader.h"
 #include "LHFileSystemBrowser.h"
+#include "LHFileSystemBrowserDelegate.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QPointer>
 
@@ -27,9 +31,13 @@ inline constexpr QLatin1String
     LHFMAKFontSizeToUseForColumnViewKey("LHFMAKFontSizeToUseForColumnView");
 inline constexpr QLatin1String
     LHSaveAndRestoreColumnViewColumnWidthsKey("SaveAndRestoreColumnViewColumnWidths");
+// The queue the redo of a new folder made in the column view makes it on.
+inline constexpr const char *LHColumnViewCreateDirectoryQueueLabel =
+    "com.filemanager.appkit.createdirqueue";
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHNSBrowserEditingSessionHandlerBaseClassViewController
-    : public LHBaseDirectoryDisplayViewController
+    : public LHBaseDirectoryDisplayViewController,
+      public LHDirectoryTreeFileSystemBrowserDelegate
 {
     Q_OBJECT
 
@@ -77,7 +85,42 @@ public:
                                const LHFileURLImageBrowserItemPtr &item) const;
     void browserWillDisplayCell(LHFileSystemBrowserView *browser, LHFileSystemBrowserCell *cell,
                                 qint64 row, qint64 column);
-    void browserEditingSessionFinished(LHFileSystemBrowserView *browser);
+    void browserEditingSessionFinished(LHFileSystemBrowserView *browser) override;
+    // A title the tree has accepted: works out the file name (asking before the extension
+    // changes) and commits the rename.
+    void browserSetObjectValueForItem(LHFileSystemBrowserView *browser, const QString &title,
+                                      const LHFileURLImageBrowserItemPtr &item);
+
+    // The same calls as the tree's browser delegate sends them.
+    void willDisplayCell(LHFileSystemBrowserView *browser, LHFileSystemBrowserCell *cell,
+                         qint64 row, qint64 column) override
+    {
+        browserWillDisplayCell(browser, cell, row, column);
+    }
+    std::optional<bool> shouldEditItem(LHFileSystemBrowserView *browser,
+                                       const LHFileURLImageBrowserItemPtr &item) override
+    {
+        return browserShouldEditItem(browser, item);
+    }
+    void setObjectValue(LHFileSystemBrowserView *browser, const QString &title,
+                        const LHFileURLImageBrowserItemPtr &item) override
+    {
+        browserSetObjectValueForItem(browser, title, item);
+    }
+    bool respondsToBrowserEditingSessionFinished() const override { return true; }
+
+    // ---- rename, undo and redo ----
+    // Renames `item` to `destinationURL`; on success the column shows the new item selected, the
+    // other views hear of it and the rename can be undone. A taken name beeps and alerts.
+    void commitRenamingItemWithNewTitleDestinationURL(const LHFileURLImageBrowserItemPtr &item,
+                                                      const QString &title,
+                                                      const QUrl &destinationURL);
+    void performFileManagementUndoActionRename(
+        const LHFileManagementUndoActionRenamePtr &action) override;
+    void performFileManagementUndoActionCreateNewFolder(
+        const LHFileManagementUndoActionCreateNewFolderPtr &action) override;
+    // Reloads the browser from its first column.
+    void reload() override;
 
     // ---- notices from the pane and the tree ----
     void informFileTagsChangedForItems(const LHFileURLImageBrowserItemArray &items,
@@ -97,6 +140,16 @@ protected:
 private:
     void columnViewFontSizeDidChangeNotification(const platform::Notification &notification);
     void applyFontSizeLocked(quint32 size);
+    // The key other views use to tell our simulated events from their own.
+    LHSFSEventSenderKeyPtr senderKeyForParentItem(const LHFileURLImageBrowserItemPtr &parent) const;
+    void postRenameEvents(const QUrl &oldURL, const QUrl &newURL,
+                          const LHSFSEventSenderKeyPtr &senderKey) const;
+    // The tree swaps the item for one of `newURL` in `column`, and the browser selects it.
+    void replaceItemInColumn(const LHFileURLImageBrowserItemPtr &oldItem, const QUrl &newURL,
+                             const LHFileURLImageBrowserItemPtr &parent, qint64 column);
+    void createFolderForRedo(const LHFileManagementUndoActionCreateNewFolderPtr &action);
+    void removeFolderForUndo(const LHFileManagementUndoActionCreateNewFolderPtr &action);
+    void reportPerformedUndoAction(const LHFileManagementUndoActionPtr &action);
 
     QPointer<LHFileSystemBrowserView> m_browser;
     std::shared_ptr<LHFileManagerColumnViewRowDataLoader> m_rowDataLoader;
@@ -104,4 +157,6 @@ private:
     quint32 m_fontSize = DefaultFontSize;
     bool m_shouldRestoreColumnWidthsBetweenApplicationLaunches = true;
     platform::ObserverToken m_fontSizeObserver;
+    // The queues of new-folder redos still at work.
+    QList<std::shared_ptr<platform::SerialQueue>> m_createDirectoryQueues;
 };

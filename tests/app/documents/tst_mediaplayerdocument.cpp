@@ -143,7 +143,7 @@ void TestMediaPlayerDocument::opensAndPlays()
         }
         QVERIFY(fixtures::waitUntil(shown));
     }
-    QVERIFY(!controller->errorLabel()->isVisible());
+    QVERIFY2(!controller->errorLabel()->isVisible(), qPrintable(controller->errorLabel()->text()));
 
     // A viewer: never edited, never asks, commands that do not apply are off.
     QVERIFY(!document->isDocumentEdited());

@@ -122,6 +122,7 @@ void TestQBFallbackStatusItemX11::init()
     m_synchronizer = std::make_unique<QBPopoverMenuBarItemPositionSynchronizer>(
         m_popover.get(), item, m_detector.get());
     QVERIFY(QTest::qWaitForWindowExposed(item->button()));
+    QVERIFY(fixtures::waitUntilPlaced(item->button()));
 }
 
 void TestQBFallbackStatusItemX11::cleanup()
@@ -177,6 +178,7 @@ void TestQBFallbackStatusItemX11::fileDraggedOntoTheButtonOpensThePopoverAndIsCo
     source.setGeometry(200, 200, 300, 200);
     source.show();
     QVERIFY(QTest::qWaitForWindowExposed(&source));
+    QVERIFY(fixtures::waitUntilPlaced(&source));
 
     QProcess pointer;
     pointer.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -173,6 +173,7 @@ private Q_SLOTS:
         f.ownHost.move(60, 60);
         f.ownHost.activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&f.ownHost));
+        QVERIFY(fixtures::waitUntilPlaced(&f.ownHost));
         const QPoint from = f.strip()->mapToGlobal(f.tabCentre(0));
         const QPoint to = f.strip()->mapToGlobal(f.tabCentre(1) + QPoint(25, 0));
         QProcess pointer;
@@ -203,10 +204,12 @@ private Q_SLOTS:
         f.strip()->springLoadingDriver()->setDelay(150);
         f.ownHost.move(60, 60);
         QVERIFY(QTest::qWaitForWindowExposed(&f.ownHost));
+        QVERIFY(fixtures::waitUntilPlaced(&f.ownHost));
         FileDragSource source(path);
         source.setGeometry(500, 400, 200, 150);
         source.show();
         QVERIFY(QTest::qWaitForWindowExposed(&source));
+        QVERIFY(fixtures::waitUntilPlaced(&source));
 
         const QPoint from = source.mapToGlobal(source.rect().center());
         const QPoint to = f.strip()->mapToGlobal(f.tabCentre(1));

@@ -96,7 +96,9 @@ void TestGridDrag::fileDraggedOntoAFolderInAnotherWindowMovesThere()
         return moved;
     };
     QVERIFY(QTest::qWaitForWindowExposed(&from.window));
+    QVERIFY(fixtures::waitUntilPlaced(&from.window));
     QVERIFY(QTest::qWaitForWindowExposed(&to.window));
+    QVERIFY(fixtures::waitUntilPlaced(&to.window));
     QTRY_VERIFY(from.grid->itemAtIndexPath({0, 0}) && to.grid->itemAtIndexPath({0, 0}));
 
     QProcess pointer;

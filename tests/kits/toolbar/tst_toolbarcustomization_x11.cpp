@@ -8,6 +8,7 @@
 #include "toolbar/LHViewBasedToolbarItemCustomizationPaletteImageView.h"
 #include "toolbar/LHViewBasedToolbarItemWrapperView.h"
 
+#include "support/Wait.h"
 #include "support/XdotoolDrag.h"
 
 #include <QGuiApplication>
@@ -75,8 +76,21 @@ void TestToolbarCustomizationX11::init()
     m_window->toolbar->setAutosavesConfiguration(true);
     m_window->toolbar->setDelegate(m_delegate.get());
     QVERIFY(QTest::qWaitForWindowExposed(&m_window->window));
+    // The palette is placed under the toolbar from the window's global position.
+    QVERIFY(fixtures::waitUntilPlaced(&m_window->window));
     m_window->toolbar->runCustomizationPaletteMenuItemAction(nullptr);
-    QVERIFY(QTest::qWaitForWindowExposed(m_window->toolbar->customizationPalette()));
+    QWidget *palette = m_window->toolbar->customizationPalette();
+    QVERIFY(QTest::qWaitForWindowExposed(palette));
+    QVERIFY(fixtures::waitUntilPlaced(palette));
+    // The window manager has the last word on where the palette goes; keep it clear of the
+    // toolbar so that a drop aimed at the toolbar lands there.
+    const QRect toolbarFrame = m_window->window.frameGeometry();
+    if (palette->frameGeometry().intersects(toolbarFrame)) {
+        palette->move(toolbarFrame.left(), toolbarFrame.bottom() + 10);
+        QVERIFY(fixtures::waitUntil(
+            [&] { return !palette->frameGeometry().intersects(toolbarFrame); }));
+        QVERIFY(fixtures::waitUntilPlaced(palette));
+    }
 }
 
 void TestToolbarCustomizationX11::cleanup()
@@ -102,6 +116,8 @@ void TestToolbarCustomizationX11::pictureDraggedIntoTheToolbar()
 
     // Right of B's centre line (B spans x 56-106): D goes between B and C.
     const QPoint target = toolbar->mapToGlobal(QPoint(95, 24));
+    QVERIFY2(!toolbar->customizationPalette()->frameGeometry().contains(target),
+             "the palette covers the drop target");
     QVERIFY(runPointer(picture->mapToGlobal(picture->rect().center()), target));
     QTRY_COMPARE_WITH_TIMEOUT(identifiersOf(toolbar->items()), (QStringList {"A", "B", "D", "C"}),
                               Timeout);

@@ -166,6 +166,7 @@ void TestLHBaseDropsXvfb::initTestCase()
     m_window->move(600, 100);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(fixtures::waitUntilPlaced(m_window.get()));
 
     m_offered = m_home.filePath(QStringLiteral("offered.txt"));
     const QString helper =

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void hiddenFileIsFadedOnceItsFlagIsCached_data();
     void hiddenFileIsFadedOnceItsFlagIsCached();
     void changedTagsAreForgottenAndLoadedAgain();
+    void refillShowsWhatTheCachesHoldNow_data();
+    void refillShowsWhatTheCachesHoldNow();
     void forgettingCancelsARunningLoad();
     void lateResultChangesNoCellButStaysCached_data();
     void lateResultChangesNoCellButStaysCached();
@@ -321,6 +323,65 @@ void TestLHFileManagerColumnViewRowDataLoader::changedTagsAreForgottenAndLoadedA
     m_loader->removeCachedFileTagsForURLs({url});
     m_loader->loadImagesForCell(cell, row, 0);
     QVERIFY(fixtures::waitUntil([&] { return cell->tagImage().isNull(); }));
+}
+
+// Cells filled again and again from warm caches must still follow every change to the caches,
+// whoever makes it: a stored replacement, a removal, or the count limit pushing a value out.
+void TestLHFileManagerColumnViewRowDataLoader::refillShowsWhatTheCachesHoldNow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("tags replaced") << "tags";
+    QTest::newRow("hidden flag replaced") << "hidden";
+    QTest::newRow("icon replaced") << "icon";
+    QTest::newRow("tags removed") << "remove";
+    QTest::newRow("tags pushed out by the limit") << "limit";
+}
+
+void TestLHFileManagerColumnViewRowDataLoader::refillShowsWhatTheCachesHoldNow()
+{
+    QFETCH(QString, change);
+    const int row = rowOf(QStringLiteral("Report.pdf"));
+    BaseFileSystemBrowserCell *cell = m_browser->cell(row, 0);
+    const QString key = Loader::cacheKeyForURL(cell->itemValue()->fileURL());
+    m_loader->loadImagesForCell(cell, row, 0);
+    waitForQueue();
+    for (int i = 0; i < 2; ++i)
+        m_loader->loadImagesForCell(cell, row, 0);
+    const QImage redBlue =
+        Loader::tagImageForTagNames({QStringLiteral("Red"), QStringLiteral("Blue")});
+    QCOMPARE(cell->tagImage(), redBlue);
+    QCOMPARE(cell->alphaValueForIconImage(), 1.0);
+    const int tagReads = m_hook->tagReads;
+
+    QImage otherIcon(8, 8, QImage::Format_ARGB32);
+    otherIcon.fill(Qt::red);
+    if (change == QLatin1String("tags")) {
+        m_loader->fileTagNamesCache().setObjectForKey({QStringLiteral("Green")}, key);
+    } else if (change == QLatin1String("hidden")) {
+        m_loader->isHiddenFileCache().setObjectForKey(true, key);
+    } else if (change == QLatin1String("icon")) {
+        m_loader->iconImagesCache().setObjectForKey(otherIcon, key);
+    } else if (change == QLatin1String("remove")) {
+        m_loader->fileTagNamesCache().removeObjectForKey(key);
+    } else {
+        m_loader->fileTagNamesCache().setCountLimit(1);
+        m_loader->fileTagNamesCache().setObjectForKey({}, QStringLiteral("/elsewhere"));
+    }
+    m_loader->loadImagesForCell(cell, row, 0);
+
+    if (change == QLatin1String("tags")) {
+        QCOMPARE(cell->tagImage(), Loader::tagImageForTagNames({QStringLiteral("Green")}));
+    } else if (change == QLatin1String("hidden")) {
+        QCOMPARE(cell->alphaValueForIconImage(), 0.6);
+    } else if (change == QLatin1String("icon")) {
+        QCOMPARE(cell->image(), otherIcon);
+    } else {
+        // Gone from the cache: no dots until the file's tags are read again.
+        QVERIFY(cell->tagImage().isNull());
+        waitForQueue();
+        QCOMPARE(m_hook->tagReads.load(), tagReads + 1);
+        QVERIFY(fixtures::waitUntil([&] { return cell->tagImage() == redBlue; }));
+    }
 }
 
 void TestLHFileManagerColumnViewRowDataLoader::forgettingCancelsARunningLoad()

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void invalidationRereadsDatesSizeAndTagsOnly();
     void aSlowReadOvertakenByAnInvalidationStoresNothing();
     void cellsPerColumn();
+    void everyValueAskedForWhilePaintingIsRead();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + u'/' + name; }
@@ -384,6 +385,23 @@ void TestLHFileManagerListOutlineViewRowDataLoader::cellsPerColumn()
     QCOMPARE(typeid(*kind), typeid(LHFileManagerListViewInfoRow));
     QCOMPARE(kind->titleLabel().text, QString());
     QCOMPARE(kind->font().pixelSize(), 13);
+}
+
+// Loads asked for while the list paints wait for the end of the paint, and are not lost there.
+// Only the list asks here: the loader's getters would start loads of their own.
+void TestLHFileManagerListOutlineViewRowDataLoader::everyValueAskedForWhilePaintingIsRead()
+{
+    Shown shown(m_dir->path(), 3);
+    QVERIFY(shown.loaded);
+    // Wide enough for all seven columns.
+    shown.view.resize(2000, 300);
+    shown.view.viewport()->repaint();
+    QVERIFY(!shown.view.isPaintingRows());
+    for (Value value : {Value::DateModified, Value::DateCreated, Value::DateLastOpened,
+                        Value::DateAdded, Value::Size, Value::Kind, Value::Icon, Value::Tags}) {
+        QVERIFY2(waitUntil([&] { return shown.loader.readsDone(value) >= 3; }),
+                 qPrintable(QString::number(int(value))));
+    }
 }
 
 QTEST_MAIN(TestLHFileManagerListOutlineViewRowDataLoader)
