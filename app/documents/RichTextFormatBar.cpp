@@ -148,6 +148,7 @@ void RichTextFormatBar::setTextEdit(QTextEdit *textEdit)
     if (m_textEdit)
         disconnect(m_textEdit, nullptr, this, nullptr);
     m_textEdit = textEdit;
+    m_shown.reset();
     if (!textEdit)
         return;
     connect(textEdit, &QTextEdit::currentCharFormatChanged, this,
@@ -176,8 +177,18 @@ void RichTextFormatBar::syncWithCursor()
 {
     if (!m_textEdit)
         return;
-    const QScopedValueRollback syncing(m_syncing, true);
     const QTextCharFormat format = m_textEdit->currentCharFormat();
+    const QTextCursor cursor = m_textEdit->textCursor();
+    const QTextBlockFormat block = cursor.blockFormat();
+    const QTextList *list = cursor.currentList();
+    const int listStyle = list ? int(list->format().style()) : 0;
+    const QColor background = m_textEdit->viewport()->palette().color(QPalette::Base);
+    // Moving through text of one format (typing, above all) changes nothing here.
+    if (m_shown && m_shown->charFormat == format && m_shown->blockFormat == block &&
+        m_shown->listStyle == listStyle && m_shown->background == background)
+        return;
+    m_shown = Shown {format, block, listStyle, background};
+    const QScopedValueRollback syncing(m_syncing, true);
     const QFont font = format.font();
     m_family->setCurrentFont(font);
     m_size->setEditText(QString::number(font.pointSizeF() > 0 ? font.pointSizeF() : 12));
@@ -185,8 +196,6 @@ void RichTextFormatBar::syncWithCursor()
     m_italic->setChecked(font.italic());
     m_underline->setChecked(font.underline());
     m_textColorButton->setIcon(colorIcon(format.foreground().color()));
-    const QTextCursor cursor = m_textEdit->textCursor();
-    const QTextBlockFormat block = cursor.blockFormat();
     const int alignment = m_alignment->findData(int(block.alignment() & Qt::AlignHorizontal_Mask));
     m_alignment->setCurrentIndex(std::max(0, alignment));
     int spacing = 0;
@@ -196,9 +205,7 @@ void RichTextFormatBar::syncWithCursor()
             spacing = i;
     }
     m_lineSpacing->setCurrentIndex(spacing);
-    const QTextList *list = cursor.currentList();
-    m_list->setCurrentIndex(list ? std::max(0, m_list->findData(int(list->format().style()))) : 0);
-    const QColor background = m_textEdit->viewport()->palette().color(QPalette::Base);
+    m_list->setCurrentIndex(list ? std::max(0, m_list->findData(listStyle)) : 0);
     m_backgroundColorButton->setIcon(colorIcon(background));
 }
 

@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTextFormat>
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QFontComboBox;
-class QTextCharFormat;
 class QTextEdit;
 class QToolButton;
 
@@ -48,4 +50,13 @@ private:
     QComboBox *m_lineSpacing = nullptr;
     QComboBox *m_list = nullptr;
     bool m_syncing = false;
+    // What the bar shows, to leave it alone while that stays the same.
+    struct Shown
+    {
+        QTextCharFormat charFormat;
+        QTextBlockFormat blockFormat;
+        int listStyle;
+        QColor background;
+    };
+    std::optional<Shown> m_shown;
 };
