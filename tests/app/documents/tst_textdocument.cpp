@@ -34,6 +34,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void window_data();
     void window();
     void rulerMarkersChangeTheParagraph();
+    void formatBarFollowsAndSetsTheText();
     void undoFollowsTheTextAndSaveStartsANewStep();
     void untitledRTFDocument();
     void untitledDocumentsSaveAsTheirKind_data();
@@ -542,6 +544,34 @@ void TestTextDocument::rulerMarkersChangeTheParagraph()
     mouse(QEvent::MouseMove, {tabAt, ruler->height() + 40.0});
     mouse(QEvent::MouseButtonRelease, {tabAt, ruler->height() + 40.0});
     QVERIFY(view->textCursor().blockFormat().tabPositions().isEmpty());
+}
+
+void TestTextDocument::formatBarFollowsAndSetsTheText()
+{
+    TextDocument *document =
+        open(makeFile(QStringLiteral("format.rtf"), "{\\rtf1\\ansi plain {\\b strong} end}"));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QTextEdit *view = controller->richTextView();
+    auto *bold = controller->formatBar()->findChild<QToolButton *>(QStringLiteral("bold"));
+    QVERIFY(bold);
+
+    // The bar shows the format at the insertion point.
+    QTextCursor cursor = document->textStorage()->find(QStringLiteral("strong"));
+    cursor.clearSelection();
+    view->setTextCursor(cursor);
+    QVERIFY(bold->isChecked());
+    cursor = document->textStorage()->find(QStringLiteral("plain"));
+    view->setTextCursor(cursor);
+    QVERIFY(!bold->isChecked());
+
+    // And sets it on the selection.
+    bold->click();
+    QCOMPARE(document->textStorage()->find(QStringLiteral("plain")).charFormat().fontWeight(),
+             int(QFont::Bold));
+    QCOMPARE(document->textStorage()->find(QStringLiteral("end")).charFormat().fontWeight(),
+             int(QFont::Normal));
+    QVERIFY(document->isDocumentEdited());
 }
 
 void TestTextDocument::undoFollowsTheTextAndSaveStartsANewStep()
