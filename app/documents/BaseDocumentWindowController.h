@@ -46,8 +46,8 @@ public:
     void synchronizeWindowTitleWithDocumentName();
 
     void showDocumentVersionsActon();
-    void undoAction();
-    void redoAction();
+    virtual void undoAction();
+    virtual void redoAction();
     void duplicateDocumentAction();
     virtual bool validateToolbarItem(QAction *item) const;
     void validateToolbarItems();

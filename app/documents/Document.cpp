@@ -65,6 +65,7 @@ struct Document::SaveRequest
     QString path;
     QByteArray data;
     std::optional<FileWrapper> wrapper;
+    DeferredContents deferred;
     bool keepVersion = false;
     QString storeKey;
     DiskState expected;
@@ -98,8 +99,15 @@ struct Document::SaveRequest
             }
             result.versionKept = true;
         }
-        result.error = wrapper ? writePackage(path, *wrapper)
-                               : platform::FileOps::replaceFileContents(path, data);
+        if (deferred.wrapper) {
+            const std::optional<FileWrapper> made = deferred.wrapper();
+            result.error = made ? writePackage(path, *made)
+                                : platform::Error(QStringLiteral("NSOSStatusErrorDomain"), -4);
+        } else {
+            result.error = wrapper ? writePackage(path, *wrapper)
+                                   : platform::FileOps::replaceFileContents(
+                                         path, deferred.data ? deferred.data() : data);
+        }
         result.state = diskStateOfPath(path);
         return result;
     }
@@ -213,6 +221,11 @@ std::optional<FileWrapper> Document::fileWrapperOfType(const QString &, platform
     return std::nullopt;
 }
 
+Document::DeferredContents Document::deferredContentsOfType(const QString &) const
+{
+    return {};
+}
+
 void Document::updateChangeCount(ChangeType change)
 {
     switch (change) {
@@ -262,17 +275,26 @@ void Document::autosaveTimerFired()
         m_autosaveTimer->start(m_autosaveDelay);
         return;
     }
-    if (isDocumentEdited())
+    if (isDocumentEdited() && mayWriteOverFile(true))
         startSave(false, false, nullptr);
 }
 
 bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error *error)
 {
     m_autosaveTimer->stop();
+    if (!mayWriteOverFile(false)) {
+        platform::setError(error,
+                           platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
+                                           platform::UserCancelledError));
+        return false;
+    }
     SaveRequest request;
     request.path = m_fileURL.toLocalFile();
     platform::Error snapshotError;
-    if (isPackageType(m_fileType)) {
+    request.deferred = deferredContentsOfType(m_fileType);
+    if (request.deferred) {
+        // Made on the save queue.
+    } else if (isPackageType(m_fileType)) {
         request.wrapper = fileWrapperOfType(m_fileType, &snapshotError);
         if (!request.wrapper && !snapshotError)
             snapshotError = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,

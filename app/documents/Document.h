@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,9 @@ public:
     // The file's name, or "Untitled" for a document without a file.
     QString displayName() const;
 
+    // Sets up a new untitled document of `type`; the controller calls it before showing one.
+    virtual bool initWithType(const QString &type, platform::Error *error) { return true; }
+
     // Whether documents of this class write back by themselves and keep versions.
     virtual bool autosavesInPlace() const { return true; }
 
@@ -75,6 +79,15 @@ public:
     virtual QByteArray dataOfType(const QString &type, platform::Error *error) const;
     virtual std::optional<FileWrapper> fileWrapperOfType(const QString &type,
                                                          platform::Error *error) const;
+    // For contents that take long to make: a snapshot taken on the main thread, turned into the
+    // data or the wrapper on the save queue. Empty by default: the two above are used.
+    struct DeferredContents
+    {
+        std::function<QByteArray()> data;
+        std::function<std::optional<FileWrapper>()> wrapper;
+        explicit operator bool() const { return data || wrapper; }
+    };
+    virtual DeferredContents deferredContentsOfType(const QString &type) const;
 
     // Edited state.
     void updateChangeCount(ChangeType change);
@@ -104,7 +117,7 @@ public:
     // Writes now, on the main thread; used at quit. False (with the error) when it failed.
     bool saveSynchronously(platform::Error *error = nullptr);
     // Writes to a new location (an untitled document's first save); the document then names it.
-    bool saveToURL(const QUrl &url, platform::Error *error = nullptr);
+    virtual bool saveToURL(const QUrl &url, platform::Error *error = nullptr);
     void setAutosaveDelay(std::chrono::milliseconds delay) { m_autosaveDelay = delay; }
     // Whether a write is on its way.
     bool hasSaveInProgress() const { return m_savesInFlight > 0; }
@@ -149,6 +162,10 @@ Q_SIGNALS:
 
 protected:
     void scheduleAutosave();
+    // Whether the file may be written over now. A document that asks the user first answers
+    // false until the user agreed; `canAskLater` is true for autosave, which may wait for the
+    // answer, and false where the write is wanted at once (closing, quitting).
+    virtual bool mayWriteOverFile(bool canAskLater) { return true; }
 
 private:
     struct SaveRequest;

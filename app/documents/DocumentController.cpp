@@ -10,6 +10,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/FileTypes.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QFileDialog>
@@ -108,7 +109,8 @@ QString DocumentController::documentClassForType(const QString &type) const
 
 QString DocumentController::typeForContentsOfURL(const QUrl &url) const
 {
-    return QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+    // A package folder (an RTFD) is of its own type, not a folder.
+    return platform::FileTypes::typeNameForFile(url.toLocalFile());
 }
 
 Document *DocumentController::documentForURL(const QUrl &url) const
@@ -181,6 +183,10 @@ Document *DocumentController::makeUntitledDocumentOfType(const QString &type,
         return nullptr;
     }
     Document *document = documentClass->factory();
+    if (!document->initWithType(type, error)) {
+        delete document;
+        return nullptr;
+    }
     document->setFileType(type);
     document->setDocumentController(this);
     return document;

@@ -5,6 +5,8 @@
 #include "documents/MediaPlayerDocument.h"
 #include "documents/PDFNSDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
+#include "documents/RVWorkspaceExtension.h"
+#include "documents/TextDocument.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
@@ -156,12 +158,21 @@ int main(int argc, char *argv[])
         QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
     documentController.registerDocumentClass(
+        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
+        DocumentController::Role::Editor,
+        [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
+    documentController.registerDocumentClass(
         QStringLiteral("ImageDocument"), ImageDocument::readableTypes(),
         DocumentController::Role::Editor, [] { return new ImageDocument; });
     documentController.registerDocumentClass(
         QStringLiteral("PDFNSDocument"), PDFNSDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new PDFNSDocument; });
     partners.documentQuitReview = &documentController;
+    // Files opened from the program go through the open rule.
+    partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();
+    RVFilePreviewWindowController::setOpenRule([](const QList<QUrl> &urls) {
+        RVWorkspaceExtension::sharedWorkspace()->openURLsWithPreferredAppForEachURL(urls);
+    });
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {
         auto controller = std::make_unique<RVFilePreviewWindowController>(fileURL);

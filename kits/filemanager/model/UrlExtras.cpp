@@ -212,7 +212,16 @@ QString uniformTypeIdentifierFromFileExtension(const QUrl &url)
 
 bool isPlainTextFile(const QUrl &url)
 {
-    return conformsTo(url, "text");
+    // The shared MIME database files rich text, web pages, XML (SVG with it) and desktop entries
+    // under text/plain; none of them is edited as plain text.
+    const QString type = uniformTypeIdentifierFromFileExtension(url);
+    if (type.isEmpty() || !FileTypes::conformsTo(type, QStringLiteral("text")))
+        return false;
+    for (const char *excluded : {"rtf", "text/html", "application/xml", "application"}) {
+        if (FileTypes::conformsTo(type, QLatin1String(excluded)))
+            return false;
+    }
+    return true;
 }
 
 bool isRTFDFile(const QUrl &url)

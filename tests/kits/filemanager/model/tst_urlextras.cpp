@@ -199,6 +199,11 @@ void TestUrlExtras::typeTests()
     QVERIFY(isPlainTextFile(file("a.md")));
     QVERIFY(isMarkdownFile(file("a.md")));
     QVERIFY(!isPlainTextFile(file("a.png")));
+    // The MIME database files these under text/plain; none is edited as plain text.
+    for (const char *name : {"a.rtf", "a.html", "a.xml", "a.svg", "a.xhtml", "a.desktop"})
+        QVERIFY2(!isPlainTextFile(file(name)), name);
+    for (const char *name : {"a.csv", "a.c", "a.log"})
+        QVERIFY2(isPlainTextFile(file(name)), name);
     QVERIFY(isRTFFile(file("a.rtf")));
     QVERIFY(isJPEGFile(file("a.jpeg")));
     QVERIFY(isJPEG2000File(file("a.jp2")));

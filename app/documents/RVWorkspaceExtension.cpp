@@ -1,0 +1,265 @@
+#include "documents/RVWorkspaceExtension.h"
+
+#include "documents/DocumentController.h"
+#include "documents/DocumentStrings.h"
+
+#include "filemanager/model/LHUserDefaults.h"
+#include "filemanager/model/UrlExtras.h"
+#include "filemanager/model/WorkspaceExtras.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/FileViewer.h"
+#include "platform/desktop/Sound.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/MainQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+using platform::ApplicationInfo;
+using platform::Applications;
+
+namespace {
+
+struct BuiltInStep
+{
+    bool (*isOfKind)(const QUrl &url);
+    const char *settingKey;
+};
+
+// The kinds in the order they are tried; the first whose setting is on takes the file. AVI comes
+// last: its setting is offered with the others, and no earlier kind claims an AVI file.
+constexpr BuiltInStep BuiltInSteps[] = {
+    {isRTFFile, OpenRTFFilesWithBuiltInEditorKey},
+    {isRTFDFile, OpenRTFDFilesWithBuiltInEditorKey},
+    {isPlainTextFile, OpenTxtFilesWithBuiltInEditorKey},
+    {isPDFFile, OpenPDFFilesWithBuiltInEditorKey},
+    {isPNGFile, OpenPNGFilesWithBuiltInEditorKey},
+    {isJPEGFile, OpenJPEGFilesWithBuiltInEditorKey},
+    {isBMPFile, OpenBMPFilesWithBuiltInEditorKey},
+    {isJPEG2000File, OpenJPEG2000FilesWithBuiltInEditorKey},
+    {isTIFFFile, OpenTIFFFilesWithBuiltInEditorKey},
+    {isPSDFile, OpenPSDFilesWithBuiltInEditorKey},
+    {isQuicktimeMOVFile, OpenMOVFilesWithBuiltInEditorKey},
+    {isMP4VideoFile, OpenMP4FilesWithBuiltInEditorKey},
+    {isMP3File, OpenMP3FilesWithBuiltInEditorKey},
+    {isWAVFile, OpenWAVFilesWithBuiltInEditorKey},
+    {isCAFFile, OpenCAFFilesWithBuiltInEditorKey},
+    {isAIFFile, OpenAIFFilesWithBuiltInEditorKey},
+    {isM4AFile, OpenM4AFilesWithBuiltInEditorKey},
+    {isSVGFile, OpenSVGFilesWithBuiltInEditorKey},
+    {isMarkdownFile, OpenMarkdownFilesWithBuiltInEditorKey},
+    {isAVIFile, OpenAVIFilesWithBuiltInEditorKey},
+};
+
+bool settingIsOn(const char *key)
+{
+    return LHUserDefaults::standardUserDefaults()->boolForKey(QString::fromLatin1(key));
+}
+
+// A symbolic link's final target; a link that leads nowhere is an error, as a missing file is.
+QUrl resolvedLinkTarget(const QUrl &url, platform::Error *error)
+{
+    const QString path = url.toLocalFile();
+    char resolved[PATH_MAX];
+    errno = 0;
+    if (realpath(platform::encodeFileName(path).constData(), resolved)) {
+        const QString target = platform::decodeFileName(resolved);
+        return QFileInfo(target).isDir() ? platform::folderURL(target)
+                                         : QUrl::fromLocalFile(target);
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (errno == ENOENT || errno == ENOTDIR) {
+        *error = platform::Error(
+            QString::fromLatin1(platform::CocoaErrorDomain), platform::FileNoSuchFileError,
+            documentsText("The file “%1” couldn't be opened because the item it links to "
+                          "doesn't exist.")
+                .arg(name),
+            {{QString::fromLatin1(platform::URLErrorKey), url}});
+    } else {
+        *error = platform::Error(
+            QString::fromLatin1(platform::CocoaErrorDomain), platform::FileReadUnknownError,
+            documentsText("The file “%1” couldn't be opened because its links lead in a circle.")
+                .arg(name),
+            {{QString::fromLatin1(platform::URLErrorKey), url}});
+    }
+    return {};
+}
+
+QStringList dataFolders()
+{
+    QStringList folders;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    folders.append(home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
+    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (system.isEmpty())
+        system = QStringLiteral("/usr/local/share:/usr/share");
+    folders.append(system.split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    return folders;
+}
+
+// The desktop id under which the XDG application folders install the entry at `path`; empty
+// when it lies outside them or an earlier folder holds an entry of the same id.
+QString installedDesktopId(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".desktop")))
+        return {};
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        return {};
+    QStringList earlierFolders;
+    for (const QString &folder : dataFolders()) {
+        const QString applications =
+            QFileInfo(folder + QStringLiteral("/applications")).canonicalFilePath();
+        if (applications.isEmpty())
+            continue;
+        if (!file.startsWith(applications + QLatin1Char('/'))) {
+            earlierFolders.append(applications);
+            continue;
+        }
+        const QString relative = file.mid(applications.size() + 1);
+        // An earlier folder's entry of the same name is the one the id stands for.
+        for (const QString &earlier : std::as_const(earlierFolders)) {
+            if (QFileInfo::exists(earlier + QLatin1Char('/') + relative))
+                return {};
+        }
+        return QString(relative).replace(QLatin1Char('/'), QLatin1Char('-'));
+    }
+    return {};
+}
+
+bool isOwnApplicationFile(const QString &path)
+{
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    if (!appImage.isEmpty() &&
+        QFileInfo(appImage).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        return true;
+    const QString id = installedDesktopId(path);
+    return Applications::isOwnApplication(id.isEmpty() ? QFileInfo(path).fileName() : id);
+}
+
+} // namespace
+
+RVWorkspaceExtension *RVWorkspaceExtension::sharedWorkspace()
+{
+    static RVWorkspaceExtension workspace;
+    return &workspace;
+}
+
+bool RVWorkspaceExtension::isBuiltInEditorAvailableForFilePath(const QString &path)
+{
+    return isBuiltInEditorAvailableForFileURL(QUrl::fromLocalFile(path));
+}
+
+bool RVWorkspaceExtension::isBuiltInEditorAvailableForFileURL(const QUrl &fileURL)
+{
+    const QString type = uniformTypeIdentifierFromFileExtension(fileURL);
+    const DocumentController *controller = DocumentController::sharedDocumentController();
+    return !type.isEmpty() && controller && !controller->documentClassForType(type).isEmpty();
+}
+
+void RVWorkspaceExtension::openFileWithBuiltInDocumentEditorUsingFileURL(const QUrl &fileURL)
+{
+    // The controller beeps and shows the error itself when the file cannot be opened.
+    platform::mainQueue().async([fileURL] {
+        if (DocumentController *controller = DocumentController::sharedDocumentController())
+            controller->openDocumentWithContentsOfURL(fileURL, true);
+    });
+}
+
+void RVWorkspaceExtension::openURLsWithPreferredAppForEachURL(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls)
+        openURLWithPreferredApp(url);
+}
+
+void RVWorkspaceExtension::openURLWithPreferredApp(const QUrl &original)
+{
+    QUrl url = original;
+    if (isURLFileAlias(url)) {
+        platform::Error error;
+        const QUrl target = resolvedLinkTarget(url, &error);
+        if (error) {
+            DocumentController *controller = DocumentController::sharedDocumentController();
+            if (controller) {
+                controller->presentError(error);
+            } else {
+                platform::beep();
+                platform::Alert::presentError(error);
+            }
+            return;
+        }
+        if (!target.isEmpty())
+            url = target;
+    }
+
+    const bool isPlainText = isPlainTextFile(url);
+    for (const BuiltInStep &step : BuiltInSteps) {
+        if (!step.isOfKind(url) || !settingIsOn(step.settingKey))
+            continue;
+        // Markdown is also plain text, yet it has a setting of its own further on.
+        if (step.isOfKind == isPlainTextFile && isPlainText && isMarkdownFile(url))
+            continue;
+        openFileWithBuiltInDocumentEditorUsingFileURL(url);
+        return;
+    }
+
+    ApplicationInfo application = preferredApplicationForFileURL(url);
+    if (!application.isNull() && Applications::isOwnApplication(application.desktopId)) {
+        for (const ApplicationInfo &other : applicationURLsForFileURL(url)) {
+            if (!Applications::isOwnApplication(other.desktopId)) {
+                application = other;
+                break;
+            }
+        }
+    }
+
+    if (isMacApplication(url)) {
+        openApplicationFile(url);
+        return;
+    }
+    if (application.isNull())
+        return;
+    platform::Error error;
+    if (!Applications::launch(application, {url}, &error) && error)
+        platform::beep();
+}
+
+void RVWorkspaceExtension::openApplicationFile(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    if (isOwnApplicationFile(path)) {
+        platform::beep();
+        platform::Alert alert;
+        alert.setMessageText(documentsText("Can't Launch Myself"));
+        alert.setInformativeText(documentsText("We are already running."));
+        alert.runModal();
+        return;
+    }
+    // Only what the desktop has installed is started: a downloaded entry or program file could
+    // run anything.
+    const QString desktopId = installedDesktopId(path);
+    const ApplicationInfo application =
+        desktopId.isEmpty() ? ApplicationInfo() : Applications::applicationForDesktopId(desktopId);
+    if (application.isNull() || !Applications::launch(application, {}))
+        platform::beep();
+}
+
+ApplicationInfo RVWorkspaceExtension::quillboxApplicationURL()
+{
+    return Applications::currentApplication();
+}
+
+bool RVWorkspaceExtension::useApplescriptToSelectFileOnDesktopAtURLinFinder(const QUrl &fileURL)
+{
+    platform::FileViewer::showItems({fileURL});
+    return true;
+}

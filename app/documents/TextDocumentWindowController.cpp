@@ -1,0 +1,383 @@
+#include "documents/TextDocumentWindowController.h"
+
+#include "documents/DocumentController.h"
+#include "documents/DocumentStrings.h"
+#include "documents/RichTextFormatBar.h"
+#include "documents/RichTextRuler.h"
+#include "documents/TextDocument.h"
+
+#include "filemanager/model/LHUserDefaults.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool settingIsOn(const char *key)
+{
+    return LHUserDefaults::standardUserDefaults()->boolForKey(QString::fromLatin1(key));
+}
+
+// Dropped or pasted images, from image data or from image files.
+QList<QImage> imagesIn(const QMimeData *source)
+{
+    QList<QImage> images;
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (!image.isNull())
+            images.append(image);
+        return images;
+    }
+    for (const QUrl &url : source->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        QImageReader reader(url.toLocalFile());
+        if (!reader.canRead())
+            continue;
+        const QImage image = reader.read();
+        if (!image.isNull())
+            images.append(image);
+    }
+    return images;
+}
+
+// The rich-text view: pictures come in as attachments where the document takes them, and are
+// refused everywhere else.
+class RichTextView : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+
+    bool importsGraphics = false;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override
+    {
+        if (!imagesIn(source).isEmpty())
+            return importsGraphics || source->hasText() || source->hasHtml();
+        return QTextEdit::canInsertFromMimeData(source);
+    }
+
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        const QList<QImage> images = imagesIn(source);
+        if (!importsGraphics) {
+            insertWithoutPictures(source);
+            return;
+        }
+        if (images.isEmpty()) {
+            QTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QTextCursor cursor = textCursor();
+        cursor.beginEditBlock();
+        for (const QImage &image : images) {
+            const QString name =
+                QStringLiteral("Attachment %1.png").arg(++m_attachmentNumber + existingImages());
+            document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            QTextImageFormat format;
+            format.setName(name);
+            format.setWidth(image.width());
+            format.setHeight(image.height());
+            cursor.insertImage(format);
+        }
+        cursor.endEditBlock();
+    }
+
+private:
+    // Formatted text keeps its formatting; its pictures stay out.
+    void insertWithoutPictures(const QMimeData *source)
+    {
+        if (!source->hasHtml()) {
+            if (source->hasText())
+                textCursor().insertText(source->text());
+            return;
+        }
+        QTextDocument incoming;
+        incoming.setHtml(source->html());
+        QList<int> pictures;
+        for (QTextBlock block = incoming.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().isImageFormat()) {
+                    for (int i = 0; i < fragment.length(); ++i)
+                        pictures.prepend(fragment.position() + i);
+                }
+            }
+        }
+        QTextCursor remover(&incoming);
+        for (int position : std::as_const(pictures)) {
+            remover.setPosition(position);
+            remover.setPosition(position + 1, QTextCursor::KeepAnchor);
+            remover.removeSelectedText();
+        }
+        textCursor().insertFragment(QTextDocumentFragment(&incoming));
+    }
+
+    int existingImages() const
+    {
+        int count = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                count += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+        }
+        return count;
+    }
+
+    int m_attachmentNumber = 0;
+};
+
+} // namespace
+
+TextDocumentWindowController::TextDocumentWindowController(TextDocument *document, QObject *parent)
+    : BaseDocumentWindowController(parent ? parent : document)
+{
+    setDocument(document);
+    connect(document, &TextDocument::textStorageReplaced, this,
+            &TextDocumentWindowController::syncInterfaceWithDocument);
+}
+
+TextDocumentWindowController::~TextDocumentWindowController() = default;
+
+TextDocument *TextDocumentWindowController::textDocument() const
+{
+    return qobject_cast<TextDocument *>(document());
+}
+
+QPlainTextEdit *TextDocumentWindowController::plainTextView() const
+{
+    return m_plainTextView;
+}
+
+QTextEdit *TextDocumentWindowController::richTextView() const
+{
+    return m_richTextView;
+}
+
+RichTextFormatBar *TextDocumentWindowController::formatBar() const
+{
+    return m_formatBar;
+}
+
+RichTextRuler *TextDocumentWindowController::ruler() const
+{
+    return m_ruler;
+}
+
+QWidget *TextDocumentWindowController::textView() const
+{
+    if (m_richTextView && m_richTextView->isVisibleTo(m_content))
+        return m_richTextView;
+    return m_plainTextView;
+}
+
+QMainWindow *TextDocumentWindowController::makeWindow()
+{
+    auto *window = new QMainWindow;
+    window->setObjectName(QStringLiteral("TextDocumentWindowController"));
+    window->resize(640, 480);
+    m_content = new QWidget(window);
+    m_layout = new QVBoxLayout(m_content);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_formatBar = new RichTextFormatBar(m_content);
+    m_ruler = new RichTextRuler(m_content);
+    m_layout->addWidget(m_formatBar);
+    m_layout->addWidget(m_ruler);
+    window->setCentralWidget(m_content);
+
+    auto *saveAs = new QAction(documentsText("Save As…"), window);
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    saveAs->setShortcutContext(Qt::WindowShortcut);
+    connect(saveAs, &QAction::triggered, this, &TextDocumentWindowController::saveDocumentAs);
+    window->addAction(saveAs);
+    connect(m_formatBar, &RichTextFormatBar::backgroundColorPicked, this,
+            &TextDocumentWindowController::backgroundColorPicked);
+    return window;
+}
+
+void TextDocumentWindowController::windowDidLoad()
+{
+    BaseDocumentWindowController::windowDidLoad();
+    syncInterfaceWithDocument();
+    const TextDocument *text = textDocument();
+    if (QWidget *view = textView())
+        view->setFocus();
+    const bool rich = text && text->isRichText();
+    m_ruler->setVisible(rich && settingIsOn(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
+    if (QToolBar *toolbar = window()->findChild<QToolBar *>(QStringLiteral("DocumentToolbar")))
+        toolbar->setVisible(settingIsOn(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey));
+}
+
+void TextDocumentWindowController::showRichText(bool rich)
+{
+    m_formatBar->setVisible(rich);
+    if (!rich)
+        m_ruler->setVisible(false);
+    if (m_richTextView)
+        m_richTextView->setVisible(rich);
+    if (m_plainTextView)
+        m_plainTextView->setVisible(!rich);
+}
+
+void TextDocumentWindowController::syncInterfaceWithDocument()
+{
+    TextDocument *text = textDocument();
+    if (!text || !m_content)
+        return;
+    QTextDocument *storage = text->textStorage();
+    const auto watchUndo = [this](QTextDocument *document) {
+        connect(document, &QTextDocument::undoAvailable, this,
+                &TextDocumentWindowController::validateToolbarItems, Qt::UniqueConnection);
+        connect(document, &QTextDocument::redoAvailable, this,
+                &TextDocumentWindowController::validateToolbarItems, Qt::UniqueConnection);
+    };
+    // A view of the other kind shows the text object the document let go.
+    if (text->isRichText())
+        delete m_plainTextView.data();
+    else
+        delete m_richTextView.data();
+    if (text->isRichText()) {
+        if (!m_richTextView) {
+            auto *view = new RichTextView(m_content);
+            view->setObjectName(QStringLiteral("richTextView"));
+            m_layout->addWidget(view, 1);
+            m_richTextView = view;
+        }
+        if (m_richTextView->document() != storage)
+            m_richTextView->setDocument(storage);
+        m_richTextView->setAcceptRichText(true);
+        static_cast<RichTextView *>(m_richTextView.data())->importsGraphics =
+            text->documentType() == QLatin1String(RTFDTextDocumentType);
+        const QColor background =
+            text->backgroundColor().isValid() ? text->backgroundColor() : QColor(Qt::white);
+        QPalette palette = m_richTextView->viewport()->palette();
+        palette.setColor(QPalette::Base, background);
+        m_richTextView->viewport()->setPalette(palette);
+        m_richTextView->setReadOnly(false);
+        m_formatBar->setTextEdit(m_richTextView);
+        m_formatBar->setBackgroundColorChangesAllowed(true);
+        m_ruler->setTextEdit(m_richTextView);
+    } else {
+        if (!m_plainTextView) {
+            m_plainTextView = new QPlainTextEdit(m_content);
+            m_plainTextView->setObjectName(QStringLiteral("plainTextView"));
+            m_layout->addWidget(m_plainTextView, 1);
+        }
+        if (m_plainTextView->document() != storage)
+            m_plainTextView->setDocument(storage);
+        m_formatBar->setTextEdit(nullptr);
+        m_formatBar->setBackgroundColorChangesAllowed(false);
+        m_ruler->setTextEdit(nullptr);
+    }
+    watchUndo(storage);
+    showRichText(text->isRichText());
+    validateToolbarItems();
+}
+
+void TextDocumentWindowController::backgroundColorPicked(const QColor &color)
+{
+    TextDocument *text = textDocument();
+    if (!text || !m_richTextView)
+        return;
+    QPalette palette = m_richTextView->viewport()->palette();
+    palette.setColor(QPalette::Base, color);
+    m_richTextView->viewport()->setPalette(palette);
+    text->setBackgroundColor(color);
+}
+
+void TextDocumentWindowController::undoAction()
+{
+    if (TextDocument *text = textDocument())
+        text->textStorage()->undo();
+    validateToolbarItems();
+}
+
+void TextDocumentWindowController::redoAction()
+{
+    if (TextDocument *text = textDocument())
+        text->textStorage()->redo();
+    validateToolbarItems();
+}
+
+bool TextDocumentWindowController::validateToolbarItem(QAction *item) const
+{
+    const TextDocument *text = textDocument();
+    if (item == undoToolbarItem())
+        return text && text->textStorage()->isUndoAvailable();
+    if (item == redoToolbarItem())
+        return text && text->textStorage()->isRedoAvailable();
+    return BaseDocumentWindowController::validateToolbarItem(item);
+}
+
+bool TextDocumentWindowController::hasTextAttachments() const
+{
+    const TextDocument *text = textDocument();
+    if (!text)
+        return false;
+    const QTextDocument *storage = text->textStorage();
+    for (QTextBlock block = storage->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                return true;
+        }
+    }
+    return false;
+}
+
+void TextDocumentWindowController::breakUndoCoalescing()
+{
+    // The text joins typing into the last undo step only while it counts as modified.
+    if (TextDocument *text = textDocument())
+        text->textStorage()->setModified(false);
+}
+
+void TextDocumentWindowController::saveDocumentAs()
+{
+    TextDocument *text = textDocument();
+    if (!text)
+        return;
+    const QStringList types = text->writableTypesForSaveOperation(TextDocument::SaveAsOperation);
+    const QMimeDatabase db;
+    QStringList filters;
+    for (const QString &type : types) {
+        QString suffix = type == QLatin1String(RTFDType)
+            ? QStringLiteral("rtfd")
+            : db.mimeTypeForName(type).preferredSuffix();
+        const QString name = type == QLatin1String(RTFDType)
+            ? documentsText("Rich Text with Attachments (RTFD)")
+            : (type == QLatin1String(RTFType) ? documentsText("Rich Text (RTF)")
+                                              : documentsText("Plain Text"));
+        filters.append(QStringLiteral("%1 (*.%2)").arg(name, suffix));
+    }
+    QString chosenFilter;
+    QString path =
+        QFileDialog::getSaveFileName(window(), documentsText("Save As"), text->displayName(),
+                                     filters.join(QLatin1String(";;")), &chosenFilter);
+    if (path.isEmpty())
+        return;
+    const qsizetype index = std::max<qsizetype>(0, filters.indexOf(chosenFilter));
+    platform::Error error;
+    if (!text->saveToURLOfType(QUrl::fromLocalFile(path), types.value(index), &error)) {
+        platform::beep();
+        platform::Alert::presentError(error, window());
+    }
+}

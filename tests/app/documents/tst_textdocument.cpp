@@ -1,0 +1,705 @@
+// The text editor: plain text written back exactly as read, rich text with its page facts and
+// background colour, the types Save As offers, the window's bars and drops, undo through the text,
+// untitled documents and consent before a lossy file is written over.
+#include "documents/DocumentController.h"
+#include "documents/DocumentVersions.h"
+#include "documents/RichTextFormatBar.h"
+#include "documents/RichTextRuler.h"
+#include "documents/RichTextSnapshot.h"
+#include "documents/TextDocument.h"
+#include "documents/TextDocumentWindowController.h"
+
+#include "filemanager/model/LHUserDefaults.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Sound.h"
+#include "platform/text/RichTextCodec.h"
+#include "platform/text/RichTextPackage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <QTextTable>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+// A page of RTF with the page facts a word processor writes.
+const QByteArray PageRTF = "{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1440\\margr1800"
+                           "\\margt720\\margb1080 Hello page.\\par}";
+
+// Answers every alert with the button of the given title.
+struct AlertAnswer
+{
+    explicit AlertAnswer(const QString &title)
+    {
+        platform::Alert::setResponder([title](const platform::Alert &alert) {
+            return int(platform::Alert::FirstButtonReturn +
+                       std::max<qsizetype>(0, alert.buttonTitles().indexOf(title)));
+        });
+    }
+    ~AlertAnswer() { platform::Alert::setResponder({}); }
+};
+
+} // namespace
+
+class TestTextDocument : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void richTextSnapshotWritesTheSameText();
+    void plainTextRoundTrips_data();
+    void plainTextRoundTrips();
+    void richTextDefaultsAndPageFactsSurviveSave();
+    void backgroundColourIsSavedAndReadBack();
+    void saveAsTypes_data();
+    void saveAsTypes();
+    void plainDocumentSavedAsRTFKeepsItsEdits();
+    void window_data();
+    void window();
+    void rulerMarkersChangeTheParagraph();
+    void formatBarFollowsAndSetsTheText();
+    void undoFollowsTheTextAndSaveStartsANewStep();
+    void untitledRTFDocument();
+    void untitledDocumentsSaveAsTheirKind_data();
+    void untitledDocumentsSaveAsTheirKind();
+    void lossyFileIsWrittenOverOnlyWithConsent_data();
+    void lossyFileIsWrittenOverOnlyWithConsent();
+
+private:
+    TextDocument *open(const QString &path);
+    QString makeFile(const QString &name, const QByteArray &data);
+    static void typeAtEnd(TextDocument *document, const QString &text);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QBDocumentController> m_controller;
+    QStringList m_alerts;
+    int m_beeps = 0;
+};
+
+void TestTextDocument::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestTextDocument::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_controller = std::make_unique<QBDocumentController>();
+    m_controller->registerDocumentClass(
+        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new TextDocument; });
+    LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
+    defaults->setBoolForKey(
+        true, QString::fromLatin1(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
+    defaults->setBoolForKey(
+        true, QString::fromLatin1(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey));
+    m_alerts.clear();
+    m_beeps = 0;
+    platform::setBeepHandlerForTesting([this] { ++m_beeps; });
+}
+
+void TestTextDocument::cleanup()
+{
+    platform::Alert::setResponder({});
+    platform::setBeepHandlerForTesting({});
+    m_controller.reset();
+    QDir(DocumentVersions::versionsFolder()).removeRecursively();
+    m_dir.reset();
+}
+
+QString TestTextDocument::makeFile(const QString &name, const QByteArray &data)
+{
+    const QString path = m_dir->filePath(name);
+    if (!writeFile(path, data))
+        return {};
+    return path;
+}
+
+TextDocument *TestTextDocument::open(const QString &path)
+{
+    TextDocument *opened = nullptr;
+    m_controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), true, [&](Document *document, bool, const platform::Error &) {
+            opened = qobject_cast<TextDocument *>(document);
+        });
+    return opened;
+}
+
+void TestTextDocument::typeAtEnd(TextDocument *document, const QString &text)
+{
+    QWidget *view = document->textWindowController()->textView();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(view))
+        plain->moveCursor(QTextCursor::End);
+    else if (auto *rich = qobject_cast<QTextEdit *>(view))
+        rich->moveCursor(QTextCursor::End);
+    // Key events carry the characters, as a keyboard layout would give them.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &release);
+    }
+}
+
+void TestTextDocument::richTextSnapshotWritesTheSameText()
+{
+    // Runs, paragraph formats, a list whose items are apart, and a picture.
+    QTextDocument text;
+    QTextCursor cursor(&text);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Plain and "));
+    cursor.insertText(QStringLiteral("bold"), bold);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    centred.setLeftMargin(30);
+    cursor.insertBlock(centred);
+    cursor.insertText(QStringLiteral("Centred, with a line\u2028break"));
+    cursor.insertBlock(QTextBlockFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    QTextList *list = cursor.createList(bullets);
+    cursor.insertText(QStringLiteral("first item"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("between"));
+    cursor.insertBlock(QTextBlockFormat());
+    list->add(cursor.block());
+    cursor.insertText(QStringLiteral("second item "));
+    QImage image(5, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    text.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("red.png")), image);
+    cursor.insertImage(QStringLiteral("red.png"));
+
+    const std::optional<RichTextSnapshot> snapshot = RichTextSnapshot::take(text);
+    QVERIFY(snapshot);
+    const std::unique_ptr<QTextDocument> copy = snapshot->makeDocument();
+    QList<platform::RTFDAttachment> originalPictures;
+    QList<platform::RTFDAttachment> copiedPictures;
+    QCOMPARE(platform::writeRTF(*copy, &copiedPictures),
+             platform::writeRTF(text, &originalPictures));
+    QCOMPARE(copiedPictures.size(), 1);
+    QCOMPARE(copiedPictures.first().data, originalPictures.first().data);
+
+    // A table is not carried: the caller writes such text itself.
+    cursor.insertTable(2, 2);
+    QVERIFY(!RichTextSnapshot::take(text));
+}
+
+void TestTextDocument::plainTextRoundTrips_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("typedBytes"); // "é" as the file's encoding writes it
+    QTest::addColumn<quint32>("encoding");
+
+    const QString text = QStringLiteral("Grüße, café\nzweite Zeile\n");
+    const QString typed = QStringLiteral("é");
+    QTest::newRow("UTF-8") << text.toUtf8() << typed.toUtf8() << StringEncoding::UTF8;
+    QTest::newRow("UTF-8 with mark")
+        << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << typed.toUtf8() << StringEncoding::UTF8;
+    QTest::newRow("UTF-16 LE with mark")
+        << QByteArray("\xFF\xFE") + encoded(text, QStringConverter::Utf16LE)
+        << encoded(typed, QStringConverter::Utf16LE) << StringEncoding::Unicode;
+    QTest::newRow("UTF-16 BE with mark")
+        << QByteArray("\xFE\xFF") + encoded(text, QStringConverter::Utf16BE)
+        << encoded(typed, QStringConverter::Utf16BE) << StringEncoding::Unicode;
+    QTest::newRow("UTF-32 LE with mark")
+        << QByteArray("\xFF\xFE\x00\x00", 4) + encoded(text, QStringConverter::Utf32LE)
+        << encoded(typed, QStringConverter::Utf32LE) << StringEncoding::UTF32;
+    QByteArray latin1;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        latin1.append(char(byte));
+    QTest::newRow("Latin-1 bytes 0x80-0xFF") << QByteArray("upper half: ") + latin1 + "\n"
+                                             << QByteArray("\xE9") << StringEncoding::ISOLatin1;
+    QTest::newRow("CRLF") << QByteArray("one\r\ntwo\r\n") << typed.toUtf8() << StringEncoding::UTF8;
+    QTest::newRow("CR") << QByteArray("one\rtwo\r") << typed.toUtf8() << StringEncoding::UTF8;
+}
+
+void TestTextDocument::plainTextRoundTrips()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, typedBytes);
+    QFETCH(quint32, encoding);
+
+    const QString path = makeFile(QStringLiteral("text.txt"), bytes);
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QVERIFY(!document->isRichText());
+    QCOMPARE(document->stringEncoding(), encoding);
+    QVERIFY2(document->loss().isEmpty(), qPrintable(document->loss()));
+
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QCOMPARE(contents(path), bytes);
+
+    typeAtEnd(document, QStringLiteral("é"));
+    QVERIFY(document->isDocumentEdited());
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QCOMPARE(contents(path), bytes + typedBytes);
+}
+
+void TestTextDocument::richTextDefaultsAndPageFactsSurviveSave()
+{
+    const QString bare = makeFile(QStringLiteral("bare.rtf"), "{\\rtf1\\ansi Hello.\\par}");
+    TextDocument *plainPage = open(bare);
+    QVERIFY(plainPage);
+    QVERIFY(plainPage->isRichText());
+    QCOMPARE(plainPage->documentType(), QString::fromLatin1(RTFTextDocumentType));
+    QCOMPARE(plainPage->viewZoom(), 100.0);
+    QCOMPARE(plainPage->viewSize(), QSizeF(480, 400));
+
+    const QString path = makeFile(QStringLiteral("page.rtf"), PageRTF);
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QCOMPARE(document->richTextLeftMargin(), 72);
+    QCOMPARE(document->richTextRightMargin(), 90);
+    QCOMPARE(document->richTextTopMargin(), 36);
+    QCOMPARE(document->richTextBottomMargin(), 54);
+    const QSizeF paper = document->paperSize();
+    QVERIFY(qAbs(paper.width() - 595.3) < 0.1 && qAbs(paper.height() - 841.9) < 0.1);
+    typeAtEnd(document, QStringLiteral(" More."));
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+
+    QTextDocument reread;
+    const platform::RichTextReadResult read = platform::readRTF(contents(path), &reread);
+    QVERIFY(read.ok);
+    QVERIFY(reread.toPlainText().contains(QLatin1String("More.")));
+    QCOMPARE(read.attributes.leftMargin, std::optional<double>(72));
+    QCOMPARE(read.attributes.rightMargin, std::optional<double>(90));
+    QCOMPARE(read.attributes.topMargin, std::optional<double>(36));
+    QCOMPARE(read.attributes.bottomMargin, std::optional<double>(54));
+    QVERIFY(read.attributes.paperSize);
+    QVERIFY(qAbs(read.attributes.paperSize->width() - paper.width()) < 0.1);
+    QVERIFY(qAbs(read.attributes.paperSize->height() - paper.height()) < 0.1);
+}
+
+void TestTextDocument::backgroundColourIsSavedAndReadBack()
+{
+    const QString path = makeFile(QStringLiteral("colour.rtf"), PageRTF);
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    const QColor picked(0x33, 0x99, 0xcc);
+    Q_EMIT controller->formatBar()->backgroundColorPicked(picked);
+    QCOMPARE(document->backgroundColor(), picked);
+    QCOMPARE(controller->richTextView()->viewport()->palette().color(QPalette::Base), picked);
+    QVERIFY(document->isDocumentEdited());
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    document->close();
+    QTRY_VERIFY(m_controller->documents().isEmpty());
+
+    TextDocument *reopened = open(path);
+    QVERIFY(reopened);
+    QCOMPARE(reopened->backgroundColor(), picked);
+    QCOMPARE(reopened->textWindowController()->richTextView()->viewport()->palette().color(
+                 QPalette::Base),
+             picked);
+}
+
+void TestTextDocument::saveAsTypes_data()
+{
+    QTest::addColumn<QString>("kind"); // "rtfd with picture", "rtfd", "rtf", "plain"
+    QTest::addColumn<QStringList>("types");
+    const QStringList inherited {PlainTextType, RTFType, RTFDType};
+    QTest::newRow("rich text with an attachment") << "rtfd with picture" << QStringList {RTFDType};
+    QTest::newRow("rich text without one") << "rtf" << QStringList {RTFDType, RTFType};
+    QTest::newRow("plain text") << "plain" << inherited;
+}
+
+void TestTextDocument::saveAsTypes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, types);
+    TextDocument *document = nullptr;
+    if (kind == QLatin1String("plain")) {
+        document = open(makeFile(QStringLiteral("a.txt"), "text\n"));
+    } else {
+        document = open(makeFile(QStringLiteral("a.rtf"), "{\\rtf1\\ansi text}"));
+    }
+    QVERIFY(document);
+    if (kind == QLatin1String("rtfd with picture")) {
+        QTextCursor cursor(document->textStorage());
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        document->textStorage()->addResource(QTextDocument::ImageResource,
+                                             QUrl(QStringLiteral("pic.png")), image);
+        cursor.insertImage(QStringLiteral("pic.png"));
+        QVERIFY(document->textWindowController()->hasTextAttachments());
+    }
+    QCOMPARE(document->writableTypesForSaveOperation(TextDocument::SaveAsOperation), types);
+}
+
+void TestTextDocument::plainDocumentSavedAsRTFKeepsItsEdits()
+{
+    TextDocument *document = open(makeFile(QStringLiteral("notes.txt"), "first line\n"));
+    QVERIFY(document);
+    typeAtEnd(document, QStringLiteral("typed after opening"));
+    const QString target = m_dir->filePath(QStringLiteral("notes.rtf"));
+    platform::Error error;
+    QVERIFY2(document->saveToURLOfType(QUrl::fromLocalFile(target), QString::fromLatin1(RTFType),
+                                       &error),
+             qPrintable(error.localizedDescription()));
+    QTextDocument reread;
+    QVERIFY(platform::readRTF(contents(target), &reread).ok);
+    QCOMPARE(reread.toPlainText(), QStringLiteral("first line\ntyped after opening"));
+    QCOMPARE(document->fileURL(), QUrl::fromLocalFile(target));
+    QVERIFY(document->isRichText());
+    QVERIFY(!document->isDocumentEdited());
+    // The window now edits it as rich text.
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(!controller->plainTextView());
+    QCOMPARE(controller->richTextView()->document(), document->textStorage());
+    QVERIFY(controller->formatBar()->isVisible());
+    typeAtEnd(document, QStringLiteral(" and more"));
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QVERIFY(platform::readRTF(contents(target), &reread).ok);
+    QCOMPARE(reread.toPlainText(), QStringLiteral("first line\ntyped after opening and more"));
+}
+
+void TestTextDocument::window_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("toolbarSetting");
+    QTest::addColumn<bool>("rulerSetting");
+    QTest::addColumn<bool>("hasRuler");
+    QTest::addColumn<bool>("hasFormatBar");
+    QTest::addColumn<bool>("hasToolbar");
+    QTest::addColumn<bool>("takesImageDrop");
+    const QByteArray rtf = "{\\rtf1\\ansi rich}";
+    QTest::newRow("plain text") << "a.txt" << QByteArray("plain\n") << true << true << false
+                                << false << true << false;
+    QTest::newRow("RTF") << "a.rtf" << rtf << true << true << true << true << true << false;
+    QTest::newRow("RTF, ruler setting off")
+        << "a.rtf" << rtf << true << false << false << true << true << false;
+    QTest::newRow("RTFD") << "a.rtfd" << QByteArray() << true << true << true << true << true
+                          << true;
+    QTest::newRow("plain text, toolbar setting off")
+        << "a.txt" << QByteArray("plain\n") << false << true << false << false << false << false;
+}
+
+void TestTextDocument::window()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, toolbarSetting);
+    QFETCH(bool, rulerSetting);
+    QFETCH(bool, hasRuler);
+    QFETCH(bool, hasFormatBar);
+    QFETCH(bool, hasToolbar);
+    QFETCH(bool, takesImageDrop);
+
+    LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
+    defaults->setBoolForKey(
+        toolbarSetting,
+        QString::fromLatin1(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey));
+    defaults->setBoolForKey(
+        rulerSetting, QString::fromLatin1(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey));
+    QString path;
+    if (name.endsWith(QLatin1String(".rtfd"))) {
+        QTextDocument text;
+        text.setPlainText(QStringLiteral("package"));
+        path = m_dir->filePath(name);
+        QCOMPARE(platform::writeRTFD(text, path), 0);
+    } else {
+        path = makeFile(name, bytes);
+    }
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QMainWindow *window = controller->window();
+    QVERIFY(window->isVisible());
+    QCOMPARE(controller->ruler()->isVisible(), hasRuler);
+    QCOMPARE(controller->formatBar()->isVisible(), hasFormatBar);
+    QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("DocumentToolbar"))->isVisible(),
+             hasToolbar);
+
+    QMimeData mime;
+    QImage image(6, 6, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    mime.setImageData(image);
+    auto *scrollArea = qobject_cast<QAbstractScrollArea *>(controller->textView());
+    QVERIFY(scrollArea);
+    QWidget *viewport = scrollArea->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(controller->hasTextAttachments(), takesImageDrop);
+    // Formatted text pasted into a rich window keeps its formatting; its pictures only where
+    // the window takes them.
+    if (controller->richTextView() && !takesImageDrop) {
+        QMimeData page;
+        page.setHtml(QStringLiteral("<p><b>pasted</b><img src=\"data:image/png;base64,\"></p>"));
+        page.setText(QStringLiteral("pasted"));
+        page.setImageData(image);
+        QTextEdit *view = controller->richTextView();
+        view->moveCursor(QTextCursor::End);
+        view->insertPlainText(QStringLiteral(" "));
+        QDragEnterEvent enterPage(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enterPage);
+        QVERIFY(enterPage.isAccepted());
+        QDropEvent pasted(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &pasted);
+        QVERIFY(document->plainText().contains(QLatin1String("pasted")));
+        QVERIFY(!controller->hasTextAttachments());
+        QTextCursor pastedWord = document->textStorage()->find(QStringLiteral("pasted"));
+        QCOMPARE(pastedWord.charFormat().fontWeight(), int(QFont::Bold));
+    }
+    if (takesImageDrop) {
+        // The picture is written into the package beside its text.
+        platform::Error error;
+        QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+        QStringList files = QDir(path).entryList(QDir::Files);
+        QVERIFY(files.removeAll(QString::fromLatin1(platform::RTFDTextFileName)) == 1);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(!QImage(path + QLatin1Char('/') + files.first()).isNull());
+        // A duplicate keeps the picture and the kind.
+        auto *duplicate = qobject_cast<TextDocument *>(document->duplicateDocument(&error));
+        QVERIFY2(duplicate, qPrintable(error.localizedDescription()));
+        QCOMPARE(duplicate->documentType(), QString::fromLatin1(RTFDTextDocumentType));
+        QVERIFY(duplicate->textWindowController()->hasTextAttachments());
+    }
+}
+
+void TestTextDocument::rulerMarkersChangeTheParagraph()
+{
+    TextDocument *document = open(makeFile(QStringLiteral("ruler.rtf"), PageRTF));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    RichTextRuler *ruler = controller->ruler();
+    QVERIFY(ruler->isVisible());
+    QTextEdit *view = controller->richTextView();
+    const auto mouse = [ruler](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, ruler->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(ruler, &event);
+    };
+    const qreal lower = ruler->height() - 3;
+    const qreal upper = 3;
+
+    // The left indent moves; the first line keeps its place.
+    const qreal left = ruler->positionOf(RichTextRuler::Marker::LeftIndent);
+    mouse(QEvent::MouseButtonPress, {left, lower});
+    mouse(QEvent::MouseMove, {left + 20, lower});
+    mouse(QEvent::MouseButtonRelease, {left + 40, lower});
+    QCOMPARE(view->textCursor().blockFormat().leftMargin(), 40.0);
+    QCOMPARE(view->textCursor().blockFormat().textIndent(), -40.0);
+    QVERIFY(document->isDocumentEdited());
+
+    // A click on the scale adds a tab stop; dragging it off the ruler removes it.
+    const qreal tabAt = ruler->positionOf(RichTextRuler::Marker::LeftIndent) + 100;
+    mouse(QEvent::MouseButtonPress, {tabAt, upper});
+    mouse(QEvent::MouseButtonRelease, {tabAt, upper});
+    QCOMPARE(view->textCursor().blockFormat().tabPositions().size(), 1);
+    QCOMPARE(view->textCursor().blockFormat().tabPositions().first().position, 140.0);
+    mouse(QEvent::MouseButtonPress, {tabAt, upper});
+    mouse(QEvent::MouseMove, {tabAt, ruler->height() + 40.0});
+    mouse(QEvent::MouseButtonRelease, {tabAt, ruler->height() + 40.0});
+    QVERIFY(view->textCursor().blockFormat().tabPositions().isEmpty());
+}
+
+void TestTextDocument::formatBarFollowsAndSetsTheText()
+{
+    TextDocument *document =
+        open(makeFile(QStringLiteral("format.rtf"), "{\\rtf1\\ansi plain {\\b strong} end}"));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QTextEdit *view = controller->richTextView();
+    auto *bold = controller->formatBar()->findChild<QToolButton *>(QStringLiteral("bold"));
+    QVERIFY(bold);
+
+    // The bar shows the format at the insertion point.
+    QTextCursor cursor = document->textStorage()->find(QStringLiteral("strong"));
+    cursor.clearSelection();
+    view->setTextCursor(cursor);
+    QVERIFY(bold->isChecked());
+    cursor = document->textStorage()->find(QStringLiteral("plain"));
+    view->setTextCursor(cursor);
+    QVERIFY(!bold->isChecked());
+
+    // And sets it on the selection.
+    bold->click();
+    QCOMPARE(document->textStorage()->find(QStringLiteral("plain")).charFormat().fontWeight(),
+             int(QFont::Bold));
+    QCOMPARE(document->textStorage()->find(QStringLiteral("end")).charFormat().fontWeight(),
+             int(QFont::Normal));
+    QVERIFY(document->isDocumentEdited());
+}
+
+void TestTextDocument::undoFollowsTheTextAndSaveStartsANewStep()
+{
+    TextDocument *document = open(makeFile(QStringLiteral("undo.txt"), ""));
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(!controller->undoToolbarItem()->isEnabled());
+    QVERIFY(!controller->redoToolbarItem()->isEnabled());
+
+    typeAtEnd(document, QStringLiteral("ab"));
+    QVERIFY(controller->undoToolbarItem()->isEnabled());
+    QVERIFY(!controller->redoToolbarItem()->isEnabled());
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    typeAtEnd(document, QStringLiteral("cd"));
+    controller->undoToolbarItem()->trigger();
+    QCOMPARE(document->plainText(), QStringLiteral("ab"));
+    QVERIFY(controller->redoToolbarItem()->isEnabled());
+    controller->redoToolbarItem()->trigger();
+    QCOMPARE(document->plainText(), QStringLiteral("abcd"));
+    QVERIFY(!controller->redoToolbarItem()->isEnabled());
+}
+
+void TestTextDocument::untitledRTFDocument()
+{
+    m_controller->makeUntitledRTFTextDocument();
+    QCOMPARE(m_controller->documents().size(), 1);
+    auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
+    QVERIFY(document);
+    QVERIFY(document->isRichText());
+    QVERIFY(document->isBrandNewDocument());
+    QCOMPARE(document->documentType(), QString::fromLatin1(RTFTextDocumentType));
+    QCOMPARE(document->backgroundColor(), QColor(Qt::white));
+    QCOMPARE(document->stringEncoding(), 0u);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(controller->richTextView());
+    QCOMPARE(controller->richTextView()->viewport()->palette().color(QPalette::Base),
+             QColor(Qt::white));
+}
+
+void TestTextDocument::untitledDocumentsSaveAsTheirKind_data()
+{
+    QTest::addColumn<int>("kind"); // 0 plain, 1 RTF, 2 RTFD
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain text, as UTF-8") << 0 << "new.txt";
+    QTest::newRow("RTF") << 1 << "new.rtf";
+    QTest::newRow("RTFD, as a package") << 2 << "new.rtfd";
+}
+
+void TestTextDocument::untitledDocumentsSaveAsTheirKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    if (kind == 0)
+        m_controller->makeUntitledPlainTextDocument();
+    else if (kind == 1)
+        m_controller->makeUntitledRTFTextDocument();
+    else
+        m_controller->makeUntitledRTFDTextDocument();
+    QCOMPARE(m_controller->documents().size(), 1);
+    auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
+    QVERIFY(document);
+    typeAtEnd(document, QStringLiteral("Grüße"));
+    const QString path = m_dir->filePath(name);
+    m_controller->setSaveLocationProvider([&](Document *) { return QUrl::fromLocalFile(path); });
+    AlertAnswer save(QStringLiteral("Save…"));
+    QVERIFY(document->canClose());
+    QCOMPARE(document->fileURL(), QUrl::fromLocalFile(path));
+    QTextDocument reread;
+    if (kind == 0) {
+        QCOMPARE(contents(path), QStringLiteral("Grüße").toUtf8());
+    } else if (kind == 1) {
+        QVERIFY(platform::readRTF(contents(path), &reread).ok);
+        QCOMPARE(reread.toPlainText(), QStringLiteral("Grüße"));
+    } else {
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(platform::readRTFD(path, &reread).ok);
+        QCOMPARE(reread.toPlainText(), QStringLiteral("Grüße"));
+    }
+}
+
+void TestTextDocument::lossyFileIsWrittenOverOnlyWithConsent_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("not answered") << QString();
+    QTest::newRow("Save a Copy…") << QStringLiteral("Save a Copy…");
+    QTest::newRow("Overwrite") << QStringLiteral("Overwrite");
+}
+
+void TestTextDocument::lossyFileIsWrittenOverOnlyWithConsent()
+{
+    QFETCH(QString, answer);
+    const QByteArray original = "{\\rtf1\\ansi Body text{\\footnote A footnote.} ends here.\\par}";
+    const QString path = makeFile(QStringLiteral("footnote.rtf"), original);
+    const QString copy = m_dir->filePath(QStringLiteral("footnote copy.rtf"));
+    m_controller->setSaveLocationProvider([&](Document *) { return QUrl::fromLocalFile(copy); });
+    platform::Alert::setResponder([&](const platform::Alert &alert) {
+        m_alerts.append(alert.messageText());
+        if (answer.isEmpty())
+            return int(platform::Alert::Aborted);
+        return int(platform::Alert::FirstButtonReturn + alert.buttonTitles().indexOf(answer));
+    });
+
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QVERIFY(!document->loss().isEmpty());
+    document->setAutosaveDelay(10ms);
+    typeAtEnd(document, QStringLiteral(" Edited."));
+    QTRY_COMPARE(m_alerts.size(), 1);
+    QVERIFY(m_alerts.first().contains(QLatin1String("footnote.rtf")));
+
+    if (answer.isEmpty()) {
+        // The question went away unanswered: the file stays, the edits stay in the window.
+        QTRY_COMPARE(document->overwriteConsent(), TextDocument::Consent::Undecided);
+        QCOMPARE(contents(path), original);
+        QVERIFY(document->isDocumentEdited());
+    } else if (answer == QLatin1String("Overwrite")) {
+        QTRY_VERIFY(contents(path).contains("Edited."));
+        QTRY_VERIFY(!document->isDocumentEdited());
+        QCOMPARE(m_alerts.size(), 1);
+    } else {
+        QTRY_VERIFY(contents(copy).contains("Edited."));
+        QCOMPARE(contents(path), original);
+        QCOMPARE(document->fileURL(), QUrl::fromLocalFile(copy));
+        QVERIFY(!document->isDocumentEdited());
+    }
+}
+
+QTEST_MAIN(TestTextDocument)
+#include "tst_textdocument.moc"
