@@ -783,6 +783,12 @@ ImageDocumentWindowController *ImageDocument::imageWindowController() const
         : qobject_cast<ImageDocumentWindowController *>(controllers.first());
 }
 
+void ImageDocument::printDocument()
+{
+    if (ImageDocumentWindowController *controller = imageWindowController())
+        controller->printImage();
+}
+
 void ImageDocument::doDisassociateDocumentWithFileURLForImportType()
 {
     setFileURL(QUrl());
@@ -982,7 +988,8 @@ QByteArray ImageDocument::dataOfType(const QString &type, platform::Error *error
         return {};
     // What the window shows is the document's content; without a window, the picture read.
     const ImageDocumentWindowController *window = imageWindowController();
-    const QImage shown = window && !window->image().isNull() ? window->image() : m_mainImage;
+    const QImage turned = window ? window->imageWithRotationApplied() : QImage();
+    const QImage shown = !turned.isNull() ? turned : m_mainImage;
     if (shown.isNull())
         return {};
     const ImageProperties &properties = m_imageProperties;

@@ -71,7 +71,8 @@ public:
     void makeWindowControllers() override;
     bool readFromData(const QByteArray &data, const QString &type, platform::Error *error) override;
     QByteArray dataOfType(const QString &type, platform::Error *error) const override;
-    bool canPrintDocument() const override { return false; }
+    bool canPrintDocument() const override { return true; }
+    void printDocument() override;
 
     // Decodes the first picture of the source into the main image.
     bool attemptToInstantiateInitialImageFromSource(std::unique_ptr<ImageSource> source);
@@ -85,6 +86,8 @@ public:
     QImage createInitialImageFromDocument() const { return m_mainImage; }
 
     ImageProperties imageProperties() const { return m_imageProperties; }
+    // What an edit of the window brings with its picture.
+    void setImageProperties(const ImageProperties &properties) { m_imageProperties = properties; }
     ImageDocumentWindowController *imageWindowController() const;
 
     // The size a drawing without one of its own takes from its shapes.
