@@ -135,9 +135,11 @@ void ImageView::setSelectionFromViewportRect(const QRect &rect)
     if (!invertible || m_image.isNull())
         return;
     const QRectF mapped = back.mapRect(QRectF(rect.normalized()));
-    m_selection = QRect(QPoint(qRound(mapped.left()), qRound(mapped.top())),
-                        QPoint(qRound(mapped.right()) - 1, qRound(mapped.bottom()) - 1))
-                      .intersected(m_image.rect());
+    const QPoint corner(qRound(mapped.left()), qRound(mapped.top()));
+    m_selection =
+        QRect(corner,
+              QSize(qRound(mapped.right()) - corner.x(), qRound(mapped.bottom()) - corner.y()))
+            .intersected(m_image.rect());
     updateRubberBand();
 }
 
@@ -288,7 +290,10 @@ void ImageView::mouseMoveEvent(QMouseEvent *event)
         horizontalScrollBar()->setValue(m_pressScroll.x() - moved.x());
         verticalScrollBar()->setValue(m_pressScroll.y() - moved.y());
     } else {
-        setSelectionFromViewportRect(QRect(m_pressPosition, position).normalized());
+        setSelectionFromViewportRect(
+            QRect(m_pressPosition,
+                  QSize(position.x() - m_pressPosition.x(), position.y() - m_pressPosition.y()))
+                .normalized());
     }
     event->accept();
 }
