@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
@@ -40,7 +41,7 @@ ImageView::ImageView(QWidget *parent)
 void ImageView::setImage(const QImage &image)
 {
     m_image = image;
-    m_pixmap = QPixmap();
+    m_turned = QImage();
     if (!m_selection.isNull())
         m_selection = m_selection.intersected(m_image.rect());
     updateScrollBars();
@@ -61,7 +62,7 @@ void ImageView::setRotationQuarterTurns(int turns)
     if (turns == m_quarterTurns)
         return;
     m_quarterTurns = turns;
-    m_pixmap = QPixmap();
+    m_turned = QImage();
     updateScrollBars();
     updateRubberBand();
     viewport()->update();
@@ -242,17 +243,23 @@ void ImageView::updateCursor()
     }
 }
 
-void ImageView::paintEvent(QPaintEvent *)
+void ImageView::paintEvent(QPaintEvent *event)
 {
     if (m_image.isNull())
         return;
-    if (m_pixmap.isNull())
-        m_pixmap = QPixmap::fromImage(imageWithRotationApplied());
+    // Unturned, the picture itself is drawn; turned, a turned copy made once for all paints.
+    if (m_quarterTurns != 0 && m_turned.isNull())
+        m_turned = imageWithRotationApplied();
+    const QImage &shown = m_quarterTurns != 0 ? m_turned : m_image;
+    const QRectF target = imageToViewportTransform().mapRect(QRectF(m_image.rect()));
+    // Only the exposed part is scaled and drawn.
+    const QRectF visible = target.intersected(QRectF(event->rect()));
+    if (visible.isEmpty())
+        return;
+    const QRectF source((visible.topLeft() - target.topLeft()) / m_zoom, visible.size() / m_zoom);
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 1.0);
-    // The turned picture's place on the screen, scaled; the pixmap is already turned.
-    const QRectF target = imageToViewportTransform().mapRect(QRectF(m_image.rect()));
-    painter.drawPixmap(target, m_pixmap, QRectF(m_pixmap.rect()));
+    painter.drawImage(visible, shown, source);
 }
 
 void ImageView::resizeEvent(QResizeEvent *event)

@@ -1,12 +1,11 @@
 // The picture of an image window: scrolls, zooms and turns in whole quarter turns (so that four
 // turns give exactly the picture it started with), and lets the user pan, crop or select with a
-// rubber band. The screen copy is made lazily, when the view paints, so that replacing a large
-// picture costs nothing until it is shown.
+// rubber band. Only the exposed part of the picture is drawn, and a turned copy is made lazily,
+// when the view paints, so that replacing a large picture costs nothing until it is shown.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 
@@ -85,7 +84,7 @@ private:
 
     QImage m_image;
     // The turned picture for the screen, made at the next paint.
-    mutable QPixmap m_pixmap;
+    QImage m_turned;
     int m_quarterTurns = 0;
     qreal m_zoom = 1.0;
     ToolMode m_toolMode = ToolMode::Move;
