@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -94,5 +95,9 @@ int main(int argc, char **argv)
     });
     std::printf("imageedit-snapshot: PNG file complete %.3fms after the edit began\n", complete);
     bench::report("imageedit", ours, baseline, "ms");
+    // The snapshots go with the window, before the scratch folder does.
+    const QString folder = window->snapshotFolder();
+    document->close();
+    fixtures::waitUntil([&] { return !QFileInfo::exists(folder); });
     return 0;
 }

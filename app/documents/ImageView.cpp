@@ -203,7 +203,9 @@ QTransform ImageView::imageToViewportTransform() const
 
 void ImageView::updateScrollBars()
 {
-    const QSizeF shown = shownSize();
+    // A picture fitted to the view may come out a hair larger in floating point: no scroll bar
+    // for that.
+    const QSizeF shown = shownSize() - QSizeF(0.01, 0.01);
     const QSize room = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(shown.width())) - room.width()));
     horizontalScrollBar()->setPageStep(room.width());
