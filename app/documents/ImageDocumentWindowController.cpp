@@ -61,22 +61,30 @@ ImageDocumentWindowController::~ImageDocumentWindowController()
 {
     if (Document *owner = document())
         owner->undoManager()->removeAllActionsWithTarget(this);
-    // The files and their folder go once the writes queued for them are done, off the main
-    // thread; what a quit cuts short is removed at the next start.
-    if (m_snapshotQueue || !m_snapshotFolder.isEmpty()) {
-        std::thread([queue = std::move(m_snapshotQueue), folder = m_snapshotFolder,
-                     files = m_temporaryImageFilesFromUndoRedoToClear]() mutable {
-            if (queue) {
-                queue->cancelAllOperations();
-                queue->waitUntilAllOperationsAreFinished();
-                queue.reset();
-            }
-            for (const QString &file : files)
-                QFile::remove(file);
-            if (!folder.isEmpty())
-                platform::PrivateTemporaryFolder::removeFolder(folder);
-        }).detach();
+    if (!m_snapshotQueue && m_snapshotFolder.isEmpty())
+        return;
+    // Writes not started yet are not needed any more.
+    if (m_snapshotQueue)
+        m_snapshotQueue->cancelAllOperations();
+    const auto clear = [folder = m_snapshotFolder,
+                        files = m_temporaryImageFilesFromUndoRedoToClear] {
+        for (const QString &file : files)
+            QFile::remove(file);
+        if (!folder.isEmpty())
+            platform::PrivateTemporaryFolder::removeFolder(folder);
+    };
+    if (!m_snapshotQueue || m_snapshotQueue->operationCount() == 0) {
+        // A handful of files: gone before the window controller is.
+        clear();
+        return;
     }
+    // A write still runs: the files go once it is done, off the main thread. What a quit cuts
+    // short is removed at the next start.
+    std::thread([queue = std::move(m_snapshotQueue), clear]() mutable {
+        queue->waitUntilAllOperationsAreFinished();
+        queue.reset();
+        clear();
+    }).detach();
 }
 
 ImageDocument *ImageDocumentWindowController::imageDocument() const
@@ -260,9 +268,11 @@ void ImageDocumentWindowController::setImage(const QImage &image, const ImagePro
         return;
     const std::shared_ptr<ImageUndoBaggerObject> bagger = takeSnapshot();
     showImage(image, properties);
-    if (ImageDocument *owner = imageDocument())
+    if (ImageDocument *owner = imageDocument()) {
         owner->setImageProperties(properties);
-    registerImageChangedUndo(bagger);
+        registerImageChangedUndo(bagger);
+        owner->updateChangeCount(Document::ChangeDone);
+    }
 }
 
 void ImageDocumentWindowController::registerImageChangedUndo(
@@ -326,8 +336,10 @@ void ImageDocumentWindowController::rotateImageToolbarAction()
     const int previous = m_imageView->rotationAngle();
     turnTo(m_imageView->rotationQuarterTurns() + 1);
     registerRotationUndo(previous);
-    if (Document *owner = document())
+    if (Document *owner = document()) {
         owner->undoManager()->setActionName(documentsText("Image Rotation"));
+        owner->updateChangeCount(Document::ChangeDone);
+    }
 }
 
 void ImageDocumentWindowController::handleImageRotationChangeUndoWithRotationValue(int degrees)

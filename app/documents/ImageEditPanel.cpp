@@ -146,8 +146,13 @@ ImageEditPanel::ImageEditPanel(QWidget *parent)
 
 void ImageEditPanel::setDataSource(QObject *owner, ImageEditPanelDataSource *dataSource)
 {
+    if (m_owner)
+        disconnect(m_owner, nullptr, this, nullptr);
     m_owner = owner;
     m_dataSource = owner ? dataSource : nullptr;
+    // A window that goes takes its effects with it.
+    if (owner)
+        connect(owner, &QObject::destroyed, this, &ImageEditPanel::rebuild);
     rebuild();
 }
 

@@ -247,6 +247,7 @@ void TestImageWindow::turnsAreUndoneAndRedone()
     QVERIFY(controller);
     platform::UndoManager *undo = document->undoManager();
     controller->rotateImageToolbarAction();
+    QVERIFY(document->isDocumentEdited());
     waitForUndoGroup(document);
     controller->rotateImageToolbarAction();
     waitForUndoGroup(document);
@@ -259,6 +260,7 @@ void TestImageWindow::turnsAreUndoneAndRedone()
     undo->undo();
     QCOMPARE(controller->imageView()->rotationAngle(), 0);
     QVERIFY(!undo->canUndo());
+    QVERIFY(!document->isDocumentEdited());
     undo->redo();
     QCOMPARE(controller->imageView()->rotationAngle(), 90);
     undo->redo();
@@ -312,6 +314,7 @@ void TestImageWindow::effectUndoRedoAlternatesThroughSnapshotFiles()
     QVERIFY(ImageEditPanel::sharedImageEditPanel()->applyEffect(effect));
     const QImage edited = controller->image();
     QVERIFY(!samePixels(edited, original));
+    QVERIFY(document->isDocumentEdited());
     waitForUndoGroup(document);
     waitForSnapshots(controller);
 
@@ -338,6 +341,9 @@ void TestImageWindow::effectUndoRedoAlternatesThroughSnapshotFiles()
 
     document->close();
     QVERIFY(waitUntil([&] { return !QFileInfo::exists(folder); }));
+    // The panel lets go of the window that went.
+    QVERIFY(waitUntil([] { return !ImageEditPanel::sharedImageEditPanel()->dataSource(); }));
+    QVERIFY(ImageEditPanel::sharedImageEditPanel()->effectButtons().isEmpty());
 }
 
 void TestImageWindow::missingSnapshotFileKeepsThePictureAndDropsTheStep()
