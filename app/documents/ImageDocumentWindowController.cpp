@@ -134,14 +134,6 @@ QMainWindow *ImageDocumentWindowController::makeWindow()
     m_zoomDisplayLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_zoomDisplayLabel->resize(64, m_zoomDisplayLabel->sizeHint().height());
 
-    m_copyAction = new QAction(documentsText("Copy"), window);
-    m_copyAction->setShortcut(QKeySequence::Copy);
-    connect(m_copyAction, &QAction::triggered, this, [this] {
-        if (m_imageView)
-            m_imageView->copySelection();
-    });
-    window->addAction(m_copyAction);
-
     window->setCentralWidget(m_contentView);
     window->resize(640, 480);
     return window;

@@ -125,7 +125,6 @@ private:
     QPointer<QAction> m_zoomToActualSizeToolbarItem;
     QPointer<QAction> m_rotateToolbarItem;
     QPointer<QAction> m_imageFiltersToolbarItem;
-    QPointer<QAction> m_copyAction;
 
     QString m_snapshotFolder;
     bool m_snapshotFolderFailed = false;

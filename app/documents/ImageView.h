@@ -57,6 +57,8 @@ public:
     bool cropToSelection();
     // The selected pixels, turned as shown, on the clipboard as PNG.
     bool copySelection();
+    // The Copy command, from the keyboard or a menu's responder chain.
+    Q_INVOKABLE void copy() { copySelection(); }
 
     // From pixels of the unturned picture to the viewport, and back.
     QTransform imageToViewportTransform() const;

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void cropWithTheRubberBand_data();
     void cropWithTheRubberBand();
     void selectionIsCopiedAsPng();
+    void moveToolPans();
 
     void revertShowsTheFileAndClearsUndo();
     void zoomControlsFollowTheZoom_data();
@@ -482,6 +483,30 @@ void TestImageWindow::selectionIsCopiedAsPng()
     const QImage copied = QImage::fromData(data->data(QStringLiteral("image/png")), "png");
     QVERIFY(samePixels(copied, photo().copy(band)));
     // Selecting leaves the picture alone.
+    QVERIFY(samePixels(controller->image(), photo()));
+}
+
+void TestImageWindow::moveToolPans()
+{
+    ImageDocument *document = openPhoto();
+    ImageDocumentWindowController *controller = shownWindow(document);
+    QVERIFY(controller);
+    ImageView *view = controller->imageView();
+    view->setZoomFactor(8.0);
+    QVERIFY(view->horizontalScrollBar()->maximum() > 100);
+    QVERIFY(view->verticalScrollBar()->maximum() > 100);
+    view->horizontalScrollBar()->setValue(200);
+    view->verticalScrollBar()->setValue(150);
+    QCOMPARE(view->toolMode(), ToolMode::Move);
+
+    // Dragging up and left shows what lies further right and down.
+    QWidget *viewport = view->viewport();
+    sendMouse(viewport, QEvent::MouseButtonPress, QPoint(200, 150));
+    sendMouse(viewport, QEvent::MouseMove, QPoint(150, 120));
+    sendMouse(viewport, QEvent::MouseButtonRelease, QPoint(150, 120));
+    QCOMPARE(view->horizontalScrollBar()->value(), 250);
+    QCOMPARE(view->verticalScrollBar()->value(), 180);
+    QVERIFY(view->selectionRect().isEmpty());
     QVERIFY(samePixels(controller->image(), photo()));
 }
 
