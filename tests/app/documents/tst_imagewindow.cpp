@@ -125,6 +125,7 @@ private Q_SLOTS:
     void effectUndoRedoAlternatesThroughSnapshotFiles_data();
     void effectUndoRedoAlternatesThroughSnapshotFiles();
     void missingSnapshotFileKeepsThePictureAndDropsTheStep();
+    void unwritableFolderStillUndoes_data();
     void unwritableFolderStillUndoes();
     void folderOfAKilledProcessGoesAtTheNextStart();
 
@@ -369,28 +370,53 @@ void TestImageWindow::missingSnapshotFileKeepsThePictureAndDropsTheStep()
     QVERIFY(!undo->canRedo());
 }
 
+void TestImageWindow::unwritableFolderStillUndoes_data()
+{
+    QTest::addColumn<bool>("afterFirstSnapshot");
+    QTest::newRow("no folder can be made") << false;
+    QTest::newRow("folder replaced after the first snapshot") << true;
+}
+
 void TestImageWindow::unwritableFolderStillUndoes()
 {
-    // The cache folder's place is taken by a file: no folder can be made there, not even by root.
-    const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    platform::PrivateTemporaryFolder::setRootPathForTesting(blocker + QLatin1String("/cache"));
+    QFETCH(bool, afterFirstSnapshot);
+    // A file takes the folder's place: nothing can be written there, not even by root.
+    const auto blockWith = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    if (!afterFirstSnapshot) {
+        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        QVERIFY(blockWith(blocker));
+        platform::PrivateTemporaryFolder::setRootPathForTesting(blocker + QLatin1String("/cache"));
+    }
 
     ImageDocument *document = openPhoto();
     ImageDocumentWindowController *controller = shownWindow(document);
     QVERIFY(controller);
-    const QImage original = controller->image();
-    controller->setImage(imageeffects::applied(original, Effect::Invert),
+    if (afterFirstSnapshot) {
+        controller->setImage(imageeffects::applied(controller->image(), Effect::Blur),
+                             controller->imageProperties());
+        waitForUndoGroup(document);
+        waitForSnapshots(controller);
+        const QString folder = controller->snapshotFolder();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(blockWith(folder));
+    }
+    const QImage before = controller->image();
+    controller->setImage(imageeffects::applied(before, Effect::Invert),
                          controller->imageProperties());
     const QImage edited = controller->image();
-    QVERIFY(controller->snapshotFolder().isEmpty());
+    QVERIFY(!samePixels(edited, before));
     waitForUndoGroup(document);
+    if (afterFirstSnapshot)
+        waitForSnapshots(controller);
+    else
+        QVERIFY(controller->snapshotFolder().isEmpty());
 
     platform::UndoManager *undo = document->undoManager();
     undo->undo();
-    QVERIFY(samePixels(controller->image(), original));
+    QVERIFY(samePixels(controller->image(), before));
     undo->redo();
     QVERIFY(samePixels(controller->image(), edited));
     QCOMPARE(m_beeps, 0);
