@@ -42,6 +42,7 @@ void ImageView::setImage(const QImage &image)
 {
     m_image = image;
     m_turned = QImage();
+    m_reduced = QPixmap();
     if (!m_selection.isNull())
         m_selection = m_selection.intersected(m_image.rect());
     updateScrollBars();
@@ -63,6 +64,7 @@ void ImageView::setRotationQuarterTurns(int turns)
         return;
     m_quarterTurns = turns;
     m_turned = QImage();
+    m_reduced = QPixmap();
     updateScrollBars();
     updateRubberBand();
     viewport()->update();
@@ -82,6 +84,7 @@ void ImageView::setZoomFactor(qreal zoom)
         ? (verticalScrollBar()->value() + viewport()->height() / 2.0) / before.height()
         : 0.5;
     m_zoom = zoom;
+    m_reduced = QPixmap();
     updateScrollBars();
     const QSizeF after = shownSize();
     horizontalScrollBar()->setValue(qRound(centerX * after.width() - viewport()->width() / 2.0));
@@ -254,14 +257,28 @@ void ImageView::paintEvent(QPaintEvent *event)
         m_turned = imageWithRotationApplied();
     const QImage &shown = m_quarterTurns != 0 ? m_turned : m_image;
     const QRectF target = imageToViewportTransform().mapRect(QRectF(m_image.rect()));
-    // Only the exposed part is scaled and drawn.
+    // Only the exposed part is drawn.
     const QRectF visible = target.intersected(QRectF(event->rect()));
     if (visible.isEmpty())
         return;
-    const QRectF source((visible.topLeft() - target.topLeft()) / m_zoom, visible.size() / m_zoom);
     QPainter painter(viewport());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 1.0);
-    painter.drawImage(visible, shown, source);
+    if (m_zoom >= 1.0) {
+        const QRectF source((visible.topLeft() - target.topLeft()) / m_zoom,
+                            visible.size() / m_zoom);
+        painter.drawImage(visible, shown, source);
+        return;
+    }
+    // Reduced, the picture is scaled smoothly once per zoom, so that scrolling stays cheap.
+    if (m_reduced.isNull())
+        m_reduced =
+            QPixmap::fromImage(shown.scaled(target.size().toSize().expandedTo(QSize(1, 1)),
+                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const qreal scaleX = m_reduced.width() / target.width();
+    const qreal scaleY = m_reduced.height() / target.height();
+    const QRectF source((visible.left() - target.left()) * scaleX,
+                        (visible.top() - target.top()) * scaleY, visible.width() * scaleX,
+                        visible.height() * scaleY);
+    painter.drawPixmap(visible, m_reduced, source);
 }
 
 void ImageView::resizeEvent(QResizeEvent *event)

@@ -1,11 +1,13 @@
 // The picture of an image window: scrolls, zooms and turns in whole quarter turns (so that four
 // turns give exactly the picture it started with), and lets the user pan, crop or select with a
-// rubber band. Only the exposed part of the picture is drawn, and a turned copy is made lazily,
-// when the view paints, so that replacing a large picture costs nothing until it is shown.
+// rubber band. Only the exposed part of the picture is drawn; the turned copy, and below actual
+// size the smoothly reduced one, are made when the view paints and kept until the picture, turn
+// or zoom changes, so that replacing a large picture costs nothing until it is shown.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 
@@ -87,6 +89,8 @@ private:
     QImage m_image;
     // The turned picture for the screen, made at the next paint.
     QImage m_turned;
+    // Below actual size: the shown picture scaled to the zoom, made at the next paint.
+    QPixmap m_reduced;
     int m_quarterTurns = 0;
     qreal m_zoom = 1.0;
     ToolMode m_toolMode = ToolMode::Move;

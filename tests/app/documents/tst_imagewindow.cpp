@@ -133,6 +133,8 @@ private Q_SLOTS:
     void cropWithTheRubberBand();
     void selectionIsCopiedAsPng();
     void moveToolPans();
+    void viewDrawsThePictureAsShown_data();
+    void viewDrawsThePictureAsShown();
 
     void revertShowsTheFileAndClearsUndo();
     void zoomControlsFollowTheZoom_data();
@@ -534,6 +536,47 @@ void TestImageWindow::moveToolPans()
     QCOMPARE(view->verticalScrollBar()->value(), 180);
     QVERIFY(view->selectionRect().isEmpty());
     QVERIFY(samePixels(controller->image(), photo()));
+}
+
+void TestImageWindow::viewDrawsThePictureAsShown_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("turns");
+    QTest::newRow("actual size") << 1.0 << 0;
+    QTest::newRow("reduced, a quarter turn") << 0.5 << 1;
+    QTest::newRow("enlarged, three quarters") << 2.0 << 3;
+}
+
+void TestImageWindow::viewDrawsThePictureAsShown()
+{
+    QFETCH(double, zoom);
+    QFETCH(int, turns);
+    // Four solid quarters: every turn puts another colour in each corner.
+    QImage quarters(120, 80, QImage::Format_RGB32);
+    const QList<QRgb> colours {qRgb(220, 30, 30), qRgb(30, 200, 40), qRgb(30, 40, 210),
+                               qRgb(230, 220, 20)};
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            quarters.setPixel(x, y, colours.at((y < 40 ? 0 : 2) + (x < 60 ? 0 : 1)));
+    ImageDocument *document = openPhoto(quarters);
+    ImageDocumentWindowController *controller = shownWindow(document);
+    QVERIFY(controller);
+    ImageView *view = controller->imageView();
+    view->setRotationQuarterTurns(turns);
+    view->setZoomFactor(zoom);
+
+    const QImage expected = turned(quarters, turns);
+    const QImage drawn = view->viewport()->grab().toImage();
+    const QRectF target = view->imageToViewportTransform().mapRect(QRectF(quarters.rect()));
+    QCOMPARE(target.size(), QSizeF(expected.size()) * zoom);
+    // The middle of each quarter as shown.
+    for (const QPointF &at :
+         {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QPoint onScreen(qRound(target.left() + at.x() * target.width()),
+                              qRound(target.top() + at.y() * target.height()));
+        const QPoint inPicture(int(at.x() * expected.width()), int(at.y() * expected.height()));
+        QCOMPARE(QColor(drawn.pixel(onScreen)), QColor(expected.pixel(inPicture)));
+    }
 }
 
 void TestImageWindow::revertShowsTheFileAndClearsUndo()
