@@ -29,7 +29,6 @@
 #include <QToolBar>
 
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -49,6 +48,12 @@ qreal zoomForSliderValue(int value)
 std::shared_ptr<QObject> undoTarget(QObject *controller)
 {
     return std::shared_ptr<QObject>(controller, [](QObject *) {});
+}
+
+platform::SerialQueue &snapshotTidyingQueue()
+{
+    static platform::SerialQueue queue(QStringLiteral("quillbox.imagewindow.snapshottidying"));
+    return queue;
 }
 
 } // namespace
@@ -78,13 +83,14 @@ ImageDocumentWindowController::~ImageDocumentWindowController()
         clear();
         return;
     }
-    // A write still runs: the files go once it is done, off the main thread. What a quit cuts
-    // short is removed at the next start.
-    std::thread([queue = std::move(m_snapshotQueue), clear]() mutable {
+    // A write still runs: the files go once it is done, off the main thread. The tidying queue
+    // waits for what it runs when the program ends; what a quit cuts short goes at the next start.
+    std::shared_ptr<platform::SerialQueue> queue = std::move(m_snapshotQueue);
+    snapshotTidyingQueue().async([queue, clear]() mutable {
         queue->waitUntilAllOperationsAreFinished();
         queue.reset();
         clear();
-    }).detach();
+    });
 }
 
 ImageDocument *ImageDocumentWindowController::imageDocument() const

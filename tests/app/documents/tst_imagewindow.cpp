@@ -124,6 +124,7 @@ private Q_SLOTS:
 
     void effectUndoRedoAlternatesThroughSnapshotFiles_data();
     void effectUndoRedoAlternatesThroughSnapshotFiles();
+    void closingWhileASnapshotIsWrittenStillRemovesTheFolder();
     void missingSnapshotFileKeepsThePictureAndDropsTheStep();
     void unwritableFolderStillUndoes_data();
     void unwritableFolderStillUndoes();
@@ -348,6 +349,23 @@ void TestImageWindow::effectUndoRedoAlternatesThroughSnapshotFiles()
     // The panel lets go of the window that went.
     QVERIFY(waitUntil([] { return !ImageEditPanel::sharedImageEditPanel()->dataSource(); }));
     QVERIFY(ImageEditPanel::sharedImageEditPanel()->effectButtons().isEmpty());
+}
+
+void TestImageWindow::closingWhileASnapshotIsWrittenStillRemovesTheFolder()
+{
+    // Large enough that its PNG is most likely still being written when the window goes.
+    QImage large(3000, 2000, QImage::Format_RGB32);
+    large.fill(qRgb(90, 140, 200));
+    ImageDocument *document = openPhoto(large);
+    ImageDocumentWindowController *controller = shownWindow(document);
+    QVERIFY(controller);
+    for (const Effect effect : {Effect::Invert, Effect::Mono, Effect::Invert})
+        controller->setImage(imageeffects::applied(controller->image(), effect),
+                             controller->imageProperties());
+    const QString folder = controller->snapshotFolder();
+    QVERIFY(QFileInfo::exists(folder));
+    document->close();
+    QVERIFY(waitUntil([&] { return !QFileInfo::exists(folder); }));
 }
 
 void TestImageWindow::missingSnapshotFileKeepsThePictureAndDropsTheStep()
