@@ -218,7 +218,70 @@ public:
 
     void applicationWillTerminate();
 
+    // ---- File actions ----------------------------------------------------------------------
+    // The outcome of renaming one item: whether it happened and where the item now stands.
+    struct RenameResult
+    {
+        bool success = false;
+        qsizetype index = LHFileItemOrderedSet::NotFound;
+    };
+    bool respondsToCollectionViewCommitEditingTitleForItemAtIndexPath() const override
+    {
+        return true;
+    }
+    // True only when the item was renamed and keeps the edited place.
+    bool collectionViewCommitEditingTitleForItemAtIndexPath(
+        LHImageBrowserCollectionView *view, const QString &title,
+        const platform::IndexPath &indexPath) override;
+    RenameResult doCommitRenamingItem(const LHFileURLImageBrowserItemPtr &item,
+                                      const QUrl &destinationURL, bool hideFileExtension);
+    using LHBaseDirectoryDisplayViewController::moveItemsToTheTrash;
+    void moveItemsToTheTrash(const LHFileURLImageBrowserItemArray &items);
+    void createNewTextDocumentOfTypeAndOpenIt(const QString &documentType);
+    void openSelectedItemsWithSpecificApplicationAtURL(
+        const platform::ApplicationInfo &application) override;
+
+    // ---- Results of background jobs --------------------------------------------------------
+    // More moved files than this are not selected.
+    static constexpr qsizetype MaximumMovedFilesToSelect = 5000;
+    void filesWereMovedToURLs(const QList<QUrl> &urls, const QString &senderContextToken) override;
+    void batchRenamedItemsRootLevel(
+        const LHBatchRenameSuccessResultPtr &result, const QUrl &rootURLContext,
+        const QList<QUrl> &urlsForOldItemsRootLevel,
+        const QList<QUrl> &urlsForRenamedItemsRootLevel,
+        const QList<QUrl> &urlsForOldItemsDescendantLevel,
+        const QList<QUrl> &urlsForRenamedItemsDescendantLevel,
+        const LHFileManagementUndoActionRenameFilesGroupPtr &undoAction) override;
+    void forwardUndoActionPerformedByOtherControllerInSameContext(
+        const LHFileManagementUndoActionPtr &action);
+
+    // ---- Undo performers -------------------------------------------------------------------
+    void performFileManagementUndoActionRename(
+        const LHFileManagementUndoActionRenamePtr &action) override;
+    void performFileManagementUndoActionCreateNewFolder(
+        const LHFileManagementUndoActionCreateNewFolderPtr &action) override;
+
 public Q_SLOTS:
+    void openSelectedItems(QObject *sender) override;
+    void renameSelectedItems(QObject *sender) override;
+    void moveSelectedItemsToTrash(QObject *sender) override;
+    void getInfoForSelectedItems(QObject *sender) override;
+    void copySelectedItemsToClipboard(QObject *sender) override;
+    void copySelectedItemsAsFilePathsToClipboard(QObject *sender) override;
+    void duplicateSelectedItems(QObject *sender) override;
+    void showSelectedItemsInFinder(QObject *sender) override;
+    void makeAliasFilesForSelectedItems(QObject *sender) override;
+    void createNewUntitledDirectory(QObject *sender) override;
+    void createNewDirectoryWithSelection(QObject *sender) override;
+    void compressSelectedFiles(QObject *sender) override;
+    void openSelectedDirectoriesInNewTabs(QObject *sender) override;
+    void openSelectedDirectoriesInNewWindows(QObject *sender) override;
+    void performPasteFilesOperation(QObject *sender) override;
+    void createNewTXTDocument(QObject *sender) override;
+    void createNewRTFDocument(QObject *sender) override;
+    void createNewRTFDDocument(QObject *sender) override;
+    void createNewMarkdownDocument(QObject *sender) override;
+
     void arrangeFilesByNoPolicy(QObject *sender) override;
     void arrangeFilesByName(QObject *sender) override;
     void arrangeFilesByModifiedDate(QObject *sender) override;
@@ -291,4 +354,12 @@ private:
     bool m_adjustingSelection = false;
     platform::ObserverToken m_fontSizeObserver;
     QMetaObject::Connection m_quitConnection;
+    // Creation queues made per call, kept until their work has come back.
+    QList<std::shared_ptr<platform::SerialQueue>> m_creationQueues;
+    void selectInGridAndTree(const platform::IndexPathSet &indexPaths,
+                             LHCollectionView::ScrollPosition position);
+    bool isQuietResult(const QString &senderContextToken) const;
+    bool isURLDirectlyInRoot(const QUrl &url) const;
+    std::shared_ptr<platform::SerialQueue> makeCreationQueue(const char *label);
+    void forgetCreationQueue(const platform::SerialQueue *queue);
 };
