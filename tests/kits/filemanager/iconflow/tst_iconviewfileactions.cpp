@@ -1,0 +1,654 @@
+// The icon view's file actions over real folders (offscreen): renames in place with their name and
+// extension rules, the Trash, creations, the clipboard, results of background jobs and undo.
+#include "IconViewFixture.h"
+
+#include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/model/LHFMAKLocalizedString.h"
+#include "filemanager/operations/LHFileManagementUndoManager.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/Trash.h"
+
+#include "support/TmpfsMount.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+
+namespace {
+
+using Controller = LHFileManagerImageBrowserViewController;
+using ItemPtr = LHFileURLImageBrowserItemPtr;
+
+class RecordingDelegate : public LHFileManagerImageBrowserViewControllerDelegate
+{
+public:
+    void fileManagerImageBrowserViewControllerDidSelectDirectory(Controller *,
+                                                                 const QUrl &) override
+    { }
+    void currentDirectoryWasRemovedFileManagerImageBrowserViewController(const QUrl &,
+                                                                         Controller *) override
+    { }
+    QUrl initialRootDirectoryForFileManagerImageBrowserViewController(Controller *) override
+    {
+        return {};
+    }
+    void openSelectedItemsForFileManagerImageBrowserViewController(
+        const LHFileURLImageBrowserItemArray &items, Controller *) override
+    {
+        for (const ItemPtr &item : items)
+            opened.append(item->fileURL());
+    }
+    void
+    fileManagerImageBrowserViewControllerDetectedRootURLPermissionsChanged(Controller *) override
+    { }
+    QList<QUrl> opened;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool hiddenExtension(const QString &path)
+{
+    return platform::ExtendedAttributes::value(
+               path, QLatin1String(platform::FileFacts::HiddenExtensionAttribute))
+        .has_value();
+}
+
+QStringList namesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                               QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+QString leadingDotTitle()
+{
+    return LHFMAK_LocalizedString(
+        QStringLiteral("COULD_NOT_RENAME_FILE_NAME_BEGINS_WITH_DOT_CHOOSE_ANOTHER_NAME"));
+}
+
+} // namespace
+
+class TestIconViewFileActions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void renameInPlace_data();
+    void renameInPlace();
+    void renameOntoATakenNameChangesNeither();
+    void renameOfAVanishedItemTakesItOutOfTheView();
+    void renameThatMovesTheItemSelectsItAtItsNewPlace();
+    void renameUndoesAndRedoesThreeTimesOver();
+
+    void trashedBatchUndoesInOneStep();
+    void trashWithoutUsableTrashDeletesOnlyWhenConfirmed_data();
+    void trashWithoutUsableTrashDeletesOnlyWhenConfirmed();
+    void itemThatCannotBeTrashedStaysAndIsNamed();
+
+    void newFoldersAreNumberedAndEditedOnlyWhenActive_data();
+    void newFoldersAreNumberedAndEditedOnlyWhenActive();
+    void newFolderFinishingAfterTheRootChangedStillUndoes();
+    void newFolderUndoRemovesOnlyAnEmptyFolder_data();
+    void newFolderUndoRemovesOnlyAnEmptyFolder();
+    void newFolderInAReadOnlyFolderShowsTheError();
+    void newTextDocumentsAreNumberedAndOpened();
+    void aliasesAreLinksToTheItem();
+    void openWithAnApplicationThatCannotStartShowsTheError();
+    void pathsAreCopiedExactly();
+
+    void movedFilesAreSelectedOnlyForThisPane_data();
+    void movedFilesAreSelectedOnlyForThisPane();
+
+private:
+    std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
+    void answerAlerts(QList<int> answers);
+    bool select(Controller *controller, const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    RecordingDelegate m_delegate;
+    LHFileManagementUndoManager *m_undo = nullptr;
+    QStringList m_alertTitles;
+    QStringList m_alertTexts;
+};
+
+void TestIconViewFileActions::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestIconViewFileActions::init()
+{
+    // Trashed items go to a trash of this test's own.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + QLatin1String("/data")));
+    m_alertTitles.clear();
+    m_alertTexts.clear();
+    answerAlerts({});
+}
+
+void TestIconViewFileActions::cleanup()
+{
+    platform::Alert::setResponder({});
+    m_delegate = RecordingDelegate();
+    delete m_undo;
+    m_undo = nullptr;
+}
+
+void TestIconViewFileActions::answerAlerts(QList<int> answers)
+{
+    platform::Alert::setResponder([this, answers](const platform::Alert &alert) mutable {
+        m_alertTitles.append(alert.messageText());
+        m_alertTexts.append(alert.informativeText());
+        return answers.isEmpty() ? int(platform::Alert::FirstButtonReturn) : answers.takeFirst();
+    });
+}
+
+std::unique_ptr<Controller> TestIconViewFileActions::showFolder(const QUrl &folder, qint64 count)
+{
+    auto controller = std::make_unique<Controller>(folder, 0);
+    controller->setDelegate(&m_delegate);
+    controller->setIsActiveViewController(true);
+    controller->setFilemanagerViewControllerContextToken(QStringLiteral("pane-1"));
+    QWidget *view = controller->view();
+    if (!m_undo)
+        m_undo = new LHFileManagementUndoManager;
+    view->setProperty("undoManager", QVariant::fromValue<QObject *>(m_undo));
+    view->resize(640, 480);
+    view->show();
+    if (!fixtures::waitForItems(controller.get(), count))
+        return nullptr;
+    return controller;
+}
+
+bool TestIconViewFileActions::select(Controller *controller, const QString &name)
+{
+    const auto all = controller->fileTree()->allItemsInRoot();
+    for (qsizetype i = 0; i < all->count(); ++i)
+        if (all->at(i)->fileTitle() == name ||
+            QFileInfo(all->at(i)->fileURL().toLocalFile()).fileName() == name) {
+            controller->imageBrowserView()->setSelectionIndexPaths({platform::IndexPath(0, i)});
+            return true;
+        }
+    return false;
+}
+
+void TestIconViewFileActions::renameInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("alertTitle");
+    QTest::addColumn<QString>("expectedName");
+    QTest::addColumn<bool>("expectedHidden");
+
+    const int keep = platform::Alert::FirstButtonReturn;
+    const int use = platform::Alert::SecondButtonReturn;
+    const QString noAlert;
+    const QString invalid = QStringLiteral("Invalid Filename");
+    const QString ask = QStringLiteral("Are you sure you want to change the file extension?");
+    QTest::newRow("leading period")
+        << "plain" << false << ".x" << keep << leadingDotTitle() << "plain" << false;
+    QTest::newRow("colon is a valid name")
+        << "plain" << false << "a:b" << keep << noAlert << "a:b" << false;
+    QTest::newRow("slash is invalid")
+        << "plain" << false << "a/b" << keep << invalid << "plain" << false;
+    QTest::newRow("same title") << "plain" << false << "plain" << keep << noAlert << "plain"
+                                << false;
+    QTest::newRow("empty title") << "plain" << false << "" << keep << noAlert << "plain" << false;
+    QTest::newRow("blank title") << "plain" << false << "  \t" << keep << noAlert << "plain"
+                                 << false;
+    QTest::newRow("other extension, second answer")
+        << "Report.pdf" << false << "Report.txt" << use << ask << "Report.txt" << false;
+    QTest::newRow("other extension, first answer keeps it shown")
+        << "Report.pdf" << false << "Report.txt" << keep << ask << "Report.pdf" << false;
+    QTest::newRow("hidden extension, first answer keeps it hidden")
+        << "Report.pdf" << true << "Summary.txt" << keep << ask << "Summary.pdf" << true;
+    QTest::newRow("hidden extension, no extension typed")
+        << "Report.pdf" << true << "Summary" << keep << noAlert << "Summary.pdf" << true;
+    QTest::newRow("case-only change renames at once")
+        << "Report.pdf" << false << "Report.PDF" << keep << noAlert << "Report.PDF" << false;
+}
+
+void TestIconViewFileActions::renameInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, hidden);
+    QFETCH(QString, title);
+    QFETCH(int, answer);
+    QFETCH(QString, alertTitle);
+    QFETCH(QString, expectedName);
+    QFETCH(bool, expectedHidden);
+
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(name, "contents"));
+    if (hidden)
+        QVERIFY(platform::ExtendedAttributes::setValue(
+            folder.path(name), QLatin1String(platform::FileFacts::HiddenExtensionAttribute), "1"));
+    answerAlerts({answer});
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    const platform::IndexPath first(0, 0);
+    QVERIFY(controller->collectionViewShouldBeginEditingTitleForItemAtIndexPath(grid, first));
+    controller->collectionViewCommitEditingTitleForItemAtIndexPath(grid, title, first);
+
+    QCOMPARE(namesIn(folder.path()), QStringList {expectedName});
+    QCOMPARE(readAll(folder.path(expectedName)), QByteArray("contents"));
+    QCOMPARE(hiddenExtension(folder.path(expectedName)), expectedHidden);
+    QCOMPARE(m_alertTitles.isEmpty() ? QString() : m_alertTitles.first(), alertTitle);
+    if (expectedName != name)
+        QCOMPARE(
+            QFileInfo(controller->fileTree()->objectAtIndex(0)->fileURL().toLocalFile()).fileName(),
+            expectedName);
+}
+
+void TestIconViewFileActions::renameOntoATakenNameChangesNeither()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt"), "first"));
+    QVERIFY(folder.file(QStringLiteral("b.txt"), "second"));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    QVERIFY(select(controller.get(), QStringLiteral("a.txt")));
+    const platform::IndexPath path = grid->selectionIndexPathsInAscendingOrder().first();
+    controller->collectionViewShouldBeginEditingTitleForItemAtIndexPath(grid, path);
+    QVERIFY(!controller->collectionViewCommitEditingTitleForItemAtIndexPath(
+        grid, QStringLiteral("b.txt"), path));
+    QCOMPARE(m_alertTitles,
+             QStringList {LHFMAK_LocalizedString(
+                 QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE"))});
+    QVERIFY(m_alertTexts.first().contains(QLatin1String("b.txt")));
+    QCOMPARE(readAll(folder.path(QStringLiteral("a.txt"))), QByteArray("first"));
+    QCOMPARE(readAll(folder.path(QStringLiteral("b.txt"))), QByteArray("second"));
+    QVERIFY(!m_undo->canUndo());
+}
+
+void TestIconViewFileActions::renameOfAVanishedItemTakesItOutOfTheView()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("gone.txt")));
+    QVERIFY(folder.file(QStringLiteral("kept.txt")));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    QVERIFY(select(controller.get(), QStringLiteral("gone.txt")));
+    const platform::IndexPath path = grid->selectionIndexPathsInAscendingOrder().first();
+    controller->collectionViewShouldBeginEditingTitleForItemAtIndexPath(grid, path);
+    QVERIFY(QFile::remove(folder.path(QStringLiteral("gone.txt"))));
+    QVERIFY(!controller->collectionViewCommitEditingTitleForItemAtIndexPath(
+        grid, QStringLiteral("new.txt"), path));
+    QCOMPARE(m_alertTitles.size(), 1);
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 1);
+    QCOMPARE(grid->numberOfItemsInSection(0), 1);
+    QVERIFY(grid->selectionIndexPaths().isEmpty());
+    QVERIFY(!QFileInfo::exists(folder.path(QStringLiteral("new.txt"))));
+}
+
+void TestIconViewFileActions::renameThatMovesTheItemSelectsItAtItsNewPlace()
+{
+    fixtures::TestFolder folder;
+    for (const char *name : {"a", "b", "c"})
+        QVERIFY(folder.file(QString::fromLatin1(name)));
+    auto controller = showFolder(folder.folderURL(), 3);
+    QVERIFY(controller);
+    controller->arrangeFilesByName(nullptr);
+    QVERIFY(fixtures::waitUntil([&] {
+        return controller->fileTree()->objectAtIndex(0)->fileTitle() == QLatin1String("a");
+    }));
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    const platform::IndexPath first(0, 0);
+    controller->collectionViewShouldBeginEditingTitleForItemAtIndexPath(grid, first);
+    QVERIFY(!controller->collectionViewCommitEditingTitleForItemAtIndexPath(
+        grid, QStringLiteral("z"), first));
+    const qsizetype index = controller->fileTree()->indexOfItemUnfiltered(
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("z"))));
+    QCOMPARE(index, qsizetype(2));
+    QCOMPARE(grid->selectionIndexPaths(), platform::IndexPathSet {platform::IndexPath(0, 2)});
+    QCOMPARE(controller->fileTree()->selectedIndexPaths(), grid->selectionIndexPaths());
+}
+
+void TestIconViewFileActions::renameUndoesAndRedoesThreeTimesOver()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("before.txt"), "kept"));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    const platform::IndexPath first(0, 0);
+    controller->collectionViewShouldBeginEditingTitleForItemAtIndexPath(grid, first);
+    controller->collectionViewCommitEditingTitleForItemAtIndexPath(
+        grid, QStringLiteral("after.txt"), first);
+    QCOMPARE(namesIn(folder.path()), QStringList {QStringLiteral("after.txt")});
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(m_undo->canUndo());
+        m_undo->undo();
+        QTRY_COMPARE_WITH_TIMEOUT(namesIn(folder.path()),
+                                  QStringList {QStringLiteral("before.txt")}, 10000);
+        QVERIFY(m_undo->canRedo());
+        m_undo->redo();
+        QTRY_COMPARE_WITH_TIMEOUT(namesIn(folder.path()), QStringList {QStringLiteral("after.txt")},
+                                  10000);
+    }
+    QCOMPARE(readAll(folder.path(QStringLiteral("after.txt"))), QByteArray("kept"));
+    QCOMPARE(
+        QFileInfo(controller->fileTree()->objectAtIndex(0)->fileURL().toLocalFile()).fileName(),
+        QStringLiteral("after.txt"));
+}
+
+void TestIconViewFileActions::trashedBatchUndoesInOneStep()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("one.txt"), "1"));
+    QVERIFY(folder.file(QStringLiteral("two.txt"), "2"));
+    QVERIFY(folder.file(QStringLiteral("stays.txt"), "3"));
+    auto controller = showFolder(folder.folderURL(), 3);
+    QVERIFY(controller);
+    controller->moveItemsToTheTrash(LHFileURLImageBrowserItemArray {
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("one.txt"))),
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("two.txt")))});
+    QCOMPARE(namesIn(folder.path()), QStringList {QStringLiteral("stays.txt")});
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 1);
+    QVERIFY(m_alertTitles.isEmpty());
+    QVERIFY(m_undo->canUndo());
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(namesIn(folder.path()),
+                              (QStringList {QStringLiteral("one.txt"), QStringLiteral("stays.txt"),
+                                            QStringLiteral("two.txt")}),
+                              10000);
+    QCOMPARE(readAll(folder.path(QStringLiteral("one.txt"))), QByteArray("1"));
+    QCOMPARE(readAll(folder.path(QStringLiteral("two.txt"))), QByteArray("2"));
+    QVERIFY(!m_undo->canUndo());
+}
+
+void TestIconViewFileActions::trashWithoutUsableTrashDeletesOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed: deleted") << true;
+    QTest::newRow("cancelled: stays") << false;
+}
+
+void TestIconViewFileActions::trashWithoutUsableTrashDeletesOnlyWhenConfirmed()
+{
+    QFETCH(bool, confirm);
+    TmpfsMount volume;
+    if (!volume.isMounted())
+        QSKIP("needs root to mount a second file system");
+    // The volume's own trash folder cannot be made: a plain file has its name.
+    QVERIFY(QFile(volume.path() + QStringLiteral("/.Trash-%1").arg(getuid()))
+                .open(QIODevice::WriteOnly));
+    QVERIFY(QFile(volume.path() + QStringLiteral("/.Trash")).open(QIODevice::WriteOnly));
+    const QString third = volume.path() + QLatin1String("/third.txt");
+    QVERIFY(QFile(third).open(QIODevice::WriteOnly));
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("one.txt")));
+    QVERIFY(folder.file(QStringLiteral("two.txt")));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    answerAlerts({confirm ? int(platform::Alert::SecondButtonReturn)
+                          : int(platform::Alert::FirstButtonReturn)});
+    controller->moveItemsToTheTrash(LHFileURLImageBrowserItemArray {
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("one.txt"))),
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("two.txt"))),
+        LHFileURLImageBrowserItem::itemWithFileURL(QUrl::fromLocalFile(third))});
+    QVERIFY(namesIn(folder.path()).isEmpty());
+    QCOMPARE(namesIn(platform::Trash::homeTrashPath() + QLatin1String("/files")),
+             (QStringList {QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
+    QCOMPARE(m_alertTitles.size(), 1);
+    QCOMPARE(QFileInfo::exists(third), !confirm);
+    QVERIFY(!m_undo->canUndo());
+}
+
+void TestIconViewFileActions::itemThatCannotBeTrashedStaysAndIsNamed()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to mount a file system");
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("short.txt")));
+    // A mount point in the folder, of the folder's own file system: it is busy, so it cannot be
+    // moved to the Trash, though the Trash is there.
+    const QString source = m_home->path() + QLatin1String("/bound");
+    const QString mounted = folder.path(QStringLiteral("mounted"));
+    QVERIFY(QDir().mkpath(mounted) && QDir().mkpath(source));
+    QVERIFY(mount(QFile::encodeName(source).constData(), QFile::encodeName(mounted).constData(),
+                  nullptr, MS_BIND, nullptr) == 0);
+    const auto unmount =
+        qScopeGuard([&] { umount2(QFile::encodeName(mounted).constData(), MNT_DETACH); });
+    QVERIFY(QFile(mounted + QLatin1String("/inside.txt")).open(QIODevice::WriteOnly));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    controller->moveItemsToTheTrash(LHFileURLImageBrowserItemArray {
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.folderURL(QStringLiteral("mounted"))),
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("short.txt")))});
+    QVERIFY(QFileInfo::exists(mounted + QLatin1String("/inside.txt")));
+    QCOMPARE(namesIn(folder.path()), QStringList {QStringLiteral("mounted")});
+    QCOMPARE(m_alertTitles.size(), 1);
+    QVERIFY2(m_alertTexts.first().contains(mounted),
+             qPrintable(m_alertTitles.first() + QLatin1Char(' ') + m_alertTexts.first()));
+    QVERIFY(!m_alertTexts.first().contains(QLatin1String("short.txt")));
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 1);
+    QVERIFY(!m_undo->canUndo());
+}
+
+void TestIconViewFileActions::newFoldersAreNumberedAndEditedOnlyWhenActive_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("icon view active: edited") << true;
+    QTest::newRow("another view active: not edited") << false;
+}
+
+void TestIconViewFileActions::newFoldersAreNumberedAndEditedOnlyWhenActive()
+{
+    QFETCH(bool, active);
+    fixtures::TestFolder folder;
+    auto controller = showFolder(folder.folderURL(), 0);
+    QVERIFY(controller);
+    controller->setIsActiveViewController(active);
+    controller->createNewUntitledDirectory(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->fileTree()->countOfItemsInRoot(), 1, 10000);
+    QVERIFY(QFileInfo(folder.path(QStringLiteral("untitled folder"))).isDir());
+    QCOMPARE(controller->imageBrowserView()->inEditingSession(), active);
+    controller->createNewUntitledDirectory(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->fileTree()->countOfItemsInRoot(), 2, 10000);
+    QVERIFY(QFileInfo(folder.path(QStringLiteral("untitled folder 2"))).isDir());
+}
+
+void TestIconViewFileActions::newFolderFinishingAfterTheRootChangedStillUndoes()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("elsewhere"))));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    auto other = showFolder(folder.folderURL(), 1);
+    QVERIFY(other);
+    controller->createNewUntitledDirectory(nullptr);
+    // The pane moves on before the worker's answer comes back.
+    QVERIFY(controller->changeCurrentDirectoryWithItemModifyNavyStack(
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.folderURL(QStringLiteral("elsewhere"))),
+        false));
+    QVERIFY(fixtures::waitForItems(controller.get(), 0));
+    QVERIFY(fixtures::waitForItems(other.get(), 2));
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 0);
+    QVERIFY(QFileInfo(folder.path(QStringLiteral("untitled folder"))).isDir());
+    QVERIFY(m_undo->canUndo());
+    m_undo->undo();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder.path(QStringLiteral("untitled folder"))),
+                             10000);
+    QVERIFY(m_alertTitles.isEmpty());
+}
+
+void TestIconViewFileActions::newFolderUndoRemovesOnlyAnEmptyFolder_data()
+{
+    QTest::addColumn<bool>("receivesFile");
+    QTest::newRow("empty: removed") << false;
+    QTest::newRow("received a file: kept") << true;
+}
+
+void TestIconViewFileActions::newFolderUndoRemovesOnlyAnEmptyFolder()
+{
+    QFETCH(bool, receivesFile);
+    fixtures::TestFolder folder;
+    auto controller = showFolder(folder.folderURL(), 0);
+    QVERIFY(controller);
+    controller->setIsActiveViewController(false);
+    controller->createNewUntitledDirectory(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->fileTree()->countOfItemsInRoot(), 1, 10000);
+    const QString made = folder.path(QStringLiteral("untitled folder"));
+    if (receivesFile)
+        QVERIFY(folder.file(QStringLiteral("untitled folder/inside.txt"), "keep me"));
+    if (receivesFile) {
+        // Whatever Undo offers now, the folder and what it received stay.
+        if (m_undo->canUndo())
+            m_undo->undo();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_undo->canUndo(), 10000);
+        QCOMPARE(readAll(made + QLatin1String("/inside.txt")), QByteArray("keep me"));
+        QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 1);
+    } else {
+        QVERIFY(m_undo->canUndo());
+        m_undo->undo();
+        QVERIFY(!QFileInfo::exists(made));
+        QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 0);
+        QVERIFY(m_alertTitles.isEmpty());
+        QVERIFY(m_undo->canRedo());
+    }
+}
+
+void TestIconViewFileActions::newFolderInAReadOnlyFolderShowsTheError()
+{
+    TmpfsMount volume;
+    if (!volume.isMounted())
+        QSKIP("needs root to mount a second file system");
+    QVERIFY(mount(nullptr, QFile::encodeName(volume.path()).constData(), nullptr,
+                  MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    auto controller = showFolder(fixtures::folderURL(volume.path()), 0);
+    QVERIFY(controller);
+    controller->createNewUntitledDirectory(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alertTitles.size(), 1, 10000);
+    QVERIFY(namesIn(volume.path()).isEmpty());
+}
+
+void TestIconViewFileActions::newTextDocumentsAreNumberedAndOpened()
+{
+    fixtures::TestFolder folder;
+    auto controller = showFolder(folder.folderURL(), 0);
+    QVERIFY(controller);
+    controller->createNewTXTDocument(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate.opened.size(), 1, 10000);
+    controller->createNewTXTDocument(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate.opened.size(), 2, 10000);
+    QCOMPARE(m_delegate.opened,
+             (QList<QUrl> {folder.url(QStringLiteral("Untitled.txt")),
+                           folder.url(QStringLiteral("Untitled 2.txt"))}));
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 2);
+    controller->createNewRTFDDocument(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(m_delegate.opened.size(), 3, 10000);
+    QVERIFY(QFileInfo(m_delegate.opened.last().toLocalFile()).isDir());
+}
+
+void TestIconViewFileActions::aliasesAreLinksToTheItem()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("Report.pdf"), "pdf"));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    for (int made = 2; made <= 3; ++made) {
+        QVERIFY(select(controller.get(), QStringLiteral("Report.pdf")));
+        controller->makeAliasFilesForSelectedItems(nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->fileTree()->countOfItemsInRoot(), made, 10000);
+    }
+    int links = 0;
+    for (const QFileInfo &info : QDir(folder.path()).entryInfoList(QDir::Files | QDir::System)) {
+        if (!info.isSymLink())
+            continue;
+        ++links;
+        QCOMPARE(info.symLinkTarget(),
+                 QFileInfo(folder.path(QStringLiteral("Report.pdf"))).absoluteFilePath());
+    }
+    QCOMPARE(links, 2);
+}
+
+void TestIconViewFileActions::openWithAnApplicationThatCannotStartShowsTheError()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    QVERIFY(select(controller.get(), QStringLiteral("a.txt")));
+    platform::ApplicationInfo missing;
+    missing.desktopId = QStringLiteral("no.such.application.desktop");
+    controller->openSelectedItemsWithSpecificApplicationAtURL(missing);
+    QCOMPARE(m_alertTitles.size(), 1);
+}
+
+void TestIconViewFileActions::pathsAreCopiedExactly()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral(" a")));
+    QVERIFY(folder.file(QStringLiteral("b ")));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    controller->imageBrowserView()->setSelectionIndexPaths(
+        {platform::IndexPath(0, 0), platform::IndexPath(0, 1)});
+    controller->copySelectedItemsAsFilePathsToClipboard(nullptr);
+    QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    lines.sort();
+    QCOMPARE(lines,
+             (QStringList {folder.path(QStringLiteral(" a")), folder.path(QStringLiteral("b "))}));
+}
+
+void TestIconViewFileActions::movedFilesAreSelectedOnlyForThisPane_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("own pane, 5000") << 5000 << "pane-1" << true;
+    QTest::newRow("own pane, 5001") << 5001 << "pane-1" << false;
+    QTest::newRow("another pane") << 3 << "pane-2" << false;
+}
+
+void TestIconViewFileActions::movedFilesAreSelectedOnlyForThisPane()
+{
+    QFETCH(int, count);
+    QFETCH(QString, token);
+    QFETCH(bool, selected);
+    fixtures::TestFolder folder;
+    QList<QUrl> urls;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0'));
+        QVERIFY(folder.file(name));
+        urls.append(folder.url(name));
+    }
+    auto controller = showFolder(folder.folderURL(), count);
+    QVERIFY(controller);
+    controller->filesWereMovedToURLs(urls, token);
+    QCOMPARE(controller->imageBrowserView()->selectionIndexPaths().size(),
+             selected ? qsizetype(count) : qsizetype(0));
+    QCOMPARE(controller->fileTree()->selectedIndexPaths(),
+             controller->imageBrowserView()->selectionIndexPaths());
+}
+
+QTEST_MAIN(TestIconViewFileActions)
+#include "tst_iconviewfileactions.moc"
