@@ -245,6 +245,18 @@ public:
     // More moved files than this are not selected.
     static constexpr qsizetype MaximumMovedFilesToSelect = 5000;
     void filesWereMovedToURLs(const QList<QUrl> &urls, const QString &senderContextToken) override;
+    void newFolderWithFileURLsWasCreatedAtURL(const QUrl &url,
+                                              const QString &senderContextToken) override;
+    void fileAtURLWasOverwrittenFromMove(const QUrl &url) override;
+    void copyingFileDidAppearAtURL(const QUrl &url) override;
+    void copyfileToURLWasCancelled(const QUrl &url, bool wasDirectory) override;
+    void copyingFileAtURLDidFinishCopying(const QUrl &url, double timeItTookToFinish,
+                                          bool wasSourceURLInSameDirectory,
+                                          const QString &senderContextToken) override;
+    void copiedFilesAtURLsWereUndoneRootLevel(const QList<QUrl> &rootLevel,
+                                              const QList<QUrl> &descendantLevelUndone) override;
+    void fileWasCompressedAtURL(const QUrl &url, double timeItTookToCompleteOperation,
+                                const QString &senderContextToken) override;
     void batchRenamedItemsRootLevel(
         const LHBatchRenameSuccessResultPtr &result, const QUrl &rootURLContext,
         const QList<QUrl> &urlsForOldItemsRootLevel,
@@ -264,6 +276,8 @@ public:
 public Q_SLOTS:
     void openSelectedItems(QObject *sender) override;
     void renameSelectedItems(QObject *sender) override;
+    void showPackageContents(QObject *sender) override;
+    void tagSelectedItems(QObject *sender) override;
     void moveSelectedItemsToTrash(QObject *sender) override;
     void getInfoForSelectedItems(QObject *sender) override;
     void copySelectedItemsToClipboard(QObject *sender) override;

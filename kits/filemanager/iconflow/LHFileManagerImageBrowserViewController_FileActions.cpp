@@ -2,11 +2,14 @@
 #include "LHFileManagerImageBrowserViewController.h"
 #include "LHFileRenameRules.h"
 
+#include "filemanager/display/LHFileMenu.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+
+#include "imagebrowser/LHImageBrowserCollectionViewCell.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Applications.h"
@@ -178,6 +181,31 @@ void LHFileManagerImageBrowserViewController::getInfoForSelectedItems(QObject *)
     const QList<QUrl> urls = selectedFileURLs();
     if (!urls.isEmpty())
         platform::FileViewer::showItemProperties(urls);
+}
+
+void LHFileManagerImageBrowserViewController::showPackageContents(QObject *)
+{
+    const ItemArray items = selectedItems();
+    if (items.size() == 1 && items.first()->doesFileURLRepresentPackage())
+        performClickIntoDirectory(items.first());
+}
+
+void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
+{
+    const ItemArray items = selectedItems();
+    LHFileMenu *menu = rightClickMenu();
+    if (items.isEmpty() || !menu || !menu->tagChooserControlMenuItem())
+        return;
+    const QStringList tags = menu->tagChooserControlMenuItem()->selectedTags();
+    for (const ItemPtr &item : items)
+        item->setFileTagNames(tags);
+    if (_imageBrowserView)
+        for (const platform::IndexPath &path : _imageBrowserView->selectionIndexPaths())
+            if (auto *cell = dynamic_cast<LHImageBrowserCollectionViewCell *>(
+                    _imageBrowserView->itemAtIndexPath(path)))
+                cell->resyncWithRepresentedObject();
+    if (delegate())
+        delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
 }
 
 // ---- Renaming -----------------------------------------------------------------------------------
@@ -643,6 +671,91 @@ void LHFileManagerImageBrowserViewController::filesWereMovedToURLs(
     }
     if (!selection.isEmpty())
         selectInGridAndTree(selection, LHCollectionView::ScrollPositionNearestHorizontalEdge);
+}
+
+void LHFileManagerImageBrowserViewController::newFolderWithFileURLsWasCreatedAtURL(
+    const QUrl &url, const QString &senderContextToken)
+{
+    if (!isQuietResult(senderContextToken) || _currentItemBeingEdited || !isURLDirectlyInRoot(url))
+        return;
+    const auto all = _fileTree->allItemsInRoot();
+    const qsizetype index =
+        all ? all->indexOf(*LHFileURLImageBrowserItem::itemWithFileURL(url)) : -1;
+    if (index < 0 || !_imageBrowserView)
+        return;
+    const platform::IndexPath path(0, index);
+    _imageBrowserView->scrollToItemsAtIndexPaths(
+        {path}, LHCollectionView::ScrollPositionNearestHorizontalEdge);
+    _imageBrowserView->startTitleEditingSessionForItemAtIndexPath(path);
+}
+
+void LHFileManagerImageBrowserViewController::fileAtURLWasOverwrittenFromMove(const QUrl &url)
+{
+    if (_imageBrowserView)
+        _imageBrowserView->invalidateImageCachedForItemWithImageRepresentation(url);
+}
+
+void LHFileManagerImageBrowserViewController::copyingFileDidAppearAtURL(const QUrl &url)
+{
+    LHBaseDirectoryDisplayViewController::copyingFileDidAppearAtURL(url);
+    if (!_imageBrowserView || !_fileTree)
+        return;
+    _imageBrowserView->reloadData();
+    _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
+}
+
+void LHFileManagerImageBrowserViewController::copyfileToURLWasCancelled(const QUrl &url,
+                                                                        bool wasDirectory)
+{
+    LHBaseDirectoryDisplayViewController::copyfileToURLWasCancelled(url, wasDirectory);
+    if (_imageBrowserView)
+        _imageBrowserView->reloadData();
+}
+
+void LHFileManagerImageBrowserViewController::copyingFileAtURLDidFinishCopying(
+    const QUrl &url, double, bool wasSourceURLInSameDirectory, const QString &senderContextToken)
+{
+    if (wasSourceURLInSameDirectory && isURLDirectlyInRoot(url) &&
+        isQuietResult(senderContextToken) && _imageBrowserView) {
+        const qsizetype index =
+            _fileTree->indexOfItemUnfiltered(LHFileURLImageBrowserItem::itemWithFileURL(url));
+        if (index != LHFileItemOrderedSet::NotFound && index >= 0) {
+            _imageBrowserView->setSelectionIndexPaths({platform::IndexPath(0, index)});
+            _imageBrowserView->scrollToItemsAtIndexPaths({platform::IndexPath(0, index)},
+                                                         LHCollectionView::ScrollPositionBottom);
+            _fileTree->setSelectedIndexPaths(_imageBrowserView->selectionIndexPaths());
+        }
+    }
+    // The next picture is made from the finished file.
+    if (_imageBrowserView)
+        _imageBrowserView->invalidateImageCachedForItemWithImageRepresentation(url);
+}
+
+void LHFileManagerImageBrowserViewController::copiedFilesAtURLsWereUndoneRootLevel(
+    const QList<QUrl> &rootLevel, const QList<QUrl> &descendantLevelUndone)
+{
+    LHBaseDirectoryDisplayViewController::copiedFilesAtURLsWereUndoneRootLevel(
+        rootLevel, descendantLevelUndone);
+    if (!rootLevel.isEmpty() && _imageBrowserView && _fileTree) {
+        _imageBrowserView->reloadData();
+        _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
+    }
+}
+
+void LHFileManagerImageBrowserViewController::fileWasCompressedAtURL(
+    const QUrl &url, double timeItTookToCompleteOperation, const QString &senderContextToken)
+{
+    if (isURLDirectlyInRoot(url) && isQuietResult(senderContextToken) && !_currentItemBeingEdited) {
+        const auto all = _fileTree->allItemsInRoot();
+        const qsizetype index =
+            all ? all->indexOf(*LHFileURLImageBrowserItem::itemWithFileURL(url)) : -1;
+        if (index >= 0)
+            selectInGridAndTree({platform::IndexPath(0, index)},
+                                LHCollectionView::ScrollPositionNearestHorizontalEdge);
+        return;
+    }
+    LHBaseDirectoryDisplayViewController::fileWasCompressedAtURL(url, timeItTookToCompleteOperation,
+                                                                 senderContextToken);
 }
 
 void LHFileManagerImageBrowserViewController::batchRenamedItemsRootLevel(

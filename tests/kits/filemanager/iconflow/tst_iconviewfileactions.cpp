@@ -118,6 +118,10 @@ private Q_SLOTS:
 
     void movedFilesAreSelectedOnlyForThisPane_data();
     void movedFilesAreSelectedOnlyForThisPane();
+    void finishedDuplicateIsSelectedOnlyForThisPane_data();
+    void finishedDuplicateIsSelectedOnlyForThisPane();
+    void batchRenameUndoneInAnotherViewReselectsItsItems_data();
+    void batchRenameUndoneInAnotherViewReselectsItsItems();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -648,6 +652,83 @@ void TestIconViewFileActions::movedFilesAreSelectedOnlyForThisPane()
              selected ? qsizetype(count) : qsizetype(0));
     QCOMPARE(controller->fileTree()->selectedIndexPaths(),
              controller->imageBrowserView()->selectionIndexPaths());
+}
+
+void TestIconViewFileActions::finishedDuplicateIsSelectedOnlyForThisPane_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("own duplicate") << "pane-1" << true << true;
+    QTest::newRow("another pane's duplicate") << "pane-2" << true << false;
+    QTest::newRow("copy from elsewhere") << "pane-1" << false << false;
+}
+
+void TestIconViewFileActions::finishedDuplicateIsSelectedOnlyForThisPane()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, sameFolder);
+    QFETCH(bool, selected);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    QVERIFY(folder.file(QStringLiteral("a copy.txt")));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    controller->copyingFileAtURLDidFinishCopying(folder.url(QStringLiteral("a copy.txt")), 0.1,
+                                                 sameFolder, token);
+    const qsizetype index = controller->fileTree()->indexOfItemUnfiltered(
+        LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("a copy.txt"))));
+    QCOMPARE(controller->imageBrowserView()->selectionIndexPaths(),
+             selected ? platform::IndexPathSet {platform::IndexPath(0, index)}
+                      : platform::IndexPathSet {});
+    QCOMPARE(controller->fileTree()->selectedIndexPaths(),
+             controller->imageBrowserView()->selectionIndexPaths());
+}
+
+void TestIconViewFileActions::batchRenameUndoneInAnotherViewReselectsItsItems_data()
+{
+    QTest::addColumn<bool>("sameRoot");
+    QTest::newRow("ran in the folder shown: reselected") << true;
+    QTest::newRow("ran elsewhere: selection left alone") << false;
+}
+
+void TestIconViewFileActions::batchRenameUndoneInAnotherViewReselectsItsItems()
+{
+    QFETCH(bool, sameRoot);
+    fixtures::TestFolder folder;
+    for (const char *name : {"x1", "x2", "other"})
+        QVERIFY(folder.file(QString::fromLatin1(name)));
+    auto controller = showFolder(folder.folderURL(), 3);
+    QVERIFY(controller);
+    QVERIFY(select(controller.get(), QStringLiteral("other")));
+    const platform::IndexPathSet before = controller->imageBrowserView()->selectionIndexPaths();
+    // The list view undid a batch rename and reports the items it named back.
+    auto group = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
+        LHFileManagementUndoActionRenameList {}, LHFileManagementUndoActionRenameList {}, false);
+    group->setContextHintValueForKey(
+        sameRoot ? folder.folderURL() : QUrl::fromLocalFile(QStringLiteral("/elsewhere/")),
+        LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey);
+    group->setContextHintValueForKey(
+        QVariant::fromValue(LHFileURLImageBrowserItemArray {
+            LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("x1"))),
+            LHFileURLImageBrowserItem::itemWithFileURL(folder.url(QStringLiteral("x2")))}),
+        LHFileManagementUndoActionGroupItemsRenamedInRootContextHintKey);
+    controller->forwardUndoActionPerformedByOtherControllerInSameContext(group);
+
+    platform::IndexPathSet expected = before;
+    if (sameRoot) {
+        expected.clear();
+        for (const char *name : {"x1", "x2"})
+            expected.insert(platform::IndexPath(0,
+                                                controller->fileTree()->indexOfItemUnfiltered(
+                                                    LHFileURLImageBrowserItem::itemWithFileURL(
+                                                        folder.url(QString::fromLatin1(name))))));
+    }
+    QCOMPARE(controller->imageBrowserView()->selectionIndexPaths(), expected);
+    QVERIFY(!group
+                 ->getContextHintValueForKey(
+                     LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey)
+                 .isValid());
 }
 
 QTEST_MAIN(TestIconViewFileActions)
