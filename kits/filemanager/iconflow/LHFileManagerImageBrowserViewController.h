@@ -22,6 +22,7 @@
 #include <optional>
 
 class LHFileManagerImageBrowserViewController;
+class LHFileManagerImageBrowserViewControllerDragAndDropHandler;
 class QLabel;
 
 // Posted (nil object) when the icon view's font size setting changes.
@@ -267,6 +268,55 @@ public:
     void forwardUndoActionPerformedByOtherControllerInSameContext(
         const LHFileManagementUndoActionPtr &action);
 
+    // ---- Drag and drop (answered by the handler) -------------------------------------------
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler *dragAndDropHandler() const
+    {
+        return m_dragAndDropHandler.get();
+    }
+    static double keepSpringLoadedItemSelectedDuration();
+    static void setKeepSpringLoadedItemSelectedDuration(double seconds);
+    bool respondsToCollectionViewCanDropOnItemAtIndexPath() const override { return true; }
+    bool collectionViewCanDropOnItemAtIndexPath(LHImageBrowserCollectionView *view,
+                                                const platform::IndexPath &indexPath) override;
+    bool respondsToCollectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex() const override
+    {
+        return true;
+    }
+    platform::DragOperation collectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64) override;
+    bool
+    respondsToCollectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex() const override
+    {
+        return true;
+    }
+    platform::DragOperation collectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64) override;
+    bool collectionViewAcceptDropIndexPathDropOperation(
+        LHCollectionView *, const LHDraggingInfo &info, const platform::IndexPath &indexPath,
+        LHCollectionViewDropOperation operation) override;
+    bool respondsToCollectionViewCanSpringLoadWithDraggingInfo() const override { return true; }
+    bool collectionViewCanSpringLoadWithDraggingInfo(LHImageBrowserCollectionView *,
+                                                     const LHDraggingInfo &info) override;
+    bool respondsToCollectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo() const override
+    {
+        return true;
+    }
+    bool collectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo(
+        LHImageBrowserCollectionView *, const platform::IndexPath &indexPath,
+        const LHDraggingInfo &) override;
+    void
+    collectionViewPerformSpringLoadOnItemAtIndexPath(LHImageBrowserCollectionView *,
+                                                     const platform::IndexPath &indexPath) override;
+    bool
+    respondsToCollectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings()
+        const override
+    {
+        return true;
+    }
+    void
+    collectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings(
+        LHImageBrowserCollectionView *, double total, const QList<double> &) override;
+
     // ---- Undo performers -------------------------------------------------------------------
     void performFileManagementUndoActionRename(
         const LHFileManagementUndoActionRenamePtr &action) override;
@@ -370,6 +420,7 @@ private:
     QMetaObject::Connection m_quitConnection;
     // Creation queues made per call, kept until their work has come back.
     QList<std::shared_ptr<platform::SerialQueue>> m_creationQueues;
+    std::unique_ptr<LHFileManagerImageBrowserViewControllerDragAndDropHandler> m_dragAndDropHandler;
     void selectInGridAndTree(const platform::IndexPathSet &indexPaths,
                              LHCollectionView::ScrollPosition position);
     bool isQuietResult(const QString &senderContextToken) const;

@@ -1,5 +1,6 @@
 // The icon view's file actions, the results of background jobs and its undo performers.
 #include "LHFileManagerImageBrowserViewController.h"
+#include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 #include "LHFileRenameRules.h"
 
 #include "filemanager/display/LHFileMenu.h"
@@ -836,6 +837,80 @@ void LHFileManagerImageBrowserViewController::
             selectInGridAndTree({platform::IndexPath(0, index)},
                                 LHCollectionView::ScrollPositionNone);
     }
+}
+
+// ---- Drag and drop -----------------------------------------------------------------------------
+
+double LHFileManagerImageBrowserViewController::keepSpringLoadedItemSelectedDuration()
+{
+    return LHFileManagerImageBrowserViewControllerDragAndDropHandler::
+        keepSpringLoadedItemSelectedDuration();
+}
+
+void LHFileManagerImageBrowserViewController::setKeepSpringLoadedItemSelectedDuration(
+    double seconds)
+{
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler::
+        setKeepSpringLoadedItemSelectedDuration(seconds);
+}
+
+bool LHFileManagerImageBrowserViewController::collectionViewCanDropOnItemAtIndexPath(
+    LHImageBrowserCollectionView *, const platform::IndexPath &indexPath)
+{
+    return m_dragAndDropHandler && m_dragAndDropHandler->canDropOnItemAtIndexPath(indexPath);
+}
+
+platform::DragOperation LHFileManagerImageBrowserViewController::
+    collectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex(LHImageBrowserCollectionView *,
+                                                                    const LHDraggingInfo &info,
+                                                                    qint64)
+{
+    return m_dragAndDropHandler ? m_dragAndDropHandler->dragOperationForEnteredOrUpdatedDrag(info)
+                                : platform::DragOperationNone;
+}
+
+platform::DragOperation LHFileManagerImageBrowserViewController::
+    collectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64)
+{
+    return m_dragAndDropHandler ? m_dragAndDropHandler->dragOperationForEnteredOrUpdatedDrag(info)
+                                : platform::DragOperationNone;
+}
+
+bool LHFileManagerImageBrowserViewController::collectionViewAcceptDropIndexPathDropOperation(
+    LHCollectionView *, const LHDraggingInfo &info, const platform::IndexPath &indexPath,
+    LHCollectionViewDropOperation operation)
+{
+    return m_dragAndDropHandler && m_dragAndDropHandler->acceptDrop(info, indexPath, operation);
+}
+
+bool LHFileManagerImageBrowserViewController::collectionViewCanSpringLoadWithDraggingInfo(
+    LHImageBrowserCollectionView *, const LHDraggingInfo &info)
+{
+    return m_dragAndDropHandler && m_dragAndDropHandler->canSpringLoadWithDraggingInfo(info);
+}
+
+bool LHFileManagerImageBrowserViewController::
+    collectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo(
+        LHImageBrowserCollectionView *, const platform::IndexPath &indexPath,
+        const LHDraggingInfo &)
+{
+    return m_dragAndDropHandler && m_dragAndDropHandler->canSpringLoadOnItemAtIndexPath(indexPath);
+}
+
+void LHFileManagerImageBrowserViewController::collectionViewPerformSpringLoadOnItemAtIndexPath(
+    LHImageBrowserCollectionView *, const platform::IndexPath &indexPath)
+{
+    if (m_dragAndDropHandler)
+        m_dragAndDropHandler->performSpringLoadOnItemAtIndexPath(indexPath);
+}
+
+void LHFileManagerImageBrowserViewController::
+    collectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings(
+        LHImageBrowserCollectionView *, double total, const QList<double> &)
+{
+    if (m_dragAndDropHandler)
+        m_dragAndDropHandler->performUnspringIfDesired(total);
 }
 
 // ---- Undo performers ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "IconViewFixture.h"
 
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/iconflow/LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -122,6 +124,14 @@ private Q_SLOTS:
     void finishedDuplicateIsSelectedOnlyForThisPane();
     void batchRenameUndoneInAnotherViewReselectsItsItems_data();
     void batchRenameUndoneInAnotherViewReselectsItsItems();
+
+    void ownItemsDroppedOnAFolderMoveAtOnceInOneUndoStep();
+    void fileCreatedDuringTheDragDoesNotMove();
+    void dropIntoADraggedFolderAfterASpringIsRefused_data();
+    void dropIntoADraggedFolderAfterASpringIsRefused();
+    void reorderInManualOrder_data();
+    void reorderInManualOrder();
+    void dropWithTheRootOffTheStartUpVolumeUsesTheMoveWindow();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -729,6 +739,167 @@ void TestIconViewFileActions::batchRenameUndoneInAnotherViewReselectsItsItems()
                  ->getContextHintValueForKey(
                      LHFileManagementUndoActionRenameGroupRootURLWhenPerformedContextHintKey)
                  .isValid());
+}
+
+namespace {
+
+// A drag of `urls` as the grid would describe it at the drop.
+struct Drag
+{
+    Drag(const QList<QUrl> &urls, QObject *source, Qt::KeyboardModifiers modifiers = {})
+    {
+        data.setUrls(urls);
+        info.setDraggingPasteboard(&data);
+        info.setDraggingSource(source);
+        info.setPossibleActions(Qt::CopyAction | Qt::MoveAction);
+        info.setModifiers(modifiers);
+    }
+    QMimeData data;
+    LHDraggingInfo info;
+};
+
+platform::IndexPath pathOf(Controller *controller, const QUrl &url)
+{
+    return platform::IndexPath(0,
+                               controller->fileTree()->indexOfItemUnfiltered(
+                                   LHFileURLImageBrowserItem::itemWithFileURL(url)));
+}
+
+} // namespace
+
+void TestIconViewFileActions::ownItemsDroppedOnAFolderMoveAtOnceInOneUndoStep()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt"), "A"));
+    QVERIFY(folder.file(QStringLiteral("b.txt"), "B"));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box"))));
+    auto controller = showFolder(folder.folderURL(), 3);
+    QVERIFY(controller);
+    Drag drag({folder.url(QStringLiteral("a.txt")), folder.url(QStringLiteral("b.txt"))},
+              controller->imageBrowserView());
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
+    QCOMPARE(namesIn(folder.path(QStringLiteral("box"))),
+             (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    // The view is updated at once, before any event arrives.
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 1);
+    QCOMPARE(controller->imageBrowserView()->numberOfItemsInSection(0), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        namesIn(folder.path()),
+        (QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("box")}),
+        10000);
+    QCOMPARE(readAll(folder.path(QStringLiteral("a.txt"))), QByteArray("A"));
+    QVERIFY(namesIn(folder.path(QStringLiteral("box"))).isEmpty());
+}
+
+void TestIconViewFileActions::fileCreatedDuringTheDragDoesNotMove()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("b.txt")));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box"))));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    Drag drag({folder.url(QStringLiteral("b.txt"))}, controller->imageBrowserView());
+    // A file that sorts before the dragged one appears while the drag runs.
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    QVERIFY(fixtures::waitForItems(controller.get(), 3));
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
+    QCOMPARE(namesIn(folder.path(QStringLiteral("box"))), QStringList {QStringLiteral("b.txt")});
+    QVERIFY(QFileInfo::exists(folder.path(QStringLiteral("a.txt"))));
+}
+
+void TestIconViewFileActions::dropIntoADraggedFolderAfterASpringIsRefused_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("move") << int(Qt::NoModifier);
+    QTest::newRow("copy (Ctrl)") << int(Qt::ControlModifier);
+}
+
+void TestIconViewFileActions::dropIntoADraggedFolderAfterASpringIsRefused()
+{
+    QFETCH(int, modifiers);
+    fixtures::TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box/inner"))));
+    QVERIFY(folder.file(QStringLiteral("box/kept.txt")));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    Drag drag({folder.folderURL(QStringLiteral("box"))}, controller->imageBrowserView(),
+              Qt::KeyboardModifiers(modifiers));
+    controller->collectionViewPerformSpringLoadOnItemAtIndexPath(
+        controller->imageBrowserView(),
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))));
+    QVERIFY(fixtures::waitForItems(controller.get(), 2));
+    QCOMPARE(controller->dragAndDropHandler()->springLoadSessionSpringCount(), quint64(1));
+    QVERIFY(!controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box/inner"))),
+        LHCollectionViewDropOn));
+    QVERIFY(!controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info, platform::IndexPath(0, 0),
+        LHCollectionViewDropBefore));
+    QVERIFY(namesIn(folder.path(QStringLiteral("box/inner"))).isEmpty());
+    QCOMPARE(namesIn(folder.path(QStringLiteral("box"))),
+             (QStringList {QStringLiteral("inner"), QStringLiteral("kept.txt")}));
+}
+
+void TestIconViewFileActions::reorderInManualOrder_data()
+{
+    QTest::addColumn<QList<qint64>>("dragged");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<QList<qint64>>("landed");
+    QTest::newRow("[0,1] before 5") << QList<qint64> {0, 1} << qint64(5) << QList<qint64> {3, 4};
+    QTest::newRow("[2,10] before 5") << QList<qint64> {2, 10} << qint64(5) << QList<qint64> {4, 5};
+}
+
+void TestIconViewFileActions::reorderInManualOrder()
+{
+    QFETCH(QList<qint64>, dragged);
+    QFETCH(qint64, target);
+    QFETCH(QList<qint64>, landed);
+    fixtures::TestFolder folder;
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(folder.file(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
+    auto controller = showFolder(folder.folderURL(), 12);
+    QVERIFY(controller);
+    controller->arrangeFilesByNoPolicy(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->fileTree()->arrangeFilesPolicy(), qint64(0), 10000);
+    QList<QUrl> urls;
+    for (qint64 index : dragged)
+        urls.append(controller->fileTree()->objectAtIndex(index)->fileURL());
+    Drag drag(urls, controller->imageBrowserView());
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info, platform::IndexPath(0, target),
+        LHCollectionViewDropBefore));
+    platform::IndexPathSet expected;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        QCOMPARE(controller->fileTree()->objectAtIndex(landed.at(i))->fileURL(), urls.at(i));
+        expected.insert(platform::IndexPath(0, landed.at(i)));
+    }
+    QCOMPARE(controller->imageBrowserView()->selectionIndexPaths(), expected);
+    QCOMPARE(namesIn(folder.path()).size(), 12);
+}
+
+void TestIconViewFileActions::dropWithTheRootOffTheStartUpVolumeUsesTheMoveWindow()
+{
+    fixtures::TestFolder folder;
+    fixtures::TestFolder elsewhere;
+    QVERIFY(elsewhere.file(QStringLiteral("from-elsewhere.txt"), "E"));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box"))));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    controller->fileTree()->setDoesRootRecommendBackgroundQueueForFileOperations(true);
+    Drag drag({elsewhere.url(QStringLiteral("from-elsewhere.txt"))}, nullptr);
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
+    QTRY_COMPARE_WITH_TIMEOUT(namesIn(folder.path(QStringLiteral("box"))),
+                              QStringList {QStringLiteral("from-elsewhere.txt")}, 10000);
+    QVERIFY(namesIn(elsewhere.path()).isEmpty());
 }
 
 QTEST_MAIN(TestIconViewFileActions)
