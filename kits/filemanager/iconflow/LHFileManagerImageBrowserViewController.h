@@ -275,6 +275,29 @@ public:
     }
     static double keepSpringLoadedItemSelectedDuration();
     static void setKeepSpringLoadedItemSelectedDuration(double seconds);
+    bool respondsToCollectionViewPasteboardWriterForItemAtIndexPath() const override
+    {
+        return true;
+    }
+    LHPasteboardWriter
+    collectionViewPasteboardWriterForItemAtIndexPath(LHCollectionView *,
+                                                     const platform::IndexPath &indexPath) override;
+    bool
+    respondsToCollectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation()
+        const override
+    {
+        return true;
+    }
+    platform::DragOperation
+    collectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
+        LHImageBrowserCollectionView *, LHDraggingSession *, LHDraggingContext,
+        platform::DragOperation proposed) override;
+    bool respondsToCollectionViewIgnoreModifierKeysForDraggingSession() const override
+    {
+        return true;
+    }
+    bool collectionViewIgnoreModifierKeysForDraggingSession(LHImageBrowserCollectionView *,
+                                                            LHDraggingSession *) override;
     bool respondsToCollectionViewCanDropOnItemAtIndexPath() const override { return true; }
     bool collectionViewCanDropOnItemAtIndexPath(LHImageBrowserCollectionView *view,
                                                 const platform::IndexPath &indexPath) override;

@@ -131,6 +131,34 @@ LHFileManagerImageBrowserViewControllerDragAndDropHandler::dragOperationForEnter
     return dragOperationForDraggingInfo(info);
 }
 
+LHPasteboardWriter
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::pasteboardWriterForItemAtIndexPath(
+    const platform::IndexPath &indexPath) const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (!tree || indexPath.item < 0 || indexPath.item >= tree->countOfItemsInRoot())
+        return {};
+    const ItemPtr item = tree->objectAtIndex(indexPath.item);
+    if (!item || item->isItemCurrentlyBeingCopied() ||
+        (item->isHiddenFile() && isShowingHiddenItems() && !allowFileOperationsOnHiddenItems()))
+        return {};
+    return LHPasteboardWriter::forURL(item->fileURL());
+}
+
+platform::DragOperation
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::sourceOperationMask(
+    platform::DragOperation proposed) const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return tree && tree->isRootURLWritable() ? proposed : platform::DragOperationCopy;
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::ignoreModifierKeys() const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return !(tree && tree->isRootURLWritable());
+}
+
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canDropOnItemAtIndexPath(
     const platform::IndexPath &indexPath) const
 {

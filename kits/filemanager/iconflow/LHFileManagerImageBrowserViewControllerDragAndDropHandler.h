@@ -24,6 +24,13 @@ public:
     // The operation of a drop into the shown folder, asked of a drag as the grid sees it.
     platform::DragOperation dragOperationForDraggingInfo(const LHDraggingInfo &info) const;
     platform::DragOperation dragOperationForEnteredOrUpdatedDrag(const LHDraggingInfo &info);
+    // Drag source: every dragged item travels as its file URL; items being copied, and hidden
+    // items while operations on them are not allowed, stay behind.
+    LHPasteboardWriter
+    pasteboardWriterForItemAtIndexPath(const platform::IndexPath &indexPath) const;
+    // Copy alone out of a folder that cannot be written, whatever the keys say.
+    platform::DragOperation sourceOperationMask(platform::DragOperation proposed) const;
+    bool ignoreModifierKeys() const;
     bool canDropOnItemAtIndexPath(const platform::IndexPath &indexPath) const;
     bool acceptDrop(const LHDraggingInfo &info, const platform::IndexPath &indexPath,
                     LHCollectionViewDropOperation operation);

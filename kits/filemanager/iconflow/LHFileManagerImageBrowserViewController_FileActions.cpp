@@ -854,6 +854,29 @@ void LHFileManagerImageBrowserViewController::setKeepSpringLoadedItemSelectedDur
         setKeepSpringLoadedItemSelectedDuration(seconds);
 }
 
+LHPasteboardWriter
+LHFileManagerImageBrowserViewController::collectionViewPasteboardWriterForItemAtIndexPath(
+    LHCollectionView *, const platform::IndexPath &indexPath)
+{
+    return m_dragAndDropHandler
+        ? m_dragAndDropHandler->pasteboardWriterForItemAtIndexPath(indexPath)
+        : LHPasteboardWriter {};
+}
+
+platform::DragOperation LHFileManagerImageBrowserViewController::
+    collectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
+        LHImageBrowserCollectionView *, LHDraggingSession *, LHDraggingContext,
+        platform::DragOperation proposed)
+{
+    return m_dragAndDropHandler ? m_dragAndDropHandler->sourceOperationMask(proposed) : proposed;
+}
+
+bool LHFileManagerImageBrowserViewController::collectionViewIgnoreModifierKeysForDraggingSession(
+    LHImageBrowserCollectionView *, LHDraggingSession *)
+{
+    return m_dragAndDropHandler && m_dragAndDropHandler->ignoreModifierKeys();
+}
+
 bool LHFileManagerImageBrowserViewController::collectionViewCanDropOnItemAtIndexPath(
     LHImageBrowserCollectionView *, const platform::IndexPath &indexPath)
 {

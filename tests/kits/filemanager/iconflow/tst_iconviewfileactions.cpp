@@ -132,6 +132,7 @@ private Q_SLOTS:
     void reorderInManualOrder_data();
     void reorderInManualOrder();
     void dropWithTheRootOffTheStartUpVolumeUsesTheMoveWindow();
+    void draggedItemsTravelAsFileURLs();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -900,6 +901,24 @@ void TestIconViewFileActions::dropWithTheRootOffTheStartUpVolumeUsesTheMoveWindo
     QTRY_COMPARE_WITH_TIMEOUT(namesIn(folder.path(QStringLiteral("box"))),
                               QStringList {QStringLiteral("from-elsewhere.txt")}, 10000);
     QVERIFY(namesIn(elsewhere.path()).isEmpty());
+}
+
+void TestIconViewFileActions::draggedItemsTravelAsFileURLs()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("plain.txt")));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    QCOMPARE(controller
+                 ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
+                                                                    platform::IndexPath(0, 0))
+                 .url,
+             folder.url(QStringLiteral("plain.txt")));
+    // An index the tree no longer has drags nothing.
+    QVERIFY(controller
+                ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
+                                                                   platform::IndexPath(0, 1))
+                .isNull());
 }
 
 QTEST_MAIN(TestIconViewFileActions)
