@@ -133,6 +133,7 @@ private Q_SLOTS:
     void reorderInManualOrder();
     void dropWithTheRootOffTheStartUpVolumeUsesTheMoveWindow();
     void draggedItemsTravelAsFileURLs();
+    void foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAreSelected();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -919,6 +920,41 @@ void TestIconViewFileActions::draggedItemsTravelAsFileURLs()
                 ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
                                                                    platform::IndexPath(0, 1))
                 .isNull());
+}
+
+void TestIconViewFileActions::foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAreSelected()
+{
+    fixtures::TestFolder folder;
+    fixtures::TestFolder elsewhere;
+    QVERIFY(folder.file(QStringLiteral("m.txt")));
+    QVERIFY(elsewhere.file(QStringLiteral("a.txt"), "A"));
+    QVERIFY(elsewhere.file(QStringLiteral("z.txt"), "Z"));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    controller->arrangeFilesByName(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->fileTree()->arrangeFilesPolicy(), qint64(1), 10000);
+    // Another program's drag: no source in this process.
+    Drag drag({elsewhere.url(QStringLiteral("a.txt")), elsewhere.url(QStringLiteral("z.txt")),
+               folder.url(QStringLiteral("m.txt"))},
+              nullptr);
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info, platform::IndexPath(0, 1),
+        LHCollectionViewDropBefore));
+    QCOMPARE(
+        namesIn(folder.path()),
+        (QStringList {QStringLiteral("a.txt"), QStringLiteral("m.txt"), QStringLiteral("z.txt")}));
+    QVERIFY(namesIn(elsewhere.path()).isEmpty());
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 3);
+    QCOMPARE(
+        controller->imageBrowserView()->selectionIndexPaths(),
+        (platform::IndexPathSet {pathOf(controller.get(), folder.url(QStringLiteral("a.txt"))),
+                                 pathOf(controller.get(), folder.url(QStringLiteral("z.txt")))}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(namesIn(elsewhere.path()),
+                              (QStringList {QStringLiteral("a.txt"), QStringLiteral("z.txt")}),
+                              10000);
+    QCOMPARE(namesIn(folder.path()), QStringList {QStringLiteral("m.txt")});
 }
 
 QTEST_MAIN(TestIconViewFileActions)
