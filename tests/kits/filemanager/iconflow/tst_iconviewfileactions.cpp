@@ -134,6 +134,7 @@ private Q_SLOTS:
     void dropWithTheRootOffTheStartUpVolumeUsesTheMoveWindow();
     void draggedItemsTravelAsFileURLs();
     void foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAreSelected();
+    void replaceChosenDuringAMoveAtOnceCountsForUndo();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -955,6 +956,27 @@ void TestIconViewFileActions::foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAre
                               (QStringList {QStringLiteral("a.txt"), QStringLiteral("z.txt")}),
                               10000);
     QCOMPARE(namesIn(folder.path()), QStringList {QStringLiteral("m.txt")});
+}
+
+void TestIconViewFileActions::replaceChosenDuringAMoveAtOnceCountsForUndo()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt"), "new"));
+    QVERIFY(folder.file(QStringLiteral("box/a.txt"), "old"));
+    auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    answerAlerts({platform::Alert::SecondButtonReturn}); // Replace
+    Drag drag({folder.url(QStringLiteral("a.txt"))}, controller->imageBrowserView());
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
+    QCOMPARE(m_alertTitles.size(), 1);
+    QCOMPARE(readAll(folder.path(QStringLiteral("box/a.txt"))), QByteArray("new"));
+    QCOMPARE(controller->fileTree()->countOfItemsInRoot(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(folder.path(QStringLiteral("a.txt"))), QByteArray("new"),
+                              10000);
 }
 
 QTEST_MAIN(TestIconViewFileActions)
