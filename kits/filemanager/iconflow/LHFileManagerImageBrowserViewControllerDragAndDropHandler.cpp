@@ -323,7 +323,8 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     QList<QUrl> created;
     LHFileManagementUndoActionRenameList undo;
     bool moved = false;
-    bool ownItemsLeft = false;
+    // Removed from the tree in one go: one pass over the folder, not one per item.
+    ItemArray ownItemsLeaving;
     ItemArray leavingView;
     ItemArray inserted;
     platform::IndexPathSet noted;
@@ -347,8 +348,7 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
             undo.append(
                 LHFileManagementUndoActionRename::renameActionWithSourceURL(source, target));
             if (variant == MoveVariant::OwnItemsOnFolder) {
-                tree->removeItem(LHFileURLImageBrowserItem::itemWithFileURL(source));
-                ownItemsLeft = true;
+                ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
             } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
                 if (dropPlainPath(dropParentFolder(source)) == rootPath)
                     leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
@@ -369,7 +369,8 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         moveFileSound().play();
     if (moved && variant == MoveVariant::ForeignItemsIntoRoot && controller->emptyFolderLabel())
         controller->emptyFolderLabel()->hide();
-    if (variant == MoveVariant::OwnItemsOnFolder && ownItemsLeft) {
+    if (variant == MoveVariant::OwnItemsOnFolder && !ownItemsLeaving.isEmpty()) {
+        tree->removeItems(ownItemsLeaving);
         tree->setSelectedIndexPaths({});
         if (grid) {
             grid->setSelectionIndexPaths({});
