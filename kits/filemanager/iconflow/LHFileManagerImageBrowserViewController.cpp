@@ -1,4 +1,5 @@
 #include "LHFileManagerImageBrowserViewController.h"
+#include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 
 #include "filemanager/display/LHFinderTagKit.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
@@ -115,6 +116,8 @@ void LHFileManagerImageBrowserViewController::viewDidLoad()
     _makeMainControlViewFirstResponderOnViewDidAppear = true;
 
     LHImageBrowserCollectionView *grid = _imageBrowserView;
+    m_dragAndDropHandler =
+        std::make_unique<LHFileManagerImageBrowserViewControllerDragAndDropHandler>(this);
     grid->registerForDraggedTypes(preferredDragTypes());
     grid->setDraggingSourceOperationMaskForLocal(platform::DragOperationEvery, true);
     grid->setDraggingSourceOperationMaskForLocal(platform::DragOperationEvery, false);

@@ -22,6 +22,7 @@
 #include <optional>
 
 class LHFileManagerImageBrowserViewController;
+class LHFileManagerImageBrowserViewControllerDragAndDropHandler;
 class QLabel;
 
 // Posted (nil object) when the icon view's font size setting changes.
@@ -218,7 +219,156 @@ public:
 
     void applicationWillTerminate();
 
+    // ---- File actions ----------------------------------------------------------------------
+    // The outcome of renaming one item: whether it happened and where the item now stands.
+    struct RenameResult
+    {
+        bool success = false;
+        qsizetype index = LHFileItemOrderedSet::NotFound;
+    };
+    bool respondsToCollectionViewCommitEditingTitleForItemAtIndexPath() const override
+    {
+        return true;
+    }
+    // True only when the item was renamed and keeps the edited place.
+    bool collectionViewCommitEditingTitleForItemAtIndexPath(
+        LHImageBrowserCollectionView *view, const QString &title,
+        const platform::IndexPath &indexPath) override;
+    RenameResult doCommitRenamingItem(const LHFileURLImageBrowserItemPtr &item,
+                                      const QUrl &destinationURL, bool hideFileExtension);
+    using LHBaseDirectoryDisplayViewController::moveItemsToTheTrash;
+    void moveItemsToTheTrash(const LHFileURLImageBrowserItemArray &items);
+    void createNewTextDocumentOfTypeAndOpenIt(const QString &documentType);
+    void openSelectedItemsWithSpecificApplicationAtURL(
+        const platform::ApplicationInfo &application) override;
+
+    // ---- Results of background jobs --------------------------------------------------------
+    // More moved files than this are not selected.
+    static constexpr qsizetype MaximumMovedFilesToSelect = 5000;
+    void filesWereMovedToURLs(const QList<QUrl> &urls, const QString &senderContextToken) override;
+    void newFolderWithFileURLsWasCreatedAtURL(const QUrl &url,
+                                              const QString &senderContextToken) override;
+    void fileAtURLWasOverwrittenFromMove(const QUrl &url) override;
+    void copyingFileDidAppearAtURL(const QUrl &url) override;
+    void copyfileToURLWasCancelled(const QUrl &url, bool wasDirectory) override;
+    void copyingFileAtURLDidFinishCopying(const QUrl &url, double timeItTookToFinish,
+                                          bool wasSourceURLInSameDirectory,
+                                          const QString &senderContextToken) override;
+    void copiedFilesAtURLsWereUndoneRootLevel(const QList<QUrl> &rootLevel,
+                                              const QList<QUrl> &descendantLevelUndone) override;
+    void fileWasCompressedAtURL(const QUrl &url, double timeItTookToCompleteOperation,
+                                const QString &senderContextToken) override;
+    void batchRenamedItemsRootLevel(
+        const LHBatchRenameSuccessResultPtr &result, const QUrl &rootURLContext,
+        const QList<QUrl> &urlsForOldItemsRootLevel,
+        const QList<QUrl> &urlsForRenamedItemsRootLevel,
+        const QList<QUrl> &urlsForOldItemsDescendantLevel,
+        const QList<QUrl> &urlsForRenamedItemsDescendantLevel,
+        const LHFileManagementUndoActionRenameFilesGroupPtr &undoAction) override;
+    void forwardUndoActionPerformedByOtherControllerInSameContext(
+        const LHFileManagementUndoActionPtr &action);
+
+    // ---- Drag and drop (answered by the handler) -------------------------------------------
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler *dragAndDropHandler() const
+    {
+        return m_dragAndDropHandler.get();
+    }
+    static double keepSpringLoadedItemSelectedDuration();
+    static void setKeepSpringLoadedItemSelectedDuration(double seconds);
+    bool respondsToCollectionViewPasteboardWriterForItemAtIndexPath() const override
+    {
+        return true;
+    }
+    LHPasteboardWriter
+    collectionViewPasteboardWriterForItemAtIndexPath(LHCollectionView *,
+                                                     const platform::IndexPath &indexPath) override;
+    bool
+    respondsToCollectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation()
+        const override
+    {
+        return true;
+    }
+    platform::DragOperation
+    collectionViewDraggingSessionSourceOperationMaskForDraggingContextProposedDragOperation(
+        LHImageBrowserCollectionView *, LHDraggingSession *, LHDraggingContext,
+        platform::DragOperation proposed) override;
+    bool respondsToCollectionViewIgnoreModifierKeysForDraggingSession() const override
+    {
+        return true;
+    }
+    bool collectionViewIgnoreModifierKeysForDraggingSession(LHImageBrowserCollectionView *,
+                                                            LHDraggingSession *) override;
+    bool respondsToCollectionViewCanDropOnItemAtIndexPath() const override { return true; }
+    bool collectionViewCanDropOnItemAtIndexPath(LHImageBrowserCollectionView *view,
+                                                const platform::IndexPath &indexPath) override;
+    bool respondsToCollectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex() const override
+    {
+        return true;
+    }
+    platform::DragOperation collectionViewEnteredOrUpdatedLocalDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64) override;
+    bool
+    respondsToCollectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex() const override
+    {
+        return true;
+    }
+    platform::DragOperation collectionViewEnteredOrUpdatedOutsideDragOverProposedSectionIndex(
+        LHImageBrowserCollectionView *, const LHDraggingInfo &info, qint64) override;
+    bool collectionViewAcceptDropIndexPathDropOperation(
+        LHCollectionView *, const LHDraggingInfo &info, const platform::IndexPath &indexPath,
+        LHCollectionViewDropOperation operation) override;
+    bool respondsToCollectionViewCanSpringLoadWithDraggingInfo() const override { return true; }
+    bool collectionViewCanSpringLoadWithDraggingInfo(LHImageBrowserCollectionView *,
+                                                     const LHDraggingInfo &info) override;
+    bool respondsToCollectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo() const override
+    {
+        return true;
+    }
+    bool collectionViewCanSpringLoadOnItemAtIndexPathWithDraggingInfo(
+        LHImageBrowserCollectionView *, const platform::IndexPath &indexPath,
+        const LHDraggingInfo &) override;
+    void
+    collectionViewPerformSpringLoadOnItemAtIndexPath(LHImageBrowserCollectionView *,
+                                                     const platform::IndexPath &indexPath) override;
+    bool
+    respondsToCollectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings()
+        const override
+    {
+        return true;
+    }
+    void
+    collectionViewPerformUnspringIfDesiredWithTotalTimeSprungDurationIntervalsForAllNestedSprings(
+        LHImageBrowserCollectionView *, double total, const QList<double> &) override;
+
+    // ---- Undo performers -------------------------------------------------------------------
+    void performFileManagementUndoActionRename(
+        const LHFileManagementUndoActionRenamePtr &action) override;
+    void performFileManagementUndoActionCreateNewFolder(
+        const LHFileManagementUndoActionCreateNewFolderPtr &action) override;
+
 public Q_SLOTS:
+    void openSelectedItems(QObject *sender) override;
+    void renameSelectedItems(QObject *sender) override;
+    void showPackageContents(QObject *sender) override;
+    void tagSelectedItems(QObject *sender) override;
+    void moveSelectedItemsToTrash(QObject *sender) override;
+    void getInfoForSelectedItems(QObject *sender) override;
+    void copySelectedItemsToClipboard(QObject *sender) override;
+    void copySelectedItemsAsFilePathsToClipboard(QObject *sender) override;
+    void duplicateSelectedItems(QObject *sender) override;
+    void showSelectedItemsInFinder(QObject *sender) override;
+    void makeAliasFilesForSelectedItems(QObject *sender) override;
+    void createNewUntitledDirectory(QObject *sender) override;
+    void createNewDirectoryWithSelection(QObject *sender) override;
+    void compressSelectedFiles(QObject *sender) override;
+    void openSelectedDirectoriesInNewTabs(QObject *sender) override;
+    void openSelectedDirectoriesInNewWindows(QObject *sender) override;
+    void performPasteFilesOperation(QObject *sender) override;
+    void createNewTXTDocument(QObject *sender) override;
+    void createNewRTFDocument(QObject *sender) override;
+    void createNewRTFDDocument(QObject *sender) override;
+    void createNewMarkdownDocument(QObject *sender) override;
+
     void arrangeFilesByNoPolicy(QObject *sender) override;
     void arrangeFilesByName(QObject *sender) override;
     void arrangeFilesByModifiedDate(QObject *sender) override;
@@ -291,4 +441,13 @@ private:
     bool m_adjustingSelection = false;
     platform::ObserverToken m_fontSizeObserver;
     QMetaObject::Connection m_quitConnection;
+    // Creation queues made per call, kept until their work has come back.
+    QList<std::shared_ptr<platform::SerialQueue>> m_creationQueues;
+    std::unique_ptr<LHFileManagerImageBrowserViewControllerDragAndDropHandler> m_dragAndDropHandler;
+    void selectInGridAndTree(const platform::IndexPathSet &indexPaths,
+                             LHCollectionView::ScrollPosition position);
+    bool isQuietResult(const QString &senderContextToken) const;
+    bool isURLDirectlyInRoot(const QUrl &url) const;
+    std::shared_ptr<platform::SerialQueue> makeCreationQueue(const char *label);
+    void forgetCreationQueue(const platform::SerialQueue *queue);
 };

@@ -1,0 +1,492 @@
+#include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
+
+#include "LHFileManagerImageBrowserViewController.h"
+#include "LHIconViewDropRules.h"
+
+#include "filemanager/model/UrlExtras.h"
+#include "filemanager/operations/FileManagerUtilities.h"
+#include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
+
+#include "platform/files/Paths.h"
+#include "platform/runtime/MainQueue.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <atomic>
+
+using ItemPtr = LHFileURLImageBrowserItemPtr;
+using ItemArray = LHFileURLImageBrowserItemArray;
+
+namespace {
+
+std::atomic<double> s_keepSpringLoadedItemSelectedDuration {0};
+
+QString dropPlainPath(const QUrl &url)
+{
+    return QDir::cleanPath(platform::localPathWithoutTrailingSlashes(url));
+}
+
+QUrl dropParentFolder(const QUrl &url)
+{
+    return URLByAppendingTrailingSlash(
+        QUrl::fromLocalFile(QFileInfo(dropPlainPath(url)).absolutePath()));
+}
+
+} // namespace
+
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler(
+        LHFileManagerImageBrowserViewController *controller)
+    : LHBaseDirectoryDisplayViewControllerDragAndDropHandler(controller)
+{ }
+
+LHFileManagerImageBrowserViewController *
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::imageBrowserViewController() const
+{
+    return qobject_cast<LHFileManagerImageBrowserViewController *>(directoryViewController());
+}
+
+double
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::keepSpringLoadedItemSelectedDuration()
+{
+    return s_keepSpringLoadedItemSelectedDuration.load();
+}
+
+void LHFileManagerImageBrowserViewControllerDragAndDropHandler::
+    setKeepSpringLoadedItemSelectedDuration(double seconds)
+{
+    s_keepSpringLoadedItemSelectedDuration.store(seconds);
+}
+
+const QObject *LHFileManagerImageBrowserViewControllerDragAndDropHandler::dragSourceOfDraggingInfo(
+    const QDropEvent *) const
+{
+    return m_currentSource;
+}
+
+platform::DragOperation
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::dragOperationForDraggingInfo(
+    const LHDraggingInfo &info) const
+{
+    if (!info.draggingPasteboard())
+        return platform::DragOperationNone;
+    // The base reads a drop event; the grid's drag is put into one.
+    QDropEvent event(info.draggingLocation(), info.possibleActions(), info.draggingPasteboard(),
+                     Qt::NoButton, info.modifiers());
+    m_currentSource = info.draggingSource();
+    const platform::DragOperation operation = dragOperationForCurrentState(&event);
+    m_currentSource = nullptr;
+    return operation;
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::isOwnDrag(
+    const LHDraggingInfo &info) const
+{
+    LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
+    return controller && info.draggingSource() &&
+        info.draggingSource() == controller->imageBrowserView();
+}
+
+QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedURLs(
+    const LHDraggingInfo &info) const
+{
+    QList<QUrl> urls;
+    if (!info.draggingPasteboard())
+        return urls;
+    for (const QUrl &url : info.draggingPasteboard()->urls()) {
+        const QFileInfo file(dropPlainPath(url));
+        if (url.isLocalFile() && (file.exists() || file.isSymLink()))
+            urls.append(QUrl::fromLocalFile(dropPlainPath(url)));
+    }
+    return urls;
+}
+
+platform::DragOperation
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::dragOperationForEnteredOrUpdatedDrag(
+    const LHDraggingInfo &info)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
+    if (!tree || !controller)
+        return platform::DragOperationNone;
+    if (tree->areCurrentResultsFiltered()) {
+        LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+        QWidget *window = info.draggingDestinationWindow();
+        const QPointF local = grid && window
+            ? QPointF(grid->viewport()->mapFrom(window, info.draggingLocation().toPoint()))
+            : info.draggingLocation();
+        const auto path = grid
+            ? grid->indexPathForItemAtPoint(grid->contentPointFromViewport(local.toPoint()))
+            : std::nullopt;
+        const ItemPtr item = path ? tree->objectAtIndex(path->item) : nullptr;
+        if (item && item->doesFileURLRepresentDirectoryButNotPackage())
+            return platform::DragOperationMove;
+        return platform::DragOperationNone;
+    }
+    return dragOperationForDraggingInfo(info);
+}
+
+LHPasteboardWriter
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::pasteboardWriterForItemAtIndexPath(
+    const platform::IndexPath &indexPath) const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (!tree || indexPath.item < 0 || indexPath.item >= tree->countOfItemsInRoot())
+        return {};
+    const ItemPtr item = tree->objectAtIndex(indexPath.item);
+    if (!item || item->isItemCurrentlyBeingCopied() ||
+        (item->isHiddenFile() && isShowingHiddenItems() && !allowFileOperationsOnHiddenItems()))
+        return {};
+    return LHPasteboardWriter::forURL(item->fileURL());
+}
+
+platform::DragOperation
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::sourceOperationMask(
+    platform::DragOperation proposed) const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return tree && tree->isRootURLWritable() ? proposed : platform::DragOperationCopy;
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::ignoreModifierKeys() const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return !(tree && tree->isRootURLWritable());
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canDropOnItemAtIndexPath(
+    const platform::IndexPath &indexPath) const
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    const ItemPtr item = tree ? tree->objectAtIndex(indexPath.item) : nullptr;
+    if (!item || item->isItemCurrentlyBeingCopied())
+        return false;
+    return item->doesFileURLRepresentDirectoryButNotPackage() ||
+        item->isURLResolvedFromAliasFileDirectoryButNotPackage();
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDrop(
+    const LHDraggingInfo &info, const platform::IndexPath &indexPath,
+    LHCollectionViewDropOperation operation)
+{
+    if (isInViewOnlyMode())
+        return false;
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (!tree)
+        return false;
+    if (operation == LHCollectionViewDropOn && isOwnDrag(info) &&
+        _originalDirectoryURLForUnspring.isEmpty()) {
+        const ItemPtr target = tree->objectAtIndex(indexPath.item);
+        if (target &&
+            draggedURLs(info).contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))) &&
+            dragOperationForDraggingInfo(info) != platform::DragOperationCopy)
+            return false;
+    }
+    return operation == LHCollectionViewDropBefore ? acceptDropBeforeItem(info, indexPath)
+                                                   : acceptDropOnItem(info, indexPath);
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem(
+    const LHDraggingInfo &info, const platform::IndexPath &indexPath)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    const ItemPtr target = tree ? tree->objectAtIndex(indexPath.item) : nullptr;
+    const QUrl destination = target ? target->destinationDirectoryURLWhenDropTargetOrNil() : QUrl();
+    if (destination.isEmpty())
+        return false;
+    if (!isBestPasteboardTypeFromDraggingPasteboardFileURL(info.draggingPasteboard()))
+        return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(
+            info.draggingPasteboard(), destination);
+    // After a spring the dragged items no longer belong to the folder on screen.
+    const bool own = isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty();
+    const QList<QUrl> urls =
+        own ? draggedURLs(info) : lhfm_validatedDropURLs(destination, draggedURLs(info));
+    if (urls.isEmpty() || lhfm_isDestinationInsideDraggedItems(destination, urls))
+        return false;
+    if (own && dragOperationForDraggingInfo(info) == platform::DragOperationCopy &&
+        urls.contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))))
+        return false;
+    return copyOrMove(info, urls, destination,
+                      own ? MoveVariant::OwnItemsOnFolder : MoveVariant::ForeignItemsOnFolder, -1);
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBeforeItem(
+    const LHDraggingInfo &info, const platform::IndexPath &indexPath)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (!tree || tree->areCurrentResultsFiltered())
+        return false;
+    const QUrl root = tree->rootURL();
+    if (!isBestPasteboardTypeFromDraggingPasteboardFileURL(info.draggingPasteboard()))
+        return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(
+            info.draggingPasteboard(), root);
+    if (isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty())
+        return reorder(info, draggedURLs(info), indexPath.item);
+    const QList<QUrl> dragged = draggedURLs(info);
+    if (lhfm_isDestinationInsideDraggedItems(root, dragged))
+        return false;
+    return copyOrMove(info, lhfm_validatedDropURLs(root, dragged), root,
+                      MoveVariant::ForeignItemsIntoRoot, indexPath.item);
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::copyOrMove(
+    const LHDraggingInfo &info, const QList<QUrl> &urls, const QUrl &destination,
+    MoveVariant variant, qsizetype dropIndex)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (dragOperationForDraggingInfo(info) == platform::DragOperationCopy) {
+        if (!urls.isEmpty())
+            LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+                ->beginToCopyItemsAtURLs(
+                    urls,
+                    variant == MoveVariant::ForeignItemsIntoRoot ? directoryToPasteFilesIn()
+                                                                 : destination,
+                    fileManagementUndoManager(), filemanagerViewControllerContextToken());
+        return true;
+    }
+    if (tree && tree->doesRootRecommendBackgroundQueueForFileOperations()) {
+        if (!urls.isEmpty())
+            LHMovesFilesInBackgroundProgressWindowController::
+                sharedMovesFilesProgressWindowController()
+                    ->moveFilesAtURLsToDirectory(urls, destination, fileManagementUndoManager(),
+                                                 filemanagerViewControllerContextToken());
+        return true;
+    }
+    moveAtOnce(urls, destination, variant, dropIndex);
+    return true;
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::reorder(const LHDraggingInfo &info,
+                                                                        const QList<QUrl> &urls,
+                                                                        qsizetype target)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
+    if (!tree || !controller || tree->arrangeFilesPolicy() != 0)
+        return false;
+    const auto all = tree->allItemsInRoot();
+    // The dragged items where they stand now, found by their URLs, ascending.
+    QList<qsizetype> positions;
+    for (const QUrl &url : urls) {
+        const qsizetype index = all ? all->indexOfURL(url) : -1;
+        if (index >= 0 && index != LHFileItemOrderedSet::NotFound)
+            positions.append(index);
+    }
+    std::sort(positions.begin(), positions.end());
+    if (positions.isEmpty())
+        return false;
+    ItemArray items;
+    for (qsizetype index : std::as_const(positions))
+        items.append(tree->objectAtIndex(index));
+    if (dragOperationForDraggingInfo(info) == platform::DragOperationCopy) {
+        QList<QUrl> copied;
+        for (const ItemPtr &item : std::as_const(items))
+            copied.append(item->fileURL());
+        LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+            ->beginToCopyItemsAtURLs(copied, directoryToPasteFilesIn(), fileManagementUndoManager(),
+                                     filemanagerViewControllerContextToken());
+        return true;
+    }
+    const QList<qsizetype> places = lhfm_reorderedPositions(positions, target);
+    tree->removeItems(items);
+    platform::IndexPathSet selection;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        tree->insertItemAtIndex(items.at(i), places.at(i));
+        selection.insert(platform::IndexPath(0, places.at(i)));
+    }
+    if (LHImageBrowserCollectionView *grid = controller->imageBrowserView()) {
+        grid->reloadData();
+        grid->setSelectionIndexPaths(selection);
+    }
+    tree->setSelectedIndexPaths(selection);
+    return true;
+}
+
+void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const QList<QUrl> &urls,
+                                                                           const QUrl &destination,
+                                                                           MoveVariant variant,
+                                                                           qsizetype dropIndex)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
+    if (!tree || !controller)
+        return;
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    const QString rootPath = dropPlainPath(tree->rootURL());
+    const bool sorted = tree->arrangeFilesPolicy() != 0;
+    QList<QUrl> left;
+    QList<QUrl> created;
+    LHFileManagementUndoActionRenameList undo;
+    bool moved = false;
+    // Removed from the tree in one go: one pass over the folder, not one per item.
+    ItemArray ownItemsLeaving;
+    ItemArray leavingView;
+    ItemArray inserted;
+    platform::IndexPathSet noted;
+    qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
+    const QString folder = dropPlainPath(destination);
+    moveItemsAtURLsToDirectory(
+        urls, destination, [&](const QUrl &source, const platform::Error &error) {
+            const QString name = QFileInfo(dropPlainPath(source)).fileName();
+            const QUrl target = QUrl::fromLocalFile(QDir(folder).filePath(name));
+            if (error) {
+                // Only an item that went in by replacing the same-named one counts.
+                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                    return;
+                if (grid)
+                    grid->invalidateImageCachedForItemWithImageRepresentation(target);
+            } else {
+                created.append(target);
+            }
+            moved = true;
+            left.append(source);
+            undo.append(
+                LHFileManagementUndoActionRename::renameActionWithSourceURL(source, target));
+            if (variant == MoveVariant::OwnItemsOnFolder) {
+                ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+            } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
+                if (dropPlainPath(dropParentFolder(source)) == rootPath)
+                    leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+            } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
+                const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
+                if (!sorted) {
+                    tree->insertItemAtIndex(item, insertAt);
+                    noted.insert(platform::IndexPath(0, insertAt));
+                    ++insertAt;
+                } else {
+                    tree->insertItemAtInsertionIndex(item);
+                }
+                inserted.append(item);
+            }
+        });
+
+    if (moved)
+        moveFileSound().play();
+    if (moved && variant == MoveVariant::ForeignItemsIntoRoot && controller->emptyFolderLabel())
+        controller->emptyFolderLabel()->hide();
+    if (variant == MoveVariant::OwnItemsOnFolder && !ownItemsLeaving.isEmpty()) {
+        tree->removeItems(ownItemsLeaving);
+        tree->setSelectedIndexPaths({});
+        if (grid) {
+            grid->setSelectionIndexPaths({});
+            grid->reloadData();
+        }
+    } else if (variant == MoveVariant::ForeignItemsOnFolder && !leavingView.isEmpty()) {
+        tree->removeItems(leavingView);
+        tree->setSelectedIndexPaths({});
+        if (grid)
+            grid->reloadData();
+    } else if (variant == MoveVariant::ForeignItemsIntoRoot) {
+        if (grid)
+            grid->reloadData();
+        platform::IndexPathSet selection = noted;
+        if (sorted) {
+            selection.clear();
+            const auto all = tree->allItemsInRoot();
+            if (!inserted.isEmpty() &&
+                inserted.size() <=
+                    LHFileManagerImageBrowserViewController::MaximumMovedFilesToSelect)
+                for (const ItemPtr &item : std::as_const(inserted)) {
+                    const qsizetype index = all ? all->indexOf(*item) : -1;
+                    if (index >= 0 && index != LHFileItemOrderedSet::NotFound)
+                        selection.insert(platform::IndexPath(0, index));
+                }
+        }
+        tree->setSelectedIndexPaths(selection);
+        if (grid) {
+            grid->setSelectionIndexPaths(selection);
+            if (!selection.isEmpty())
+                grid->scrollToItemsAtIndexPaths(
+                    selection,
+                    sorted ? LHCollectionView::ScrollPositionBottom
+                           : LHCollectionView::ScrollPositionNearestHorizontalEdge);
+        }
+    }
+
+    // The view is up to date before anyone hears of the change.
+    const bool ownVariant = variant == MoveVariant::OwnItemsOnFolder;
+    const LHSimulatedEventGroups removals = left.isEmpty()
+        ? LHSimulatedEventGroups {}
+        : (ownVariant ? mappedRemoveEventsWithNotificationTokensForRemovedURLs(left)
+                      : mappedAddOrRemoveEventsWithNotificationTokensForURLs(left, nullptr));
+    const LHSFSEventSenderKeyPtr sender =
+        dropPlainPath(destination) == rootPath ? tree->simEventUniqueKey() : m_senderKey;
+    const QUrl destinationFolder = URLByAppendingTrailingSlash(QUrl::fromLocalFile(folder));
+    platform::mainQueue().async([removals, created, sender, destinationFolder] {
+        auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+        for (const auto &[token, removed] : removals)
+            center.simulateEventForRemovedFileURLsArray(removed, token);
+        if (!created.isEmpty())
+            center.simulateEventForCreatedFileURLsArray(
+                created,
+                LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(destinationFolder,
+                                                                              sender));
+    });
+
+    if (LHFileManagementUndoManager *manager = fileManagementUndoManager();
+        manager && !undo.isEmpty())
+        LHMovesFilesInBackgroundProgressWindowController::sharedMovesFilesProgressWindowController()
+            ->registerUndoMoveFilesGroupAction(
+                std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(undo, undo, true),
+                manager, filemanagerViewControllerContextToken());
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canSpringLoadWithDraggingInfo(
+    const LHDraggingInfo &info) const
+{
+    return fileTree() &&
+        !bestPasteboardTypeFromDraggingPasteboard(info.draggingPasteboard()).isEmpty();
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canSpringLoadOnItemAtIndexPath(
+    const platform::IndexPath &indexPath) const
+{
+    return canDropOnItemAtIndexPath(indexPath);
+}
+
+void LHFileManagerImageBrowserViewControllerDragAndDropHandler::performSpringLoadOnItemAtIndexPath(
+    const platform::IndexPath &indexPath)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
+    if (!tree || !controller)
+        return;
+    if (_originalDirectoryURLForUnspring.isEmpty())
+        _originalDirectoryURLForUnspring = tree->rootURL();
+    const ItemPtr item = tree->objectAtIndex(indexPath.item);
+    if (item && controller->performClickIntoDirectory(item))
+        ++_springLoadSessionSpringCount;
+}
+
+void LHFileManagerImageBrowserViewControllerDragAndDropHandler::performUnspringIfDesired(
+    double totalTimeSprung)
+{
+    LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
+    const quint64 springs = _springLoadSessionSpringCount;
+    const bool goBack =
+        lhfm_shouldReturnAfterSprings(keepSpringLoadedItemSelectedDuration(), totalTimeSprung,
+                                      !_originalDirectoryURLForUnspring.isEmpty(), springs);
+    _originalDirectoryURLForUnspring.clear();
+    _springLoadSessionSpringCount = 0;
+    LHDirectoryNavigationStack *stack = controller ? controller->navigationStack() : nullptr;
+    if (!goBack || !stack)
+        return;
+    for (quint64 i = 0; i < springs; ++i) {
+        if (!stack->goBackward()) {
+            const LHDirectoryTree::Ptr tree = fileTree();
+            if (tree &&
+                dropPlainPath(stack->currentDirectoryURL()) != dropPlainPath(tree->rootURL()))
+                stack->changeCurrentDirectory(tree->rootURL());
+            return;
+        }
+    }
+    const QUrl current = stack->currentDirectoryURL();
+    if (!current.isEmpty())
+        controller->changeCurrentDirectoryWithItemModifyNavyStack(
+            LHFileURLImageBrowserItem::itemWithFileURL(current), false);
+}

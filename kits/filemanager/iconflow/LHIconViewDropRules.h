@@ -1,0 +1,32 @@
+// The rules a drop on the icon view follows whatever started it: where reordered items land,
+// which dropped URLs may go into a folder, and whether a drag that sprang into folders goes back
+// when it ends. The column view uses the same rules.
+#pragma once
+
+#include "lhfilemanagerapplicationkit_export.h"
+
+#include <QList>
+#include <QUrl>
+
+// Where items at `draggedPositions` (any order) stand after a manual-order drop before the item at
+// `target`: consecutive places from the target, counted without the dragged items before it.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<qsizetype>
+lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype target);
+
+// True when `destination` is one of `dragged` or lies inside one of them (by path components), so
+// that a copy or move there would go into itself.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
+lhfm_isDestinationInsideDraggedItems(const QUrl &destination, const QList<QUrl> &dragged);
+
+// The dropped URLs that may go into `directory`, in their order: absolute local file URLs of
+// existing items that are not already in it. Empty when any of them is the directory or holds it.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<QUrl> lhfm_validatedDropURLs(const QUrl &directory,
+                                                                      const QList<QUrl> &proposed);
+
+// Whether a drag that sprang `springCount` times from `hadStartingFolder` goes back when it ends
+// `elapsed` seconds after its first spring, with the duration setting `keepDuration` (0: always,
+// 9000: never, else only before that many seconds).
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool lhfm_shouldReturnAfterSprings(double keepDuration,
+                                                                      double elapsed,
+                                                                      bool hadStartingFolder,
+                                                                      quint64 springCount);

@@ -1,0 +1,118 @@
+// The drop rules of the icon view: reordered places, which dropped URLs may go into a folder
+// (never into themselves) and the return after springing into folders.
+#include "filemanager/iconflow/LHIconViewDropRules.h"
+
+#include "support/TestFolder.h"
+
+#include <QTest>
+
+class TestLHIconViewDropRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reorderedPositions_data();
+    void reorderedPositions();
+    void dropIntoADraggedFolderIsRefused_data();
+    void dropIntoADraggedFolderIsRefused();
+    void validatedURLsKeepOnlyExistingLocalItemsFromElsewhere();
+    void returnAfterSprings_data();
+    void returnAfterSprings();
+};
+
+void TestLHIconViewDropRules::reorderedPositions_data()
+{
+    QTest::addColumn<QList<qsizetype>>("dragged");
+    QTest::addColumn<qsizetype>("target");
+    QTest::addColumn<QList<qsizetype>>("expected");
+    QTest::newRow("both before the target")
+        << QList<qsizetype> {0, 1} << qsizetype(5) << QList<qsizetype> {3, 4};
+    QTest::newRow("one before, one after")
+        << QList<qsizetype> {2, 10} << qsizetype(5) << QList<qsizetype> {4, 5};
+    QTest::newRow("all after the target")
+        << QList<qsizetype> {7, 9} << qsizetype(2) << QList<qsizetype> {2, 3};
+    QTest::newRow("to the very start")
+        << QList<qsizetype> {4} << qsizetype(0) << QList<qsizetype> {0};
+}
+
+void TestLHIconViewDropRules::reorderedPositions()
+{
+    QFETCH(QList<qsizetype>, dragged);
+    QFETCH(qsizetype, target);
+    QFETCH(QList<qsizetype>, expected);
+    QCOMPARE(lhfm_reorderedPositions(dragged, target), expected);
+}
+
+void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the dragged folder itself") << "box" << true;
+    QTest::newRow("its subfolder") << "box/inner" << true;
+    QTest::newRow("deeper inside") << "box/inner/deep" << true;
+    QTest::newRow("a sibling whose name begins alike") << "boxes" << false;
+    QTest::newRow("elsewhere") << "other" << false;
+}
+
+void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, refused);
+    fixtures::TestFolder folder;
+    for (const char *path : {"box/inner/deep", "boxes", "other"})
+        QVERIFY(QDir().mkpath(folder.path(QString::fromLatin1(path))));
+    QVERIFY(folder.file(QStringLiteral("loose.txt")));
+    const QList<QUrl> dragged {folder.folderURL(QStringLiteral("box")),
+                               folder.url(QStringLiteral("loose.txt"))};
+    const QUrl target = folder.folderURL(destination);
+    QCOMPARE(lhfm_isDestinationInsideDraggedItems(target, dragged), refused);
+    QCOMPARE(lhfm_validatedDropURLs(target, dragged).isEmpty(), refused);
+}
+
+void TestLHIconViewDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhere()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("target"))));
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    QVERIFY(folder.file(QStringLiteral("target/already.txt")));
+    QVERIFY(folder.file(QStringLiteral("b.txt")));
+    const QList<QUrl> proposed {
+        folder.url(QStringLiteral("b.txt")),
+        QUrl(QStringLiteral("https://example.org/x.txt")),
+        folder.url(QStringLiteral("target/already.txt")),
+        folder.url(QStringLiteral("missing.txt")),
+        QUrl(QStringLiteral("file:relative.txt")),
+        folder.url(QStringLiteral("a.txt")),
+    };
+    QCOMPARE(
+        lhfm_validatedDropURLs(folder.folderURL(QStringLiteral("target")), proposed),
+        (QList<QUrl> {folder.url(QStringLiteral("b.txt")), folder.url(QStringLiteral("a.txt"))}));
+}
+
+void TestLHIconViewDropRules::returnAfterSprings_data()
+{
+    QTest::addColumn<double>("keep");
+    QTest::addColumn<double>("elapsed");
+    QTest::addColumn<bool>("hadStart");
+    QTest::addColumn<int>("springs");
+    QTest::addColumn<bool>("returns");
+    QTest::newRow("0: always, even late") << 0.0 << 60.0 << true << 1 << true;
+    QTest::newRow("9000: never") << 9000.0 << 0.1 << true << 2 << false;
+    QTest::newRow("2 s: ended sooner") << 2.0 << 1.5 << true << 1 << true;
+    QTest::newRow("2 s: ended at 2 s") << 2.0 << 2.0 << true << 1 << false;
+    QTest::newRow("no spring counted") << 0.0 << 0.1 << true << 0 << false;
+    QTest::newRow("no starting folder") << 0.0 << 0.1 << false << 1 << false;
+}
+
+void TestLHIconViewDropRules::returnAfterSprings()
+{
+    QFETCH(double, keep);
+    QFETCH(double, elapsed);
+    QFETCH(bool, hadStart);
+    QFETCH(int, springs);
+    QFETCH(bool, returns);
+    QCOMPARE(lhfm_shouldReturnAfterSprings(keep, elapsed, hadStart, quint64(springs)), returns);
+}
+
+QTEST_GUILESS_MAIN(TestLHIconViewDropRules)
+#include "tst_lhiconviewdroprules.moc"
