@@ -103,12 +103,15 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
                 QScrollBar *bar = view->verticalScrollBar();
                 const int position = bar->value();
                 const bool atEnd = position > 0 && position == bar->maximum();
-                QTextDocument *previous = view->document();
-                // The view asks itself for resources through its document's parent.
+                // The view's first document is its own and goes with the swap; later ones are
+                // ours.
+                QPointer<QTextDocument> previous = view->document();
+                const bool previousIsOurs = previous && previous->parent() == view;
+                // The view answers resource requests through its document's parent.
                 document->setParent(view);
                 view->setDocument(document);
-                if (previous && previous->parent() == view)
-                    previous->deleteLater();
+                if (previous && previousIsOurs)
+                    delete previous;
                 if (attemptToKeepScrollPosition)
                     bar->setValue(atEnd ? bar->maximum() : position);
                 self->m_displayedMarkdown = markdown;

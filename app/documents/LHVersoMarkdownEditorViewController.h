@@ -5,10 +5,9 @@
 
 #include <QFont>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
-
-class QPlainTextEdit;
 class LHVersoMarkdownEditorViewController;
 
 class LHVersoMarkdownEditorViewControllerDelegate

@@ -5,6 +5,7 @@
 #include "documents/MarkdownDocument.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
@@ -154,6 +155,7 @@ void MarkdownDocumentWindowController::windowDidLoad()
     m_splitView->setCollapsible(1, true);
     m_splitView->setStretchFactor(0, 1);
     m_splitView->setStretchFactor(1, 1);
+    m_splitView->installEventFilter(this);
     connect(m_splitView, &QSplitter::splitterMoved, this,
             &MarkdownDocumentWindowController::splitViewDidResizeSubviews);
 
@@ -214,7 +216,9 @@ bool MarkdownDocumentWindowController::isEditorPaneHidden() const
 {
     if (!m_splitView || m_splitView->count() < 2)
         return false;
-    return m_splitView->sizes().value(1) == 0;
+    // Before the first layout every pane is empty; the editor counts as shown then.
+    const QList<int> sizes = m_splitView->sizes();
+    return sizes.value(1) == 0 && sizes.value(0) > 0;
 }
 
 void MarkdownDocumentWindowController::setDividerPosition(int position)
@@ -241,6 +245,15 @@ void MarkdownDocumentWindowController::toggleEditorButtonAction(
         m_rememberedDividerPosition = m_splitView->sizes().value(0);
         setDividerPosition(total);
     }
+}
+
+bool MarkdownDocumentWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_splitView && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this,
+                                  &MarkdownDocumentWindowController::splitViewDidResizeSubviews,
+                                  Qt::QueuedConnection);
+    return BaseDocumentWindowController::eventFilter(watched, event);
 }
 
 void MarkdownDocumentWindowController::splitViewDidResizeSubviews()

@@ -8,13 +8,13 @@
 #include "documents/LHVersoMarkdownEditorViewController.h"
 
 #include <QPointer>
+#include <QSplitter>
+#include <QToolBar>
 #include <QToolButton>
 
 class MarkdownDocument;
 class MarkdownDocumentWindowControllerToolbar;
 class QMenu;
-class QSplitter;
-class QToolBar;
 
 class MarkdownDocumentWindowControllerToolbarSizeDelegate
 {
@@ -130,6 +130,7 @@ public:
 
 protected:
     QMainWindow *makeWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void doConvertMarkdownStringToHTML();
