@@ -6,10 +6,18 @@
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QThreadPool>
+
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,6 +37,93 @@ bool isWebLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Long texts are parsed in parts on several threads; a part is at least this long.
+constexpr qsizetype MinimumPartLength = 256 * 1024;
+constexpr int MaximumParts = 4;
+
+bool isHeadingLine(QStringView line)
+{
+    qsizetype hashes = 0;
+    while (hashes < line.size() && line.at(hashes) == u'#')
+        ++hashes;
+    return hashes >= 1 && hashes <= 6 && (hashes == line.size() || line.at(hashes) == u' ');
+}
+
+bool isFenceLine(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    return trimmed.startsWith(u"```") || trimmed.startsWith(u"~~~");
+}
+
+// Cuts the text before headings that follow a blank line outside code: every part then starts a
+// block of its own and parses the same alone. Texts where a part could depend on another (link
+// references, raw blocks that may hold blank lines) stay whole.
+QStringList splitIntoParts(const QString &markdown)
+{
+    const qsizetype partLength = std::max(MinimumPartLength, markdown.size() / MaximumParts + 1);
+    if (markdown.size() < 2 * MinimumPartLength)
+        return {markdown};
+    static const QRegularExpression unsplittable(
+        QStringLiteral("^ {0,3}\\[[^\\]]+\\]:|<!--|<pre|<script|<style|<textarea"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    if (markdown.contains(unsplittable))
+        return {markdown};
+    QStringList parts;
+    qsizetype partStart = 0;
+    qsizetype lineStart = 0;
+    bool inFence = false;
+    bool previousBlank = false;
+    while (lineStart < markdown.size()) {
+        qsizetype lineEnd = markdown.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = markdown.size();
+        const QStringView line = QStringView(markdown).mid(lineStart, lineEnd - lineStart);
+        if (isFenceLine(line)) {
+            inFence = !inFence;
+        } else if (!inFence && previousBlank && isHeadingLine(line) &&
+                   lineStart - partStart >= partLength) {
+            parts.append(markdown.mid(partStart, lineStart - partStart));
+            partStart = lineStart;
+        }
+        previousBlank = line.trimmed().isEmpty();
+        lineStart = lineEnd + 1;
+    }
+    parts.append(markdown.mid(partStart));
+    return parts;
+}
+
+// The parsed text, owned by the calling thread.
+QTextDocument *parse(const QString &markdown, const QFont &font)
+{
+    const QStringList parts = splitIntoParts(markdown);
+    QThread *here = QThread::currentThread();
+    // Each part's document is made where it is parsed, then handed to this thread.
+    std::vector<std::unique_ptr<QTextDocument>> documents(std::size_t(parts.size()));
+    const auto parsePart = [&](qsizetype i) {
+        auto document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(font);
+        document->setMarkdown(parts.at(i), QTextDocument::MarkdownDialectGitHub);
+        document->moveToThread(here);
+        documents[std::size_t(i)] = std::move(document);
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        helpers.emplace_back(parsePart, i);
+    parsePart(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    QTextDocument *whole = documents[0].release();
+    QTextCursor cursor(whole);
+    for (std::size_t i = 1; i < documents.size(); ++i) {
+        // A fragment's first block takes the format of the block it lands in.
+        const QTextBlock first = documents[i]->begin();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock(first.blockFormat(), first.charFormat());
+        cursor.insertFragment(QTextDocumentFragment(documents[i].get()));
+    }
+    return whole;
 }
 
 } // namespace
@@ -87,9 +182,7 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
     QPointer<LHVersoHTMLDisplayerViewController> self(this);
     QThreadPool::globalInstance()->start([=, completion = std::move(completion)]() mutable {
         // Parsed where no resource can be asked for: pictures load when the view lays out.
-        auto *document = new QTextDocument;
-        document->setDefaultFont(font);
-        document->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+        QTextDocument *document = parse(markdown, font);
         document->moveToThread(mainThread);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

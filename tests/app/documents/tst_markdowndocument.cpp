@@ -37,6 +37,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QToolBar>
 
 using namespace std::chrono_literals;
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void webLinksOpenInTheBrowser_data();
     void webLinksOpenInTheBrowser();
     void editorFontReachesEveryEditor();
+    void longTextRendersAsOneParse_data();
+    void longTextRendersAsOneParse();
 
 private:
     MarkdownDocument *open(const QString &path);
@@ -562,6 +565,48 @@ void TestMarkdownDocument::editorFontReachesEveryEditor()
     MarkdownDocument *third = open(makeFile(QStringLiteral("three.md"), "Three\n"));
     QVERIFY(windowOf(third));
     QCOMPARE(windowOf(third)->editorViewController()->view()->font().pointSizeF(), 20.5);
+}
+
+void TestMarkdownDocument::longTextRendersAsOneParse_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("plain sections") << QByteArray();
+    // A link defined far from where it is used.
+    QTest::newRow("link reference") << QByteArray("\n[far]: https://example.org/far\n");
+    // A raw block that holds blank lines and heading marks.
+    QTest::newRow("comment") << QByteArray("\n<!--\n\n# hidden\n\n-->\n");
+}
+
+void TestMarkdownDocument::longTextRendersAsOneParse()
+{
+    QFETCH(QByteArray, tail);
+    // Long enough to be parsed in parts; code blocks hold heading marks after blank lines.
+    QByteArray markdown;
+    for (int section = 0; markdown.size() < 1200 * 1024; ++section) {
+        const QByteArray n = QByteArray::number(section);
+        markdown += "# Section " + n +
+            "\n\nSome *text* and [far][] here.\n\n- one\n- two\n\n"
+            "```\n\n# not a heading " +
+            n + "\n\n```\n\n> quoted\n\n";
+    }
+    markdown += tail;
+    const QString text = QString::fromUtf8(markdown);
+    QTextDocument expected;
+    expected.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+
+    LHVersoHTMLDisplayerViewController preview;
+    bool finished = false;
+    preview.loadWithMarkdownString(text, false, [&finished] { finished = true; });
+    QVERIFY(fixtures::waitUntil([&finished] { return finished; }, 120s));
+    const QTextDocument *shown = preview.view()->document();
+    QCOMPARE(shown->blockCount(), expected.blockCount());
+    for (QTextBlock ours = shown->begin(), theirs = expected.begin(); theirs.isValid();
+         ours = ours.next(), theirs = theirs.next()) {
+        QCOMPARE(ours.text(), theirs.text());
+        QCOMPARE(ours.blockFormat().headingLevel(), theirs.blockFormat().headingLevel());
+        QCOMPARE(ours.textList() != nullptr, theirs.textList() != nullptr);
+        QCOMPARE(ours.charFormat().anchorHref(), theirs.charFormat().anchorHref());
+    }
 }
 
 QTEST_MAIN(TestMarkdownDocument)
