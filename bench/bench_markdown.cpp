@@ -9,6 +9,7 @@
 #include "documents/MarkdownDocument.h"
 #include "documents/MarkdownDocumentWindowController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,6 +88,10 @@ int main(int argc, char **argv)
     };
     fixtures::waitUntil([&] { return editor->isVisible() && settled(); }, 120s);
     editor->moveCursor(QTextCursor::End);
+    // The opening's layout of both views is finished first: only typing is measured.
+    preview->view()->document()->documentLayout()->documentSize();
+    editor->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
 
     int renderings = 0;
     QObject::connect(preview, &LHVersoHTMLDisplayerViewController::renderingStarted,
@@ -94,6 +99,7 @@ int main(int argc, char **argv)
     bench::StallMeter meter;
     meter.start();
     QElapsedTimer clock;
+    double longestKey = 0;
     for (int key = 0; key < Keys; ++key) {
         const QString character(QChar(u'a' + key % 26));
         clock.start();
@@ -101,6 +107,7 @@ int main(int argc, char **argv)
         QApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
         QApplication::sendEvent(editor, &release);
+        longestKey = std::max(longestKey, clock.nsecsElapsed() / 1e6);
         if (key == Keys - 1)
             break;
         const QDeadlineTimer next(KeyInterval - std::chrono::milliseconds(clock.elapsed()));
@@ -122,8 +129,8 @@ int main(int argc, char **argv)
     });
 
     std::printf("renderings while typing %d keys: %d; longest main-thread stall while typing: "
-                "%.3fms (target < 50ms)\n",
-                Keys, renderings, typingStall);
+                "%.3fms (target < 50ms); longest key event in the editor: %.3fms\n",
+                Keys, renderings, typingStall, longestKey);
     bench::report("markdown", ours, baseline, "ms");
     return 0;
 }
