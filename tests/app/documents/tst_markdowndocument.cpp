@@ -8,6 +8,7 @@
 #include "documents/LHVersoMarkdownEditorViewController.h"
 #include "documents/MarkdownDocument.h"
 #include "documents/MarkdownDocumentWindowController.h"
+#include "documents/TextDocument.h"
 
 #include "filemanager/model/LHUserDefaults.h"
 
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void dividerDragsTurnTheToggleButton();
     void undoItemsNeedTheEditorShown();
     void smallToolbarSwapsTheToggleImages();
+    void revertShowsTheFileAgain();
     void encodingsAreKept_data();
     void encodingsAreKept();
     void printingGoesThroughThePreview();
@@ -148,6 +150,10 @@ void TestMarkdownDocument::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_controller = std::make_unique<QBDocumentController>();
+    // Markdown is plain text too: the text editor, listed first, must not take it.
+    m_controller->registerDocumentClass(
+        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new TextDocument; });
     m_controller->registerDocumentClass(
         QStringLiteral("MarkdownDocument"), MarkdownDocument::readableTypes(),
         DocumentController::Role::Editor, [] { return new MarkdownDocument; });
@@ -356,6 +362,27 @@ void TestMarkdownDocument::smallToolbarSwapsTheToggleImages()
     QVERIFY(!toggle->useSmallImages());
     QCOMPARE(toggle->imageName(), QStringLiteral("BottomViewBlack"));
     QCOMPARE(toggle->alternateImageName(), QStringLiteral("BottomViewBlue"));
+}
+
+void TestMarkdownDocument::revertShowsTheFileAgain()
+{
+    const QString path = makeFile(QStringLiteral("revert.md"), "# First\n");
+    MarkdownDocument *document = open(path);
+    MarkdownDocumentWindowController *controller = windowOf(document);
+    QVERIFY(controller);
+    QCOMPARE(controller->editorViewController()->string(), QStringLiteral("# First\n"));
+    QVERIFY(waitForRendering(controller));
+
+    // Written by another program; the document goes back to the file.
+    QVERIFY(writeFile(path, "# Second version\n"));
+    platform::Error error;
+    QVERIFY(document->revertToContentsOfURL(QUrl::fromLocalFile(path),
+                                            QString::fromLatin1(MarkdownType), &error));
+    QCOMPARE(controller->editorViewController()->string(), QStringLiteral("# Second version\n"));
+    QVERIFY(waitForRendering(controller));
+    QCOMPARE(controller->htmlDisplayViewController()->displayedMarkdown(),
+             QStringLiteral("# Second version\n"));
+    QVERIFY(!document->isDocumentEdited());
 }
 
 void TestMarkdownDocument::encodingsAreKept_data()
