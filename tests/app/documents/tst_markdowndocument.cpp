@@ -508,8 +508,9 @@ void TestMarkdownDocument::previewRunsAndFetchesNothing()
                 .isValid());
     QVERIFY(!view->toPlainText().contains(QLatin1String("document.title")));
     QVERIFY(view->toPlainText().contains(QLatin1String("Title")));
-    // A connection would have been made by now, while the page was laid out and painted.
-    QVERIFY(!server.waitForNewConnection(200));
+    // A fetch would have connected while the page was laid out and painted; the kernel keeps
+    // such a connection in the listening socket's queue, which is looked at without waiting.
+    QVERIFY(!server.waitForNewConnection(0));
 }
 
 void TestMarkdownDocument::webLinksOpenInTheBrowser_data()
