@@ -2,6 +2,7 @@
 // start hands its files and URLs to the running instance and ends.
 #include "documents/DocumentController.h"
 #include "documents/ImageDocument.h"
+#include "documents/MarkdownDocument.h"
 #include "documents/MediaPlayerDocument.h"
 #include "documents/PDFNSDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
@@ -164,6 +165,9 @@ int main(int argc, char *argv[])
     documentController.registerDocumentClass(
         QStringLiteral("ImageDocument"), ImageDocument::readableTypes(),
         DocumentController::Role::Editor, [] { return new ImageDocument; });
+    documentController.registerDocumentClass(
+        QStringLiteral("MarkdownDocument"), MarkdownDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new MarkdownDocument; });
     documentController.registerDocumentClass(
         QStringLiteral("PDFNSDocument"), PDFNSDocument::readableTypes(),
         DocumentController::Role::Viewer, [] { return new PDFNSDocument; });
