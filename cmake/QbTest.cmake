@@ -13,9 +13,13 @@ function(qb_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    set(_env "QT_QPA_PLATFORM=offscreen")
-    if("xvfb" IN_LIST T_LABELS)
-        set(_env "")
+    # Each test has a home of its own: tests run side by side, and the settings, caches and
+    # test-mode folders one of them writes under the home must not reach another.
+    set(_home "${CMAKE_BINARY_DIR}/test-homes/${name}")
+    file(MAKE_DIRECTORY "${_home}")
+    set(_env "HOME=${_home}")
+    if(NOT "xvfb" IN_LIST T_LABELS)
+        list(APPEND _env "QT_QPA_PLATFORM=offscreen")
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
         ENVIRONMENT "${_env}")
