@@ -5,7 +5,9 @@
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 PDFRenderQueue::PDFRenderQueue(QObject *parent)
     : QObject(parent)
@@ -36,11 +38,67 @@ void PDFRenderQueue::setDocumentData(const QByteArray &data, const QString &pass
         m_pages.clear();
         m_thumbnails.clear();
     }
+    m_aheadKey = 0;
+    m_aheadClaimed = false;
+    m_aheadDone = false;
+    m_aheadImage = {};
     m_wake.notify_all();
+}
+
+PDFRenderQueue::LoadResult PDFRenderQueue::waitForLoad()
+{
+    std::unique_lock lock(m_mutex);
+    m_loadedWake.wait(lock, [&] { return m_loadedGeneration == m_generation; });
+    return m_loadResult;
+}
+
+void PDFRenderQueue::renderAhead(Request request)
+{
+    m_aheadKey = request.key;
+    m_aheadClaimed = false;
+    m_aheadDone = false;
+    m_aheadImage = {};
+    {
+        std::lock_guard lock(m_mutex);
+        m_pages.push_front(std::move(request));
+    }
+    m_wake.notify_all();
+}
+
+void PDFRenderQueue::deliver(quint64 generation, quint64 key, const QImage &image)
+{
+    if (generation != m_mainGeneration)
+        return;
+    if (key == m_aheadKey && m_aheadKey != 0 && !m_aheadClaimed) {
+        // Kept for whoever asks for it.
+        m_aheadDone = true;
+        m_aheadImage = image;
+        return;
+    }
+    if (key == m_aheadKey)
+        m_aheadKey = 0;
+    Q_EMIT rendered(key, image);
 }
 
 void PDFRenderQueue::render(Request request)
 {
+    if (request.key != 0 && request.key == m_aheadKey) {
+        if (!m_aheadDone) {
+            // Still rendering: delivered when done.
+            m_aheadClaimed = true;
+            return;
+        }
+        m_aheadKey = 0;
+        const QImage image = std::exchange(m_aheadImage, {});
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = m_mainGeneration, key = request.key, image] {
+                if (generation == m_mainGeneration)
+                    Q_EMIT rendered(key, image);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         // In the order asked: a paint asks from the top down. Rows scrolled away meanwhile are
@@ -96,6 +154,18 @@ void PDFRenderQueue::run()
             document->load(buffer.get());
             sizes.clear();
             sizesRead = 0;
+            LoadResult result;
+            result.error = document->error();
+            result.ready = document->status() == QPdfDocument::Status::Ready;
+            result.pageCount = document->pageCount();
+            if (result.pageCount > 0)
+                result.firstPageSize = document->pagePointSize(0);
+            {
+                std::lock_guard lock(m_mutex);
+                m_loadResult = result;
+                m_loadedGeneration = generation;
+            }
+            m_loadedWake.notify_all();
             continue;
         }
         if (!haveRequest) {
@@ -120,21 +190,29 @@ void PDFRenderQueue::run()
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, key] {
-                    if (generation == m_mainGeneration)
-                        Q_EMIT dropped(key);
+                    if (generation != m_mainGeneration)
+                        return;
+                    if (key == m_aheadKey)
+                        m_aheadKey = 0;
+                    Q_EMIT dropped(key);
                 },
                 Qt::QueuedConnection);
             continue;
         }
         QPdfDocumentRenderOptions options;
         options.setRotation(QPdfDocumentRenderOptions::Rotation((request.rotation / 90) % 4));
-        const QImage image = document->render(request.page, request.size, options);
+        QSize size = request.size;
+        if (size.isEmpty()) {
+            const QSizeF points = document->pagePointSize(request.page) * request.scale;
+            size = QSize(std::max(1, int(std::lround(points.width()))),
+                         std::max(1, int(std::lround(points.height()))));
+        }
+        QImage image = document->render(request.page, size, options);
+        // Premultiplied here, so drawing it on the main thread is a plain blend.
+        if (image.format() != QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
         QMetaObject::invokeMethod(
-            this,
-            [this, generation, key, image] {
-                if (generation == m_mainGeneration)
-                    Q_EMIT rendered(key, image);
-            },
+            this, [this, generation, key, image] { deliver(generation, key, image); },
             Qt::QueuedConnection);
     }
     document.reset();

@@ -1,13 +1,16 @@
 // Renders PDF pages on a worker thread with a document of its own, so the main thread never
 // waits for a page. Page requests go before thumbnail requests; a request no longer wanted when
 // its turn comes is dropped. The page sizes are read on the worker too,
-// between renders.
+// between renders. Its document is the one opened first: the main thread waits for its load to
+// learn whether the bytes are a PDF, and the first page can render at once, while the window is
+// still being made.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPdfDocument>
 #include <QSize>
 #include <QSizeF>
 
@@ -35,6 +38,17 @@ public:
         quint64 key = 0;
         // Asked on the worker just before rendering; may be empty.
         std::function<bool()> stillWanted;
+        // When `size` is empty: the page's size in points times this.
+        qreal scale = 0;
+    };
+
+    // What the worker found when it loaded the bytes.
+    struct LoadResult
+    {
+        QPdfDocument::Error error = QPdfDocument::Error::Unknown;
+        bool ready = false;
+        int pageCount = 0;
+        QSizeF firstPageSize;
     };
 
     explicit PDFRenderQueue(QObject *parent = nullptr);
@@ -43,6 +57,11 @@ public:
     // Drops what is queued and renders from these bytes from now on.
     void setDocumentData(const QByteArray &data, const QString &password);
     void render(Request request);
+    // Waits for the worker to load what setDocumentData() gave it.
+    LoadResult waitForLoad();
+    // Renders `request` ahead of anyone asking; a render() of the same key later takes the
+    // picture (or the render in progress) instead of rendering again.
+    void renderAhead(Request request);
     quint64 generation() const { return m_mainGeneration; }
 
 Q_SIGNALS:
@@ -54,6 +73,7 @@ Q_SIGNALS:
 
 private:
     void run();
+    void deliver(quint64 generation, quint64 key, const QImage &image);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -63,6 +83,15 @@ private:
     QString m_password;
     quint64 m_generation = 0;
     quint64 m_mainGeneration = 0;
+    std::condition_variable m_loadedWake;
+    quint64 m_loadedGeneration = 0;
+    LoadResult m_loadResult;
+    // The render asked ahead: its key, whether someone asked for it since, and its picture
+    // while nobody has.
+    quint64 m_aheadKey = 0;
+    bool m_aheadClaimed = false;
+    bool m_aheadDone = false;
+    QImage m_aheadImage;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -51,9 +51,9 @@ void PDFViewWithTouchBar::setDocument(PDFNSDocument *document, PDFRenderQueue *q
     m_pending.clear();
     m_pageSizes.clear();
     m_sizesKnown = false;
-    if (m_document && m_document->pdfDocument() && m_document->pageCount() > 0) {
+    if (m_document && m_document->pageCount() > 0) {
         // The first page's size stands for all until the worker has read them.
-        const QSizeF first = m_document->pdfDocument()->pagePointSize(0);
+        const QSizeF first = m_document->firstPageSize();
         m_pageSizes = QList<QSizeF>(m_document->pageCount(), first);
     }
     if (m_queue) {
@@ -228,11 +228,16 @@ void PDFViewWithTouchBar::zoomOut()
         setScaleFactor(m_scaleFactor / ZoomStep);
 }
 
+quint64 PDFViewWithTouchBar::keyForPage(int page, int rotation, qreal pixelScale)
+{
+    const quint64 scale = quint64(std::lround(pixelScale * 1000));
+    return (quint64(page) << 32) | (quint64(rotation / 90) << 28) | (scale & 0xFFFFFFF);
+}
+
 quint64 PDFViewWithTouchBar::keyFor(int page) const
 {
-    const quint64 rotation = quint64(m_document->rotationDifferenceOfPage(page) / 90);
-    const quint64 scale = quint64(std::lround(m_scaleFactor * devicePixelRatioF() * 1000));
-    return (quint64(page) << 32) | (rotation << 28) | (scale & 0xFFFFFFF);
+    return keyForPage(page, m_document->rotationDifferenceOfPage(page),
+                      m_scaleFactor * devicePixelRatioF());
 }
 
 void PDFViewWithTouchBar::requestPage(int page)
@@ -297,6 +302,8 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
         }
     }
     painter.end();
+    if (!painted.isEmpty())
+        m_document->startReadingRotations();
     for (int page : std::as_const(painted))
         Q_EMIT pagePainted(page);
 }
