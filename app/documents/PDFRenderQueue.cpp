@@ -5,6 +5,8 @@
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -27,6 +29,18 @@ PDFRenderQueue::~PDFRenderQueue()
     m_thread.join();
 }
 
+void PDFRenderQueue::noteFinished(quint64 generation, quint64 key, const QImage &image)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // A waiter takes its picture at once; a few are kept in case it asks a moment later.
+        if (m_finished.size() >= KeptFinished)
+            m_finished.pop_front();
+        m_finished.push_back({generation, key, image});
+    }
+    m_finishedWake.notify_all();
+}
+
 void PDFRenderQueue::setDocumentData(const QByteArray &data, const QString &password)
 {
     ++m_mainGeneration;
@@ -37,6 +51,7 @@ void PDFRenderQueue::setDocumentData(const QByteArray &data, const QString &pass
         m_generation = m_mainGeneration;
         m_pages.clear();
         m_thumbnails.clear();
+        m_finished.clear();
     }
     m_aheadKey = 0;
     m_aheadClaimed = false;
@@ -50,6 +65,30 @@ PDFRenderQueue::LoadResult PDFRenderQueue::waitForLoad()
     std::unique_lock lock(m_mutex);
     m_loadedWake.wait(lock, [&] { return m_loadedGeneration == m_generation; });
     return m_loadResult;
+}
+
+QImage PDFRenderQueue::waitForRendered(quint64 key, QDeadlineTimer deadline)
+{
+    if (key == m_aheadKey && m_aheadDone)
+        return m_aheadImage;
+    std::unique_lock lock(m_mutex);
+    const auto found = [&] {
+        return std::find_if(m_finished.begin(), m_finished.end(), [&](const Finished &finished) {
+            return finished.key == key && finished.generation == m_generation;
+        });
+    };
+    auto it = found();
+    while (it == m_finished.end()) {
+        if (m_finishedWake.wait_for(lock,
+                                    std::chrono::nanoseconds(deadline.remainingTimeNSecs())) ==
+                std::cv_status::timeout &&
+            deadline.hasExpired())
+            return {};
+        it = found();
+    }
+    QImage image = std::move(it->image);
+    m_finished.erase(it);
+    return image;
 }
 
 void PDFRenderQueue::renderAhead(Request request)
@@ -187,6 +226,7 @@ void PDFRenderQueue::run()
         const quint64 key = request.key;
         if ((request.stillWanted && !request.stillWanted()) || !document ||
             request.page >= document->pageCount()) {
+            noteFinished(generation, key, {});
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, key] {
@@ -211,6 +251,7 @@ void PDFRenderQueue::run()
         // Premultiplied here, so drawing it on the main thread is a plain blend.
         if (image.format() != QImage::Format_ARGB32_Premultiplied)
             image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        noteFinished(generation, key, image);
         QMetaObject::invokeMethod(
             this, [this, generation, key, image] { deliver(generation, key, image); },
             Qt::QueuedConnection);

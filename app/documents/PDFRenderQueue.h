@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,6 +64,13 @@ public:
     // Renders `request` ahead of anyone asking; a render() of the same key later takes the
     // picture (or the render in progress) instead of rendering again.
     void renderAhead(Request request);
+    // Blocks until the render of `key` asked before is done, or until `deadline`: a paint
+    // waits up to a frame for a picture that is almost ready rather than showing a blank frame
+    // first. Null when the deadline passed or the request was dropped; the picture also comes
+    // through rendered() later.
+    QImage waitForRendered(quint64 key, QDeadlineTimer deadline);
+    // How long a paint waits in all: one frame.
+    static constexpr std::chrono::milliseconds PaintWait {16};
     quint64 generation() const { return m_mainGeneration; }
 
 Q_SIGNALS:
@@ -74,6 +83,8 @@ Q_SIGNALS:
 private:
     void run();
     void deliver(quint64 generation, quint64 key, const QImage &image);
+    void noteFinished(quint64 generation, quint64 key, const QImage &image);
+    static constexpr size_t KeptFinished = 8;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -84,6 +95,15 @@ private:
     quint64 m_generation = 0;
     quint64 m_mainGeneration = 0;
     std::condition_variable m_loadedWake;
+    // The last renders finished, for waitForRendered(); dropped requests leave a null picture.
+    struct Finished
+    {
+        quint64 generation = 0;
+        quint64 key = 0;
+        QImage image;
+    };
+    std::condition_variable m_finishedWake;
+    std::deque<Finished> m_finished;
     quint64 m_loadedGeneration = 0;
     LoadResult m_loadResult;
     // The render asked ahead: its key, whether someone asked for it since, and its picture

@@ -260,6 +260,24 @@ void PDFViewWithTouchBar::requestPage(int page)
     m_queue->render(std::move(request));
 }
 
+void PDFViewWithTouchBar::waitForPages(const QList<int> &pages)
+{
+    // Up to a frame for the first page in view that is still rendering, so a page nearly done
+    // shows without a blank frame before it; the rest come as they are done.
+    for (int page : pages) {
+        const quint64 key = keyFor(page);
+        if (!m_queue || !m_pending.contains(key))
+            continue;
+        const QImage image =
+            m_queue->waitForRendered(key, QDeadlineTimer(PDFRenderQueue::PaintWait));
+        if (!image.isNull()) {
+            m_pending.remove(key);
+            m_cache.insert(key, new QImage(image));
+        }
+        return;
+    }
+}
+
 void PDFViewWithTouchBar::pageRendered(quint64 key, const QImage &image)
 {
     if (!m_pending.remove(key))
@@ -285,20 +303,25 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
     m_wantedBottom->store(wanted.bottom());
     auto it = std::lower_bound(m_pageRects.cbegin(), m_pageRects.cend(), wanted.top(),
                                [](const QRect &rect, int y) { return rect.bottom() < y; });
-    QList<int> painted;
+    // The pages in view are asked for first, then the one screen ahead.
+    QList<int> shown;
+    QList<int> ahead;
     for (; it != m_pageRects.cend() && it->top() <= wanted.bottom(); ++it) {
         const int page = int(it - m_pageRects.cbegin());
-        if (!it->intersects(visible)) {
-            requestPage(page);
-            continue;
-        }
-        const QRect target = it->translated(offset);
+        (it->intersects(visible) ? shown : ahead).append(page);
+    }
+    for (int page : std::as_const(shown))
+        requestPage(page);
+    for (int page : std::as_const(ahead))
+        requestPage(page);
+    waitForPages(shown);
+    QList<int> painted;
+    for (int page : std::as_const(shown)) {
+        const QRect target = m_pageRects.at(page).translated(offset);
         painter.fillRect(target, Qt::white);
         if (const QImage *image = m_cache.object(keyFor(page))) {
             painter.drawImage(target, *image);
             painted.append(page);
-        } else {
-            requestPage(page);
         }
     }
     painter.end();

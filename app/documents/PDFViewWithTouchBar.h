@@ -106,6 +106,7 @@ private:
     quint64 keyFor(int page) const;
     void requestPage(int page);
     void pageRendered(quint64 key, const QImage &image);
+    void waitForPages(const QList<int> &pages);
     void updateScrollBars();
     void updateCurrentPageFromScroll();
     void setCurrentPage(int page);
