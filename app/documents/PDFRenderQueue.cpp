@@ -251,10 +251,11 @@ void PDFRenderQueue::run()
         // Premultiplied here, so drawing it on the main thread is a plain blend.
         if (image.format() != QImage::Format_ARGB32_Premultiplied)
             image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        noteFinished(generation, key, image);
         QMetaObject::invokeMethod(
             this, [this, generation, key, image] { deliver(generation, key, image); },
             Qt::QueuedConnection);
+        // After the hand-over is posted, so a waiter's turn of the loop finds it there.
+        noteFinished(generation, key, image);
     }
     document.reset();
     buffer.reset();
