@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -37,6 +38,17 @@ std::optional<QString> askForPassword(const QString &displayName)
     if (!accepted)
         return std::nullopt;
     return password;
+}
+
+// The first page as a window shows it at first, asked for with the document so it renders
+// before the window asks.
+PDFRenderQueue::Request firstPageAhead()
+{
+    PDFRenderQueue::Request first;
+    first.page = 0;
+    first.scale = qGuiApp->devicePixelRatio();
+    first.key = PDFViewWithTouchBar::keyForPage(0, 0, first.scale);
+    return first;
 }
 
 platform::Error unreadableError()
@@ -142,25 +154,24 @@ bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
     // first page renders.
     if (!m_renderQueue)
         m_renderQueue = new PDFRenderQueue(this);
-    // The first page as a window shows it at first is asked for with the bytes, so it renders
-    // right after the load, before the window asks.
-    const auto firstPage = [] {
-        PDFRenderQueue::Request first;
-        first.page = 0;
-        first.scale = qGuiApp->devicePixelRatio();
-        first.key = PDFViewWithTouchBar::keyForPage(0, 0, first.scale);
-        return first;
-    };
     QString password;
-    m_renderQueue->setDocumentData(data, password);
-    m_renderQueue->renderAhead(firstPage());
+    // Opening a file: the worker has been loading it since before its bytes were read here;
+    // from the bytes when the file changed meanwhile.
+    const QFileInfo now(m_loadingFrom.absoluteFilePath());
+    const bool fromFile = !m_loadingFrom.filePath().isEmpty() && now.size() == data.size() &&
+        now.size() == m_loadingFrom.size() && now.lastModified() == m_loadingFrom.lastModified();
+    m_loadingFrom = {};
+    if (!fromFile) {
+        m_renderQueue->setDocumentData(data, password);
+        m_renderQueue->renderAhead(firstPageAhead());
+    }
     PDFRenderQueue::LoadResult result = m_renderQueue->waitForLoad();
     if (result.error == QPdfDocument::Error::IncorrectPassword) {
         const std::optional<QString> answer = askForPassword(displayName());
         if (answer) {
             password = *answer;
             m_renderQueue->setDocumentData(data, password);
-            m_renderQueue->renderAhead(firstPage());
+            m_renderQueue->renderAhead(firstPageAhead());
             result = m_renderQueue->waitForLoad();
         }
     }
@@ -181,6 +192,23 @@ bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
     m_shownRotations.clear();
     m_written.reset();
     return true;
+}
+
+bool PDFNSDocument::readFromURL(const QUrl &url, const QString &type, platform::Error *error)
+{
+    const QFileInfo file(url.toLocalFile());
+    if (!file.isFile())
+        return BaseDocument::readFromURL(url, type, error);
+    if (!m_renderQueue)
+        m_renderQueue = new PDFRenderQueue(this);
+    // The worker loads and renders the first page straight from the file while its bytes are
+    // read here, as the document keeps them for saving.
+    m_renderQueue->setDocumentFile(file.absoluteFilePath(), {});
+    m_renderQueue->renderAhead(firstPageAhead());
+    m_loadingFrom = file;
+    const bool read = BaseDocument::readFromURL(url, type, error);
+    m_loadingFrom = {};
+    return read;
 }
 
 bool PDFNSDocument::readFromData(const QByteArray &data, const QString &, platform::Error *error)

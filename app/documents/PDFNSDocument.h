@@ -8,6 +8,7 @@
 #include "documents/PDFRenderQueue.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -61,6 +62,7 @@ public:
     bool isSigned() const;
 
     bool autosavesInPlace() const override { return !isSigned(); }
+    bool readFromURL(const QUrl &url, const QString &type, platform::Error *error) override;
     bool readFromData(const QByteArray &data, const QString &type, platform::Error *error) override;
     QByteArray dataOfType(const QString &type, platform::Error *error) const override;
     bool canPrintDocument() const override { return true; }
@@ -86,6 +88,8 @@ private:
 
     mutable QPointer<QPdfDocument> m_pdfDocument;
     int m_pageCount = 0;
+    // The file being opened, as it was when the worker began loading it.
+    QFileInfo m_loadingFrom;
     QSizeF m_firstPageSize;
     QPointer<PDFRenderQueue> m_renderQueue;
     QByteArray m_data;

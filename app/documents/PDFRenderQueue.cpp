@@ -1,6 +1,7 @@
 #include "documents/PDFRenderQueue.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QMetaObject>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
@@ -43,10 +44,22 @@ void PDFRenderQueue::noteFinished(quint64 generation, quint64 key, const QImage 
 
 void PDFRenderQueue::setDocumentData(const QByteArray &data, const QString &password)
 {
+    setDocumentSource(data, {}, password);
+}
+
+void PDFRenderQueue::setDocumentFile(const QString &path, const QString &password)
+{
+    setDocumentSource({}, path, password);
+}
+
+void PDFRenderQueue::setDocumentSource(const QByteArray &data, const QString &path,
+                                       const QString &password)
+{
     ++m_mainGeneration;
     {
         std::lock_guard lock(m_mutex);
         m_data = data;
+        m_path = path;
         m_password = password;
         m_generation = m_mainGeneration;
         m_pages.clear();
@@ -150,7 +163,7 @@ void PDFRenderQueue::render(Request request)
 void PDFRenderQueue::run()
 {
     std::unique_ptr<QPdfDocument> document;
-    std::unique_ptr<QBuffer> buffer;
+    std::unique_ptr<QIODevice> buffer;
     QByteArray data;
     quint64 loaded = 0;
     QList<QSizeF> sizes;
@@ -173,8 +186,13 @@ void PDFRenderQueue::run()
                 reload = true;
                 loaded = m_generation;
                 data = m_data;
-                buffer = std::make_unique<QBuffer>();
-                buffer->setData(data);
+                if (!m_path.isEmpty()) {
+                    buffer = std::make_unique<QFile>(m_path);
+                } else {
+                    auto bytes = std::make_unique<QBuffer>();
+                    bytes->setData(data);
+                    buffer = std::move(bytes);
+                }
                 buffer->open(QIODevice::ReadOnly);
                 document = std::make_unique<QPdfDocument>();
                 document->setPassword(m_password);

@@ -58,6 +58,8 @@ public:
 
     // Drops what is queued and renders from these bytes from now on.
     void setDocumentData(const QByteArray &data, const QString &password);
+    // As setDocumentData(), read from the file at `path` (the worker keeps it open).
+    void setDocumentFile(const QString &path, const QString &password);
     void render(Request request);
     // Waits for the worker to load what setDocumentData() gave it.
     LoadResult waitForLoad();
@@ -82,6 +84,7 @@ Q_SIGNALS:
 
 private:
     void run();
+    void setDocumentSource(const QByteArray &data, const QString &path, const QString &password);
     void deliver(quint64 generation, quint64 key, const QImage &image);
     void noteFinished(quint64 generation, quint64 key, const QImage &image);
     static constexpr size_t KeptFinished = 8;
@@ -91,6 +94,7 @@ private:
     std::deque<Request> m_pages;
     std::deque<Request> m_thumbnails;
     QByteArray m_data;
+    QString m_path;
     QString m_password;
     quint64 m_generation = 0;
     quint64 m_mainGeneration = 0;
