@@ -3,9 +3,12 @@
 #include "documents/BaseDocumentWindowController.h"
 #include "documents/DocumentStrings.h"
 #include "documents/PDFDocumentWindowController.h"
+#include "documents/PDFViewWithTouchBar.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -35,6 +38,17 @@ std::optional<QString> askForPassword(const QString &displayName)
     if (!accepted)
         return std::nullopt;
     return password;
+}
+
+// The first page as a window shows it at first, asked for with the document so it renders
+// before the window asks.
+PDFRenderQueue::Request firstPageAhead()
+{
+    PDFRenderQueue::Request first;
+    first.page = 0;
+    first.scale = qGuiApp->devicePixelRatio();
+    first.key = PDFViewWithTouchBar::keyForPage(0, 0, first.scale);
+    return first;
 }
 
 platform::Error unreadableError()
@@ -68,7 +82,22 @@ void PDFNSDocument::setPasswordProvider(PasswordProvider provider)
 
 int PDFNSDocument::pageCount() const
 {
-    return m_pdfDocument ? m_pdfDocument->pageCount() : 0;
+    return m_pageCount;
+}
+
+QPdfDocument *PDFNSDocument::pdfDocument() const
+{
+    // Made when first asked for: opening renders from the worker's document alone.
+    if (!m_pdfDocument && !m_data.isEmpty()) {
+        auto *document = new QPdfDocument(const_cast<PDFNSDocument *>(this));
+        auto *buffer = new QBuffer(document);
+        buffer->setData(m_data);
+        buffer->open(QIODevice::ReadOnly);
+        document->setPassword(m_password);
+        document->load(buffer);
+        m_pdfDocument = document;
+    }
+    return m_pdfDocument;
 }
 
 void PDFNSDocument::startReadingRotations() const
@@ -121,24 +150,34 @@ bool PDFNSDocument::isSigned() const
 
 bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
 {
-    auto *document = new QPdfDocument(this);
-    auto *buffer = new QBuffer(document);
-    buffer->setData(data);
-    buffer->open(QIODevice::ReadOnly);
-    document->load(buffer);
+    // The worker's load answers whether this is a PDF, so the bytes are parsed once before the
+    // first page renders.
+    if (!m_renderQueue)
+        m_renderQueue = new PDFRenderQueue(this);
     QString password;
-    if (document->error() == QPdfDocument::Error::IncorrectPassword) {
+    // Opening a file: the worker has been loading it since before its bytes were read here;
+    // from the bytes when the file changed meanwhile.
+    const QFileInfo now(m_loadingFrom.absoluteFilePath());
+    const bool fromFile = !m_loadingFrom.filePath().isEmpty() && now.size() == data.size() &&
+        now.size() == m_loadingFrom.size() && now.lastModified() == m_loadingFrom.lastModified();
+    m_loadingFrom = {};
+    if (!fromFile) {
+        m_renderQueue->setDocumentData(data, password);
+        m_renderQueue->renderAhead(firstPageAhead());
+    }
+    PDFRenderQueue::LoadResult result = m_renderQueue->waitForLoad();
+    if (result.error == QPdfDocument::Error::IncorrectPassword) {
         const std::optional<QString> answer = askForPassword(displayName());
         if (answer) {
             password = *answer;
-            document->setPassword(password);
-            buffer->seek(0);
-            document->load(buffer);
+            m_renderQueue->setDocumentData(data, password);
+            m_renderQueue->renderAhead(firstPageAhead());
+            result = m_renderQueue->waitForLoad();
         }
     }
-    if (document->error() != QPdfDocument::Error::None ||
-        document->status() != QPdfDocument::Status::Ready) {
-        delete document;
+    if (result.error != QPdfDocument::Error::None || !result.ready) {
+        // What was shown before stays.
+        m_renderQueue->setDocumentData(m_data, m_password);
         platform::setError(error, unreadableError());
         return false;
     }
@@ -146,24 +185,35 @@ bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
         m_contents.wait();
     m_contents = {};
     delete m_pdfDocument.data();
-    m_pdfDocument = document;
     m_data = data;
     m_password = password;
+    m_pageCount = result.pageCount;
+    m_firstPageSize = result.firstPageSize;
     m_shownRotations.clear();
     m_written.reset();
-    renderFrom(data);
     return true;
+}
+
+bool PDFNSDocument::readFromURL(const QUrl &url, const QString &type, platform::Error *error)
+{
+    const QFileInfo file(url.toLocalFile());
+    if (!file.isFile())
+        return BaseDocument::readFromURL(url, type, error);
+    if (!m_renderQueue)
+        m_renderQueue = new PDFRenderQueue(this);
+    // The worker loads and renders the first page straight from the file while its bytes are
+    // read here, as the document keeps them for saving.
+    m_renderQueue->setDocumentFile(file.absoluteFilePath(), {});
+    m_renderQueue->renderAhead(firstPageAhead());
+    m_loadingFrom = file;
+    const bool read = BaseDocument::readFromURL(url, type, error);
+    m_loadingFrom = {};
+    return read;
 }
 
 bool PDFNSDocument::readFromData(const QByteArray &data, const QString &, platform::Error *error)
 {
-    if (!load(data, error))
-        return false;
-    // The stored rotations matter only once a page turns: they are read once the first page
-    // has rendered (or when asked for sooner), so the two do not compete.
-    connect(m_renderQueue, &PDFRenderQueue::rendered, this, &PDFNSDocument::startReadingRotations,
-            Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
-    return true;
+    return load(data, error);
 }
 
 QByteArray PDFNSDocument::dataOfType(const QString &, platform::Error *error) const
@@ -209,6 +259,8 @@ void PDFNSDocument::readWhatWasWritten()
     delete m_pdfDocument.data();
     m_pdfDocument = document;
     m_data = written.data;
+    m_pageCount = document->pageCount();
+    m_firstPageSize = m_pageCount > 0 ? document->pagePointSize(0) : QSizeF();
     renderFrom(written.data);
     std::promise<PDFPageRotations::Contents> now;
     PDFPageRotations::Contents contents;

@@ -8,6 +8,7 @@
 #include "documents/PDFRenderQueue.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -36,7 +37,7 @@ public:
     // The default asks in a dialog.
     static void setPasswordProvider(PasswordProvider provider);
 
-    QPdfDocument *pdfDocument() const { return m_pdfDocument; }
+    QPdfDocument *pdfDocument() const;
     // The bytes the PDF document was read from, and the password that opened them.
     QByteArray documentData() const { return m_data; }
     QString password() const { return m_password; }
@@ -44,6 +45,8 @@ public:
     // so the first page can render while the window is being made.
     PDFRenderQueue *renderQueue() const { return m_renderQueue; }
     int pageCount() const;
+    // The first page's size in points, as the file turns it.
+    QSizeF firstPageSize() const { return m_firstPageSize; }
 
     // The rotation a page is shown with, and the one its file holds (0, 90, 180 or 270).
     int rotationOfPage(int page) const;
@@ -52,9 +55,14 @@ public:
     // rotations while the page was never turned.
     int rotationDifferenceOfPage(int page) const;
     void setRotationOfPage(int page, int degrees);
+    // Starts reading the file's rotations in the background. They matter only once a page
+    // turns, so the window asks once its first page is painted, not to compete with it; asking
+    // for a rotation sooner reads them then.
+    void startReadingRotations() const;
     bool isSigned() const;
 
     bool autosavesInPlace() const override { return !isSigned(); }
+    bool readFromURL(const QUrl &url, const QString &type, platform::Error *error) override;
     bool readFromData(const QByteArray &data, const QString &type, platform::Error *error) override;
     QByteArray dataOfType(const QString &type, platform::Error *error) const override;
     bool canPrintDocument() const override { return true; }
@@ -77,9 +85,12 @@ private:
     bool load(const QByteArray &data, platform::Error *error);
     void readWhatWasWritten();
     void renderFrom(const QByteArray &data);
-    void startReadingRotations() const;
 
-    QPointer<QPdfDocument> m_pdfDocument;
+    mutable QPointer<QPdfDocument> m_pdfDocument;
+    int m_pageCount = 0;
+    // The file being opened, as it was when the worker began loading it.
+    QFileInfo m_loadingFrom;
+    QSizeF m_firstPageSize;
     QPointer<PDFRenderQueue> m_renderQueue;
     QByteArray m_data;
     QString m_password;

@@ -1,11 +1,16 @@
 #include "documents/PDFRenderQueue.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QMetaObject>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 PDFRenderQueue::PDFRenderQueue(QObject *parent)
     : QObject(parent)
@@ -25,22 +30,127 @@ PDFRenderQueue::~PDFRenderQueue()
     m_thread.join();
 }
 
+void PDFRenderQueue::noteFinished(quint64 generation, quint64 key, const QImage &image)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // A waiter takes its picture at once; a few are kept in case it asks a moment later.
+        if (m_finished.size() >= KeptFinished)
+            m_finished.pop_front();
+        m_finished.push_back({generation, key, image});
+    }
+    m_finishedWake.notify_all();
+}
+
 void PDFRenderQueue::setDocumentData(const QByteArray &data, const QString &password)
+{
+    setDocumentSource(data, {}, password);
+}
+
+void PDFRenderQueue::setDocumentFile(const QString &path, const QString &password)
+{
+    setDocumentSource({}, path, password);
+}
+
+void PDFRenderQueue::setDocumentSource(const QByteArray &data, const QString &path,
+                                       const QString &password)
 {
     ++m_mainGeneration;
     {
         std::lock_guard lock(m_mutex);
         m_data = data;
+        m_path = path;
         m_password = password;
         m_generation = m_mainGeneration;
         m_pages.clear();
         m_thumbnails.clear();
+        m_finished.clear();
+    }
+    m_aheadKey = 0;
+    m_aheadClaimed = false;
+    m_aheadDone = false;
+    m_aheadImage = {};
+    m_wake.notify_all();
+}
+
+PDFRenderQueue::LoadResult PDFRenderQueue::waitForLoad()
+{
+    std::unique_lock lock(m_mutex);
+    m_loadedWake.wait(lock, [&] { return m_loadedGeneration == m_generation; });
+    return m_loadResult;
+}
+
+QImage PDFRenderQueue::waitForRendered(quint64 key, QDeadlineTimer deadline)
+{
+    if (key == m_aheadKey && m_aheadDone)
+        return m_aheadImage;
+    std::unique_lock lock(m_mutex);
+    const auto found = [&] {
+        return std::find_if(m_finished.begin(), m_finished.end(), [&](const Finished &finished) {
+            return finished.key == key && finished.generation == m_generation;
+        });
+    };
+    auto it = found();
+    while (it == m_finished.end()) {
+        if (m_finishedWake.wait_for(lock,
+                                    std::chrono::nanoseconds(deadline.remainingTimeNSecs())) ==
+                std::cv_status::timeout &&
+            deadline.hasExpired())
+            return {};
+        it = found();
+    }
+    QImage image = std::move(it->image);
+    m_finished.erase(it);
+    return image;
+}
+
+void PDFRenderQueue::renderAhead(Request request)
+{
+    m_aheadKey = request.key;
+    m_aheadClaimed = false;
+    m_aheadDone = false;
+    m_aheadImage = {};
+    {
+        std::lock_guard lock(m_mutex);
+        m_pages.push_front(std::move(request));
     }
     m_wake.notify_all();
 }
 
+void PDFRenderQueue::deliver(quint64 generation, quint64 key, const QImage &image)
+{
+    if (generation != m_mainGeneration)
+        return;
+    if (key == m_aheadKey && m_aheadKey != 0 && !m_aheadClaimed) {
+        // Kept for whoever asks for it.
+        m_aheadDone = true;
+        m_aheadImage = image;
+        return;
+    }
+    if (key == m_aheadKey)
+        m_aheadKey = 0;
+    Q_EMIT rendered(key, image);
+}
+
 void PDFRenderQueue::render(Request request)
 {
+    if (request.key != 0 && request.key == m_aheadKey) {
+        if (!m_aheadDone) {
+            // Still rendering: delivered when done.
+            m_aheadClaimed = true;
+            return;
+        }
+        m_aheadKey = 0;
+        const QImage image = std::exchange(m_aheadImage, {});
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = m_mainGeneration, key = request.key, image] {
+                if (generation == m_mainGeneration)
+                    Q_EMIT rendered(key, image);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         // In the order asked: a paint asks from the top down. Rows scrolled away meanwhile are
@@ -53,7 +163,7 @@ void PDFRenderQueue::render(Request request)
 void PDFRenderQueue::run()
 {
     std::unique_ptr<QPdfDocument> document;
-    std::unique_ptr<QBuffer> buffer;
+    std::unique_ptr<QIODevice> buffer;
     QByteArray data;
     quint64 loaded = 0;
     QList<QSizeF> sizes;
@@ -76,8 +186,13 @@ void PDFRenderQueue::run()
                 reload = true;
                 loaded = m_generation;
                 data = m_data;
-                buffer = std::make_unique<QBuffer>();
-                buffer->setData(data);
+                if (!m_path.isEmpty()) {
+                    buffer = std::make_unique<QFile>(m_path);
+                } else {
+                    auto bytes = std::make_unique<QBuffer>();
+                    bytes->setData(data);
+                    buffer = std::move(bytes);
+                }
                 buffer->open(QIODevice::ReadOnly);
                 document = std::make_unique<QPdfDocument>();
                 document->setPassword(m_password);
@@ -96,6 +211,18 @@ void PDFRenderQueue::run()
             document->load(buffer.get());
             sizes.clear();
             sizesRead = 0;
+            LoadResult result;
+            result.error = document->error();
+            result.ready = document->status() == QPdfDocument::Status::Ready;
+            result.pageCount = document->pageCount();
+            if (result.pageCount > 0)
+                result.firstPageSize = document->pagePointSize(0);
+            {
+                std::lock_guard lock(m_mutex);
+                m_loadResult = result;
+                m_loadedGeneration = generation;
+            }
+            m_loadedWake.notify_all();
             continue;
         }
         if (!haveRequest) {
@@ -117,25 +244,36 @@ void PDFRenderQueue::run()
         const quint64 key = request.key;
         if ((request.stillWanted && !request.stillWanted()) || !document ||
             request.page >= document->pageCount()) {
+            noteFinished(generation, key, {});
             QMetaObject::invokeMethod(
                 this,
                 [this, generation, key] {
-                    if (generation == m_mainGeneration)
-                        Q_EMIT dropped(key);
+                    if (generation != m_mainGeneration)
+                        return;
+                    if (key == m_aheadKey)
+                        m_aheadKey = 0;
+                    Q_EMIT dropped(key);
                 },
                 Qt::QueuedConnection);
             continue;
         }
         QPdfDocumentRenderOptions options;
         options.setRotation(QPdfDocumentRenderOptions::Rotation((request.rotation / 90) % 4));
-        const QImage image = document->render(request.page, request.size, options);
+        QSize size = request.size;
+        if (size.isEmpty()) {
+            const QSizeF points = document->pagePointSize(request.page) * request.scale;
+            size = QSize(std::max(1, int(std::lround(points.width()))),
+                         std::max(1, int(std::lround(points.height()))));
+        }
+        QImage image = document->render(request.page, size, options);
+        // Premultiplied here, so drawing it on the main thread is a plain blend.
+        if (image.format() != QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
         QMetaObject::invokeMethod(
-            this,
-            [this, generation, key, image] {
-                if (generation == m_mainGeneration)
-                    Q_EMIT rendered(key, image);
-            },
+            this, [this, generation, key, image] { deliver(generation, key, image); },
             Qt::QueuedConnection);
+        // After the hand-over is posted, so a waiter's turn of the loop finds it there.
+        noteFinished(generation, key, image);
     }
     document.reset();
     buffer.reset();

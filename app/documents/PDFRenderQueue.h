@@ -1,16 +1,21 @@
 // Renders PDF pages on a worker thread with a document of its own, so the main thread never
 // waits for a page. Page requests go before thumbnail requests; a request no longer wanted when
 // its turn comes is dropped. The page sizes are read on the worker too,
-// between renders.
+// between renders. Its document is the one opened first: the main thread waits for its load to
+// learn whether the bytes are a PDF, and the first page can render at once, while the window is
+// still being made.
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPdfDocument>
 #include <QSize>
 #include <QSizeF>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -35,6 +40,17 @@ public:
         quint64 key = 0;
         // Asked on the worker just before rendering; may be empty.
         std::function<bool()> stillWanted;
+        // When `size` is empty: the page's size in points times this.
+        qreal scale = 0;
+    };
+
+    // What the worker found when it loaded the bytes.
+    struct LoadResult
+    {
+        QPdfDocument::Error error = QPdfDocument::Error::Unknown;
+        bool ready = false;
+        int pageCount = 0;
+        QSizeF firstPageSize;
     };
 
     explicit PDFRenderQueue(QObject *parent = nullptr);
@@ -42,7 +58,21 @@ public:
 
     // Drops what is queued and renders from these bytes from now on.
     void setDocumentData(const QByteArray &data, const QString &password);
+    // As setDocumentData(), read from the file at `path` (the worker keeps it open).
+    void setDocumentFile(const QString &path, const QString &password);
     void render(Request request);
+    // Waits for the worker to load what setDocumentData() gave it.
+    LoadResult waitForLoad();
+    // Renders `request` ahead of anyone asking; a render() of the same key later takes the
+    // picture (or the render in progress) instead of rendering again.
+    void renderAhead(Request request);
+    // Blocks until the render of `key` asked before is done, or until `deadline`: a paint
+    // waits up to a frame for a picture that is almost ready rather than showing a blank frame
+    // first. Null when the deadline passed or the request was dropped; the picture also comes
+    // through rendered() later.
+    QImage waitForRendered(quint64 key, QDeadlineTimer deadline);
+    // How long a paint waits in all: one frame.
+    static constexpr std::chrono::milliseconds PaintWait {16};
     quint64 generation() const { return m_mainGeneration; }
 
 Q_SIGNALS:
@@ -54,15 +84,38 @@ Q_SIGNALS:
 
 private:
     void run();
+    void setDocumentSource(const QByteArray &data, const QString &path, const QString &password);
+    void deliver(quint64 generation, quint64 key, const QImage &image);
+    void noteFinished(quint64 generation, quint64 key, const QImage &image);
+    static constexpr size_t KeptFinished = 8;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Request> m_pages;
     std::deque<Request> m_thumbnails;
     QByteArray m_data;
+    QString m_path;
     QString m_password;
     quint64 m_generation = 0;
     quint64 m_mainGeneration = 0;
+    std::condition_variable m_loadedWake;
+    // The last renders finished, for waitForRendered(); dropped requests leave a null picture.
+    struct Finished
+    {
+        quint64 generation = 0;
+        quint64 key = 0;
+        QImage image;
+    };
+    std::condition_variable m_finishedWake;
+    std::deque<Finished> m_finished;
+    quint64 m_loadedGeneration = 0;
+    LoadResult m_loadResult;
+    // The render asked ahead: its key, whether someone asked for it since, and its picture
+    // while nobody has.
+    quint64 m_aheadKey = 0;
+    bool m_aheadClaimed = false;
+    bool m_aheadDone = false;
+    QImage m_aheadImage;
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -5,6 +5,7 @@
 #include "documents/PDFViewWithTouchBar.h"
 
 #include <QAbstractListModel>
+#include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
@@ -228,5 +229,22 @@ void PDFThumbnailView::noteRowsInView()
 void PDFThumbnailView::paintEvent(QPaintEvent *event)
 {
     noteRowsInView();
+    // Up to a frame for the first row in view that is still rendering, so a picture nearly done
+    // shows without a blank frame before it; the rest come as they are done.
+    if (m_queue && m_pdfView && m_pdfView->document()) {
+        for (int row = m_firstInView->load(); row <= m_lastInView->load() && row >= 0; ++row) {
+            thumbnailForPage(row);
+            const quint64 key = keyFor(row);
+            if (!m_pending.contains(key))
+                continue;
+            QImage image = m_queue->waitForRendered(key, QDeadlineTimer(PDFRenderQueue::PaintWait));
+            if (!image.isNull()) {
+                m_pending.remove(key);
+                image.setDevicePixelRatio(devicePixelRatioF());
+                m_cache.insert(key, new QImage(std::move(image)));
+            }
+            break;
+        }
+    }
     QListView::paintEvent(event);
 }

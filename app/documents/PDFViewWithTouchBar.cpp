@@ -51,9 +51,9 @@ void PDFViewWithTouchBar::setDocument(PDFNSDocument *document, PDFRenderQueue *q
     m_pending.clear();
     m_pageSizes.clear();
     m_sizesKnown = false;
-    if (m_document && m_document->pdfDocument() && m_document->pageCount() > 0) {
+    if (m_document && m_document->pageCount() > 0) {
         // The first page's size stands for all until the worker has read them.
-        const QSizeF first = m_document->pdfDocument()->pagePointSize(0);
+        const QSizeF first = m_document->firstPageSize();
         m_pageSizes = QList<QSizeF>(m_document->pageCount(), first);
     }
     if (m_queue) {
@@ -228,11 +228,16 @@ void PDFViewWithTouchBar::zoomOut()
         setScaleFactor(m_scaleFactor / ZoomStep);
 }
 
+quint64 PDFViewWithTouchBar::keyForPage(int page, int rotation, qreal pixelScale)
+{
+    const quint64 scale = quint64(std::lround(pixelScale * 1000));
+    return (quint64(page) << 32) | (quint64(rotation / 90) << 28) | (scale & 0xFFFFFFF);
+}
+
 quint64 PDFViewWithTouchBar::keyFor(int page) const
 {
-    const quint64 rotation = quint64(m_document->rotationDifferenceOfPage(page) / 90);
-    const quint64 scale = quint64(std::lround(m_scaleFactor * devicePixelRatioF() * 1000));
-    return (quint64(page) << 32) | (rotation << 28) | (scale & 0xFFFFFFF);
+    return keyForPage(page, m_document->rotationDifferenceOfPage(page),
+                      m_scaleFactor * devicePixelRatioF());
 }
 
 void PDFViewWithTouchBar::requestPage(int page)
@@ -253,6 +258,24 @@ void PDFViewWithTouchBar::requestPage(int page)
         return bottom >= wantedTop->load() && top <= wantedBottom->load();
     };
     m_queue->render(std::move(request));
+}
+
+void PDFViewWithTouchBar::waitForPages(const QList<int> &pages)
+{
+    // Up to a frame for the first page in view that is still rendering, so a page nearly done
+    // shows without a blank frame before it; the rest come as they are done.
+    for (int page : pages) {
+        const quint64 key = keyFor(page);
+        if (!m_queue || !m_pending.contains(key))
+            continue;
+        const QImage image =
+            m_queue->waitForRendered(key, QDeadlineTimer(PDFRenderQueue::PaintWait));
+        if (!image.isNull()) {
+            m_pending.remove(key);
+            m_cache.insert(key, new QImage(image));
+        }
+        return;
+    }
 }
 
 void PDFViewWithTouchBar::pageRendered(quint64 key, const QImage &image)
@@ -280,23 +303,30 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
     m_wantedBottom->store(wanted.bottom());
     auto it = std::lower_bound(m_pageRects.cbegin(), m_pageRects.cend(), wanted.top(),
                                [](const QRect &rect, int y) { return rect.bottom() < y; });
-    QList<int> painted;
+    // The pages in view are asked for first, then the one screen ahead.
+    QList<int> shown;
+    QList<int> ahead;
     for (; it != m_pageRects.cend() && it->top() <= wanted.bottom(); ++it) {
         const int page = int(it - m_pageRects.cbegin());
-        if (!it->intersects(visible)) {
-            requestPage(page);
-            continue;
-        }
-        const QRect target = it->translated(offset);
+        (it->intersects(visible) ? shown : ahead).append(page);
+    }
+    for (int page : std::as_const(shown))
+        requestPage(page);
+    for (int page : std::as_const(ahead))
+        requestPage(page);
+    waitForPages(shown);
+    QList<int> painted;
+    for (int page : std::as_const(shown)) {
+        const QRect target = m_pageRects.at(page).translated(offset);
         painter.fillRect(target, Qt::white);
         if (const QImage *image = m_cache.object(keyFor(page))) {
             painter.drawImage(target, *image);
             painted.append(page);
-        } else {
-            requestPage(page);
         }
     }
     painter.end();
+    if (!painted.isEmpty())
+        m_document->startReadingRotations();
     for (int page : std::as_const(painted))
         Q_EMIT pagePainted(page);
 }

@@ -86,6 +86,9 @@ public:
     // Every page at the printer's resolution, turned to fit the paper's orientation.
     void printWithPrinter(QPrinter *printer) const;
     static QPrinter *sharedPrinter();
+    // The render queue's key of a page turned `rotation` beyond the file, at `pixelScale`
+    // pixels a point.
+    static quint64 keyForPage(int page, int rotation, qreal pixelScale);
 
 Q_SIGNALS:
     void currentPageChanged(int page);
@@ -103,6 +106,7 @@ private:
     quint64 keyFor(int page) const;
     void requestPage(int page);
     void pageRendered(quint64 key, const QImage &image);
+    void waitForPages(const QList<int> &pages);
     void updateScrollBars();
     void updateCurrentPageFromScroll();
     void setCurrentPage(int page);
