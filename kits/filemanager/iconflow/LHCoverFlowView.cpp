@@ -91,7 +91,7 @@ void LHCoverFlowView::setUp()
     connect(&m_resizeReloadTimer, &QTimer::timeout, this, [this] { coalescedResizeReload(); });
     _contentView = new LHCoverFlowContentView(this);
     _contentView->setGeometry(rect());
-    lastKnownSize = QSizeF();
+    lastKnownSize = QSizeF(0, 0);
     if (_dataSource)
         reloadData();
 }
@@ -690,7 +690,7 @@ void LHCoverFlowView::coalescedResizeReload()
 void LHCoverFlowView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    lastKnownSize = QSizeF();
+    lastKnownSize = QSizeF(0, 0);
 }
 
 void LHCoverFlowView::changeEvent(QEvent *event)

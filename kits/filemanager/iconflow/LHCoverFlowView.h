@@ -260,7 +260,7 @@ public:
     double mediaTime() const;
     void setMediaClock(std::function<double()> clock) { m_clock = std::move(clock); }
     // Runs a drag; tests replace it. Answers the drop action.
-    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    using DragRunner = std::function<Qt::DropAction(QDrag *, Qt::DropActions supported)>;
     void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
 
 Q_SIGNALS:
@@ -301,7 +301,7 @@ private:
     void paintContent(QPainter *painter);
     static LHCoverFlowLayerPtr takeFromPool(std::vector<LHCoverFlowLayerPtr> &pool);
 
-    QSizeF lastKnownSize;
+    QSizeF lastKnownSize {0, 0};
     QPointer<QDrag> currentDraggingSession;
     qint64 currentDraggingIndex = -1;
     bool _hasDraggingSession = false;
@@ -350,8 +350,8 @@ private:
     QTimer _timer;
     double _previousTranslation = 0;
     double _toggleTime = 0;
-    QSizeF _contentOffset;
-    QSizeF _viewpointOffset;
+    QSizeF _contentOffset {0, 0};
+    QSizeF _viewpointOffset {0, 0};
 
     QElapsedTimer m_elapsed;
     std::function<double()> m_clock;

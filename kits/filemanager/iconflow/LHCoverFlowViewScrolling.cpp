@@ -429,9 +429,9 @@ bool LHCoverFlowView::beginDraggingItemAtPoint(const QPointF &point)
     _hasDraggingSession = true;
     _dataSource->coverFlowViewDraggingSessionWillBeginAtPointForItemAtIndex(this, drag, point,
                                                                             currentDraggingIndex);
-    const Qt::DropAction action = m_dragRunner
-        ? m_dragRunner(drag)
-        : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    const Qt::DropActions supported = Qt::CopyAction | Qt::MoveAction;
+    const Qt::DropAction action =
+        m_dragRunner ? m_dragRunner(drag, supported) : drag->exec(supported, Qt::CopyAction);
     if (_dataSource)
         _dataSource->coverFlowViewDraggingSessionEndedAtPointOperation(this, drag, point, action);
     if (currentDraggingSession)
