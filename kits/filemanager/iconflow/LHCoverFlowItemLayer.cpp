@@ -100,11 +100,10 @@ QSizeF LHCoverFlowItemLayer::sizeThatFitsForTitle() const
     return {std::ceil(measured.width()), std::ceil(measured.height())};
 }
 
-QRectF LHCoverFlowItemLayer::plateFrame() const
+QRectF LHCoverFlowItemLayer::plateFrameForTitleSize(const QSizeF &itemSize, const QSizeF &title)
 {
-    const qreal w = size().width();
-    const qreal h = size().height();
-    const QSizeF title = sizeThatFitsForTitle();
+    const qreal w = itemSize.width();
+    const qreal h = itemSize.height();
     const qreal plateWidth = std::min(w, title.width() + 4);
     const qreal plateHeight = std::min(h, title.height());
     // Placed from the bottom: two plate heights of room under the plate.

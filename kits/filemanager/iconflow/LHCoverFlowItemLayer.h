@@ -104,7 +104,8 @@ public:
     QSizeF sizeThatFitsForTitle() const;
     // The plate in the layer's y-down coordinates: centred, its bottom edge two plate heights
     // above the item's bottom.
-    QRectF plateFrame() const;
+    QRectF plateFrame() const { return plateFrameForTitleSize(size(), sizeThatFitsForTitle()); }
+    static QRectF plateFrameForTitleSize(const QSizeF &itemSize, const QSizeF &titleSize);
     // The title as the plate shows it: cut in the middle when it does not fit.
     QString displayedTitle() const;
     // The thumbnail at the size it has in the strip; null without an image.
