@@ -91,6 +91,9 @@ void LHCoverFlowView::setUp()
     connect(&m_resizeReloadTimer, &QTimer::timeout, this, [this] { coalescedResizeReload(); });
     _contentView = new LHCoverFlowContentView(this);
     _contentView->setGeometry(rect());
+    // The strip keeps its colour while the content is hidden under the loading overlay.
+    setAutoFillBackground(true);
+    applyBackgroundToStrip(_contentView->backgroundColor());
     lastKnownSize = QSizeF(0, 0);
     if (_dataSource)
         reloadData();
@@ -166,6 +169,14 @@ void LHCoverFlowView::setBackgroundColor(const QColor &color)
         return;
     _backgroundColor = wanted;
     _contentView->setBackgroundColor(wanted);
+    applyBackgroundToStrip(wanted);
+}
+
+void LHCoverFlowView::applyBackgroundToStrip(const QColor &color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, color);
+    setPalette(colours);
 }
 
 void LHCoverFlowView::setAutoscroll(double autoscroll)

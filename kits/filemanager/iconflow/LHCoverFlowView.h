@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 #include <QSizeF>
 #include <QTimer>
 #include <QUrl>
@@ -245,6 +246,8 @@ public:
     void startDecelerating();
     void startAnimation();
     void stopAnimation();
+    // Keeps the timer running for an animation of someone else's that follows animationTick.
+    void setAnimationHeld(const QObject *holder, bool held);
     void step();
 
     // A scroll-wheel event as the strip reads it. Phase 0 is a wheel without phases.
@@ -282,6 +285,7 @@ protected:
 private:
     friend class LHCoverFlowContentView;
     void setUp();
+    void applyBackgroundToStrip(const QColor &color);
     void updateItemWidth();
     void updateNumberOfVisibleItems();
     LHCoverFlowLayerPtr loadViewAtIndex(qint64 index);
@@ -361,6 +365,7 @@ private:
     bool m_synthesizedGesture = false;
     // Size changes reload once per quiet interval and once when resizing stops.
     QTimer m_resizeReloadTimer;
+    QSet<const QObject *> m_animationHolders;
     QPointF m_pressPoint;
     int m_pressClickCount = 0;
 };

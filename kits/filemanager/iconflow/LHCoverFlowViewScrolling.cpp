@@ -153,6 +153,16 @@ void LHCoverFlowView::stopAnimation()
     _timer.stop();
 }
 
+void LHCoverFlowView::setAnimationHeld(const QObject *holder, bool held)
+{
+    if (held) {
+        m_animationHolders.insert(holder);
+        startAnimation();
+    } else {
+        m_animationHolders.remove(holder);
+    }
+}
+
 bool LHCoverFlowView::advanceFades(double now)
 {
     bool running = false;
@@ -213,7 +223,7 @@ void LHCoverFlowView::step()
         const double e = easeInOut(std::max(0.0, t));
         _toggle = _toggle < 0 ? e - 1 : 1 - e;
         didScroll();
-    } else if (_autoscroll == 0 && !fading) {
+    } else if (_autoscroll == 0 && !fading && m_animationHolders.isEmpty()) {
         stopAnimation();
     }
     if (fading)

@@ -184,17 +184,20 @@ void LHFileManagerOutlineViewCoverFlowBinder::setShowCoverFlowProgress(bool show
         strip->contentView()->hide();
         auto *progress =
             new _LHCoverFlowProgressView(QRect(0, 0, strip->width(), strip->height()), strip);
-        connect(strip, &LHCoverFlowView::animationTick, progress,
-                [progress](double tick) { progress->advanceFade(tick); });
+        connect(strip, &LHCoverFlowView::animationTick, progress, [strip, progress](double tick) {
+            progress->advanceFade(tick);
+            if (!progress->isFading())
+                strip->setAnimationHeld(progress, false);
+        });
         progress->fadeIn(now);
         progress->show();
         progress->startAnimation();
-        strip->startAnimation();
+        strip->setAnimationHeld(progress, true);
         return;
     }
     if (_LHCoverFlowProgressView *progress = progressView()) {
         progress->fadeOutAndRemove(now);
-        strip->startAnimation();
+        strip->setAnimationHeld(progress, true);
     }
     strip->contentView()->show();
     strip->reloadData();
