@@ -108,11 +108,13 @@ int main(int argc, char **argv)
 
     std::vector<double> ours;
     std::vector<double> baseline;
+    std::vector<double> ticks;
     QElapsedTimer clock;
     const auto frame = [&] {
         now += FrameSeconds;
         clock.start();
         strip.step();
+        ticks.push_back(double(clock.nsecsElapsed()) / 1e6);
         strip.contentView()->repaint();
         ours.push_back(double(clock.nsecsElapsed()) / 1e6);
         flat.images.clear();
@@ -139,7 +141,8 @@ int main(int argc, char **argv)
     while (strip.isDecelerating() || strip.isScrolling())
         frame();
 
-    std::printf("frames: %zu, current item %lld\n", ours.size(), qint64(strip.currentItemIndex()));
+    std::printf("frames: %zu, current item %lld, 95th-percentile tick %.3f ms\n", ours.size(),
+                qint64(strip.currentItemIndex()), percentile95(ticks));
     bench::report("coverflow", percentile95(ours), percentile95(baseline), "ms");
     return 0;
 }

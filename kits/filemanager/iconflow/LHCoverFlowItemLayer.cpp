@@ -128,7 +128,33 @@ QImage LHCoverFlowItemLayer::provideDragImage() const
                         Qt::SmoothTransformation);
 }
 
+const QImage *LHCoverFlowItemLayer::flatPicture() const
+{
+    if (isFading())
+        return nullptr;
+    const qreal scale = std::max<qreal>(1, contentsScale());
+    const QSize pixels = (size() * scale).toSize();
+    if (pixels.isEmpty())
+        return nullptr;
+    if (m_rendered.size() != pixels) {
+        m_rendered = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_rendered.fill(Qt::transparent);
+        QPainter flat(&m_rendered);
+        flat.scale(scale, scale);
+        paintContents(&flat);
+    }
+    return &m_rendered;
+}
+
 void LHCoverFlowItemLayer::paint(QPainter *painter) const
+{
+    if (const QImage *picture = flatPicture())
+        painter->drawImage(QRectF(QPointF(0, 0), size()), *picture);
+    else
+        paintContents(painter);
+}
+
+void LHCoverFlowItemLayer::paintContents(QPainter *painter) const
 {
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

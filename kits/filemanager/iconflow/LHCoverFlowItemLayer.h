@@ -39,6 +39,8 @@ public:
 
     // Paints the layer into (0, 0, size) of the painter's coordinates.
     virtual void paint(QPainter *painter) const;
+    // The layer as a flat picture at its contents scale, when it keeps one; null otherwise.
+    virtual const QImage *flatPicture() const { return nullptr; }
 
     // A 0.4 s cross-fade from what the layer showed before `startTime` (media seconds); the
     // view's timer drives it.
@@ -96,9 +98,17 @@ public:
     LHCoverFlowItemLayer(const QString &title, const QImage &image);
 
     QImage image() const { return m_imageLayer.image(); }
-    void setImage(const QImage &image) { m_imageLayer.setImage(image); }
+    void setImage(const QImage &image)
+    {
+        m_imageLayer.setImage(image);
+        m_rendered = QImage();
+    }
     QString title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    void setTitle(const QString &title)
+    {
+        m_title = title;
+        m_rendered = QImage();
+    }
 
     // The title measured in the plate's font, both sides rounded up.
     QSizeF sizeThatFitsForTitle() const;
@@ -112,6 +122,7 @@ public:
     QImage provideDragImage() const;
 
     void paint(QPainter *painter) const override;
+    const QImage *flatPicture() const override;
 
 protected:
     void snapshotForFade() override { m_previousImage = m_imageLayer.image(); }
@@ -119,7 +130,10 @@ protected:
 
 private:
     void paintPlate(QPainter *painter) const;
+    void paintContents(QPainter *painter) const;
 
+    // The flat picture of the layer, made once per change: every frame only transforms it.
+    mutable QImage m_rendered;
     LHFMAKImageViewLayer m_imageLayer;
     QImage m_previousImage;
     QString m_title;

@@ -56,10 +56,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (!useAsHome(home) || !dir.isValid())
         return 1;
-    const QStringList names = {QStringLiteral("Beach"),   QStringLiteral("Harbour"),
-                               QStringLiteral("Meadow"),  QStringLiteral("Mountains"),
-                               QStringLiteral("Orchard"), QStringLiteral("Sunset over the bay"),
-                               QStringLiteral("Valley"),  QStringLiteral("Village"),
+    const QStringList names = {QStringLiteral("Beach"),    QStringLiteral("Harbour"),
+                               QStringLiteral("Meadow"),   QStringLiteral("Mountains"),
+                               QStringLiteral("Orchard"),  QStringLiteral("Sunset over the bay"),
+                               QStringLiteral("Valley"),   QStringLiteral("Village"),
                                QStringLiteral("Waterfall")};
     for (int i = 0; i < names.size(); ++i) {
         if (!makePicture(dir.filePath(names[i] + QStringLiteral(".png")), i))
