@@ -144,6 +144,8 @@ QWidget *LHFileManagerListViewController::loadView()
     m_splitView->addWidget(m_coverFlowPane);
     m_splitView->addWidget(m_listPane);
     view->layout()->addWidget(m_splitView);
+    if (const CoverFlowInstaller &install = coverFlowInstaller())
+        install(m_coverFlowPane, m_outlineView);
     m_rowViewDataLoader = new LHFileManagerListOutlineViewRowDataLoader(this);
     m_rowViewDataLoader->setOutlineView(m_outlineView);
     return view;
@@ -971,6 +973,18 @@ void LHFileManagerListViewController::quicklookTouchbarItemAction(QObject *)
 }
 
 // Cover-flow strip
+
+LHFileManagerListViewController::CoverFlowInstaller &
+LHFileManagerListViewController::coverFlowInstaller()
+{
+    static CoverFlowInstaller installer;
+    return installer;
+}
+
+void LHFileManagerListViewController::setCoverFlowInstaller(CoverFlowInstaller installer)
+{
+    coverFlowInstaller() = std::move(installer);
+}
 
 bool LHFileManagerListViewController::enableCoverFlow() const
 {

@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -186,7 +187,13 @@ public:
 
     // ---- cover-flow strip, font size, dark mode, sharing ----
     bool enableCoverFlow() const;
-    void setEnableCoverFlow(bool enable);
+    Q_INVOKABLE void setEnableCoverFlow(bool enable);
+    // The strip and its binder come from the cover-flow code, which registers how to make them
+    // in the strip's pane; it answers the binder the outline forwards to.
+    using CoverFlowInstaller = std::function<LHFileManagerOutlineViewCoverFlowBinding *(
+        QWidget *pane, LHFileManagerListOutlineView *outline)>;
+    static void setCoverFlowInstaller(CoverFlowInstaller installer);
+    QWidget *coverFlowPane() const { return m_coverFlowPane; }
     quint32 fontSize() const;
     void setFontSize(quint32 size);
     // The product setting: 10 to 16 points, 13 for anything else stored.
@@ -235,6 +242,7 @@ private:
     void applyDarkModeLocked();
     void applyFontSizeLocked();
     void layoutSplitViewPanes();
+    static CoverFlowInstaller &coverFlowInstaller();
     // Moves the file, replaces its row, selects it and announces the change; the error when the
     // move failed.
     platform::Error moveAndReplaceItem(const QUrl &source, const QUrl &destination,
