@@ -7,6 +7,8 @@
 
 #include "support/Wait.h"
 
+#include "support/XdotoolDrag.h"
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -53,6 +55,7 @@ void TestTabStripX11::heldScrollButtonRepeats()
     StripFixture f(600, 30);
     f.host.move(40, 40);
     QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    QVERIFY(fixtures::waitUntilPlaced(&f.host));
     LHTabBarViewScrollOverflowButton *right = f.strip->scrollRightIndicatorButton();
     QVERIFY(right->isVisible());
     QSignalSpy actions(right, &LHTabBarViewAddNewTabButton::triggered);
@@ -71,6 +74,7 @@ void TestTabStripX11::pointerOverATabShowsItsCloseButton()
     StripFixture f(600, 3);
     f.host.move(40, 40);
     QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    QVERIFY(fixtures::waitUntilPlaced(&f.host));
     f.tabView.selectTabViewItem(f.item(0));
     LHTabBarViewButton *button = f.button(1);
 

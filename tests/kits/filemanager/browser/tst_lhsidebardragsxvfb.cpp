@@ -128,8 +128,11 @@ void TestLHSidebarDragsXvfb::folderFromAGridBecomesAFavoriteInEverySidebar()
     SidebarWindow first(m_fixture.sections, QPoint(40, 80));
     SidebarWindow second(m_fixture.sections, QPoint(300, 80));
     QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+    QVERIFY(fixtures::waitUntilPlaced(&grid.window));
     QVERIFY(QTest::qWaitForWindowExposed(&first.window));
+    QVERIFY(fixtures::waitUntilPlaced(&first.window));
     QVERIFY(QTest::qWaitForWindowExposed(&second.window));
+    QVERIFY(fixtures::waitUntilPlaced(&second.window));
     QTRY_VERIFY(grid.grid->itemAtIndexPath({0, 0}));
 
     // Between A and B.
@@ -150,7 +153,9 @@ void TestLHSidebarDragsXvfb::filesDraggedOntoAFavoriteMove()
     GridWindow grid({m_fixture.dir->url(QStringLiteral("elsewhere/report.txt"))}, QPoint(600, 80));
     SidebarWindow sidebar(m_fixture.sections, QPoint(40, 80));
     QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+    QVERIFY(fixtures::waitUntilPlaced(&grid.window));
     QVERIFY(QTest::qWaitForWindowExposed(&sidebar.window));
+    QVERIFY(fixtures::waitUntilPlaced(&sidebar.window));
     QTRY_VERIFY(grid.grid->itemAtIndexPath({0, 0}));
 
     QVERIFY(runDrag(grid.globalCentreOf(0),
@@ -167,6 +172,7 @@ void TestLHSidebarDragsXvfb::favoriteDraggedDownIsReordered()
         m_fixture.addFavorite(name);
     SidebarWindow sidebar(m_fixture.sections, QPoint(40, 80));
     QVERIFY(QTest::qWaitForWindowExposed(&sidebar.window));
+    QVERIFY(fixtures::waitUntilPlaced(&sidebar.window));
     LHSidebarFileManagerOutlineView *outline = sidebar.shown.outline();
     const QRect last = outline->rectOfRow(3);
     QVERIFY(runDrag(sidebar.global(outline->rectOfRow(1).center()),

@@ -58,6 +58,7 @@ void TestLHCoverFlowDragXvfb::currentFileDraggedOntoAGridFolder()
     CoverFlowPane pane(dir.path(), QSize(700, 500));
     pane.host.move(20, 40);
     QVERIFY(QTest::qWaitForWindowExposed(&pane.host));
+    QVERIFY(fixtures::waitUntilPlaced(&pane.host));
     QVERIFY(pane.load(3));
     QVERIFY(pane.settle());
     pane.strip()->setCurrentItemIndex(1);
@@ -67,6 +68,7 @@ void TestLHCoverFlowDragXvfb::currentFileDraggedOntoAGridFolder()
     grid.delegate.dropTargets = {2};
     grid.window.move(760, 40);
     QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+    QVERIFY(fixtures::waitUntilPlaced(&grid.window));
     QVERIFY(fixtures::waitUntil([&] { return grid.window.pos().x() >= 700; }));
 
     const QPoint from = pane.strip()->mapToGlobal(pane.strip()->rect().center());
