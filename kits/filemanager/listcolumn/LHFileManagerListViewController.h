@@ -27,6 +27,7 @@
 
 class LHDirectoryTreeListOutlineDataSource;
 class LHFileManagementUndoActionCreateNewFolderPromise;
+class LHFileManagerListViewControllerDragAndDropHandler;
 class LHFileManagerListViewController;
 class QAction;
 
@@ -82,6 +83,11 @@ public:
     // The header's menu of the hideable columns.
     QMenu *headerMenu() const { return m_headerMenu; }
     LHFileManagerListViewControllerDelegate *listDelegate() const;
+    // Made when the view loads.
+    LHFileManagerListViewControllerDragAndDropHandler *dragAndDropHandler() const
+    {
+        return m_dragAndDropHandler.get();
+    }
 
     void setFileTree(const LHDirectoryTree::Ptr &tree) override;
     // Selects the rows of `items`; false, keeping the selection, when none has a row or a rename
@@ -322,6 +328,7 @@ private:
     QPointer<LHFileManagerListOutlineView> m_outlineView;
     QPointer<LHFileManagerListOutlineViewRowDataLoader> m_rowViewDataLoader;
     std::unique_ptr<LHDirectoryTreeListOutlineDataSource> m_listDataSource;
+    std::unique_ptr<LHFileManagerListViewControllerDragAndDropHandler> m_dragAndDropHandler;
     QPointer<QMenu> m_headerMenu;
     QPointer<QMenu> m_lastContextMenu;
     QHash<QUrl, LHFileURLQuicklookPreviewItemPtr> m_currentQuicklookPreviewItems;
