@@ -163,6 +163,10 @@ private Q_SLOTS:
     void movedItemsAreSelectedUpToALimit_data();
     void movedItemsAreSelectedUpToALimit();
     void moveIntoASiblingWithALongerNameIsNotOurs();
+    void copiesIntoTheirOwnFolderEndSelectedTogether();
+    void folderFromTheSelectionStartsEditingUnlessRenaming();
+    void aliasAppearsBesideItsFileInAnExpandedFolder();
+    void folderThatCannotBeMadeBeepsAndSays();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
@@ -523,6 +527,72 @@ void TestLHFileManagerListViewFileActions::moveIntoASiblingWithALongerNameIsNotO
     QVERIFY(pane.outline()->selectedItems().isEmpty());
     pane.controller->filesWereMovedToURLs({QUrl::fromLocalFile(path(u"b/x.txt"_qs))}, u"pane"_qs);
     QCOMPARE(pane.selectedNames(), QStringList {u"x.txt"_qs});
+}
+
+void TestLHFileManagerListViewFileActions::copiesIntoTheirOwnFolderEndSelectedTogether()
+{
+    const QStringList names {u"a copy 1.txt"_qs, u"b copy 1.txt"_qs, u"c copy 1.txt"_qs};
+    for (const QString &name : names)
+        QVERIFY(makeFile(path(name)));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(3));
+    // A copy whose source lay elsewhere selects nothing.
+    pane.controller->copyingFileAtURLDidFinishCopying(QUrl::fromLocalFile(path(names.at(0))), 0,
+                                                      false, u"pane"_qs);
+    QVERIFY(pane.outline()->selectedItems().isEmpty());
+    for (const QString &name : names) {
+        pane.controller->copyingFileAtURLDidFinishCopying(QUrl::fromLocalFile(path(name)), 0, true,
+                                                          u"pane"_qs);
+    }
+    QCOMPARE(pane.selectedNames(), names);
+}
+
+void TestLHFileManagerListViewFileActions::folderFromTheSelectionStartsEditingUnlessRenaming()
+{
+    QVERIFY(makeFolder(path(u"New Folder With Items"_qs)) && makeFolder(path(u"other"_qs)));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(2));
+    pane.controller->newFolderWithFileURLsWasCreatedAtURL(
+        QUrl::fromLocalFile(path(u"New Folder With Items"_qs)), u"pane"_qs);
+    QVERIFY(pane.outline()->inEditingSession());
+    QVERIFY(pane.outline()->titleEditor());
+    QCOMPARE(pane.outline()->titleEditor()->text(), u"New Folder With Items"_qs);
+    // A rename already running is left alone.
+    pane.controller->newFolderWithFileURLsWasCreatedAtURL(QUrl::fromLocalFile(path(u"other"_qs)),
+                                                          u"pane"_qs);
+    QCOMPARE(pane.outline()->titleEditor()->text(), u"New Folder With Items"_qs);
+}
+
+void TestLHFileManagerListViewFileActions::aliasAppearsBesideItsFileInAnExpandedFolder()
+{
+    QVERIFY(makeFolder(path(u"folder"_qs)) && makeFile(path(u"folder/inner.txt"_qs)));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(1));
+    QVERIFY(pane.expand(u"folder"_qs));
+    pane.select({u"inner.txt"_qs});
+    pane.controller->makeAliasFilesForSelectedItems(nullptr);
+    QVERIFY(waitUntil([&] { return pane.rowOf(u"inner alias"_qs) >= 0; }));
+    QVERIFY(QFileInfo(path(u"folder/inner alias"_qs)).isSymLink());
+    const ItemPtr alias = pane.outline()->itemAtRow(pane.rowOf(u"inner alias"_qs));
+    QCOMPARE(pane.outline()->parentForItem(alias)->fileTitle(), u"folder"_qs);
+    QCOMPARE(pane.selectedNames(), QStringList {u"inner alias"_qs});
+    QCOMPARE(m_beeps, 0);
+}
+
+void TestLHFileManagerListViewFileActions::folderThatCannotBeMadeBeepsAndSays()
+{
+    TmpfsMount volume;
+    if (!volume.isMounted())
+        QSKIP("needs root to mount a second file system");
+    QVERIFY(makeFile(volume.path() + u"/file.txt"_qs));
+    QVERIFY(mount(nullptr, QFile::encodeName(volume.path()).constData(), nullptr,
+                  MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    Pane pane(volume.path());
+    QVERIFY(pane.load(1));
+    pane.controller->createNewUntitledDirectory(nullptr);
+    QVERIFY(waitUntil([&] { return m_beeps == 1 && m_alerts.size() == 1; }));
+    QVERIFY(!QFile::exists(volume.path() + u"/untitled folder"_qs));
+    QCOMPARE(pane.outline()->numberOfRows(), 1);
 }
 
 QTEST_MAIN(TestLHFileManagerListViewFileActions)
