@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QMimeData>
 
 namespace {
@@ -162,8 +163,15 @@ void LHFileManagerListViewController::moveItemsToTheTrash(
     bool anythingTrashed = false;
     bool anythingFailed = false;
 
+    // Looked up by URL once per item, not by a scan of the array.
+    QHash<QUrl, LHFileURLImageBrowserItemPtr> itemsByURL;
+    itemsByURL.reserve(items.size());
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        if (item && !itemsByURL.contains(item->fileURL()))
+            itemsByURL.insert(item->fileURL(), item);
+    }
     const auto addUnderParent = [&](const QUrl &url) -> bool {
-        const LHFileURLImageBrowserItemPtr item = LHFindImageBrowserItemInArrayForURL(items, url);
+        const LHFileURLImageBrowserItemPtr item = itemsByURL.value(url);
         if (!item)
             return false;
         LHFileURLImageBrowserItemPtr parent =
