@@ -17,6 +17,7 @@
 #include "filemanager/operations/LHFileManagementUndoActionMoveToTrash.h"
 
 #include "platform/desktop/Alert.h"
+#include "platform/desktop/Applications.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/Sound.h"
 
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void paste();
     void pasteWithoutFilesDoesNothing();
     void tagChangeKeepsOtherTags();
+    void openWithAnApplicationThatIsGoneSaysSo();
 
     void newFolderIsSelectedAndEdited();
     void newFolderUnderAFilterIsNotSelected();
@@ -432,6 +434,23 @@ void TestLHFileManagerListViewFileActions::tagChangeKeepsOtherTags()
     };
     QCOMPARE(fresh(a), (QStringList {u"work"_qs, u"Red"_qs}));
     QCOMPARE(fresh(b), (QStringList {u"home"_qs, u"Red"_qs}));
+}
+
+void TestLHFileManagerListViewFileActions::openWithAnApplicationThatIsGoneSaysSo()
+{
+    QVERIFY(makeFile(path(u"a.txt"_qs)));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(1));
+    pane.select({u"a.txt"_qs});
+    // Listed in the menu, its desktop entry removed since.
+    platform::ApplicationInfo gone;
+    gone.desktopId = u"qb-removed-editor.desktop"_qs;
+    gone.name = u"Removed Editor"_qs;
+    pane.controller->openSelectedItemsWithSpecificApplicationAtURL(gone);
+    QVERIFY2(waitUntil([&] {
+                 return (m_alerts + m_informative).join(u' ').contains(u"qb-removed-editor"_qs);
+             }),
+             qPrintable((m_alerts + m_informative).join(u" | "_qs)));
 }
 
 // ---- new items ----
