@@ -162,6 +162,7 @@ void LHFileManagerListViewController::viewDidLoad()
 
     outline->setDirectoryViewController(this);
     outline->setDragEnabled(true);
+    outline->setDragEnabled(true);
     outline->setAcceptDrops(true);
     outline->setDragDropMode(QAbstractItemView::DragDrop);
     outline->setListDelegate(this);

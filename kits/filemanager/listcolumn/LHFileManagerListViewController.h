@@ -169,6 +169,11 @@ public:
     {
         return QStringLiteral("Name");
     }
+    // ---- drags out of the list ----
+    bool respondsToOutlineViewPasteboardWriterForItem() const override { return true; }
+    LHPasteboardWriter
+    outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *view,
+                                       const LHFileURLImageBrowserItemPtr &item) override;
     // Renames synchronously, replaces the row, selects it and registers the undo step.
     void commitRenamingItem(const LHFileURLImageBrowserItemPtr &item, const QString &newTitle,
                             const QUrl &destinationURL);

@@ -380,3 +380,14 @@ bool LHFileManagerListViewControllerDragAndDropHandler::handleViewportEvent(QEve
         _draggingItems.clear();
     return true;
 }
+
+// ---- The list controller's share
+// -----------------------------------------------------------------
+
+LHPasteboardWriter LHFileManagerListViewController::outlineViewPasteboardWriterForItem(
+    LHDirectoryTreeListOutlineView *, const LHFileURLImageBrowserItemPtr &item)
+{
+    const QUrl url =
+        m_dragAndDropHandler ? m_dragAndDropHandler->pasteboardWriterForItem(item) : QUrl();
+    return url.isEmpty() ? LHPasteboardWriter() : LHPasteboardWriter::forURL(url);
+}
