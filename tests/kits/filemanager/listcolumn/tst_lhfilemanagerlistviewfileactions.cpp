@@ -164,7 +164,7 @@ private Q_SLOTS:
     void aliasesWithoutSelectionBeep();
     void movedItemsAreSelectedUpToALimit_data();
     void movedItemsAreSelectedUpToALimit();
-    void moveIntoASiblingWithALongerNameIsNotOurs();
+    void movedItemsAreSelectedOnlyInsideTheRootWithoutAMenu();
     void copiesIntoTheirOwnFolderEndSelectedTogether();
     void folderFromTheSelectionStartsEditingUnlessRenaming();
     void aliasAppearsBesideItsFileInAnExpandedFolder();
@@ -534,7 +534,7 @@ void TestLHFileManagerListViewFileActions::movedItemsAreSelectedUpToALimit()
     QCOMPARE(pane.outline()->selectedItems().size(), selected ? moved : 0);
 }
 
-void TestLHFileManagerListViewFileActions::moveIntoASiblingWithALongerNameIsNotOurs()
+void TestLHFileManagerListViewFileActions::movedItemsAreSelectedOnlyInsideTheRootWithoutAMenu()
 {
     QVERIFY(makeFolder(path(u"b"_qs)) && makeFolder(path(u"bc"_qs)));
     QVERIFY(makeFile(path(u"b/x.txt"_qs)) && makeFile(path(u"bc/x.txt"_qs)));
@@ -544,6 +544,11 @@ void TestLHFileManagerListViewFileActions::moveIntoASiblingWithALongerNameIsNotO
         {QUrl::fromLocalFile(path(u"bc/x.txt"_qs)), QUrl::fromLocalFile(path(u"b/x.txt"_qs))},
         u"pane"_qs);
     QVERIFY(pane.outline()->selectedItems().isEmpty());
+    // Nothing changes while a context menu is open.
+    pane.controller->rightClickMenu()->menuWillOpen();
+    pane.controller->filesWereMovedToURLs({QUrl::fromLocalFile(path(u"b/x.txt"_qs))}, u"pane"_qs);
+    QVERIFY(pane.outline()->selectedItems().isEmpty());
+    pane.controller->rightClickMenu()->menuDidClose();
     pane.controller->filesWereMovedToURLs({QUrl::fromLocalFile(path(u"b/x.txt"_qs))}, u"pane"_qs);
     QCOMPARE(pane.selectedNames(), QStringList {u"x.txt"_qs});
 }
