@@ -2,6 +2,7 @@
 
 #include "LHDirectoryTreeListOutlineDataSource.h"
 #include "LHFileManagerListOutlineViewRowDataLoader.h"
+#include "LHFileManagerListViewControllerDragAndDropHandler.h"
 
 #include "filemanager/display/LHFinderTagKit.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
@@ -109,6 +110,7 @@ LHFileManagerListViewController::~LHFileManagerListViewController()
     for (const platform::ObserverToken &token : std::as_const(m_observers))
         center.removeObserver(token);
     if (m_outlineView) {
+        m_outlineView->viewport()->removeEventFilter(this);
         m_outlineView->setListDelegate(nullptr);
         m_outlineView->setListDataSource(nullptr);
     }
@@ -161,6 +163,7 @@ void LHFileManagerListViewController::viewDidLoad()
         [this](const platform::Notification &) { outlineViewDidReloadDataNotification(); }, this);
 
     outline->setDirectoryViewController(this);
+    outline->setDragEnabled(true);
     outline->setDragEnabled(true);
     outline->setAcceptDrops(true);
     outline->setDragDropMode(QAbstractItemView::DragDrop);
@@ -219,6 +222,11 @@ void LHFileManagerListViewController::viewDidLoad()
             });
     connect(header, &QHeaderView::sectionResized, this, [this] { outlineViewColumnDidResize(); });
     m_splitView->installEventFilter(this);
+    m_dragAndDropHandler =
+        std::make_unique<LHFileManagerListViewControllerDragAndDropHandler>(this);
+    outline->setAcceptDrops(true);
+    outline->viewport()->setAcceptDrops(true);
+    outline->viewport()->installEventFilter(this);
 
     m_currentQuicklookPreviewItems.clear();
     outline->setLowerTableHeaderViewOpacity(_fileTree && _fileTree->isProcessing());
@@ -1045,6 +1053,9 @@ bool LHFileManagerListViewController::eventFilter(QObject *watched, QEvent *even
     // Every resize puts the divider back in the middle.
     if (watched == m_splitView && event->type() == QEvent::Resize)
         layoutSplitViewPanes();
+    if (m_outlineView && watched == m_outlineView->viewport() && m_dragAndDropHandler &&
+        m_dragAndDropHandler->handleViewportEvent(event))
+        return true;
     return LHBaseDirectoryDisplayViewController::eventFilter(watched, event);
 }
 

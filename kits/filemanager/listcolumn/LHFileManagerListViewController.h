@@ -27,6 +27,8 @@
 #include <mutex>
 
 class LHDirectoryTreeListOutlineDataSource;
+class LHFileManagementUndoActionCreateNewFolderPromise;
+class LHFileManagerListViewControllerDragAndDropHandler;
 class LHFileManagerListViewController;
 class QAction;
 
@@ -82,6 +84,11 @@ public:
     // The header's menu of the hideable columns.
     QMenu *headerMenu() const { return m_headerMenu; }
     LHFileManagerListViewControllerDelegate *listDelegate() const;
+    // Made when the view loads.
+    LHFileManagerListViewControllerDragAndDropHandler *dragAndDropHandler() const
+    {
+        return m_dragAndDropHandler.get();
+    }
 
     void setFileTree(const LHDirectoryTree::Ptr &tree) override;
     // Selects the rows of `items`; false, keeping the selection, when none has a row or a rename
@@ -163,6 +170,11 @@ public:
     {
         return QStringLiteral("Name");
     }
+    // ---- drags out of the list ----
+    bool respondsToOutlineViewPasteboardWriterForItem() const override { return true; }
+    LHPasteboardWriter
+    outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *view,
+                                       const LHFileURLImageBrowserItemPtr &item) override;
     // Renames synchronously, replaces the row, selects it and registers the undo step.
     void commitRenamingItem(const LHFileURLImageBrowserItemPtr &item, const QString &newTitle,
                             const QUrl &destinationURL);
@@ -210,6 +222,43 @@ public:
                                                            const QStringList &tags) override;
     void finderTagChooserTouchBarItemDidExpand(LHFinderTagChooserTouchBarItem *item) override;
 
+    // ---- actions on the selection ----
+    // Trashes the items one by one, removes them from the list, announces them and registers one
+    // undo step when every item went to the trash.
+    void moveItemsToTheTrash(const LHFileURLImageBrowserItemArray &items);
+    using LHBaseDirectoryDisplayViewController::moveItemsToTheTrash;
+    void
+    openSelectedItemsWithSpecificApplicationAtURL(const platform::ApplicationInfo &app) override;
+    void
+    shareSelectedItemsWithSharingService(const std::shared_ptr<LHSharingService> &service) override;
+    void informFileTagsChangedForItems(const LHFileURLImageBrowserItemArray &items,
+                                       const QStringList &tags) override;
+    void
+    receivedMetadataChangeEventForItemsAtURLs(const QList<QUrl> &urls, bool rootLevel,
+                                              bool hadOtherTypesOfChangesRequiringReload) override;
+    // Makes an empty document of `type` ("txt", "rtf", "rtfd", "md") here and opens it.
+    void createNewTextDocumentOfTypeAndOpenIt(const QString &type);
+
+    // ---- results of operations this pane started ----
+    void filesWereMovedToURLs(const QList<QUrl> &urls, const QString &senderContextToken) override;
+    void newFolderWithFileURLsWasCreatedAtURL(const QUrl &url,
+                                              const QString &senderContextToken) override;
+    void fileAtURLWasOverwrittenFromMove(const QUrl &url) override;
+    void copyingFileAtURLDidFinishCopying(const QUrl &url, double timeItTookToFinish,
+                                          bool wasSourceURLInSameDirectory,
+                                          const QString &senderContextToken) override;
+    void fileWasCompressedAtURL(const QUrl &url, double timeItTookToCompleteOperation,
+                                const QString &senderContextToken) override;
+    void batchRenamedItemsRootLevel(
+        const LHBatchRenameSuccessResultPtr &result, const QUrl &rootURLContext,
+        const QList<QUrl> &urlsForOldItemsRootLevel,
+        const QList<QUrl> &urlsForRenamedItemsRootLevel,
+        const QList<QUrl> &urlsForOldItemsDescendantLevel,
+        const QList<QUrl> &urlsForRenamedItemsDescendantLevel,
+        const LHFileManagementUndoActionRenameFilesGroupPtr &undoAction) override;
+    bool shouldBatchRenameFilesWindowControllerPrepulateImageBrowserItemsAncestorsDuringBatchRename(
+        LHBatchRenameFilesWindowController *controller) override;
+
 public Q_SLOTS:
     void arrangeFilesByNoPolicy(QObject *sender) override;
     void arrangeFilesByName(QObject *sender) override;
@@ -227,6 +276,30 @@ public Q_SLOTS:
     void arrangeFilesBySizeDescending(QObject *sender) override;
     void arrangeFilesByDateAddedDescending(QObject *sender) override;
 
+    void openSelectedItems(QObject *sender) override;
+    void showPackageContents(QObject *sender) override;
+    void renameSelectedItems(QObject *sender) override;
+    void moveSelectedItemsToTrash(QObject *sender) override;
+    void getInfoForSelectedItems(QObject *sender) override;
+    void copySelectedItemsToClipboard(QObject *sender) override;
+    void copySelectedItemsAsFilePathsToClipboard(QObject *sender) override;
+    void duplicateSelectedItems(QObject *sender) override;
+    void tagSelectedItems(QObject *sender) override;
+    void showSelectedItemsInFinder(QObject *sender) override;
+    void showSettings(QObject *sender) override;
+    void compressSelectedFiles(QObject *sender) override;
+    void openSelectedDirectoriesInNewTabs(QObject *sender) override;
+    void openSelectedDirectoriesInNewWindows(QObject *sender) override;
+    void performPasteFilesOperation(QObject *sender) override;
+
+    void createNewUntitledDirectory(QObject *sender) override;
+    void createNewDirectoryWithSelection(QObject *sender) override;
+    void makeAliasFilesForSelectedItems(QObject *sender) override;
+    void createNewTXTDocument(QObject *sender) override;
+    void createNewRTFDocument(QObject *sender) override;
+    void createNewRTFDDocument(QObject *sender) override;
+    void createNewMarkdownDocument(QObject *sender) override;
+
 protected:
     QWidget *loadView() override;
     void viewDidLoad() override;
@@ -234,6 +307,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The row of the item at `url` (folders in trailing-slash form); -1 when it is not shown.
+    qint64 rowForURL(const QUrl &url) const;
+    // Copies each group of URLs into its own parent folder through the copy window.
+    void copyURLsIntoTheirOwnFolders(const QList<QUrl> &urls);
+    // Neither context menu is on screen.
+    bool isNoContextMenuShown() const;
+    // The main-queue steps of the new-item actions, once the list still shows their folder.
+    void didCreateUntitledDirectory(
+        const QUrl &created,
+        const std::shared_ptr<LHFileManagementUndoActionCreateNewFolderPromise> &promise);
+    void didCreateAliases(const LHFileURLImageBrowserItemArray &made,
+                          const LHFileURLImageBrowserItemArray &madeFor);
+    void didCreateDocument(const QUrl &url);
     void doRestoreColumnsStates();
     void syncHeaderWithTreePolicy();
     void bindTree();
@@ -255,6 +341,7 @@ private:
     QPointer<LHFileManagerListOutlineView> m_outlineView;
     QPointer<LHFileManagerListOutlineViewRowDataLoader> m_rowViewDataLoader;
     std::unique_ptr<LHDirectoryTreeListOutlineDataSource> m_listDataSource;
+    std::unique_ptr<LHFileManagerListViewControllerDragAndDropHandler> m_dragAndDropHandler;
     QPointer<QMenu> m_headerMenu;
     QPointer<QMenu> m_lastContextMenu;
     QHash<QUrl, LHFileURLQuicklookPreviewItemPtr> m_currentQuicklookPreviewItems;

@@ -1,0 +1,517 @@
+// The list's actions on its selection: open, rename, trash, copy, duplicate, tag, reveal, open
+// with, compress, paste, and the notices that drop cached row values. Main thread.
+#include "LHFileManagerListViewController.h"
+
+#include "filemanager/display/LHFileMenu.h"
+#include "filemanager/display/LHFinderTagKit.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/UrlExtras.h"
+#include "filemanager/model/WorkspaceExtras.h"
+#include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHFileManagementUndoActionMoveToTrash.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Applications.h"
+#include "platform/desktop/Clipboard.h"
+#include "platform/desktop/FileViewer.h"
+#include "platform/desktop/Sound.h"
+#include "platform/files/Trash.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHash>
+#include <QMimeData>
+
+namespace {
+
+// The trash's "no trash on this volume" failure.
+constexpr qint64 FeatureUnsupportedErrorCode = 3328;
+constexpr qint64 NoSuchFileErrorCode = 4;
+
+QList<QUrl> urlsOfItems(const LHFileURLImageBrowserItemArray &items)
+{
+    QList<QUrl> urls;
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        if (item && !item->fileURL().isEmpty())
+            urls.append(item->fileURL());
+    }
+    return urls;
+}
+
+// URLs grouped by parent folder, groups in order of first appearance.
+QList<std::pair<QUrl, QList<QUrl>>> groupedByParent(const QList<QUrl> &urls)
+{
+    QList<std::pair<QUrl, QList<QUrl>>> groups;
+    for (const QUrl &url : urls) {
+        const QUrl parent = URLByDeletingLastPathComponent(url);
+        if (parent.isEmpty() || parent == url)
+            continue;
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&parent](const auto &group) { return group.first == parent; });
+        if (it == groups.end())
+            groups.append({parent, {url}});
+        else
+            it->second.append(url);
+    }
+    return groups;
+}
+
+// Several items trashed or not, with the undo groups keyed by parent row.
+struct TrashRemovals
+{
+    QList<std::pair<LHFileURLImageBrowserItemPtr, LHFileURLImageBrowserItemArray>> byParent;
+    void add(const LHFileURLImageBrowserItemPtr &parent, const LHFileURLImageBrowserItemPtr &item)
+    {
+        for (auto &entry : byParent) {
+            if (entry.first == parent) {
+                entry.second.append(item);
+                return;
+            }
+        }
+        byParent.append({parent, {item}});
+    }
+};
+
+} // namespace
+
+// ---- Open --------------------------------------------------------------------------------------
+
+void LHFileManagerListViewController::openSelectedItems(QObject *)
+{
+    LHFileManagerListViewControllerDelegate *listener = listDelegate();
+    if (!listener || !m_outlineView)
+        return;
+    const LHFileURLImageBrowserItemArray selection = m_outlineView->selectedItems();
+    qsizetype folderIndex = -1;
+    qsizetype folders = 0;
+    for (qsizetype i = 0; i < selection.size(); ++i) {
+        const QUrl url = selection.at(i)->fileURL();
+        const bool isFolder = isFileDirectoryButNotPackage(url) ||
+            (canOpenAliasFolderDirectly() && isURLResolvedFromAliasFileDirectoryButNotPackage(url));
+        if (isFolder) {
+            ++folders;
+            folderIndex = i;
+        }
+    }
+    if (folders != 1) {
+        listener->openSelectedItemsForFileManagerListViewController(selection, this);
+        return;
+    }
+    for (qsizetype i = 0; i < selection.size(); ++i) {
+        if (i == folderIndex)
+            continue;
+        const auto item = LHFileURLImageBrowserItem::itemWithFileURL(selection.at(i)->fileURL());
+        if (item)
+            listener->openSelectedItemsForFileManagerListViewController({item}, this);
+    }
+    listener->fileManagerListViewControllerDidSelectDirectoryItem(this, selection.at(folderIndex));
+}
+
+void LHFileManagerListViewController::showPackageContents(QObject *)
+{
+    LHFileManagerListViewControllerDelegate *listener = listDelegate();
+    if (!listener || !m_outlineView)
+        return;
+    const LHFileURLImageBrowserItemArray selection = m_outlineView->selectedItems();
+    if (selection.size() == 1 && selection.first()->doesFileURLRepresentPackage())
+        listener->fileManagerListViewControllerDidSelectDirectoryItem(this, selection.first());
+}
+
+// ---- Rename ------------------------------------------------------------------------------------
+
+void LHFileManagerListViewController::renameSelectedItems(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const LHFileURLImageBrowserItemArray selection = m_outlineView->selectedItems();
+    if (selection.size() == 1) {
+        const qint64 row = m_outlineView->rowForItem(selection.first());
+        if (row >= 0)
+            m_outlineView->startTitleEditingSessionForRow(row);
+        return;
+    }
+    LHBatchRenameFilesWindowController *sheet = batchRenameWindowController();
+    if (!sheet || !fileTree())
+        return;
+    sheet->setDelegate(this);
+    sheet->setRootURL(fileTree()->rootURL());
+    sheet->setItemsToRename(selection);
+    sheet->beginSheetOnWindow(view() ? view()->window() : nullptr);
+}
+
+// ---- Trash -------------------------------------------------------------------------------------
+
+void LHFileManagerListViewController::moveSelectedItemsToTrash(QObject *)
+{
+    if (m_outlineView)
+        moveItemsToTheTrash(m_outlineView->selectedItemsForTrashing());
+}
+
+void LHFileManagerListViewController::moveItemsToTheTrash(
+    const LHFileURLImageBrowserItemArray &items)
+{
+    const QList<QUrl> urls = urlsOfItems(items);
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (urls.isEmpty() || !tree)
+        return;
+
+    TrashRemovals removals;
+    QList<QUrl> trashedSourceURLs;
+    QList<QUrl> resultingURLs;
+    QList<QUrl> unsupportedURLs;
+    QList<std::pair<QUrl, platform::Error>> otherFailures;
+    bool anythingTrashed = false;
+    bool anythingFailed = false;
+
+    // Looked up by URL once per item, not by a scan of the array.
+    QHash<QUrl, LHFileURLImageBrowserItemPtr> itemsByURL;
+    itemsByURL.reserve(items.size());
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        if (item && !itemsByURL.contains(item->fileURL()))
+            itemsByURL.insert(item->fileURL(), item);
+    }
+    const auto addUnderParent = [&](const QUrl &url) -> bool {
+        const LHFileURLImageBrowserItemPtr item = itemsByURL.value(url);
+        if (!item)
+            return false;
+        LHFileURLImageBrowserItemPtr parent =
+            m_outlineView ? m_outlineView->parentForItem(item) : LHFileURLImageBrowserItemPtr();
+        if (!parent)
+            parent = tree->rootItem();
+        if (!parent)
+            return false;
+        removals.add(parent, item);
+        return true;
+    };
+
+    // Items are trashed as they are: marking one visible first would rename a dot file or edit
+    // its folder's ".hidden" list.
+    for (const QUrl &url : urls) {
+        platform::Error error;
+        const QString trashedPath = platform::Trash::trashItem(url.toLocalFile(), &error);
+        if (!error) {
+            if (addUnderParent(url)) {
+                trashedSourceURLs.append(url);
+                if (!trashedPath.isEmpty())
+                    resultingURLs.append(QUrl::fromLocalFile(trashedPath));
+            }
+            anythingTrashed = true;
+            continue;
+        }
+        anythingFailed = true;
+        if (error.code() == FeatureUnsupportedErrorCode)
+            unsupportedURLs.append(url);
+        else if (error.code() == NoSuchFileErrorCode)
+            addUnderParent(url);
+        else
+            otherFailures.append({url, error});
+    }
+
+    if (!unsupportedURLs.isEmpty()) {
+        // Only the items without a trash are offered for deletion at once.
+        handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(unsupportedURLs,
+                                                              [&](const QList<QUrl> &deleted) {
+                                                                  for (const QUrl &url : deleted)
+                                                                      addUnderParent(url);
+                                                              });
+    } else if (!trashedSourceURLs.isEmpty() && trashedSourceURLs.size() == resultingURLs.size() &&
+               !anythingFailed && fileManagementUndoManager()) {
+        LHFileManagementUndoActionMoveToTrashList actions;
+        for (qsizetype i = 0; i < trashedSourceURLs.size(); ++i) {
+            actions.append(LHFileManagementUndoActionMoveToTrash::moveToTrashActionWithSourceURL(
+                trashedSourceURLs.at(i), resultingURLs.at(i), true));
+        }
+        registerFileManagementUndoActionMoveToTrashGroup(
+            std::make_shared<LHFileManagementUndoActionMoveToTrashGroup>(actions));
+    }
+
+    if (anythingTrashed)
+        moveToTrashSound().play();
+
+    for (const auto &[parent, removed] : removals.byParent) {
+        tree->removeItemsAsChildrenInColumnItem(removed, parent);
+        const QList<QUrl> removedURLs = urlsOfItems(removed);
+        for (const auto &[token, groupURLs] :
+             mappedRemoveEventsWithNotificationTokensForRemovedURLs(removedURLs)) {
+            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                .simulateEventForRemovedFileURLsArray(groupURLs, token);
+        }
+    }
+    tree->setSelectedIndexPaths({});
+    if (anythingTrashed && !enableCoverFlow())
+        m_markCoverFlowDirty = true;
+
+    if (!otherFailures.isEmpty()) {
+        // Failures other than a missing trash or a missing file are named together at the end.
+        platform::beep();
+        platform::Alert report;
+        report.setAlertStyle(platform::Alert::Style::Critical);
+        report.setMessageText(
+            otherFailures.size() == 1
+                ? QStringLiteral("The item could not be moved to the Trash:")
+                : QStringLiteral("The following items could not be moved to the Trash:"));
+        QString text;
+        for (const auto &[url, error] : otherFailures) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            const QString reason = error.localizedDescription();
+            text += url.toLocalFile() +
+                QStringLiteral("\nReason: %1\n")
+                    .arg(reason.isEmpty() ? QStringLiteral("An unexpected error occurred.")
+                                          : reason);
+        }
+        report.setInformativeText(text);
+        report.runModal();
+    }
+}
+
+// ---- Info and clipboard ------------------------------------------------------------------------
+
+void LHFileManagerListViewController::getInfoForSelectedItems(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (!urls.isEmpty())
+        showFinderGetInfoWindowsForURLs(urls);
+}
+
+void LHFileManagerListViewController::copySelectedItemsToClipboard(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (!urls.isEmpty())
+        platform::Clipboard::general()->writeFileURLs(urls);
+}
+
+void LHFileManagerListViewController::copySelectedItemsAsFilePathsToClipboard(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (urls.isEmpty())
+        return;
+    QString text;
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty())
+            text += path + QLatin1Char('\n');
+    }
+    text = text.trimmed();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+// ---- Duplicate and paste -----------------------------------------------------------------------
+
+void LHFileManagerListViewController::copyURLsIntoTheirOwnFolders(const QList<QUrl> &urls)
+{
+    for (const auto &[parent, group] : groupedByParent(urls)) {
+        LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+            ->beginToCopyItemsAtURLs(group, parent, fileManagementUndoManager(),
+                                     filemanagerViewControllerContextToken());
+    }
+}
+
+void LHFileManagerListViewController::duplicateSelectedItems(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const LHFileURLImageBrowserItemArray selection = m_outlineView->selectedItems();
+    if (selection.isEmpty())
+        return;
+    const QList<QUrl> urls = urlsOfItems(selection);
+    if (urls.isEmpty()) {
+        platform::beep();
+        return;
+    }
+    m_outlineView->selectRowIndexes({});
+    copyURLsIntoTheirOwnFolders(urls);
+}
+
+void LHFileManagerListViewController::performPasteFilesOperation(QObject *)
+{
+    const QList<QUrl> urls = filesURLsAvailableForPaste();
+    const LHDirectoryTree::Ptr tree = fileTree();
+    if (urls.isEmpty() || !tree || !m_outlineView)
+        return;
+    bool duplicateInPlace = false;
+    if (!m_outlineView->selectedRowIndexes().isEmpty()) {
+        const QUrl root = tree->rootURL();
+        for (const QUrl &url : urls) {
+            const QUrl parent = URLByDeletingLastPathComponent(url);
+            if (URLByDeletingTrailingSlash(parent) == URLByDeletingTrailingSlash(root)) {
+                duplicateInPlace = true;
+                break;
+            }
+            if (stringCheckIsOtherURLDescendant(root, url)) {
+                const auto parentItem =
+                    LHFileURLImageBrowserItem::itemWithFileURL(URLByAppendingTrailingSlash(parent));
+                if (parentItem && m_outlineView->isItemExpanded(parentItem)) {
+                    duplicateInPlace = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (duplicateInPlace) {
+        m_outlineView->selectRowIndexes({});
+        copyURLsIntoTheirOwnFolders(urls);
+        return;
+    }
+    LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+        ->beginToCopyItemsAtURLs(urls, directoryToPasteFilesIn(), fileManagementUndoManager(),
+                                 filemanagerViewControllerContextToken());
+}
+
+// ---- Tags --------------------------------------------------------------------------------------
+
+void LHFileManagerListViewController::tagSelectedItems(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const platform::IndexSet rows = m_outlineView->selectedRowIndexes();
+    const LHFileURLImageBrowserItemArray items = m_outlineView->itemsAtIndexes(rows);
+    if (rows.isEmpty() || items.isEmpty())
+        return;
+    if (m_rowViewDataLoader)
+        m_rowViewDataLoader->removeCachedFileTagsForItems(items);
+    LHFinderTagMenuItem *chooser =
+        rightClickMenu() ? rightClickMenu()->tagChooserControlMenuItem() : nullptr;
+    const QStringList chosen = chooser ? chooser->selectedTags() : QStringList();
+
+    // The chooser starts from the tags the items share (none when they differ): what the user
+    // turned on is added to each item and what was turned off removed, other tags stay.
+    QStringList shared = items.first()->fileTagNames();
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        if (item->fileTagNames() != shared) {
+            shared.clear();
+            break;
+        }
+    }
+    QStringList added;
+    for (const QString &tag : chosen) {
+        if (!shared.contains(tag))
+            added.append(tag);
+    }
+    QStringList removed;
+    for (const QString &tag : shared) {
+        if (!chosen.contains(tag))
+            removed.append(tag);
+    }
+    for (const LHFileURLImageBrowserItemPtr &item : items) {
+        QStringList tags = item->fileTagNames();
+        if (tags == shared) {
+            tags = chosen;
+        } else {
+            for (const QString &tag : removed)
+                tags.removeAll(tag);
+            for (const QString &tag : added) {
+                if (!tags.contains(tag))
+                    tags.append(tag);
+            }
+        }
+        item->setFileTagNames(tags);
+    }
+    for (const LHFileURLImageBrowserItemPtr &item : items)
+        m_outlineView->reloadItemJustForColumnWithIdentifier(item, QStringLiteral("Name"));
+    if (LHBaseDirectoryDisplayViewControllerDelegate *listener = delegate())
+        listener->directoryDisplayViewControllerDidTagItems(this, items, chosen);
+}
+
+void LHFileManagerListViewController::informFileTagsChangedForItems(
+    const LHFileURLImageBrowserItemArray &items, const QStringList &)
+{
+    if (m_rowViewDataLoader)
+        m_rowViewDataLoader->removeCachedFileTagsForItems(items);
+    if (m_outlineView)
+        m_outlineView->reloadDataAndAttemptToPreserveSelectedItems();
+}
+
+void LHFileManagerListViewController::receivedMetadataChangeEventForItemsAtURLs(
+    const QList<QUrl> &urls, bool, bool)
+{
+    if (m_rowViewDataLoader) {
+        for (const QUrl &url : urls)
+            m_rowViewDataLoader->removeCachedValuesForURL(url, false);
+    }
+    if (m_outlineView)
+        m_outlineView->reloadDataAndAttemptToPreserveSelectedItems();
+}
+
+// ---- Reveal, open with, share, settings --------------------------------------------------------
+
+void LHFileManagerListViewController::showSelectedItemsInFinder(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    for (const LHFileURLImageBrowserItemPtr &item : m_outlineView->selectedItems()) {
+        const QUrl url = item->fileURL();
+        if (url.isEmpty())
+            continue;
+        if (item->doesFileURLRepresentDirectoryButNotPackage())
+            platform::FileViewer::showFolders({url});
+        else
+            platform::FileViewer::showItems({url});
+    }
+}
+
+void LHFileManagerListViewController::openSelectedItemsWithSpecificApplicationAtURL(
+    const platform::ApplicationInfo &app)
+{
+    if (!m_outlineView)
+        return;
+    platform::Error error;
+    if (!platform::Applications::launch(app, urlsOfItems(m_outlineView->selectedItems()), &error)) {
+        platform::Alert::presentError(error, view() ? view()->window() : nullptr);
+    }
+}
+
+void LHFileManagerListViewController::shareSelectedItemsWithSharingService(
+    const std::shared_ptr<LHSharingService> &)
+{
+    // No sharing services on Linux.
+}
+
+void LHFileManagerListViewController::showSettings(QObject *)
+{
+    if (LHFileManagerListViewControllerDelegate *listener = listDelegate())
+        listener->userRequestedSettingsFromFileManagerListViewController(this);
+}
+
+// ---- Compress, tabs, windows -------------------------------------------------------------------
+
+void LHFileManagerListViewController::compressSelectedFiles(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (urls.isEmpty())
+        return;
+    m_outlineView->selectRowIndexes({});
+    compressFilesAtURLs(urls);
+}
+
+void LHFileManagerListViewController::openSelectedDirectoriesInNewTabs(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (urls.isEmpty())
+        return;
+    if (LHBaseDirectoryDisplayViewControllerDelegate *listener = delegate())
+        listener->directoryDisplayViewControllerPerformOpenNewTabActionForDirectoryURLs(this, urls);
+}
+
+void LHFileManagerListViewController::openSelectedDirectoriesInNewWindows(QObject *)
+{
+    if (!m_outlineView)
+        return;
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (urls.isEmpty())
+        return;
+    if (LHBaseDirectoryDisplayViewControllerDelegate *listener = delegate())
+        listener->directoryDisplayViewControllerPerformOpenNewWindowActionForDirectoryURLs(this,
+                                                                                           urls);
+}
