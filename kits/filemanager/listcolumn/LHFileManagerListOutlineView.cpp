@@ -745,7 +745,12 @@ void LHFileManagerListOutlineView::startDrag(Qt::DropActions supportedActions)
 void LHFileManagerListOutlineView::dragMoveEvent(QDragMoveEvent *event)
 {
     QTreeView::dragMoveEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint()).siblingAtColumn(0);
+    springLoadFolderAt(event->position().toPoint());
+}
+
+void LHFileManagerListOutlineView::springLoadFolderAt(const QPoint &viewportPoint)
+{
+    const QModelIndex index = indexAt(viewportPoint).siblingAtColumn(0);
     if (index != QModelIndex(m_springLoadIndex)) {
         m_springLoadIndex = index;
         if (index.isValid() && model() && model()->hasChildren(index) && !isExpanded(index))
@@ -757,9 +762,14 @@ void LHFileManagerListOutlineView::dragMoveEvent(QDragMoveEvent *event)
 
 void LHFileManagerListOutlineView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    stopSpringLoading();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void LHFileManagerListOutlineView::stopSpringLoading()
+{
     m_springLoadTimer->stop();
     m_springLoadIndex = QPersistentModelIndex();
-    QTreeView::dragLeaveEvent(event);
 }
 
 void LHFileManagerListOutlineView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -269,6 +269,11 @@ public:
     // True while the rows are being painted, until rowsPainted().
     bool isPaintingRows() const { return m_paintingRows; }
 
+    // A folder row held under a drag opens after a moment; a drop or a drag that leaves stops it.
+    // The list's controller handles drags itself and passes their positions on.
+    void springLoadFolderAt(const QPoint &viewportPoint);
+    void stopSpringLoading();
+
     // The row under the last mouse press or double click; -1 for none.
     qint64 clickedRow() const { return m_clickedRow; }
 

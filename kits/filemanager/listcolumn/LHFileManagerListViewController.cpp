@@ -1053,9 +1053,16 @@ bool LHFileManagerListViewController::eventFilter(QObject *watched, QEvent *even
     // Every resize puts the divider back in the middle.
     if (watched == m_splitView && event->type() == QEvent::Resize)
         layoutSplitViewPanes();
-    if (m_outlineView && watched == m_outlineView->viewport() && m_dragAndDropHandler &&
-        m_dragAndDropHandler->handleViewportEvent(event))
-        return true;
+    if (m_outlineView && watched == m_outlineView->viewport() && m_dragAndDropHandler) {
+        // The handler takes drags before the outline sees them; folders still spring open.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+            m_outlineView->springLoadFolderAt(
+                static_cast<QDropEvent *>(event)->position().toPoint());
+        else if (event->type() == QEvent::Drop)
+            m_outlineView->stopSpringLoading();
+        if (m_dragAndDropHandler->handleViewportEvent(event))
+            return true;
+    }
     return LHBaseDirectoryDisplayViewController::eventFilter(watched, event);
 }
 

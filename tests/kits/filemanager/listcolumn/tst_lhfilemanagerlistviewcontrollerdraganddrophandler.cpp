@@ -124,6 +124,7 @@ private Q_SLOTS:
     void gatherValidDropURLs();
     void readOnlyFolderOnlyLetsCopiesOut();
     void rowsThatRefuseDrops();
+    void folderHeldUnderADragSpringsOpen();
     void localMoveIntoOwnFolderIsRefusedCopyAllowed();
     void filterNeedsAFolderRow();
     void itemsThatCannotBeDragged();
@@ -241,6 +242,20 @@ void TestLHFileManagerListViewControllerDragAndDropHandler::rowsThatRefuseDrops(
              platform::DragOperationNone);
     pane.handler()->draggingSessionEnded(platform::DragOperationNone);
     QVERIFY(pane.handler()->draggingItems().isEmpty());
+}
+
+void TestLHFileManagerListViewControllerDragAndDropHandler::folderHeldUnderADragSpringsOpen()
+{
+    QVERIFY(makeFolder(path(u"shown"_qs)) && makeFolder(path(u"shown/folder"_qs)));
+    QVERIFY(makeFile(path(u"shown/folder/inside.txt"_qs)) && makeFile(path(u"elsewhere.txt"_qs)));
+    Pane pane(path(u"shown"_qs));
+    QVERIFY(pane.load(1));
+    const auto data = filesData({url(u"elsewhere.txt"_qs)});
+    DragEvents drag(pane.outline()->viewport(), data.get());
+    drag.over(pane.rowCentre(u"folder"_qs));
+    QVERIFY(drag.accepted);
+    const QModelIndex folder = pane.outline()->indexForRow(pane.rowOf(u"folder"_qs));
+    QVERIFY(waitUntil([&] { return pane.outline()->isExpanded(folder); }));
 }
 
 void TestLHFileManagerListViewControllerDragAndDropHandler::
