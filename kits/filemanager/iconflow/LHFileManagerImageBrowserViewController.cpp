@@ -772,7 +772,7 @@ LHFileManagerImageBrowserViewController::collectionViewShouldSelectItemsAtIndexP
     const qsizetype count = all->count();
     const auto refused = [&](const platform::IndexPath &path) {
         return path.section != 0 || path.item < 0 || path.item >= count ||
-            all->at(qsizetype(path.item))->isItemCurrentlyBeingCopied();
+            all->rawAt(qsizetype(path.item))->isItemCurrentlyBeingCopied();
     };
     if (std::none_of(indexPaths.cbegin(), indexPaths.cend(), refused))
         return indexPaths;

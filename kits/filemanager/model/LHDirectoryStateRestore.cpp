@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -290,12 +291,69 @@ void LHDirectoryStateRestore::setShouldRestoreViewTypeWhenDirectoryChanges(bool 
     LHUserDefaults::standardUserDefaults()->setBoolForKey(restore, RestoreViewTypeSettingKey);
 }
 
+struct LHDirectoryStateRestore::PendingFilePathsOrdered
+{
+    std::function<QStringList()> make;
+    std::once_flag once;
+    QStringList names;
+
+    const QStringList &resolved()
+    {
+        std::call_once(once, [this] {
+            names = make();
+            make = nullptr;
+        });
+        return names;
+    }
+};
+
+QStringList
+LHDirectoryStateRestore::orderedFilePathsForURLs(qsizetype count,
+                                                 const std::function<QUrl(qsizetype)> &urlAt)
+{
+    QStringList names;
+    QSet<QString> seen;
+    names.reserve(std::min(count, MaxOrderedFilePaths));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (names.size() >= MaxOrderedFilePaths)
+            break;
+        const QString name = lastPathComponent(urlAt(i));
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+void LHDirectoryStateRestore::resolveFilePathsOrdered() const
+{
+    if (!_pendingFilePathsOrdered)
+        return;
+    _filePathsOrdered = _pendingFilePathsOrdered->resolved();
+    _pendingFilePathsOrdered.reset();
+}
+
 void LHDirectoryStateRestore::updateStateOrder(const QList<QUrl> &order,
                                                const QUrl &parentDirectory,
                                                const QRectF &documentVisibleRect, double zoomValue,
                                                const QSizeF &itemSizeInIconView,
                                                qint64 arrangeFilesByPolicy, qint64 defaultViewType,
                                                bool inBackground)
+{
+    updateStateOrderWithNames(
+        [order] {
+            return orderedFilePathsForURLs(order.size(),
+                                           [&order](qsizetype i) { return order.at(i); });
+        },
+        !order.isEmpty(), parentDirectory, documentVisibleRect, zoomValue, itemSizeInIconView,
+        arrangeFilesByPolicy, defaultViewType, inBackground);
+}
+
+void LHDirectoryStateRestore::updateStateOrderWithNames(
+    std::function<QStringList()> orderedNames, bool hasOrder, const QUrl &parentDirectory,
+    const QRectF &documentVisibleRect, double zoomValue, const QSizeF &itemSizeInIconView,
+    qint64 arrangeFilesByPolicy, qint64 defaultViewType, bool inBackground)
 {
     const qint64 holders = _discardableContentReferenceCount;
     _doMarkDirtyIfNecessarySettingZoomValue(zoomValue, itemSizeInIconView, arrangeFilesByPolicy,
@@ -305,22 +363,15 @@ void LHDirectoryStateRestore::updateStateOrder(const QList<QUrl> &order,
     if ((holders > 1 && inBackground) || !isDirty())
         return;
 
-    if (arrangeFilesByPolicy != 0 || order.isEmpty()) {
+    _pendingFilePathsOrdered.reset();
+    if (arrangeFilesByPolicy != 0 || !hasOrder) {
         _filePathsOrdered.clear();
+    } else if (inBackground) {
+        // Made on the write queue while the copy is archived; the record takes them afterwards.
+        _pendingFilePathsOrdered = std::make_shared<PendingFilePathsOrdered>();
+        _pendingFilePathsOrdered->make = std::move(orderedNames);
     } else {
-        QStringList names;
-        QSet<QString> seen;
-        names.reserve(std::min(order.size(), MaxOrderedFilePaths));
-        for (const QUrl &url : order) {
-            if (names.size() >= MaxOrderedFilePaths)
-                break;
-            const QString name = lastPathComponent(url);
-            if (!seen.contains(name)) {
-                seen.insert(name);
-                names.append(name);
-            }
-        }
-        _filePathsOrdered = names;
+        _filePathsOrdered = orderedNames();
     }
 
     const LHDirectoryStateRestoreFileReference reference =
@@ -350,10 +401,13 @@ void LHDirectoryStateRestore::saveToURL(const QUrl &saveURL, bool inBackground)
     LHDirectoryStateRestoreDatabase::writeStateFileInBackground(
         [snapshot] { return archivedDataRepresentationOfStateRestore(*snapshot); }, saveURL,
         [weakSelf, savedCount](bool written) {
-            if (!written)
-                return;
-            platform::mainQueue().async([weakSelf, savedCount] {
+            platform::mainQueue().async([weakSelf, savedCount, written] {
                 const LHDirectoryStateRestorePtr self = weakSelf.lock();
+                // The names were made for the archive: taking them costs nothing now.
+                if (self)
+                    self->resolveFilePathsOrdered();
+                if (!written)
+                    return;
                 // A change made during the write leaves the record dirty.
                 if (self && self->_changeCount == savedCount)
                     self->_lastSavedChangeCount = savedCount;
@@ -387,6 +441,7 @@ void LHDirectoryStateRestore::markRestorableStateDirty()
 QList<QUrl> LHDirectoryStateRestore::sortedFilesBasedOnCurrentStateOrderForFileURLS(
     const QList<QUrl> &urls) const
 {
+    resolveFilePathsOrdered();
     if (_filePathsOrdered.isEmpty())
         return urls;
     QHash<QString, qsizetype> positions;
@@ -475,6 +530,7 @@ LHDirectoryStateRestorePtr LHDirectoryStateRestore::copy() const
     record->_bookmarkData = _bookmarkData;
     record->_fileReferenceURLForParentDirectory = _fileReferenceURLForParentDirectory;
     record->_filePathsOrdered = _filePathsOrdered;
+    record->_pendingFilePathsOrdered = _pendingFilePathsOrdered;
     record->_defaultViewType = _defaultViewType;
     record->_columnWidthsToPersist = _columnWidthsToPersist;
     return record;
@@ -509,6 +565,7 @@ QString LHDirectoryStateRestore::archiveClassName()
 
 void LHDirectoryStateRestore::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
+    resolveFilePathsOrdered();
     if (!_filePathsOrdered.isEmpty())
         coder.encodeStringArray(_filePathsOrdered, OrderKey);
     if (_documentVisibleRectValue)

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -154,12 +155,15 @@ public:
                           const QSizeF &itemSizeInIconView, qint64 arrangeFilesByPolicy,
                           qint64 defaultViewType, bool inBackground = true)
     {
-        QList<QUrl> urls;
-        urls.reserve(order.size());
-        for (const std::shared_ptr<Item> &item : order)
-            urls.append(item->fileURL());
-        updateStateOrder(urls, parentDirectory, documentVisibleRect, zoomValue, itemSizeInIconView,
-                         arrangeFilesByPolicy, defaultViewType, inBackground);
+        // A big folder's names are made where the record is archived, off the main thread in
+        // a background save: the items' URLs never change, and the list is a shared copy.
+        updateStateOrderWithNames(
+            [order] {
+                return orderedFilePathsForURLs(
+                    order.size(), [&order](qsizetype i) { return order.at(i)->fileURL(); });
+            },
+            !order.isEmpty(), parentDirectory, documentVisibleRect, zoomValue, itemSizeInIconView,
+            arrangeFilesByPolicy, defaultViewType, inBackground);
     }
 
     // Compares the values with the stored ones, marks the record dirty once when one that is
@@ -226,8 +230,16 @@ public:
     qint64 arrangeFilesPolicy() const { return _arrangeFilesPolicy; }
     void setArrangeFilesPolicy(qint64 policy) { _arrangeFilesPolicy = policy; }
     // The file names in display order; empty when no manual order is kept.
-    QStringList filePathsOrdered() const { return _filePathsOrdered; }
-    void setFilePathsOrdered(const QStringList &names) { _filePathsOrdered = names; }
+    QStringList filePathsOrdered() const
+    {
+        resolveFilePathsOrdered();
+        return _filePathsOrdered;
+    }
+    void setFilePathsOrdered(const QStringList &names)
+    {
+        _pendingFilePathsOrdered.reset();
+        _filePathsOrdered = names;
+    }
     // The most recently changed first.
     QList<LHColumnBrowserViewWidthRestore> columnWidthsToPersist() const
     {
@@ -274,7 +286,22 @@ public:
     initWithCoderLoadingPaths(const platform::KeyedUnarchiver &coder, bool loadPaths);
 
 private:
+    // Names of an order still to be made; shared by the record and the copies taken of it, and
+    // made once by whichever needs them first, on any thread.
+    struct PendingFilePathsOrdered;
+
     void saveToURL(const QUrl &saveURL, bool inBackground);
+    void updateStateOrderWithNames(std::function<QStringList()> orderedNames, bool hasOrder,
+                                   const QUrl &parentDirectory, const QRectF &documentVisibleRect,
+                                   double zoomValue, const QSizeF &itemSizeInIconView,
+                                   qint64 arrangeFilesByPolicy, qint64 defaultViewType,
+                                   bool inBackground);
+    // The saved names of the first `count` URLs in order: each name once, at most
+    // MaxOrderedFilePaths of them.
+    static QStringList orderedFilePathsForURLs(qsizetype count,
+                                               const std::function<QUrl(qsizetype)> &urlAt);
+    // Takes the made names in place of the pending ones.
+    void resolveFilePathsOrdered() const;
 
     bool _dearchivedItemSizeInIconViewValue = false;
     bool _hideDateModifiedListViewColumn = false;
@@ -288,7 +315,8 @@ private:
     std::optional<QRectF> _documentVisibleRectValue = QRectF();
     double _zoomValue = DefaultZoomValue;
     qint64 _arrangeFilesPolicy = NoArrangeFilesPolicy;
-    QStringList _filePathsOrdered;
+    mutable QStringList _filePathsOrdered;
+    mutable std::shared_ptr<PendingFilePathsOrdered> _pendingFilePathsOrdered;
     QList<LHColumnBrowserViewWidthRestore> _columnWidthsToPersist;
     quint64 _changeCount = 0;
     quint64 _lastSavedChangeCount = 0;

@@ -122,6 +122,9 @@ bool LHDirectoryTreeOutlineDataSource::isExpandable(const Item *item) const
 {
     if (!m_attached || !m_tree || !item)
         return false;
+    // While the tree's sort or filter is on, no row opens: that answer needs no row.
+    if (!treeAllowsDisclosure())
+        return false;
     const auto known = m_expandable.constFind(item);
     if (known != m_expandable.cend())
         return *known;
@@ -145,6 +148,14 @@ LHDirectoryTreeOutlineDataSource::childrenFromTree(const Item *parent) const
             return children;
     }
     LHDirectoryTreeListOutlineView *view = m_tree->outlineView();
+    if (!parent) {
+        // The top level is the root's ordered set, whose items are distinct: taken whole, which
+        // is what asking row by row gives, without a lookup per row.
+        const LHFileURLImageBrowserItemPtr root = m_tree->rootItem();
+        if (const auto set = root ? root->children() : nullptr)
+            return set->toList();
+        return children;
+    }
     const qint64 count = m_tree->outlineViewNumberOfChildrenOfItem(view, item);
     children.reserve(count);
     // An item shows once: its row is found from the item alone.
@@ -429,6 +440,15 @@ void LHDirectoryTreeOutlineDataSource::insertItemsAtIndexesInParent(
 
 void LHDirectoryTreeOutlineDataSource::reloadLevels(const Item *start)
 {
+    // The tree's sort and filter decide for every row whether it opens: when they changed, no
+    // kept answer holds. Otherwise a kept row keeps its answer (a row whose item changes is
+    // reloaded on its own), so that a view laying out many rows is not sent to the tree for
+    // each of them again.
+    const bool disclosure = treeAllowsDisclosure();
+    if (disclosure != m_treeAllowedDisclosure) {
+        m_treeAllowedDisclosure = disclosure;
+        m_expandable.clear();
+    }
     // Parents before their children, so that a level that went away takes its levels with it.
     QList<const Item *> pending {start};
     for (qsizetype next = 0; next < pending.size(); ++next) {
@@ -447,18 +467,38 @@ void LHDirectoryTreeOutlineDataSource::reloadLevels(const Item *start)
             }
         }
         resyncLevel(parent, parentIndex);
-        for (const LHFileURLImageBrowserItemPtr &child : rowsOf(parent)->items) {
-            m_expandable.remove(child.get());
-            if (m_levels.contains(child.get()))
-                pending.append(child.get());
+        // The fetched levels are few; the rows may be many.
+        for (auto level = m_levels.cbegin(); level != m_levels.cend(); ++level) {
+            if (level.key() && m_parentOf.value(level.key(), level.key()) == parent)
+                pending.append(level.key());
         }
     }
+}
+
+bool LHDirectoryTreeOutlineDataSource::treeAllowsDisclosure() const
+{
+    return m_tree && !m_tree->comparatorForCurentArrangeFilesPolicy() &&
+        !m_tree->areCurrentResultsFiltered();
 }
 
 void LHDirectoryTreeOutlineDataSource::resyncLevel(const Item *parent,
                                                    const QModelIndex &parentIndex)
 {
     const LHFileURLImageBrowserItemArray fresh = childrenFromTree(parent);
+    const LHFileURLImageBrowserItemArray &shownNow = rowsOf(parent)->items;
+    // A folder being listed only grows at its end: the new rows are added, the others stay.
+    if (shownNow.size() <= fresh.size() &&
+        std::equal(shownNow.cbegin(), shownNow.cend(), fresh.cbegin(),
+                   [](const LHFileURLImageBrowserItemPtr &a,
+                      const LHFileURLImageBrowserItemPtr &b) { return a.get() == b.get(); })) {
+        const qsizetype kept = shownNow.size();
+        if (fresh.size() > kept)
+            insertShownRows(parent, parentIndex, int(kept), fresh.mid(kept));
+        if (!fresh.isEmpty())
+            emitRowsChanged(parentIndex, 0, int(fresh.size()) - 1);
+        return;
+    }
+
     QSet<const Item *> freshItems;
     freshItems.reserve(fresh.size());
     for (const LHFileURLImageBrowserItemPtr &item : fresh)
@@ -559,8 +599,17 @@ void LHDirectoryTreeOutlineDataSource::insertShownRows(const Item *parent,
     beginInsertRows(parentIndex, at, at + int(items.size()) - 1);
     {
         Rows &rows = m_levels[parent];
-        rows.items = rows.items.mid(0, at) + items + rows.items.mid(at);
-        rows.rowOfIsValid = false;
+        if (at == rows.items.size()) {
+            // Appended rows leave the others' rows as they were.
+            if (rows.rowOfIsValid) {
+                for (qsizetype row = 0; row < items.size(); ++row)
+                    rows.rowOf.insert(items.at(row).get(), int(at + row));
+            }
+            rows.items.append(items);
+        } else {
+            rows.items = rows.items.mid(0, at) + items + rows.items.mid(at);
+            rows.rowOfIsValid = false;
+        }
     }
     for (const LHFileURLImageBrowserItemPtr &item : items)
         m_parentOf.insert(item.get(), parent);

@@ -112,6 +112,8 @@ private:
     LHFileURLImageBrowserItemArray childrenFromTree(const Item *parent) const;
     // Reads the tree again for `start`'s level and every fetched level below it.
     void reloadLevels(const Item *start);
+    // Whether the tree's sort and filter let folders open in place at all.
+    bool treeAllowsDisclosure() const;
     // One level: the rows that went are removed and the new ones inserted, in place.
     void resyncLevel(const Item *parent, const QModelIndex &parentIndex);
     // The level's rows go and it counts as not fetched.
@@ -138,4 +140,6 @@ private:
     QHash<const Item *, const Item *> m_parentOf;
     // Answers of the tree, kept until the row is reloaded, as a view keeps its disclosure.
     mutable QHash<const Item *, bool> m_expandable;
+    // treeAllowsDisclosure() when the kept answers were last checked.
+    bool m_treeAllowedDisclosure = true;
 };

@@ -330,15 +330,21 @@ void LHDirectoryTree::setSelectedIndexPaths(const platform::IndexPathSet &indexP
     _selectedItems.clear();
     if (indexPaths.isEmpty())
         return;
-    QList<platform::IndexPath> ordered(indexPaths.cbegin(), indexPaths.cend());
-    std::sort(
-        ordered.begin(), ordered.end(),
-        [](const platform::IndexPath &a, const platform::IndexPath &b) { return a.item < b.item; });
+    // The items in list order: positions are marked, then read in one pass (no sort of a
+    // select-all's 100,000 positions). A position the list does not have selects nothing.
     const qsizetype count = _itemsInCurrentDirectory->count();
-    for (const platform::IndexPath &path : std::as_const(ordered)) {
-        // A position the list does not have selects nothing.
-        if (path.item >= 0 && path.item < count)
-            _selectedItems.append(_itemsInCurrentDirectory->at(path.item));
+    std::vector<bool> selected(size_t(count), false);
+    qsizetype found = 0;
+    for (const platform::IndexPath &path : indexPaths) {
+        if (path.item >= 0 && path.item < count && !selected[size_t(path.item)]) {
+            selected[size_t(path.item)] = true;
+            ++found;
+        }
+    }
+    _selectedItems.reserve(found);
+    for (qsizetype item = 0; item < count && _selectedItems.size() < found; ++item) {
+        if (selected[size_t(item)])
+            _selectedItems.append(_itemsInCurrentDirectory->at(item));
     }
 }
 

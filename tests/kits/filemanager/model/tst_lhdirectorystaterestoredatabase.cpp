@@ -166,6 +166,7 @@ private Q_SLOTS:
     void roundTripThroughStateFile();
     void otherPoliciesKeepNoOrder();
     void backgroundSaveLeavesLaterChangesDirty();
+    void backgroundSaveKeepsTheManualOrderOfItsTurn();
     void writesLandInSubmissionOrder();
     void treesOnOneFolderShareOneRecord();
     void readOnlyFolderSavesNothing();
@@ -377,6 +378,49 @@ void TestLHDirectoryStateRestoreDatabase::backgroundSaveLeavesLaterChangesDirty(
     save(record, url, 0.45, true);
     QTRY_VERIFY_WITH_TIMEOUT(!record->isDirty(), 10000);
     QVERIFY(recordInFile(stateFileOf(folder))->hideDateAddedListViewColumn());
+}
+
+void TestLHDirectoryStateRestoreDatabase::backgroundSaveKeepsTheManualOrderOfItsTurn()
+{
+    const QString folder = makeFolder(QStringLiteral("manual"));
+    const QUrl url = folderUrl(folder);
+    const LHDirectoryStateRestorePtr record =
+        LHDirectoryStateRestore::stateRestoreFileInDirectory(url, false);
+    // 25,000 items, one name twice: the first 20,000 distinct names are kept, in order.
+    QList<std::shared_ptr<Item>> items;
+    for (int i = 0; i < 25000; ++i) {
+        items.append(std::make_shared<Item>(Item {QUrl::fromLocalFile(
+            folder + QStringLiteral("/file %1").arg(i == 5 ? 3 : i, 5, 10, QLatin1Char('0')))}));
+    }
+    QList<std::shared_ptr<Item>> reversed(items.crbegin(), items.crend());
+
+    // The first save is held while it is written; the record gives its order all the same.
+    const std::shared_ptr<WriteGate> gate = WriteGate::install();
+    record->updateStateOrder(items, url, QRectF(0, 40, 800, 600), 0.35, QSizeF(180, 170), 0, 2,
+                             true);
+    QVERIFY(gate->entered.tryAcquire(1, 10000));
+    const QStringList first = record->filePathsOrdered();
+    QCOMPARE(first.size(), 20000);
+    QCOMPARE(first.at(5), QStringLiteral("file 00006"));
+    QCOMPARE(first.last(), QStringLiteral("file 20000"));
+
+    // A newer order saved meanwhile is the one that stays, in the file and in the record.
+    record->updateStateOrder(reversed, url, QRectF(0, 80, 800, 600), 0.35, QSizeF(180, 170), 0, 2,
+                             true);
+    gate->released.release();
+    Database::waitUntilAllWritesAreFinishedForTesting();
+    QVERIFY(drainMainQueue());
+    QTRY_VERIFY_WITH_TIMEOUT(!record->isDirty(), 10000);
+    const QStringList second = record->filePathsOrdered();
+    QCOMPARE(second.size(), 20000);
+    QCOMPARE(second.first(), QStringLiteral("file 24999"));
+    QCOMPARE(second.last(), QStringLiteral("file 05000"));
+    const LHDirectoryStateRestorePtr back =
+        LHDirectoryStateRestore::stateRestoreFileInDirectory(url, true);
+    QVERIFY(back != record);
+    QCOMPARE(back->filePathsOrdered(), second);
+    QCOMPARE(back->documentVisibleRectValue(), std::optional<QRectF>(QRectF(0, 80, 800, 600)));
+    QCOMPARE(recordInFile(stateFileOf(folder))->filePathsOrdered(), second);
 }
 
 void TestLHDirectoryStateRestoreDatabase::writesLandInSubmissionOrder()

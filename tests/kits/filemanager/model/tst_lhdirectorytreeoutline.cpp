@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -355,6 +356,7 @@ private Q_SLOTS:
 
     void rowsFollowLoadsAndRootLevelChanges();
     void folderRowsFollowTheirItem();
+    void rowsAddedAtTheEndLeaveTheOthersInPlace();
     void sortingTakesTheDisclosureAwayAndReordersTheRows();
     void filterTakesTheDisclosureAway();
     void disclosure_data();
@@ -460,6 +462,49 @@ void TestLHDirectoryTreeOutline::folderRowsFollowTheirItem()
     // A child index given by the tree that is out of range is ignored.
     f.outline.insertItemsAtIndexesInParent(platform::IndexSet(qint64(40)), a);
     QCOMPARE(f.model->rowCount(aIndex), 3);
+}
+
+void TestLHDirectoryTreeOutline::rowsAddedAtTheEndLeaveTheOthersInPlace()
+{
+    Fixture f(m_dir->path());
+    QVERIFY(f.load());
+    const ItemPtr a = f.folderItem(QStringLiteral("a"));
+    QVERIFY(f.showChildren(a));
+    const QPersistentModelIndex aIndex = f.model->indexForItem(a);
+    const ItemPtr first = a->childrenCache()->at(0);
+    const QPersistentModelIndex firstRow = f.model->indexForItem(first);
+    QVERIFY(firstRow.isValid());
+
+    // Two items arrive after the others, as a listing delivers them.
+    QStringList names;
+    for (const QString &name : {QStringLiteral("a3"), QStringLiteral("a4")}) {
+        QVERIFY(makeFile(f.path + QStringLiteral("/a/") + name));
+        QVERIFY(a->childrenCache()->append(LHFileURLImageBrowserItem::itemWithFileURL(
+            QUrl::fromLocalFile(f.path + QStringLiteral("/a/") + name))));
+    }
+    QSignalSpy removed(f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(f.model, &QAbstractItemModel::rowsInserted);
+    f.outline.reloadItem(a, true);
+    QVERIFY(removed.isEmpty());
+    QVERIFY(!inserted.isEmpty());
+    QCOMPARE(inserted.last().at(0).value<QModelIndex>(), QModelIndex(aIndex));
+    QCOMPARE(inserted.last().at(1).toInt(), 2);
+    QCOMPARE(f.rowTitles(aIndex), Fixture::titlesOf(a->childrenCache()));
+    QVERIFY(firstRow.isValid());
+    QCOMPARE(f.model->itemForIndex(firstRow), first);
+    // Every row, old or new, is found from its item and gives it back.
+    for (qsizetype row = 0; row < a->childrenCache()->count(); ++row) {
+        const ItemPtr item = a->childrenCache()->at(row);
+        const QModelIndex index = f.model->indexForItem(item);
+        QCOMPARE(index.row(), int(row));
+        QCOMPARE(index.parent(), QModelIndex(aIndex));
+        QCOMPARE(f.model->itemForIndex(index), item);
+    }
+    // A reload with nothing new keeps every row.
+    f.outline.reloadData();
+    QVERIFY(removed.isEmpty());
+    QCOMPARE(f.rowTitles(aIndex), Fixture::titlesOf(a->childrenCache()));
+    QVERIFY(f.outline.view.isExpanded(aIndex));
 }
 
 void TestLHDirectoryTreeOutline::sortingTakesTheDisclosureAwayAndReordersTheRows()
