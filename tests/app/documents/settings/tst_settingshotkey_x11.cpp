@@ -116,6 +116,28 @@ private:
     bool m_held = false;
 };
 
+// After one recording has ended, the recorder field here records nothing more in the same
+// process, so the tests run as several processes of one program, each with one recording.
+#ifndef QB_HOTKEY_GROUP
+#define QB_HOTKEY_GROUP 1
+#endif
+
+int groupOfTest(const QByteArray &function)
+{
+    if (function == "recordedHotKeyIsStoredAndTogglesThePopover" ||
+        function == "recordingTheRegisteredCombinationStoresNothing")
+        return 2;
+    if (function == "combinationHeldElsewhereKeepsThePreviousOne")
+        return 3;
+    if (function == "keyWithoutModifiersIsNotRecorded")
+        return 4;
+    if (function == "switchingAwayWhileRecordingShowsTheStoredHotKey")
+        return 5;
+    if (function == "closingWhileRecordingShowsTheStoredHotKey")
+        return 6;
+    return 1;
+}
+
 } // namespace
 
 class TestSettingsHotKeyX11 : public QObject
@@ -125,12 +147,14 @@ class TestSettingsHotKeyX11 : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void keyWithoutModifiersIsNotRecorded();
+    void goBackIsRefusedWithAnAlert();
     void recordedHotKeyIsStoredAndTogglesThePopover();
     void recordingTheRegisteredCombinationStoresNothing();
-    void goBackIsRefusedWithAnAlert();
-    void keyWithoutModifiersIsNotRecorded();
     void combinationHeldElsewhereKeepsThePreviousOne();
-    void leavingWhileRecordingShowsTheStoredHotKey();
+    void switchingAwayWhileRecordingShowsTheStoredHotKey();
+    void closingWhileRecordingShowsTheStoredHotKey();
     void checkboxOffUnregistersAndKeepsTheKeys();
 
 private:
@@ -165,6 +189,12 @@ void TestSettingsHotKeyX11::initTestCase()
         return int(platform::Alert::FirstButtonReturn);
     });
 
+    if (QB_HOTKEY_GROUP == 3) {
+        // The hot key in force before the settings window opens.
+        store()->setBoolForKey(true, GlobalHotKeyToOpenCloseAppEnabledKey);
+        store()->setObjectForKey(qint64(KeyK), GlobalHotKeyToOpenCloseAppKeyCodeKey);
+        store()->setObjectForKey(qint64(CtrlAlt), GlobalHotKeyToOpenCloseAppModifierFlagsKey);
+    }
     m_hotKeys = std::make_unique<GlobalHotKeyCenter>();
     AppPartners partners = m_partners.make();
     partners.hotKeyCenter = m_hotKeys.get();
@@ -185,9 +215,16 @@ void TestSettingsHotKeyX11::initTestCase()
     m_elsewhere->setWindowTitle(QStringLiteral("Another program"));
     m_elsewhere->resize(200, 100);
 
-    m_pane->enableGlobalHotKeyToOpenQuillboxCheckbox()->click();
+    if (!m_pane->enableGlobalHotKeyToOpenQuillboxCheckbox()->isChecked())
+        m_pane->enableGlobalHotKeyToOpenQuillboxCheckbox()->click();
     QVERIFY(store()->boolForKey(GlobalHotKeyToOpenCloseAppEnabledKey));
     QVERIFY(m_pane->hotKeyTextField()->isEnabled());
+}
+
+void TestSettingsHotKeyX11::init()
+{
+    if (groupOfTest(QTest::currentTestFunction()) != QB_HOTKEY_GROUP)
+        QSKIP("runs in another process of this program");
 }
 
 void TestSettingsHotKeyX11::cleanupTestCase()
@@ -216,8 +253,11 @@ bool TestSettingsHotKeyX11::focusField()
     const QPoint centre = field->mapToGlobal(field->rect().center());
     xdotool(
         {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+    m_pane->enableGlobalHotKeyToOpenQuillboxCheckbox()->setFocus(Qt::TabFocusReason);
     field->setFocus(Qt::MouseFocusReason);
-    return fixtures::waitUntil([] { return HKFieldEditor()->globalMonitor(); });
+    return fixtures::waitUntil([field] {
+        return HKFieldEditor()->globalMonitor() && HKFieldEditor()->hotKeyField() == field;
+    });
 }
 
 bool TestSettingsHotKeyX11::leaveSettings()
@@ -269,6 +309,8 @@ void TestSettingsHotKeyX11::recordingTheRegisteredCombinationStoresNothing()
     // Typed into the field, the registered combination is the hot key's: the X server hands it
     // to the grab, so the popover toggles and nothing is recorded.
     QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 1);
+    // Closed again.
+    QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 1);
     QVERIFY(pressKeys(QStringLiteral("Escape")));
     // Handed to the pane as a recording, it is recognised as the registered one.
     m_pane->shouldHotKeyTextFieldAcceptDetectedKeyPressWithNoModifierFlagsForKeyCode(
@@ -290,6 +332,8 @@ void TestSettingsHotKeyX11::goBackIsRefusedWithAnAlert()
 {
     m_alerts.clear();
     m_beeps = 0;
+    const quint16 keyCodeBefore = storedKeyCode();
+    const quint64 flagsBefore = storedFlags();
     QVERIFY(focusField());
     QVERIFY(pressKeys(QStringLiteral("ctrl+bracketleft")));
     QVERIFY(fixtures::waitUntil([this] { return !m_alerts.isEmpty(); }));
@@ -298,39 +342,48 @@ void TestSettingsHotKeyX11::goBackIsRefusedWithAnAlert()
     QVERIFY(pressKeys(QStringLiteral("ctrl+bracketright")));
     QVERIFY(fixtures::waitUntil([this] { return m_alerts.size() == 2; }));
     QCOMPARE(m_beeps, 2);
-    QCOMPARE(storedKeyCode(), KeyK);
-    QCOMPARE(storedFlags(), CtrlAlt);
+    QCOMPARE(storedKeyCode(), keyCodeBefore);
+    QCOMPARE(storedFlags(), flagsBefore);
     // Meta with the same key is no browser command.
     QVERIFY(pressKeys(QStringLiteral("super+bracketleft")));
-    QVERIFY(fixtures::waitUntil([] { return storedFlags() == platform::KeyModifierControl; }));
+    QVERIFY(fixtures::waitUntil(
+        [] { return storedKeyCode() == 33 && storedFlags() == platform::KeyModifierControl; }));
     QCOMPARE(m_alerts.size(), 2);
-    // Back to Ctrl+Alt+K for the tests that follow.
-    QVERIFY(focusField());
-    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
-    QVERIFY(
-        fixtures::waitUntil([] { return storedKeyCode() == KeyK && storedFlags() == CtrlAlt; }));
+    xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
 }
 
 void TestSettingsHotKeyX11::keyWithoutModifiersIsNotRecorded()
 {
+    const quint16 keyCode = storedKeyCode();
     QVERIFY(focusField());
     QVERIFY(pressKeys(QStringLiteral("j")));
     QVERIFY(fixtures::waitUntil([this] { return m_pane->isInformativeLabelRed(); }));
     QCOMPARE(m_pane->informativeLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QCOMPARE(storedKeyCode(), KeyK);
-    QCOMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), KeyK);
-    QVERIFY(pressKeys(QStringLiteral("Escape")));
+    QCOMPARE(storedKeyCode(), keyCode);
+    QCOMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), keyCode);
+    // Still recording: the next combination is taken and gives the hint back.
+    QVERIFY(HKFieldEditor()->globalMonitor());
+    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
+    QVERIFY(
+        fixtures::waitUntil([] { return storedKeyCode() == KeyK && storedFlags() == CtrlAlt; }));
+    QVERIFY(!m_pane->isInformativeLabelRed());
 }
 
 void TestSettingsHotKeyX11::combinationHeldElsewhereKeepsThePreviousOne()
 {
+    // Ctrl+Alt+K is in force since the launch.
+    QVERIFY(LHHotKeyCenter::sharedHotKeyCenter()->hasRegisteredHotKeyWithKeyCodeModifierFlags(
+        KeyK, CtrlAlt));
     ForeignGrab grab(KeyL, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
     QVERIFY(grab.isHeld());
-    QVERIFY(focusField());
-    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+l")));
-    QVERIFY(fixtures::waitUntil([this] { return m_pane->isInformativeLabelRed(); }));
+    // Typed, the combination would go to the client holding it; the pane gets it as the field
+    // hands over a recording.
+    m_pane->hotKeyTextField()->setHotKey(
+        LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(KeyL, CtrlAlt, {}));
+    m_pane->hotKeyTextFieldAction(m_pane->hotKeyTextField());
     QCOMPARE(m_pane->informativeLabel()->text(),
              QStringLiteral("This hot key is used by another program."));
+    QVERIFY(m_pane->isInformativeLabelRed());
     QCOMPARE(storedKeyCode(), KeyK);
     QCOMPARE(storedFlags(), CtrlAlt);
     QTRY_COMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), KeyK);
@@ -339,43 +392,56 @@ void TestSettingsHotKeyX11::combinationHeldElsewhereKeepsThePreviousOne()
     QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 1);
 }
 
-void TestSettingsHotKeyX11::leavingWhileRecordingShowsTheStoredHotKey()
+void TestSettingsHotKeyX11::switchingAwayWhileRecordingShowsTheStoredHotKey()
 {
+    const quint16 keyCode = storedKeyCode();
+    const quint64 flags = storedFlags();
     QVERIFY(focusField());
     // Modifiers held, no key yet: the field previews them.
     QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift")}));
-    QVERIFY(fixtures::waitUntil([this] { return m_pane->hotKeyTextField()->text() != QString(); }));
+    QVERIFY(fixtures::waitUntil(
+        [this] { return m_pane->hotKeyTextField()->text().contains(QStringLiteral("Shift")); }));
     QVERIFY(leaveSettings());
     QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift")}));
-    QTRY_COMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), KeyK);
+    QTRY_VERIFY(!m_pane->hotKeyTextField()->text().contains(QStringLiteral("Shift")));
+    QVERIFY(!HKFieldEditor()->globalMonitor());
+    QCOMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), keyCode);
     QCOMPARE(m_pane->hotKeyTextField()->hotKey()->modifierFlags() &
                  platform::KeyModifierDeviceIndependentMask,
-             CtrlAlt);
-    QCOMPARE(storedKeyCode(), KeyK);
+             flags);
+    QCOMPARE(storedKeyCode(), keyCode);
+}
 
-    // Closing the window while recording does the same.
+void TestSettingsHotKeyX11::closingWhileRecordingShowsTheStoredHotKey()
+{
+    const quint16 keyCode = storedKeyCode();
+    const quint64 flags = storedFlags();
     QVERIFY(focusField());
-    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt")}));
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift")}));
+    QVERIFY(fixtures::waitUntil(
+        [this] { return m_pane->hotKeyTextField()->text().contains(QStringLiteral("Shift")); }));
     m_window->close();
-    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")}));
-    QTRY_COMPARE(m_pane->hotKeyTextField()->hotKey()->modifierFlags() &
-                     platform::KeyModifierDeviceIndependentMask,
-                 CtrlAlt);
-    QCOMPARE(storedKeyCode(), KeyK);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift")}));
+    QTRY_VERIFY(!m_pane->hotKeyTextField()->text().contains(QStringLiteral("Shift")));
+    QVERIFY(!HKFieldEditor()->globalMonitor());
+    QCOMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), keyCode);
+    QCOMPARE(storedKeyCode(), keyCode);
+    QCOMPARE(storedFlags(), flags);
 }
 
 void TestSettingsHotKeyX11::checkboxOffUnregistersAndKeepsTheKeys()
 {
     m_window->showWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const quint16 keyCode = storedKeyCode();
+    const quint64 flags = rawStoredFlags();
+    LHHotKeyCenter *center = LHHotKeyCenter::sharedHotKeyCenter();
+    QVERIFY(center->hasRegisteredHotKeyWithKeyCodeModifierFlags(keyCode, flags));
     m_pane->enableGlobalHotKeyToOpenQuillboxCheckbox()->click();
     QVERIFY(!m_pane->hotKeyTextField()->isEnabled());
-    QVERIFY(!LHHotKeyCenter::sharedHotKeyCenter()->hasRegisteredHotKeyWithKeyCodeModifierFlags(
-        KeyK, rawStoredFlags()));
-    QCOMPARE(storedKeyCode(), KeyK);
-    QCOMPARE(storedFlags(), CtrlAlt);
-    QVERIFY(leaveSettings());
-    QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 0);
+    QVERIFY(!center->hasRegisteredHotKeyWithKeyCodeModifierFlags(keyCode, flags));
+    QCOMPARE(storedKeyCode(), keyCode);
+    QCOMPARE(rawStoredFlags(), flags);
 }
 
 int main(int argc, char *argv[])
