@@ -4,6 +4,7 @@
 #include "shell/SizeStrings.h"
 
 #include "filemanager/model/LHUserDefaults.h"
+#include "platform/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -38,10 +39,20 @@ StandInPopoverController::StandInPopoverController(RVPopover *popover, QObject *
     attachStandInPopoverController(popover, this);
     popover->setDarkModeEnabled(
         LHUserDefaults::standardUserDefaults()->boolForKey(DarkModeEnabledKey));
+    // The settings store the choice before they announce it.
+    m_darkModeObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(EnableDarkModePreferenceChangedNotification), nullptr,
+        [this](const platform::Notification &) {
+            if (m_popover)
+                m_popover->setDarkModeEnabled(
+                    LHUserDefaults::standardUserDefaults()->boolForKey(DarkModeEnabledKey));
+        },
+        this);
 }
 
 StandInPopoverController::~StandInPopoverController()
 {
+    platform::NotificationCenter::defaultCenter().removeObserver(m_darkModeObserver);
     // Once the popover holds the content, the popover's window owns it.
     if (m_content && !m_content->parent())
         delete m_content;

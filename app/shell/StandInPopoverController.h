@@ -8,6 +8,8 @@
 #include "shell/RVPopover.h"
 #include "shell/RVPopoverDelegate.h"
 
+#include "platform/runtime/NotificationCenter.h"
+
 #include <QLatin1String>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +17,8 @@
 #include <QWidget>
 
 inline constexpr QLatin1String DarkModeEnabledKey("DarkModeEnabled");
+inline constexpr QLatin1String
+    EnableDarkModePreferenceChangedNotification("QBEnableDarkModePreferenceChangedNotification");
 
 class StandInPopoverController : public QObject, public PopoverController, public RVPopoverDelegate
 {
@@ -44,6 +48,7 @@ private:
     QPointer<RVPopover> m_popover;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_sidebar;
+    platform::ObserverToken m_darkModeObserver;
 };
 
 // Gives the popover the stand-in's content and sidebar and makes the stand-in its delegate.

@@ -8,6 +8,7 @@
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/RVWorkspaceExtension.h"
 #include "documents/TextDocument.h"
+#include "documents/settings/RVSettingsPanes.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
@@ -144,6 +145,7 @@ int main(int argc, char *argv[])
     partners.makePopoverController = [](RVPopover *popover) {
         return std::make_unique<StandInPopoverController>(popover);
     };
+    registerSettingsPanes();
     partners.sharedSettingsWindowController = [&menuBar]() -> SettingsWindowController * {
         static RVSettingsWindowController *const settings = [&menuBar] {
             RVSettingsWindowController *window =
