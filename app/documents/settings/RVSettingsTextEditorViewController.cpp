@@ -2,8 +2,8 @@
 
 #include "documents/settings/SettingsPaneText.h"
 
+#include "documents/LHVersoMarkdownEditorViewController.h"
 #include "documents/TextDocument.h"
-#include "documents/settings/MarkdownEditorFontSettings.h"
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "fontpicker/LHFPKFontManager.h"
@@ -98,14 +98,15 @@ void RVSettingsTextEditorViewController::updateUserInterfaceControlsState()
         QString::fromLatin1(ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey)));
     m_showToolbar->setChecked(defaults->boolForKey(
         QString::fromLatin1(ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey)));
-    const double size = MarkdownEditorFontSettings::fontSizeForEditor();
+    const double size = LHVersoMarkdownEditorViewController::fontSizeForEditor();
     {
         const QSignalBlocker block(m_slider);
         setSliderFontSize(size);
     }
     m_fontSizeLabel->setText(fontSizeText(size));
-    if (const std::optional<QString> name = MarkdownEditorFontSettings::fontNameForEditor())
-        m_fontNameLabel->setText(*name);
+    if (const QString name = LHVersoMarkdownEditorViewController::fontNameForEditor();
+        !name.isNull())
+        m_fontNameLabel->setText(name);
 }
 
 void RVSettingsTextEditorViewController::showRulerByDefaultCheckboxAction()
@@ -124,8 +125,9 @@ void RVSettingsTextEditorViewController::showToolbarByDefaultCheckboxAction()
 
 void RVSettingsTextEditorViewController::markdownEditorFontSizeSliderAction()
 {
-    MarkdownEditorFontSettings::setFontSizeForEditor(sliderFontSize());
-    m_fontSizeLabel->setText(fontSizeText(MarkdownEditorFontSettings::fontSizeForEditor()));
+    LHVersoMarkdownEditorViewController::setFontSizeForEditor(sliderFontSize());
+    m_fontSizeLabel->setText(
+        fontSizeText(LHVersoMarkdownEditorViewController::fontSizeForEditor()));
 }
 
 void RVSettingsTextEditorViewController::changeMarkdownEditorFontButtonAction()
@@ -135,9 +137,10 @@ void RVSettingsTextEditorViewController::changeMarkdownEditorFontButtonAction()
         m_fontPickerWindowController->setDelegate(this);
     }
     QDialog *picker = m_fontPickerWindowController->window();
-    if (const std::optional<QString> name = MarkdownEditorFontSettings::fontNameForEditor())
+    if (const QString name = LHVersoMarkdownEditorViewController::fontNameForEditor();
+        !name.isNull())
         if (const std::optional<LHFPKFont> font =
-                LHFPKFontManager::fontWithName(*name, PickerFontSize))
+                LHFPKFontManager::fontWithName(name, PickerFontSize))
             m_fontPickerWindowController->selectFont(*font);
     if (picker->parentWidget() != window())
         picker->setParent(window(), picker->windowFlags() | Qt::Sheet | Qt::Dialog);
@@ -151,7 +154,7 @@ void RVSettingsTextEditorViewController::fontPickerWindowControllerDidFinishDidC
     if (!controller)
         return;
     if (didChangeFont)
-        MarkdownEditorFontSettings::setFontNameForEditor(controller->selectedFontName());
+        LHVersoMarkdownEditorViewController::setFontNameForEditor(controller->selectedFontName());
     if (QDialog *picker = controller->isWindowLoaded() ? controller->window() : nullptr)
         picker->hide();
     if (controller == m_fontPickerWindowController) {

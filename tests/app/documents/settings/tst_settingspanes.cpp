@@ -1,6 +1,6 @@
 // The settings panes: General (with the column-width sheet), File Types, Sidebar, Hot Key and
 // Text Editor, each against the settings it reads and writes.
-#include "documents/settings/MarkdownEditorFontSettings.h"
+#include "documents/LHVersoMarkdownEditorViewController.h"
 #include "documents/settings/RVSetDefaultColumnViewColumnWidthSettingWindowController.h"
 #include "documents/settings/RVSettingsGeneralViewController.h"
 #include "documents/settings/RVSettingsOpenFileTypesViewController.h"
@@ -48,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -212,8 +213,8 @@ void TestSettingsPanes::init()
 {
     for (const char *key :
          {"DarkModeEnabled", KeepFoldersOnTopWhenSortingByNameKey,
-          AutoCloseWindowWhenMenuItemDraggingSessionFinishesKey, MarkdownEditorFontSizeKey,
-          MarkdownEditorFontNameKey, ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey,
+          AutoCloseWindowWhenMenuItemDraggingSessionFinishesKey, LHVersoMarkdownEditorFontSizeKey,
+          LHVersoMarkdownEditorFontNameKey, ShowRulerWhenOpeningRichTextDocumentsInTextEditorKey,
           ShowToolbarWhenOpeningRichTextDocumentsInTextEditorKey})
         store()->removeObjectForKey(QString::fromLatin1(key));
     for (const QLatin1String key :
@@ -970,25 +971,26 @@ void TestSettingsPanes::fontSizeShowsAsWholeNumber()
 {
     QFETCH(double, size);
     QFETCH(QString, label);
-    MarkdownEditorFontSettings::setFontSizeForEditor(size);
+    LHVersoMarkdownEditorViewController::setFontSizeForEditor(size);
     TextEditor pane;
     pane.updateUserInterfaceControlsState();
     QCOMPARE(pane.fontSizeForMarkdownEditorDisplayLabel()->text(), label);
     QCOMPARE(pane.sliderFontSize(), size);
     // The refresh wrote nothing back.
-    QCOMPARE(MarkdownEditorFontSettings::fontSizeForEditor(), size);
+    QCOMPARE(LHVersoMarkdownEditorViewController::fontSizeForEditor(), size);
 }
 
 void TestSettingsPanes::sliderChangesTheMarkdownSizeAtOnce()
 {
     TextEditor pane;
     pane.updateUserInterfaceControlsState();
-    NoticeLog log(QString::fromLatin1(MarkdownEditorFontChangedNotification),
-                  [] { return QString::number(MarkdownEditorFontSettings::fontSizeForEditor()); });
+    // An open Markdown editor takes the new size at once.
+    LHVersoMarkdownEditorViewController editor;
+    std::unique_ptr<QPlainTextEdit> editorView(editor.view());
     pane.fontSizeForMarkdownEditorSlider()->setValue(205);
-    QCOMPARE(log.probes, QStringList {QStringLiteral("20.5")});
+    QCOMPARE(editor.view()->font().pointSizeF(), 20.5);
     QCOMPARE(pane.fontSizeForMarkdownEditorDisplayLabel()->text(), QStringLiteral("20"));
-    QCOMPARE(store()->doubleForKey(QString::fromLatin1(MarkdownEditorFontSizeKey)), 20.5);
+    QCOMPARE(store()->doubleForKey(QString::fromLatin1(LHVersoMarkdownEditorFontSizeKey)), 20.5);
 }
 
 void TestSettingsPanes::rulerAndToolbarSettingsAreStored()
@@ -1034,7 +1036,8 @@ void TestSettingsPanes::setStoresThePostScriptNameAndReopensOnIt()
     QCOMPARE(picker->window()->windowModality(), Qt::WindowModal);
     QVERIFY(picker->selectFont(*LHFPKFontManager::fontWithName(chosen, 12)));
     picker->setButtonAction();
-    QCOMPARE(MarkdownEditorFontSettings::fontNameForEditor(), std::optional<QString>(chosen));
+    QCOMPARE(LHVersoMarkdownEditorViewController::fontNameForEditor(),
+             std::optional<QString>(chosen));
     QVERIFY(!pane->fontPickerWindowController());
     pane->updateUserInterfaceControlsState();
     QCOMPARE(pane->fontNameForMarkdownEditorDisplayLabel()->text(), chosen);
@@ -1049,12 +1052,13 @@ void TestSettingsPanes::setStoresThePostScriptNameAndReopensOnIt()
     // Cancel changes nothing and closes the sheet.
     again->cancelButtonAction();
     QVERIFY(!pane->fontPickerWindowController());
-    QCOMPARE(MarkdownEditorFontSettings::fontNameForEditor(), std::optional<QString>(chosen));
+    QCOMPARE(LHVersoMarkdownEditorViewController::fontNameForEditor(),
+             std::optional<QString>(chosen));
 }
 
 void TestSettingsPanes::unknownStoredFontLeavesThePickerOnItsDefault()
 {
-    MarkdownEditorFontSettings::setFontNameForEditor(QStringLiteral("NoSuchFont-Regular"));
+    LHVersoMarkdownEditorViewController::setFontNameForEditor(QStringLiteral("NoSuchFont-Regular"));
     LHFontPickerWindowController reference;
     reference.window();
     const QString defaultName = pickerSelection(&reference);
@@ -1068,7 +1072,7 @@ void TestSettingsPanes::unknownStoredFontLeavesThePickerOnItsDefault()
     QVERIFY(picker);
     QCOMPARE(pickerSelection(picker), defaultName);
     picker->cancelButtonAction();
-    QCOMPARE(MarkdownEditorFontSettings::fontNameForEditor(),
+    QCOMPARE(LHVersoMarkdownEditorViewController::fontNameForEditor(),
              std::optional<QString>(QStringLiteral("NoSuchFont-Regular")));
 }
 
