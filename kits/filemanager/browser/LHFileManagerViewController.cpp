@@ -1,6 +1,7 @@
 #include "LHFileManagerViewController.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
+#include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -36,21 +37,6 @@ double gKeepSpringLoadedItemSelectedDuration = 0;
 LHUserDefaults *defaults()
 {
     return LHUserDefaults::standardUserDefaults();
-}
-
-// The three views keep their font size in the settings store; sizes outside 10-16 read as 13.
-quint64 storedFontSize(const QString &key)
-{
-    const qint64 size = defaults()->integerForKey(key);
-    return size >= 10 && size <= 16 ? quint64(size) : 13;
-}
-
-void setStoredFontSize(quint64 size, const QString &key, const char *note)
-{
-    if (size < 10 || size > 16 || size == storedFontSize(key))
-        return;
-    defaults()->setIntegerForKey(qint64(size), key);
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(note));
 }
 
 } // namespace
@@ -781,24 +767,24 @@ void LHFileManagerViewController::setFontSizeForItemsInIconView(quint64 size)
 
 quint64 LHFileManagerViewController::fontSizeForItemsInListView()
 {
-    return storedFontSize(QStringLiteral("LHFMAKFontSizeToUseForListView"));
+    return lhfm_storedFontSize(QStringLiteral("LHFMAKFontSizeToUseForListView"));
 }
 
 void LHFileManagerViewController::setFontSizeForItemsInListView(quint64 size)
 {
-    setStoredFontSize(size, QStringLiteral("LHFMAKFontSizeToUseForListView"),
-                      LHFMVKListViewFontSizeChanged);
+    lhfm_setStoredFontSize(size, QStringLiteral("LHFMAKFontSizeToUseForListView"),
+                           QLatin1String(LHFMVKListViewFontSizeChanged));
 }
 
 quint64 LHFileManagerViewController::fontSizeForItemsInColumnView()
 {
-    return storedFontSize(QStringLiteral("LHFMAKFontSizeToUseForColumnView"));
+    return lhfm_storedFontSize(QStringLiteral("LHFMAKFontSizeToUseForColumnView"));
 }
 
 void LHFileManagerViewController::setFontSizeForItemsInColumnView(quint64 size)
 {
-    setStoredFontSize(size, QStringLiteral("LHFMAKFontSizeToUseForColumnView"),
-                      LHFMVKColumnViewFontSizeChanged);
+    lhfm_setStoredFontSize(size, QStringLiteral("LHFMAKFontSizeToUseForColumnView"),
+                           QLatin1String(LHFMVKColumnViewFontSizeChanged));
 }
 
 qint64 LHFileManagerViewController::classIncludeHiddenFilesPolicy()

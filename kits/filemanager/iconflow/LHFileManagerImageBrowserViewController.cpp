@@ -2,6 +2,7 @@
 #include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 
 #include "filemanager/display/LHFinderTagKit.h"
+#include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHUserDefaults.h"
 #include "filemanager/model/UrlExtras.h"
@@ -51,11 +52,6 @@ QString displayNameOfURL(const QUrl &url)
         path.chop(1);
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
-}
-
-bool isFontSizeInRange(qint64 size)
-{
-    return size >= 10 && size <= 16;
 }
 
 constexpr int SpaceKey = Qt::Key_Space;
@@ -580,19 +576,13 @@ void LHFileManagerImageBrowserViewController::directoryTreeDetectedRootURLPermis
 
 quint64 LHFileManagerImageBrowserViewController::classFontSize()
 {
-    const qint64 size =
-        LHUserDefaults::standardUserDefaults()->integerForKey(QString::fromLatin1(FontSizeKey));
-    return isFontSizeInRange(size) ? quint64(size) : 13;
+    return lhfm_storedFontSize(QString::fromLatin1(FontSizeKey));
 }
 
 void LHFileManagerImageBrowserViewController::setClassFontSize(quint64 size)
 {
-    if (!isFontSizeInRange(qint64(size)) || size == classFontSize())
-        return;
-    LHUserDefaults::standardUserDefaults()->setIntegerForKey(qint64(size),
-                                                             QString::fromLatin1(FontSizeKey));
-    platform::NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(LHFMVKIconViewFontSizeChanged));
+    lhfm_setStoredFontSize(size, QString::fromLatin1(FontSizeKey),
+                           QString::fromLatin1(LHFMVKIconViewFontSizeChanged));
 }
 
 quint64 LHFileManagerImageBrowserViewController::fontSize() const

@@ -1,7 +1,7 @@
 // The icon view's file actions, the results of background jobs and its undo performers.
 #include "LHFileManagerImageBrowserViewController.h"
 #include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
-#include "LHFileRenameRules.h"
+#include "filemanager/display/LHFileRenameRules.h"
 
 #include "filemanager/display/LHFileMenu.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"

@@ -3,6 +3,7 @@
 #include "LHFileSystemBrowser.h"
 #include "LHFileSystemBrowserCell.h"
 
+#include "filemanager/display/LHFileRenameRules.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/StringExtras.h"
 
@@ -114,17 +115,6 @@ void LHDirectoryTreeAsFileSystemBrowserDelegate::endEdit(LHFileSystemBrowserView
         delegate->browserEditingSessionFinished(browser);
 }
 
-namespace {
-
-// What the file system refuses as a name: "/" and NUL anywhere, and the two directory entries.
-bool isInvalidFileSystemName(const QString &name)
-{
-    return name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0')) ||
-        name == QLatin1String(".") || name == QLatin1String("..");
-}
-
-} // namespace
-
 void LHDirectoryTreeAsFileSystemBrowserDelegate::setObjectValue(
     LHFileSystemBrowserView *browser, const QString &name, const LHFileURLImageBrowserItemPtr &item)
 {
@@ -148,7 +138,7 @@ void LHDirectoryTreeAsFileSystemBrowserDelegate::setObjectValue(
         endEdit(browser);
         return;
     }
-    if (isInvalidFileSystemName(name)) {
+    if (lhfm_isInvalidFileName(name)) {
         platform::beep();
         doShowBrowserAlertWithTitle(
             LHFMAK_LocalizedString(QStringLiteral("Invalid Filename")),

@@ -4,7 +4,9 @@
 #include "LHFileManagerListOutlineViewRowDataLoader.h"
 #include "LHFileManagerListViewControllerDragAndDropHandler.h"
 
+#include "filemanager/display/LHFileRenameRules.h"
 #include "filemanager/display/LHFinderTagKit.h"
+#include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHUserDefaults.h"
 #include "filemanager/model/StringExtras.h"
@@ -682,59 +684,29 @@ bool LHFileManagerListViewController::outlineViewCommitEditingTitleForRowAtIndex
         m_outlineView ? m_outlineView->itemAtRow(row) : nullptr;
     if (!item)
         return false;
-    // Names are stored as typed: what the file system cannot hold is refused, the two directory
-    // entries among them, before the rule for names that would be hidden.
-    const bool invalidName = title.contains(QLatin1Char('/')) || title.contains(QChar(u'\0')) ||
-        title == QLatin1String(".") || title == QLatin1String("..");
-    if (!invalidName && title.startsWith(QLatin1Char('.'))) {
-        platform::beep();
-        showAlertWithTitleInformativeText(
-            LHFMAK_LocalizedString(
-                QStringLiteral("COULD_NOT_RENAME_FILE_NAME_BEGINS_WITH_DOT_CHOOSE_ANOTHER_NAME")),
-            QString());
+    // Names are stored as typed.
+    const LHFileRenamePlan plan = lhfm_planRenameOfItemToTitle(item, title);
+    if (lhfm_alertForRefusedRenamePlan(plan, this) || plan.kind == LHFileRenamePlan::Kind::Nothing)
+        return false;
+    if (plan.kind == LHFileRenamePlan::Kind::RenameNow) {
+        commitRenamingItem(item, title, plan.destination);
         return false;
     }
-    if (isStringAllWhitespace(title) || title == item->fileTitle())
-        return false;
-    if (invalidName) {
-        platform::beep();
-        showAlertWithTitleInformativeText(
-            LHFMAK_LocalizedString(QStringLiteral("Invalid Filename")),
-            LHFMAK_LocalizedString(QStringLiteral(
-                "Try using a name with fewer characters, or with no punctuation marks.")));
-        return false;
-    }
-    const QUrl folder = folderOf(item->fileURL());
-    const bool isFolder = item->doesFileURLRepresentDirectory();
-    const QString oldExtension = validPathExtension(item->fileURL());
-    const QString newExtension = validPathExtension(title);
-    const QString folderPath = platform::localPathWithoutTrailingSlashes(folder);
-    const auto destinationFor = [&](const QString &name) {
-        const QUrl url = QUrl::fromLocalFile(QDir(folderPath).filePath(name));
-        return isFolder ? URLByAppendingTrailingSlash(url) : url;
-    };
-    if (oldExtension.compare(newExtension, Qt::CaseInsensitive) == 0) {
-        commitRenamingItem(item, title, destinationFor(title));
-    } else if (newExtension.isEmpty()) {
-        commitRenamingItem(item, title, destinationFor(title + QLatin1Char('.') + oldExtension));
-    } else {
-        QPointer<LHFileManagerListViewController> self = this;
-        const bool extensionHidden = hasHiddenFileExtension(item->fileURL());
-        showFileExtensionChangeWarningDialogWithOldExtension(
-            oldExtension, newExtension,
-            [self, item, title, newExtension, oldExtension, extensionHidden,
-             destinationFor](bool useNewExtension) {
-                if (!self)
-                    return;
-                if (useNewExtension) {
-                    self->commitRenamingItem(item, title, destinationFor(title));
-                    return;
-                }
-                const QString base = title.left(title.size() - newExtension.size() - 1);
-                const QString kept = base + QLatin1Char('.') + oldExtension;
-                self->commitRenamingItem(item, extensionHidden ? base : kept, destinationFor(kept));
-            });
-    }
+    QPointer<LHFileManagerListViewController> self = this;
+    showFileExtensionChangeWarningDialogWithOldExtension(
+        plan.oldExtension, plan.newExtension, [self, item, title, plan](bool useNewExtension) {
+            if (!self)
+                return;
+            if (useNewExtension) {
+                self->commitRenamingItem(item, title, plan.useDestination);
+                return;
+            }
+            // The title tells the commit whether the kept extension stays hidden.
+            const QString base = title.left(title.size() - plan.newExtension.size() - 1);
+            self->commitRenamingItem(
+                item, plan.keepHideExtension ? base : base + QLatin1Char('.') + plan.oldExtension,
+                plan.keepDestination);
+        });
     return false;
 }
 
@@ -808,12 +780,7 @@ void LHFileManagerListViewController::commitRenamingItem(const LHFileURLImageBro
     if (error) {
         platform::beep();
         if (error.code() == platform::FileWriteFileExistsError) {
-            showAlertWithTitleInformativeText(
-                LHFMAK_LocalizedString(QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE")),
-                LHFMAK_LocalizedString(
-                    QStringLiteral("Could not rename the file because a file with the name %1 "
-                                   "already exists in the current directory."))
-                    .arg(newTitle));
+            lhfm_alertRenameNameTaken(newTitle, this);
         } else {
             platform::Alert::presentError(error);
         }
@@ -1070,22 +1037,14 @@ bool LHFileManagerListViewController::eventFilter(QObject *watched, QEvent *even
 
 quint32 LHFileManagerListViewController::classFontSize()
 {
-    const qint64 stored =
-        LHUserDefaults::standardUserDefaults()->integerForKey(LHFMAKFontSizeToUseForListViewKey);
-    return stored >= MinimumFontSize && stored <= MaximumFontSize ? quint32(stored)
-                                                                  : DefaultFontSize;
+    return quint32(lhfm_storedFontSize(LHFMAKFontSizeToUseForListViewKey));
 }
 
 void LHFileManagerListViewController::setClassFontSize(quint32 size)
 {
-    if (size < MinimumFontSize || size > MaximumFontSize)
-        return;
-    LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
-    if (defaults->integerForKey(LHFMAKFontSizeToUseForListViewKey) == qint64(size))
-        return;
-    defaults->setIntegerForKey(size, LHFMAKFontSizeToUseForListViewKey);
-    platform::NotificationCenter::defaultCenter().post(
-        QLatin1String(LHFMVKListViewFontSizeChanged));
+    lhfm_setStoredFontSize(size, LHFMAKFontSizeToUseForListViewKey,
+                           QLatin1String(LHFMVKListViewFontSizeChanged),
+                           LHStoredFontSizeSameAs::StoredValue);
 }
 
 quint32 LHFileManagerListViewController::fontSize() const

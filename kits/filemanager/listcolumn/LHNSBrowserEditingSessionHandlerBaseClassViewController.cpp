@@ -3,6 +3,8 @@
 #include "LHFileSystemBrowser.h"
 #include "LHFileSystemBrowserCell.h"
 
+#include "filemanager/display/LHFileRenameRules.h"
+#include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHFileItemOrderedSet.h"
@@ -64,26 +66,6 @@ bool itemExistsAt(const QUrl &url)
     return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
 }
 
-// `url` with `extension` appended to its last component (nothing added when empty).
-QUrl withPathExtension(const QUrl &url, const QString &extension)
-{
-    if (extension.isEmpty())
-        return url;
-    QUrl changed = url;
-    changed.setPath(url.path() + u'.' + extension);
-    return changed;
-}
-
-QUrl withoutPathExtension(const QUrl &url)
-{
-    const QString extension = lhfmk_pathExtension(url.path());
-    if (extension.isEmpty())
-        return url;
-    QUrl changed = url;
-    changed.setPath(url.path().chopped(extension.size() + 1));
-    return changed;
-}
-
 QString withoutPathExtension(const QString &name)
 {
     const QString extension = lhfmk_pathExtension(name);
@@ -129,22 +111,14 @@ LHNSBrowserEditingSessionHandlerBaseClassViewController::
 
 quint32 LHNSBrowserEditingSessionHandlerBaseClassViewController::classFontSize()
 {
-    const qint64 stored =
-        LHUserDefaults::standardUserDefaults()->integerForKey(LHFMAKFontSizeToUseForColumnViewKey);
-    return stored >= MinimumFontSize && stored <= MaximumFontSize ? quint32(stored)
-                                                                  : DefaultFontSize;
+    return quint32(lhfm_storedFontSize(LHFMAKFontSizeToUseForColumnViewKey));
 }
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::setClassFontSize(quint32 size)
 {
-    if (size < MinimumFontSize || size > MaximumFontSize)
-        return;
-    LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
-    if (defaults->integerForKey(LHFMAKFontSizeToUseForColumnViewKey) == qint64(size))
-        return;
-    defaults->setIntegerForKey(size, LHFMAKFontSizeToUseForColumnViewKey);
-    platform::NotificationCenter::defaultCenter().post(
-        QLatin1String(LHFMVKColumnViewFontSizeChanged));
+    lhfm_setStoredFontSize(size, LHFMAKFontSizeToUseForColumnViewKey,
+                           QLatin1String(LHFMVKColumnViewFontSizeChanged),
+                           LHStoredFontSizeSameAs::StoredValue);
 }
 
 bool LHNSBrowserEditingSessionHandlerBaseClassViewController::
@@ -299,38 +273,29 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::browserSetObjectVa
 {
     if (!item)
         return;
-    const QUrl itemURL = item->fileURL();
-    QUrl newURL = URLByDeletingLastPathComponent(itemURL);
-    newURL.setPath(newURL.path() + title);
-    const QString newExtension = validPathExtension(title);
-    const QString oldExtension = validPathExtension(itemURL);
-
-    if (newExtension.compare(oldExtension, Qt::CaseInsensitive) == 0) {
-        const QUrl destination =
-            item->doesFileURLRepresentDirectory() ? URLByAppendingTrailingSlash(newURL) : newURL;
-        commitRenamingItemWithNewTitleDestinationURL(item, title, destination);
+    const LHFileRenamePlan plan = lhfm_planRenameOfItemToTitle(item, title);
+    if (lhfm_alertForRefusedRenamePlan(plan, this) || plan.kind == LHFileRenamePlan::Kind::Nothing)
         return;
-    }
-    if (newExtension.isEmpty()) {
-        // The file keeps its type; the commit hides the extension the user left out.
-        commitRenamingItemWithNewTitleDestinationURL(item, title,
-                                                     withPathExtension(newURL, oldExtension));
+    if (plan.kind == LHFileRenamePlan::Kind::RenameNow) {
+        // Without the extension the file keeps its type; the commit hides what was left out.
+        commitRenamingItemWithNewTitleDestinationURL(item, title, plan.destination);
         return;
     }
     QPointer<LHNSBrowserEditingSessionHandlerBaseClassViewController> self = this;
     showFileExtensionChangeWarningDialogWithOldExtension(
-        oldExtension, newExtension, [&](bool useNewExtension) {
+        plan.oldExtension, plan.newExtension, [&](bool useNewExtension) {
             if (!self)
                 return;
             if (useNewExtension) {
-                self->commitRenamingItemWithNewTitleDestinationURL(item, title, newURL);
+                self->commitRenamingItemWithNewTitleDestinationURL(item, title,
+                                                                   plan.useDestination);
                 return;
             }
-            const QUrl destination = withPathExtension(withoutPathExtension(newURL), oldExtension);
             QString keptTitle = withoutPathExtension(title);
-            if (!hasHiddenFileExtension(itemURL) && !oldExtension.isEmpty())
-                keptTitle += u'.' + oldExtension;
-            self->commitRenamingItemWithNewTitleDestinationURL(item, keptTitle, destination);
+            if (!plan.keepHideExtension && !plan.oldExtension.isEmpty())
+                keptTitle += u'.' + plan.oldExtension;
+            self->commitRenamingItemWithNewTitleDestinationURL(item, keptTitle,
+                                                               plan.keepDestination);
         });
 }
 
@@ -348,12 +313,7 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::
     if (error) {
         platform::beep();
         if (error.code() == platform::FileWriteFileExistsError) {
-            showAlertWithTitleInformativeText(
-                LHFMAK_LocalizedString(QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE")),
-                LHFMAK_LocalizedString(
-                    QStringLiteral("Could not rename the file because a file with the name %@ "
-                                   "already exists in the current directory."))
-                    .replace(QLatin1String("%@"), title));
+            lhfm_alertRenameNameTaken(title, this);
         } else {
             platform::Alert::presentError(error);
         }

@@ -10,6 +10,12 @@
 
 #include <QDir>
 
+bool lhfm_isInvalidFileName(const QString &name)
+{
+    return name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0')) ||
+        name == QLatin1String(".") || name == QLatin1String("..");
+}
+
 LHFileRenamePlan lhfm_planRenameOfItemToTitle(const LHFileURLImageBrowserItemPtr &item,
                                               const QString &title)
 {
@@ -18,8 +24,7 @@ LHFileRenamePlan lhfm_planRenameOfItemToTitle(const LHFileURLImageBrowserItemPtr
         return plan;
     // What the file system cannot hold is refused, the two directory entries among them, before
     // the rule for names that would be hidden.
-    const bool invalidName = title.contains(QLatin1Char('/')) || title.contains(QChar(u'\0')) ||
-        title == QLatin1String(".") || title == QLatin1String("..");
+    const bool invalidName = lhfm_isInvalidFileName(title);
     if (!invalidName && title.startsWith(QLatin1Char('.'))) {
         plan.kind = LHFileRenamePlan::Kind::LeadingDot;
         return plan;
@@ -86,10 +91,14 @@ bool lhfm_alertForRefusedRenamePlan(const LHFileRenamePlan &plan,
 
 void lhfm_alertRenameNameTaken(const QUrl &destination, LHControlViewController *controller)
 {
+    lhfm_alertRenameNameTaken(
+        QFileInfo(platform::localPathWithoutTrailingSlashes(destination)).fileName(), controller);
+}
+
+void lhfm_alertRenameNameTaken(const QString &name, LHControlViewController *controller)
+{
     if (!controller)
         return;
-    const QString name =
-        QFileInfo(platform::localPathWithoutTrailingSlashes(destination)).fileName();
     controller->showAlertWithTitleInformativeText(
         LHFMAK_LocalizedString(QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE")),
         LHFMAK_LocalizedString(QStringLiteral("Could not rename the file because a file with the "

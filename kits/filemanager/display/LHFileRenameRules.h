@@ -36,6 +36,9 @@ struct LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileRenamePlan
     QUrl useDestination;
 };
 
+// A name the file system cannot hold, the two directory entries among them.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool lhfm_isInvalidFileName(const QString &name);
+
 LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileRenamePlan
 lhfm_planRenameOfItemToTitle(const LHFileURLImageBrowserItemPtr &item, const QString &title);
 
@@ -43,6 +46,9 @@ lhfm_planRenameOfItemToTitle(const LHFileURLImageBrowserItemPtr &item, const QSt
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
 lhfm_alertForRefusedRenamePlan(const LHFileRenamePlan &plan, LHControlViewController *controller);
 
-// The alert of a rename onto a name that is taken.
+// The alert of a rename onto a name that is taken, naming the destination's file name or the
+// given name.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void
 lhfm_alertRenameNameTaken(const QUrl &destination, LHControlViewController *controller);
+LHFILEMANAGERAPPLICATIONKIT_EXPORT void
+lhfm_alertRenameNameTaken(const QString &name, LHControlViewController *controller);
