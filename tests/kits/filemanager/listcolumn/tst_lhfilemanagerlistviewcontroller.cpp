@@ -4,8 +4,8 @@
 // rules and undo, the context menus, the Space key, rows being copied, the font size setting, the
 // cover-flow divider, dark mode and sharing.
 
-#include "../display/PaneHost.h"
 #include "../operations/CopyJobFixtures.h"
+#include "ListPane.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -47,65 +47,16 @@ using ItemPtr = LHFileURLImageBrowserItemPtr;
 namespace {
 
 // A pane showing one folder through a list view controller.
-struct Pane : LHFileManagerListViewControllerDelegate
+struct Pane : listfixtures::ListPane
 {
     explicit Pane(const QString &folder, bool show = true)
-        : tree(LHDirectoryTree::initWithRootURL(folderURL(folder)))
-        , controller(std::make_unique<Controller>(tree))
-    {
-        tree->restoreState();
-        controller->setDelegate(this);
-        controller->setIsActiveViewController(true);
-        controller->setCanArrangeFilesUsingArrangeFilesByPolicy(true);
-        controller->setCanShowQuicklookPreviewPanel(true);
-        controller->setCanShareFiles(true);
-        host.resize(900, 420);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(controller->view());
-        if (show)
-            host.show();
-    }
-    ~Pane() override
-    {
-        controller.reset();
-        tree->invalidateFolderWatch();
-    }
+        : ListPane(folder, show, [](Controller &controller) {
+            controller.setCanArrangeFilesUsingArrangeFilesByPolicy(true);
+            controller.setCanShowQuicklookPreviewPanel(true);
+            controller.setCanShareFiles(true);
+        })
+    { }
 
-    LHFileManagerListOutlineView *outline() const { return controller->outlineView(); }
-    bool load(int rows)
-    {
-        tree->startScanning();
-        return waitUntil([this, rows] {
-            return !tree->isDoingHardScan() && !tree->isProcessing() &&
-                outline()->numberOfRows() == rows;
-        });
-    }
-    qint64 rowOf(const QString &name) const
-    {
-        for (qint64 row = 0; row < outline()->numberOfRows(); ++row) {
-            const ItemPtr item = outline()->itemAtRow(row);
-            if (item && item->fileTitle() == name)
-                return row;
-        }
-        return -1;
-    }
-    ItemPtr item(const QString &name) const { return outline()->itemAtRow(rowOf(name)); }
-    void select(const QStringList &names)
-    {
-        platform::IndexSet rows;
-        for (const QString &name : names)
-            rows.addIndex(rowOf(name));
-        outline()->selectRowIndexes(rows);
-    }
-    QStringList selectedNames() const
-    {
-        QStringList names;
-        for (const ItemPtr &item : outline()->selectedItems())
-            names << item->fileTitle();
-        names.sort();
-        return names;
-    }
     int sectionOf(const QString &identifier) const
     {
         return outline()->columnIndexForColumnWithIdentifier(identifier);
@@ -144,25 +95,6 @@ struct Pane : LHFileManagerListViewControllerDelegate
         QTest::keyClick(outline()->titleEditor(), Qt::Key_Return);
         return !outline()->inEditingSession();
     }
-
-    void
-    openSelectedItemsForFileManagerListViewController(const LHFileURLImageBrowserItemArray &items,
-                                                      Controller *) override
-    {
-        for (const ItemPtr &item : items)
-            opened << item->fileTitle();
-    }
-    void fileManagerListViewControllerDidSelectDirectoryItem(Controller *,
-                                                             const ItemPtr &item) override
-    {
-        entered << item->fileTitle();
-    }
-
-    Host host;
-    LHDirectoryTree::Ptr tree;
-    std::unique_ptr<Controller> controller;
-    QStringList opened;
-    QStringList entered;
 };
 
 // As the copy engine tells a file item how far its copy is.

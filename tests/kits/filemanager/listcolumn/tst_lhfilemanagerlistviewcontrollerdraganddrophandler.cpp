@@ -4,6 +4,7 @@
 
 #include "../display/PaneHost.h"
 #include "../operations/CopyJobFixtures.h"
+#include "ListPane.h"
 #include "support/DragEvents.h"
 #include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
@@ -36,71 +37,20 @@ using ItemPtr = LHFileURLImageBrowserItemPtr;
 
 namespace {
 
-struct Pane : LHFileManagerListViewControllerDelegate
+struct Pane : listfixtures::ListPane
 {
     explicit Pane(const QString &folder)
-        : tree(LHDirectoryTree::initWithRootURL(folderURL(folder)))
-        , controller(std::make_unique<Controller>(tree))
-    {
-        tree->restoreState();
-        controller->setDelegate(this);
-        controller->setIsActiveViewController(true);
-        controller->setFilemanagerViewControllerContextToken(QStringLiteral("pane"));
-        host.resize(900, 420);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(controller->view());
-        host.show();
-    }
-    ~Pane() override
-    {
-        controller.reset();
-        tree->invalidateFolderWatch();
-    }
+        : ListPane(folder, true, [](Controller &controller) {
+            controller.setFilemanagerViewControllerContextToken(QStringLiteral("pane"));
+        })
+    { }
 
-    LHFileManagerListOutlineView *outline() const { return controller->outlineView(); }
     Handler *handler() const { return controller->dragAndDropHandler(); }
-    bool load(int rows)
-    {
-        tree->startScanning();
-        return waitUntil([this, rows] {
-            return !tree->isDoingHardScan() && !tree->isProcessing() &&
-                outline()->numberOfRows() == rows;
-        });
-    }
-    qint64 rowOf(const QString &name) const
-    {
-        for (qint64 row = 0; row < outline()->numberOfRows(); ++row) {
-            const ItemPtr item = outline()->itemAtRow(row);
-            if (item && item->fileTitle() == name)
-                return row;
-        }
-        return -1;
-    }
-    ItemPtr item(const QString &name) const { return outline()->itemAtRow(rowOf(name)); }
     QPoint rowCentre(const QString &name) const
     {
         return outline()->visualRect(outline()->indexForRow(rowOf(name))).center();
     }
     QPoint emptySpace() const { return QPoint(10, outline()->viewport()->height() - 5); }
-    QStringList selectedNames() const
-    {
-        QStringList names;
-        for (const ItemPtr &item : outline()->selectedItems())
-            names << item->fileTitle();
-        names.sort();
-        return names;
-    }
-
-    void openSelectedItemsForFileManagerListViewController(const LHFileURLImageBrowserItemArray &,
-                                                           Controller *) override
-    { }
-    void fileManagerListViewControllerDidSelectDirectoryItem(Controller *, const ItemPtr &) override
-    { }
-
-    Host host;
-    LHDirectoryTree::Ptr tree;
-    std::unique_ptr<Controller> controller;
 };
 
 std::unique_ptr<QMimeData> filesData(const QList<QUrl> &urls)

@@ -3,7 +3,7 @@
 // moved files back.
 //   scripts/xvfb-run --tray build/bin/tst_lhfilemanagerlistviewdrag_x11
 
-#include "../display/PaneHost.h"
+#include "ListPane.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 #include "support/XdotoolDrag.h"
@@ -29,58 +29,20 @@ namespace {
 
 constexpr int Timeout = 20000;
 
-struct Pane : LHFileManagerListViewControllerDelegate
+struct Pane : listfixtures::ListPane
 {
     Pane(const QString &folder, const QPoint &at)
-        : tree(LHDirectoryTree::initWithRootURL(folderURL(folder)))
-        , controller(std::make_unique<LHFileManagerListViewController>(tree))
+        : ListPane(folder, false, [&folder](Controller &controller) {
+            controller.setFilemanagerViewControllerContextToken(folder);
+        })
     {
-        tree->restoreState();
-        controller->setDelegate(this);
-        controller->setIsActiveViewController(true);
-        controller->setFilemanagerViewControllerContextToken(folder);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(controller->view());
         host.setGeometry(QRect(at, QSize(560, 360)));
         host.show();
-    }
-    ~Pane() override
-    {
-        controller.reset();
-        tree->invalidateFolderWatch();
-    }
-    LHFileManagerListOutlineView *outline() const { return controller->outlineView(); }
-    bool load(int rows)
-    {
-        tree->startScanning();
-        return waitUntil(
-            [this, rows] { return !tree->isProcessing() && outline()->numberOfRows() == rows; });
-    }
-    qint64 rowOf(const QString &name) const
-    {
-        for (qint64 row = 0; row < outline()->numberOfRows(); ++row) {
-            const auto item = outline()->itemAtRow(row);
-            if (item && item->fileTitle() == name)
-                return row;
-        }
-        return -1;
     }
     QPoint globalTitleCentre(const QString &name) const
     {
         return outline()->viewport()->mapToGlobal(outline()->titleRectForRow(rowOf(name)).center());
     }
-    void
-    openSelectedItemsForFileManagerListViewController(const LHFileURLImageBrowserItemArray &,
-                                                      LHFileManagerListViewController *) override
-    { }
-    void fileManagerListViewControllerDidSelectDirectoryItem(
-        LHFileManagerListViewController *, const LHFileURLImageBrowserItemPtr &) override
-    { }
-
-    Host host;
-    LHDirectoryTree::Ptr tree;
-    std::unique_ptr<LHFileManagerListViewController> controller;
 };
 
 bool drag(const QPoint &from, const QPoint &to, bool withCtrl)

@@ -2,8 +2,8 @@
 // paste, tags, new folders and documents, and what the list selects after operations it started.
 // The Trash lies in the test's own home.
 
-#include "../display/PaneHost.h"
 #include "../operations/CopyJobFixtures.h"
+#include "ListPane.h"
 #include "support/FolderFixtures.h"
 #include "support/TmpfsMount.h"
 #include "support/Wait.h"
@@ -41,53 +41,14 @@ using ItemPtr = LHFileURLImageBrowserItemPtr;
 
 namespace {
 
-struct Pane : LHFileManagerListViewControllerDelegate
+struct Pane : listfixtures::ListPane
 {
     explicit Pane(const QString &folder)
-        : tree(LHDirectoryTree::initWithRootURL(folderURL(folder)))
-        , controller(std::make_unique<Controller>(tree))
-    {
-        tree->restoreState();
-        controller->setDelegate(this);
-        controller->setIsActiveViewController(true);
-        controller->setFilemanagerViewControllerContextToken(QStringLiteral("pane"));
-        host.resize(900, 420);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(controller->view());
-        host.show();
-    }
-    ~Pane() override
-    {
-        controller.reset();
-        tree->invalidateFolderWatch();
-    }
+        : ListPane(folder, true, [](Controller &controller) {
+            controller.setFilemanagerViewControllerContextToken(QStringLiteral("pane"));
+        })
+    { }
 
-    LHFileManagerListOutlineView *outline() const { return controller->outlineView(); }
-    bool load(int rows)
-    {
-        tree->startScanning();
-        return waitUntil([this, rows] {
-            return !tree->isDoingHardScan() && !tree->isProcessing() &&
-                outline()->numberOfRows() == rows;
-        });
-    }
-    qint64 rowOf(const QString &name) const
-    {
-        for (qint64 row = 0; row < outline()->numberOfRows(); ++row) {
-            const ItemPtr item = outline()->itemAtRow(row);
-            if (item && item->fileTitle() == name)
-                return row;
-        }
-        return -1;
-    }
-    void select(const QStringList &names)
-    {
-        platform::IndexSet rows;
-        for (const QString &name : names)
-            rows.addIndex(rowOf(name));
-        outline()->selectRowIndexes(rows);
-    }
     bool expand(const QString &folderName)
     {
         const ItemPtr folder = outline()->itemAtRow(rowOf(folderName));
@@ -104,35 +65,6 @@ struct Pane : LHFileManagerListViewControllerDelegate
             return outline()->model()->rowCount(index) > 0;
         });
     }
-    QStringList selectedNames() const
-    {
-        QStringList names;
-        for (const ItemPtr &item : outline()->selectedItems())
-            names << item->fileTitle();
-        names.sort();
-        return names;
-    }
-
-    void
-    openSelectedItemsForFileManagerListViewController(const LHFileURLImageBrowserItemArray &items,
-                                                      Controller *) override
-    {
-        QStringList names;
-        for (const ItemPtr &item : items)
-            names << item->fileTitle();
-        openRequests << names;
-    }
-    void fileManagerListViewControllerDidSelectDirectoryItem(Controller *,
-                                                             const ItemPtr &item) override
-    {
-        entered << item->fileTitle();
-    }
-
-    Host host;
-    LHDirectoryTree::Ptr tree;
-    std::unique_ptr<Controller> controller;
-    QList<QStringList> openRequests;
-    QStringList entered;
 };
 
 } // namespace
