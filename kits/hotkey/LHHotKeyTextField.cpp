@@ -63,13 +63,19 @@ void LHHotKeyTextField::setHotKey(const LHHotKeyPtr &hotKey)
 
 void LHHotKeyTextField::doSetStringValueFromHotKey(const LHHotKeyPtr &hotKey)
 {
-    platform::mainQueue().async(this, [this, hotKey] {
-        // Setting the value of a field being recorded ends the recording first.
+    // Setting the value of a field being recorded ends that recording first. The text is shown
+    // on a later turn, when the field may record again: a recording begun since then is the
+    // user's next one, which neither ends nor loses its preview to this older value.
+    const quint64 recording = isBeingRecorded() ? HKFieldEditor()->recordingNumber() : 0;
+    platform::mainQueue().async(this, [this, hotKey, recording] {
+        LHHotKeyTextFieldEditor *editor = HKFieldEditor();
         if (isBeingRecorded()) {
+            if (editor->recordingNumber() != recording)
+                return;
             if (hasFocus())
                 clearFocus();
             else
-                HKFieldEditor()->resignFirstResponder();
+                editor->resignFirstResponder();
         }
         QLineEdit::setText(hotKey ? LHStringFromKeyCode(hotKey->keyCode(), hotKey->modifierFlags())
                                   : QString());

@@ -84,8 +84,10 @@ bool LHHotKeyTextFieldEditor::becomeFirstResponder()
 {
     _hasSeenKeyDown = false;
     m_hasAcceptedHotKey = false;
-    if (!_globalMonitor)
+    if (!_globalMonitor) {
         qApp->installEventFilter(this);
+        ++m_recordingNumber;
+    }
     _globalMonitor = true;
     m_string = _hotKeyField ? _hotKeyField->text() : QString();
     return true;

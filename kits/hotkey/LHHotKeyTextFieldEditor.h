@@ -27,6 +27,8 @@ public:
     bool hasSeenKeyDown() const { return _hasSeenKeyDown; }
     // True while recording: the event filter is installed.
     bool globalMonitor() const { return _globalMonitor; }
+    // Counts the recordings begun, so that work queued during one can tell a later one apart.
+    quint64 recordingNumber() const { return m_recordingNumber; }
 
     // Starts recording for the field it serves; ending forgets the field.
     bool becomeFirstResponder();
@@ -55,6 +57,7 @@ private:
     QString m_string;
     // A combination was taken; the recording ends on the next main-queue turn.
     bool m_hasAcceptedHotKey = false;
+    quint64 m_recordingNumber = 0;
 };
 
 // The shared editor, made on first use.

@@ -32,6 +32,7 @@ class TestLHHotKeyTextFieldX11 : public QObject
 private Q_SLOTS:
     void initTestCase();
     void typedCombinationIsRecorded();
+    void secondRecordingInTheSameProcessIsRecorded();
 };
 
 void TestLHHotKeyTextFieldX11::initTestCase()
@@ -76,6 +77,56 @@ void TestLHHotKeyTextFieldX11::typedCombinationIsRecorded()
     QCOMPARE(field->hotKey()->modifierFlags() & KeyModifierDeviceIndependentMask,
              quint64(KeyModifierCommand | KeyModifierShift));
     QVERIFY(!field->hasFocus());
+}
+
+void TestLHHotKeyTextFieldX11::secondRecordingInTheSameProcessIsRecorded()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *other = new QLineEdit(&window);
+    auto *field = new LHHotKeyTextField(&window);
+    layout->addWidget(other);
+    layout->addWidget(field);
+    field->setHotKey(LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(117, KeyModifierCommand, {}));
+    window.setGeometry(0, 0, 300, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("60")});
+    window.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), 30000);
+
+    // Each recording starts as the field takes the focus and ends once a combination is taken.
+    const struct
+    {
+        QString keys;
+        quint16 keyCode;
+        quint64 modifiers;
+        QString text;
+    } recordings[] = {
+        {QStringLiteral("ctrl+shift+k"), 40, KeyModifierCommand | KeyModifierShift,
+         QStringLiteral("Ctrl+Shift+K")},
+        {QStringLiteral("ctrl+alt+j"), 38, KeyModifierCommand | KeyModifierOption,
+         QStringLiteral("Ctrl+Alt+J")},
+        {QStringLiteral("ctrl+shift+l"), 37, KeyModifierCommand | KeyModifierShift,
+         QStringLiteral("Ctrl+Shift+L")},
+    };
+    for (const auto &recording : recordings) {
+        other->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(other->hasFocus(), 30000);
+        field->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(HKFieldEditor()->globalMonitor(), 30000);
+        QCOMPARE(HKFieldEditor()->hotKeyField(), field);
+
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), recording.keys});
+        QVERIFY2(fixtures::waitUntil([&] { return field->text() == recording.text; }),
+                 qPrintable(recording.keys + QStringLiteral(": ") + field->text()));
+        QVERIFY(fixtures::waitUntil([&] { return !HKFieldEditor()->globalMonitor(); }));
+        QCOMPARE(field->hotKey()->keyCode(), recording.keyCode);
+        QCOMPARE(field->hotKey()->modifierFlags() & KeyModifierDeviceIndependentMask,
+                 recording.modifiers);
+        QVERIFY(!field->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestLHHotKeyTextFieldX11)

@@ -116,26 +116,15 @@ private:
     bool m_held = false;
 };
 
-// After one recording has ended, the recorder field here records nothing more in the same
-// process, so the tests run as several processes of one program, each with one recording.
+// The held-elsewhere case needs a hot key in force from the launch, before the settings window
+// opens; it runs as a second process of this program, the other cases as the first.
 #ifndef QB_HOTKEY_GROUP
 #define QB_HOTKEY_GROUP 1
 #endif
 
 int groupOfTest(const QByteArray &function)
 {
-    if (function == "recordedHotKeyIsStoredAndTogglesThePopover" ||
-        function == "recordingTheRegisteredCombinationStoresNothing")
-        return 2;
-    if (function == "combinationHeldElsewhereKeepsThePreviousOne")
-        return 3;
-    if (function == "keyWithoutModifiersIsNotRecorded")
-        return 4;
-    if (function == "switchingAwayWhileRecordingShowsTheStoredHotKey")
-        return 5;
-    if (function == "closingWhileRecordingShowsTheStoredHotKey")
-        return 6;
-    return 1;
+    return function == "combinationHeldElsewhereKeepsThePreviousOne" ? 2 : 1;
 }
 
 } // namespace
@@ -189,7 +178,7 @@ void TestSettingsHotKeyX11::initTestCase()
         return int(platform::Alert::FirstButtonReturn);
     });
 
-    if (QB_HOTKEY_GROUP == 3) {
+    if (QB_HOTKEY_GROUP == 2) {
         // The hot key in force before the settings window opens.
         store()->setBoolForKey(true, GlobalHotKeyToOpenCloseAppEnabledKey);
         store()->setObjectForKey(qint64(KeyK), GlobalHotKeyToOpenCloseAppKeyCodeKey);
