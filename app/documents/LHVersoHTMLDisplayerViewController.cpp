@@ -1,7 +1,9 @@
 #include "documents/LHVersoHTMLDisplayerViewController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPrintDialog>
@@ -14,6 +16,7 @@
 #include <QTextDocumentFragment>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 #include <thread>
@@ -32,6 +35,19 @@ QPrinter *sharedPrinter()
     static QPrinter printer;
     return &printer;
 }
+
+// Holds back the text layout's own timed steps while the text is laid out in slices.
+class LayoutTimerBlocker : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+};
+
+// Shorter texts are laid out at once, as the view does on its own.
+constexpr int SlicedLayoutMinimumLength = 64 * 1024;
+constexpr int SliceCharacters = 4 * 1024;
+constexpr qint64 SliceMilliseconds = 6;
 
 bool isWebLink(const QUrl &url)
 {
@@ -153,6 +169,7 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
 LHVersoHTMLDisplayerViewController::LHVersoHTMLDisplayerViewController(QObject *parent)
     : QObject(parent)
     , m_view(new LHVersoHTMLDisplayerView)
+    , m_layoutTimerBlocker(new LayoutTimerBlocker(this))
 {
     m_view->setObjectName(QStringLiteral("MarkdownPreview"));
     m_view->setFrameShape(QFrame::NoFrame);
@@ -167,6 +184,13 @@ LHVersoHTMLDisplayerViewController::LHVersoHTMLDisplayerViewController(QObject *
 
 LHVersoHTMLDisplayerViewController::~LHVersoHTMLDisplayerViewController()
 {
+    stopLayingOut();
+    if (m_disposer) {
+        // Documents handed over for freeing are gone once the thread has finished.
+        m_disposer->quit();
+        m_disposer->wait();
+        delete m_disposer;
+    }
     if (m_view && !m_view->parent())
         delete m_view;
 }
@@ -203,8 +227,9 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
                 // The view answers resource requests through its document's parent.
                 document->setParent(view);
                 view->setDocument(document);
+                self->layOutInSlices(document);
                 if (previous && previousIsOurs)
-                    delete previous;
+                    self->dispose(previous);
                 if (attemptToKeepScrollPosition)
                     bar->setValue(atEnd ? bar->maximum() : position);
                 self->m_displayedMarkdown = markdown;
@@ -215,6 +240,78 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
             },
             Qt::QueuedConnection);
     });
+}
+
+void LHVersoHTMLDisplayerViewController::layOutInSlices(QTextDocument *document)
+{
+    stopLayingOut();
+    if (document->characterCount() < SlicedLayoutMinimumLength)
+        return;
+    // The text layout would otherwise finish on its own in ever larger steps, the last ones long
+    // enough to stall typing; it goes in short slices instead, between which events run.
+    m_layingOut = document;
+    m_layingOutPosition = 0;
+    document->documentLayout()->installEventFilter(m_layoutTimerBlocker);
+    scheduleSlice();
+}
+
+void LHVersoHTMLDisplayerViewController::scheduleSlice()
+{
+    if (m_sliceScheduled)
+        return;
+    m_sliceScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sliceScheduled = false;
+        layOutSlice();
+    });
+}
+
+void LHVersoHTMLDisplayerViewController::layOutSlice()
+{
+    QTextDocument *document = m_layingOut;
+    if (!document || !m_view || m_view->document() != document) {
+        stopLayingOut();
+        return;
+    }
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    QElapsedTimer slice;
+    slice.start();
+    const int length = document->characterCount();
+    while (m_layingOutPosition < length && slice.elapsed() < SliceMilliseconds) {
+        // Asking for a block's place lays the text out up to that block.
+        const QTextBlock block =
+            document->findBlock(std::min(m_layingOutPosition + SliceCharacters, length - 1));
+        layout->blockBoundingRect(block);
+        m_layingOutPosition = block.position() + block.length();
+    }
+    if (m_layingOutPosition < length) {
+        scheduleSlice();
+        return;
+    }
+    stopLayingOut();
+    // The size report was held back with the layout's own timers; the scroll bars follow it.
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+}
+
+void LHVersoHTMLDisplayerViewController::stopLayingOut()
+{
+    if (m_layingOut)
+        m_layingOut->documentLayout()->removeEventFilter(m_layoutTimerBlocker);
+    m_layingOut = nullptr;
+}
+
+void LHVersoHTMLDisplayerViewController::dispose(QTextDocument *document)
+{
+    // Freeing a large document takes long enough to stall typing: it is freed on a thread of
+    // its own, which nothing else touches it from.
+    if (!m_disposer) {
+        m_disposer = new QThread;
+        m_disposer->setObjectName(QStringLiteral("MarkdownPreviewDisposer"));
+        m_disposer->start(QThread::LowPriority);
+    }
+    document->setParent(nullptr);
+    document->moveToThread(m_disposer);
+    document->deleteLater();
 }
 
 void LHVersoHTMLDisplayerViewController::print(QObject *)

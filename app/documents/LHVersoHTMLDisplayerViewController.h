@@ -12,6 +12,8 @@
 #include <functional>
 
 class QPrinter;
+class QTextDocument;
+class QThread;
 
 // The preview's view: resources come from local files only.
 class LHVersoHTMLDisplayerView : public QTextBrowser
@@ -62,7 +64,18 @@ Q_SIGNALS:
     void renderingFinished();
 
 private:
+    void layOutInSlices(QTextDocument *document);
+    void scheduleSlice();
+    void layOutSlice();
+    void stopLayingOut();
+    void dispose(QTextDocument *document);
+
     QPointer<LHVersoHTMLDisplayerView> m_view;
+    QThread *m_disposer = nullptr;
+    QObject *m_layoutTimerBlocker = nullptr;
+    QPointer<QTextDocument> m_layingOut;
+    int m_layingOutPosition = 0;
+    bool m_sliceScheduled = false;
     bool m_converting = false;
     QString m_displayedMarkdown;
 };

@@ -14,6 +14,7 @@
 
 #include "support/Wait.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,6 +28,7 @@
 #include <QPdfSelection>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -40,6 +42,9 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QToolBar>
+#include <QtMath>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -125,6 +130,7 @@ private Q_SLOTS:
     void editorFontReachesEveryEditor();
     void longTextRendersAsOneParse_data();
     void longTextRendersAsOneParse();
+    void longPreviewIsLaidOutWholeAndTheOldOneFreed();
 
 private:
     MarkdownDocument *open(const QString &path);
@@ -635,6 +641,36 @@ void TestMarkdownDocument::longTextRendersAsOneParse()
         QCOMPARE(ours.textList() != nullptr, theirs.textList() != nullptr);
         QCOMPARE(ours.charFormat().anchorHref(), theirs.charFormat().anchorHref());
     }
+}
+
+void TestMarkdownDocument::longPreviewIsLaidOutWholeAndTheOldOneFreed()
+{
+    QString text;
+    for (int section = 0; text.size() < 300 * 1024; ++section)
+        text += QStringLiteral("## Part %1\n\nA paragraph with *some* words that wrap over a "
+                               "narrow view more than once.\n\n- one\n- two\n\n")
+                    .arg(section);
+    LHVersoHTMLDisplayerViewController preview;
+    preview.view()->resize(400, 300);
+    preview.view()->show();
+    int finished = 0;
+    preview.loadWithMarkdownString(text, false, [&finished] { ++finished; });
+    QVERIFY(fixtures::waitUntil([&finished] { return finished == 1; }, 120s));
+    QPointer<QTextDocument> first = preview.view()->document();
+    preview.loadWithMarkdownString(text + QStringLiteral("\nMore."), false,
+                                   [&finished] { ++finished; });
+    QVERIFY(fixtures::waitUntil([&finished] { return finished == 2; }, 120s));
+    QVERIFY(preview.view()->document() != first);
+    QVERIFY(fixtures::waitUntil([&first] { return first.isNull(); }, 30s));
+
+    // The scroll range reaches the end of the text once the layout is done, without anyone asking
+    // for the whole text's size.
+    std::unique_ptr<QTextDocument> copy(preview.view()->document()->clone());
+    copy->setPageSize(preview.view()->document()->pageSize());
+    const int height = qCeil(copy->documentLayout()->documentSize().height());
+    QScrollBar *bar = preview.view()->verticalScrollBar();
+    const int expected = height - preview.view()->viewport()->height();
+    QVERIFY(fixtures::waitUntil([&] { return std::abs(bar->maximum() - expected) <= 2; }, 60s));
 }
 
 QTEST_MAIN(TestMarkdownDocument)
