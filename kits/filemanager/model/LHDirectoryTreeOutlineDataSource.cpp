@@ -477,8 +477,17 @@ void LHDirectoryTreeOutlineDataSource::reloadLevels(const Item *start)
 
 bool LHDirectoryTreeOutlineDataSource::treeAllowsDisclosure() const
 {
-    return m_tree && !m_tree->comparatorForCurentArrangeFilesPolicy() &&
-        !m_tree->areCurrentResultsFiltered();
+    if (!m_tree)
+        return false;
+    const qint64 policy = m_tree->arrangeFilesPolicy();
+    const bool foldersOnTop = LHFileURLImageBrowserItem::keepFoldersOnTopWhenSortingByName();
+    if (!m_sortedKnown || policy != m_sortedPolicy || foldersOnTop != m_sortedFoldersOnTop) {
+        m_sortedKnown = true;
+        m_sortedHasComparator = m_tree->comparatorForCurentArrangeFilesPolicy().has_value();
+        m_sortedPolicy = policy;
+        m_sortedFoldersOnTop = foldersOnTop;
+    }
+    return !m_sortedHasComparator && !m_tree->areCurrentResultsFiltered();
 }
 
 void LHDirectoryTreeOutlineDataSource::resyncLevel(const Item *parent,
