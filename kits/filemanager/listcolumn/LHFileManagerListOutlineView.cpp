@@ -275,6 +275,32 @@ const std::vector<QModelIndex> &LHFileManagerListOutlineView::rows() const
     return m_rows;
 }
 
+bool LHFileManagerListOutlineView::rowsAreFlat() const
+{
+    // Without an open row, row numbers are the top level's: no list of every row is needed, so
+    // that a folder of 100,000 files growing batch by batch is not walked after each batch.
+    if (!model())
+        return false;
+    for (const QPersistentModelIndex &open : m_expandedIndexes) {
+        if (open.isValid())
+            return false;
+    }
+    return true;
+}
+
+qint64 LHFileManagerListOutlineView::rowOfIndex(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return -1;
+    if (!m_rowsValid && rowsAreFlat()) {
+        if (index.model() != model() || index.parent().isValid())
+            return -1;
+        return index.row();
+    }
+    rows();
+    return m_rowOfItem.value(index.internalPointer(), -1);
+}
+
 qint64 LHFileManagerListOutlineView::numberOfRows() const
 {
     if (m_rowsValid || !model())
@@ -293,6 +319,11 @@ qint64 LHFileManagerListOutlineView::numberOfRows() const
 
 QModelIndex LHFileManagerListOutlineView::indexForRow(qint64 row, int column) const
 {
+    if (!m_rowsValid && rowsAreFlat()) {
+        if (row < 0 || row >= model()->rowCount())
+            return {};
+        return model()->index(int(row), column);
+    }
     const std::vector<QModelIndex> &all = rows();
     if (row < 0 || row >= qint64(all.size()))
         return {};
@@ -314,20 +345,21 @@ qint64 LHFileManagerListOutlineView::rowForItem(const LHFileURLImageBrowserItemP
 {
     if (!item)
         return -1;
-    rows();
     if (LHDirectoryTreeOutlineDataSource *shown = outlineModel()) {
         // File items are equal when their URLs are: a fresh item for the same file finds the
         // row of the one shown.
         const QModelIndex index = shown->indexForItem(item);
         if (index.isValid())
-            return m_rowOfItem.value(index.internalPointer(), -1);
-        for (size_t row = 0; row < m_rows.size(); ++row) {
-            const LHFileURLImageBrowserItemPtr shownItem = shown->itemForIndex(m_rows[row]);
+            return rowOfIndex(index);
+        const qint64 count = numberOfRows();
+        for (qint64 row = 0; row < count; ++row) {
+            const LHFileURLImageBrowserItemPtr shownItem = shown->itemForIndex(indexForRow(row));
             if (shownItem && shownItem->fileURL() == item->fileURL())
-                return qint64(row);
+                return row;
         }
         return -1;
     }
+    rows();
     return m_rowOfItem.value(item.get(), -1);
 }
 
@@ -340,8 +372,7 @@ LHFileManagerListOutlineView::parentForItem(const LHFileURLImageBrowserItemPtr &
     const QModelIndex parent = indexForRow(row).parent();
     if (!parent.isValid())
         return nullptr;
-    rows();
-    return itemAtRow(m_rowOfItem.value(parent.internalPointer(), -1));
+    return itemAtRow(rowOfIndex(parent));
 }
 
 bool LHFileManagerListOutlineView::isItemExpanded(const LHFileURLImageBrowserItemPtr &item) const
@@ -352,11 +383,7 @@ bool LHFileManagerListOutlineView::isItemExpanded(const LHFileURLImageBrowserIte
 
 qint64 LHFileManagerListOutlineView::rowAtPoint(const QPoint &point) const
 {
-    const QModelIndex index = indexAt(point);
-    if (!index.isValid())
-        return -1;
-    rows();
-    return m_rowOfItem.value(index.internalPointer(), -1);
+    return rowOfIndex(indexAt(point));
 }
 
 platform::IndexSet LHFileManagerListOutlineView::selectedRowIndexes() const
@@ -364,9 +391,8 @@ platform::IndexSet LHFileManagerListOutlineView::selectedRowIndexes() const
     platform::IndexSet result;
     if (!selectionModel() || !selectionModel()->hasSelection())
         return result;
-    rows();
     for (const QModelIndex &index : selectionModel()->selectedRows(0)) {
-        const qint64 row = m_rowOfItem.value(index.internalPointer(), -1);
+        const qint64 row = rowOfIndex(index);
         if (row >= 0)
             result.addIndex(row);
     }
@@ -958,10 +984,8 @@ void LHFileManagerListOutlineView::endEditingSession(bool commit)
     m_endingEdit = true;
     const QString newTitle = m_editor ? m_editor->text() : m_titleBeforeEditing;
     qint64 row = -1;
-    if (m_editedIndex.isValid()) {
-        rows();
-        row = m_rowOfItem.value(m_editedIndex.internalPointer(), -1);
-    }
+    if (m_editedIndex.isValid())
+        row = rowOfIndex(m_editedIndex);
     // Whatever ends the rename, the list takes keys and scrolls again before anyone is asked.
     m_inEditingSession = false;
     setScrollingEnabled(true);

@@ -310,6 +310,9 @@ private:
     LHDirectoryTreeOutlineDataSource *outlineModel() const;
     const std::vector<QModelIndex> &rows() const;
     void invalidateRows() { m_rowsValid = false; }
+    // True when no row is open: a row's number is then its top-level row.
+    bool rowsAreFlat() const;
+    qint64 rowOfIndex(const QModelIndex &index) const;
     void postReloadNotification();
     bool beginEditingSessionForRow(qint64 row);
     bool shouldBeginEditingRow(qint64 row);

@@ -477,13 +477,51 @@ void LHDirectoryTreeOutlineDataSource::reloadLevels(const Item *start)
 
 bool LHDirectoryTreeOutlineDataSource::treeAllowsDisclosure() const
 {
-    return m_tree && !m_tree->comparatorForCurentArrangeFilesPolicy() &&
-        !m_tree->areCurrentResultsFiltered();
+    if (!m_tree)
+        return false;
+    const qint64 policy = m_tree->arrangeFilesPolicy();
+    const bool foldersOnTop = LHFileURLImageBrowserItem::keepFoldersOnTopWhenSortingByName();
+    if (!m_sortedKnown || policy != m_sortedPolicy || foldersOnTop != m_sortedFoldersOnTop) {
+        m_sortedKnown = true;
+        m_sortedHasComparator = m_tree->comparatorForCurentArrangeFilesPolicy().has_value();
+        m_sortedPolicy = policy;
+        m_sortedFoldersOnTop = foldersOnTop;
+    }
+    return !m_sortedHasComparator && !m_tree->areCurrentResultsFiltered();
 }
 
 void LHDirectoryTreeOutlineDataSource::resyncLevel(const Item *parent,
                                                    const QModelIndex &parentIndex)
 {
+    if (!parent && m_attached && m_tree) {
+        // A folder being listed grows batch by batch: its top level is checked against the
+        // root's set in place, and only the new tail is copied.
+        const LHFileURLImageBrowserItemPtr root = m_tree->rootItem();
+        const auto set = root ? root->children() : nullptr;
+        const LHFileURLImageBrowserItemArray &shownNow = rowsOf(nullptr)->items;
+        if (set && !shownNow.isEmpty() && shownNow.size() <= set->count()) {
+            const std::vector<LHFileURLImageBrowserItem *> &raw = set->rawItems();
+            bool prefix = true;
+            for (qsizetype row = 0; row < shownNow.size(); ++row) {
+                if (shownNow.at(row).get() != raw[size_t(row)]) {
+                    prefix = false;
+                    break;
+                }
+            }
+            if (prefix) {
+                const qsizetype kept = shownNow.size();
+                if (set->count() > kept) {
+                    LHFileURLImageBrowserItemArray tail;
+                    tail.reserve(set->count() - kept);
+                    for (qsizetype at = kept; at < set->count(); ++at)
+                        tail.append(set->at(at));
+                    insertShownRows(nullptr, parentIndex, int(kept), tail);
+                }
+                emitRowsChanged(parentIndex, 0, int(set->count()) - 1);
+                return;
+            }
+        }
+    }
     const LHFileURLImageBrowserItemArray fresh = childrenFromTree(parent);
     const LHFileURLImageBrowserItemArray &shownNow = rowsOf(parent)->items;
     // A folder being listed only grows at its end: the new rows are added, the others stay.

@@ -142,4 +142,10 @@ private:
     mutable QHash<const Item *, bool> m_expandable;
     // treeAllowsDisclosure() when the kept answers were last checked.
     bool m_treeAllowedDisclosure = true;
+    // Whether the tree's sort has a comparator, kept for the policy and folders-on-top switch
+    // it was asked for: a view laying out 100,000 rows asks once per row.
+    mutable bool m_sortedKnown = false;
+    mutable qint64 m_sortedPolicy = 0;
+    mutable bool m_sortedFoldersOnTop = false;
+    mutable bool m_sortedHasComparator = false;
 };

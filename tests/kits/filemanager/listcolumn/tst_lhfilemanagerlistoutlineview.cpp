@@ -263,6 +263,7 @@ private Q_SLOTS:
     void reloadKeepsUpTo5000SelectedRows_data();
     void reloadKeepsUpTo5000SelectedRows();
     void everyReloadIsAnnounced();
+    void rowNumbersFollowOpeningAndClosingAFolder();
 
 private:
     QTemporaryDir m_home;
@@ -710,6 +711,47 @@ void TestLHFileManagerListOutlineView::everyReloadIsAnnounced()
     for (const void *object : objects)
         QCOMPARE(object, static_cast<const void *>(static_cast<View *>(&f.view)));
     QCOMPARE(selectedWhenPosted, 1);
+}
+
+void TestLHFileManagerListOutlineView::rowNumbersFollowOpeningAndClosingAFolder()
+{
+    QVERIFY(makeSmallFolder(m_dir->path()));
+    Fixture f(m_dir->path(), 4);
+    QVERIFY(f.load());
+    // Every way of naming a row agrees on its number: by point, by item and by selection.
+    const auto rowsAgree = [&f]() -> bool {
+        for (qint64 row = 0; row < f.view.numberOfRows(); ++row) {
+            const QModelIndex index = f.view.indexForRow(row);
+            const ItemPtr item = f.view.itemAtRow(row);
+            if (!index.isValid() || !item)
+                return false;
+            if (f.view.rowAtPoint(f.view.visualRect(index).center()) != row ||
+                f.view.rowForItem(item) != row)
+                return false;
+            f.view.selectRowIndexes(platform::IndexSet(row));
+            if (f.view.selectedRowIndexes() != platform::IndexSet(row))
+                return false;
+        }
+        return !f.view.indexForRow(f.view.numberOfRows()).isValid() && !f.view.itemAtRow(-1);
+    };
+    QCOMPARE(f.view.numberOfRows(), 4);
+    QVERIFY(rowsAgree());
+
+    QVERIFY(f.expand(QStringLiteral("a")));
+    QCOMPARE(f.view.numberOfRows(), 6);
+    const qint64 a = f.rowOf(QStringLiteral("a"));
+    const qint64 a1 = f.rowOf(QStringLiteral("a1"));
+    QVERIFY(a >= 0);
+    QVERIFY(a1 > a && a1 <= a + 2);
+    const ItemPtr a1Item = f.view.itemAtRow(a1);
+    QCOMPARE(f.view.parentForItem(a1Item), f.view.itemAtRow(a));
+    QVERIFY(rowsAgree());
+
+    f.view.collapse(f.view.indexForRow(a));
+    QCOMPARE(f.view.numberOfRows(), 4);
+    QCOMPARE(f.view.rowForItem(a1Item), -1);
+    QCOMPARE(f.rowOf(QStringLiteral("a")), a);
+    QVERIFY(rowsAgree());
 }
 
 QTEST_MAIN(TestLHFileManagerListOutlineView)
