@@ -155,10 +155,7 @@ int main(int argc, char **argv)
 
     bench::StallMeter stalls;
     stalls.start();
-    QElapsedTimer back;
-    back.start();
     icon->goBackward();
-    std::fprintf(stderr, "goBackward call %lld ms\n", back.elapsed());
     fixtures::waitUntil(
         [&] { return grid->numberOfItemsInSection(0) == 1 && !icon->fileTree()->isProcessing(); },
         std::chrono::minutes(1));
