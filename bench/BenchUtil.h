@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -79,6 +80,13 @@ inline void report(const char *name, double ours, double baseline, const char *u
     std::printf("%s: ours=%.3f%s baseline=%.3f%s ratio=%.3f\n", name, ours, unit, baseline, unit,
                 baseline > 0 ? ours / baseline : 0.0);
     std::fflush(stdout);
+}
+
+// The 95th percentile of `times` (not empty).
+inline double percentile95(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[size_t(double(times.size()) * 0.95)];
 }
 
 } // namespace bench

@@ -1,6 +1,7 @@
 // Scrolling the icon grid over 100,000 items page by page, offscreen: the 95th percentile of
 // the time to bring a page on screen and paint it, against a plain QListView in icon mode
 // showing the same names and icons at the same cell size.
+#include "BenchScroll.h"
 #include "BenchUtil.h"
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
@@ -139,21 +140,6 @@ private:
 };
 
 // Brings page `index` of `view` on screen and paints it; answers the time in milliseconds.
-double timePage(QAbstractScrollArea *view, int index)
-{
-    QElapsedTimer timer;
-    timer.start();
-    view->verticalScrollBar()->setValue((index + 1) * view->viewport()->height());
-    view->viewport()->repaint();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double percentile95(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[size_t(double(times.size()) * 0.95)];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,15 +189,15 @@ int main(int argc, char **argv)
     std::vector<double> ourTimes;
     std::vector<double> baselineTimes;
     for (int i = 0; i < WarmUpPages + MeasuredPages; ++i) {
-        const double ourTime = timePage(grid, i);
-        const double baselineTime = timePage(&list, i);
+        const double ourTime = bench::timePage(grid, i);
+        const double baselineTime = bench::timePage(&list, i);
         if (i < WarmUpPages)
             continue;
         ourTimes.push_back(ourTime);
         baselineTimes.push_back(baselineTime);
     }
-    const double ours = percentile95(ourTimes);
-    const double baseline = percentile95(baselineTimes);
+    const double ours = bench::percentile95(ourTimes);
+    const double baseline = bench::percentile95(baselineTimes);
 
     std::printf("grid: %lld items, %lld cells a page, cells %gx%g; p95 page %.3f ms (limit 8 ms: "
                 "%s), ratio limit 1.5: %s\n",

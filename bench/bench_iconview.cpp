@@ -5,6 +5,7 @@
 // scrolling page by page, the longest main-thread stall while leaving the folder, and select-all
 // with its status text.
 //   scripts/bench iconview
+#include "BenchScroll.h"
 #include "BenchUtil.h"
 
 #include "filemanager/browser/LHFileManagerViewController.h"
@@ -72,21 +73,6 @@ double readFolderOnOneThread(const QString &folder)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double timePage(QAbstractScrollArea *view, int index)
-{
-    QElapsedTimer timer;
-    timer.start();
-    view->verticalScrollBar()->setValue((index + 1) * view->viewport()->height());
-    view->viewport()->repaint();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double percentile95(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[size_t(double(times.size()) * 0.95)];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,10 +128,10 @@ int main(int argc, char **argv)
     const double baseline = readFolderOnOneThread(big);
 
     for (int page = 0; page < WarmUpPages; ++page)
-        timePage(grid, page);
+        bench::timePage(grid, page);
     std::vector<double> frames;
     for (int page = WarmUpPages; page < WarmUpPages + MeasuredPages; ++page)
-        frames.push_back(timePage(grid, page));
+        frames.push_back(bench::timePage(grid, page));
 
     QElapsedTimer selectTimer;
     selectTimer.start();
@@ -163,7 +149,7 @@ int main(int argc, char **argv)
 
     std::printf("first painted page: %.1f ms (under 300 ms)\n", firstPage);
     std::printf("95th-percentile frame while scrolling page by page: %.2f ms (under 16 ms)\n",
-                percentile95(frames));
+                bench::percentile95(frames));
     std::printf("longest main-thread stall when leaving the folder: %.1f ms (under 50 ms)\n",
                 leaveStall);
     std::printf("select-all with its status text \"%s\": %.1f ms (under 50 ms)\n",

@@ -1,6 +1,7 @@
 // A 24-megapixel photo with EXIF as an image document: opening it up to the picture being shown,
 // against QImageReader::read of the same file; saving it in place with its metadata, against
 // QImageWriter::write of the same picture at the same quality to a new file.
+#include "BenchPictures.h"
 #include "BenchUtil.h"
 
 #include "documents/DocumentController.h"
@@ -19,24 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-// Smooth light with some grain, as a camera gives it.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 state = 0x2545F491;
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = int(state >> 28) - 8;
-            line[x] = qRgb(std::clamp(x * 255 / width + grain, 0, 255),
-                           std::clamp(y * 255 / height + grain, 0, 255),
-                           std::clamp(160 - (x + y) * 96 / (width + height) + grain, 0, 255));
-        }
-    }
-    return image;
-}
 
 bool addExif(const QString &path)
 {
@@ -71,7 +54,7 @@ int main(int argc, char **argv)
     {
         QImageWriter writer(path, "jpeg");
         writer.setQuality(ImageDocument::JpegQuality);
-        if (!writer.write(photo(6000, 4000)) || !addExif(path))
+        if (!writer.write(bench::photo(6000, 4000)) || !addExif(path))
             return 1;
     }
     constexpr int Rounds = 5;

@@ -2,6 +2,7 @@
 // "mono" from the effects panel, its undo snapshot included, against the same effect alone on the
 // same picture. The snapshot's PNG is written off the main thread; when its file was complete is
 // reported beside.
+#include "BenchPictures.h"
 #include "BenchUtil.h"
 
 #include "documents/DocumentController.h"
@@ -21,28 +22,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// Smooth light with some grain, as a camera gives it.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    quint32 state = 0x2545F491;
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = int(state >> 28) - 8;
-            line[x] = qRgb(std::clamp(x * 255 / width + grain, 0, 255),
-                           std::clamp(y * 255 / height + grain, 0, 255),
-                           std::clamp(160 - (x + y) * 96 / (width + height) + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -52,7 +31,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     platform::PrivateTemporaryFolder::setRootPathForTesting(dir.filePath(QStringLiteral("cache")));
     const QString path = dir.filePath(QStringLiteral("photo.bmp"));
-    if (!QImageWriter(path, "bmp").write(photo(6000, 4000)))
+    if (!QImageWriter(path, "bmp").write(bench::photo(6000, 4000)))
         return 1;
     constexpr int Rounds = 5;
 

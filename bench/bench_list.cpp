@@ -4,6 +4,7 @@
 // above: the metadata reads queued during the scroll (at most one per visible cell) and the time
 // until every visible cell is filled once the scroll stops.
 //   scripts/bench list
+#include "BenchScroll.h"
 #include "BenchUtil.h"
 
 #include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
@@ -47,28 +48,13 @@ bool makeFiles(const QString &folder)
     return true;
 }
 
-double timePage(QAbstractScrollArea *view, int index)
-{
-    QElapsedTimer timer;
-    timer.start();
-    view->verticalScrollBar()->setValue((index + 1) * view->viewport()->height());
-    view->viewport()->repaint();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double percentile95(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[size_t(double(times.size()) * 0.95)];
-}
-
 std::vector<double> scroll(QAbstractScrollArea *view)
 {
     for (int page = 0; page < WarmUpPages; ++page)
-        timePage(view, page);
+        bench::timePage(view, page);
     std::vector<double> times;
     for (int page = WarmUpPages; page < WarmUpPages + MeasuredPages; ++page)
-        times.push_back(timePage(view, page));
+        times.push_back(bench::timePage(view, page));
     return times;
 }
 
@@ -149,6 +135,6 @@ int main(int argc, char **argv)
                 "visible cell)\n",
                 queued, visibleCells);
     std::printf("time until every visible cell is filled after the scroll: %.1f ms\n", fillMs);
-    bench::report("list", percentile95(oursTimes), percentile95(baselineTimes), "ms");
+    bench::report("list", bench::percentile95(oursTimes), bench::percentile95(baselineTimes), "ms");
     return 0;
 }
