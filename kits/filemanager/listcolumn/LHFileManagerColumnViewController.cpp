@@ -716,3 +716,75 @@ void LHFileManagerColumnBrowserViewController::applyDarkMode(bool dark)
     coverLine(m_coverBorderDarkModeTopView);
     relayoutInterface();
 }
+
+// ---- Drags: the handler's answers --------------------------------------------------------------
+
+std::optional<bool>
+LHFileManagerColumnBrowserViewController::writeRowsWithIndexes(LHFileSystemBrowserView *columns,
+                                                               const platform::IndexSet &rows,
+                                                               qint64 column, QMimeData *pasteboard)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->writeRowsWithIndexes(columns, rows, column, pasteboard);
+}
+
+std::optional<Qt::DropActions>
+LHFileManagerColumnBrowserViewController::sourceOperationMaskForDraggingContext(
+    LHFileSystemBrowserView *columns, Qt::DropActions proposed)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->sourceOperationMaskForDraggingContext(columns, proposed);
+}
+
+std::optional<bool> LHFileManagerColumnBrowserViewController::ignoreModifierKeysForDraggingSession(
+    LHFileSystemBrowserView *columns)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->ignoreModifierKeysForDraggingSession(columns);
+}
+
+std::optional<bool> LHFileManagerColumnBrowserViewController::canDragRowsWithIndexes(
+    LHFileSystemBrowserView *columns, const platform::IndexSet &rows, qint64 column)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->canDragRowsWithIndexes(columns, rows, column);
+}
+
+std::optional<QImage> LHFileManagerColumnBrowserViewController::draggingImageForRowsWithIndexes(
+    LHFileSystemBrowserView *columns, const platform::IndexSet &rows, qint64 column, QPoint *offset)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->draggingImageForRowsWithIndexes(columns, rows, column, offset);
+}
+
+std::optional<Qt::DropAction>
+LHFileManagerColumnBrowserViewController::validateDrop(LHFileSystemBrowserView *columns,
+                                                       const QMimeData *info, qint64 *row,
+                                                       qint64 *column, int *dropOperation)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->validateDrop(columns, info, row, column, dropOperation);
+}
+
+std::optional<bool>
+LHFileManagerColumnBrowserViewController::acceptDrop(LHFileSystemBrowserView *columns,
+                                                     const QMimeData *info, qint64 row,
+                                                     qint64 column, int dropOperation)
+{
+    if (!m_dragAndDropHandler)
+        return std::nullopt;
+    return m_dragAndDropHandler->acceptDrop(columns, info, row, column, dropOperation);
+}
+
+void LHFileManagerColumnBrowserViewController::draggingSessionEnded(
+    LHFileSystemBrowserView *columns, const QPoint &screenPoint, Qt::DropAction operation)
+{
+    if (m_dragAndDropHandler)
+        m_dragAndDropHandler->draggingSessionEnded(columns, screenPoint, operation);
+}
