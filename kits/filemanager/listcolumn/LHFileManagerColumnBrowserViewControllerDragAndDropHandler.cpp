@@ -1,11 +1,100 @@
 #include "LHFileManagerColumnBrowserViewControllerDragAndDropHandler.h"
 
 #include "LHFileManagerColumnViewController.h"
+#include "LHFileSystemBrowser.h"
+#include "LHFileSystemBrowserCell.h"
+
+#include "filemanager/iconflow/LHIconViewDropRules.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/UrlExtras.h"
+#include "filemanager/operations/FileManagerUtilities.h"
+#include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHFileManagementUndoActionRename.h"
+#include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
+
+#include "imagebrowser/LHDraggingSession.h"
+
+#include "platform/files/Paths.h"
+#include "platform/runtime/MainQueue.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
+#include <algorithm>
+
+using ItemPtr = LHFileURLImageBrowserItemPtr;
+using ItemArray = LHFileURLImageBrowserItemArray;
+
+namespace {
+
+// Dropped on the desktop's trash. No Qt drag reports it; the branch stays for a platform that
+// does.
+constexpr platform::DragOperation DragOperationDelete = 32;
+
+QString plainPath(const QUrl &url)
+{
+    return QDir::cleanPath(platform::localPathWithoutTrailingSlashes(url));
+}
+
+QString parentPathOf(const QUrl &url)
+{
+    return QFileInfo(plainPath(url)).absolutePath();
+}
+
+bool isFolderNotPackage(const ItemPtr &item)
+{
+    return item && item->doesFileURLRepresentDirectoryButNotPackage();
+}
+
+// The folder an alias item leads to, when it is one that is not a package.
+QUrl aliasFolderOrEmpty(const ItemPtr &item)
+{
+    if (!item || !item->isAliasFile() || !item->isURLResolvedFromAliasFileDirectoryButNotPackage())
+        return {};
+    return item->URLByResolvingAliasFile();
+}
+
+bool containsItem(const ItemArray &items, const ItemPtr &item)
+{
+    return item && std::any_of(items.begin(), items.end(), [&](const ItemPtr &each) {
+               return each && (each == item || each->isEqual(*item));
+           });
+}
+
+// One of `items` lies directly in `folder`.
+bool anyLiesDirectlyIn(const ItemArray &items, const QUrl &folder)
+{
+    const QString path = plainPath(folder);
+    return std::any_of(items.begin(), items.end(), [&](const ItemPtr &item) {
+        return item && parentPathOf(item->fileURL()) == path;
+    });
+}
+
+QList<QUrl> urlsOfItems(const ItemArray &items)
+{
+    QList<QUrl> urls;
+    for (const ItemPtr &item : items) {
+        if (item)
+            urls.append(item->fileURL());
+    }
+    return urls;
+}
+
+platform::DragOperation answerOrNone(platform::DragOperation operation)
+{
+    return operation == platform::DragOperationCopy || operation == platform::DragOperationMove
+        ? operation
+        : platform::DragOperationNone;
+}
+
+} // namespace
 
 LHFileManagerColumnBrowserViewControllerDragAndDropHandler::
     LHFileManagerColumnBrowserViewControllerDragAndDropHandler(
         LHFileManagerColumnBrowserViewController *controller)
-    : m_controller(controller)
+    : LHBaseDirectoryDisplayViewControllerDragAndDropHandler(controller)
 { }
 
 LHFileManagerColumnBrowserViewControllerDragAndDropHandler::
@@ -14,58 +103,492 @@ LHFileManagerColumnBrowserViewControllerDragAndDropHandler::
 LHFileManagerColumnBrowserViewController *
 LHFileManagerColumnBrowserViewControllerDragAndDropHandler::columnBrowserViewController() const
 {
-    return m_controller;
+    return qobject_cast<LHFileManagerColumnBrowserViewController *>(directoryViewController());
 }
+
+LHFileSystemBrowserView *LHFileManagerColumnBrowserViewControllerDragAndDropHandler::browser() const
+{
+    LHFileManagerColumnBrowserViewController *controller = columnBrowserViewController();
+    return controller ? controller->browser() : nullptr;
+}
+
+QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLsFromPasteboard(
+    const QMimeData *pasteboard)
+{
+    QList<QUrl> urls;
+    if (!pasteboard || !pasteboard->hasUrls())
+        return urls;
+    for (const QUrl &url : pasteboard->urls()) {
+        if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
+            continue;
+        const QFileInfo file(plainPath(url));
+        if (file.exists() || file.isSymLink())
+            urls.append(QUrl::fromLocalFile(plainPath(url)));
+    }
+    return urls;
+}
+
+bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::isDragFromSelf(
+    const QDropEvent *info) const
+{
+    LHFileSystemBrowserView *columns = browser();
+    const auto *source = qobject_cast<const QWidget *>(dragSourceOfDraggingInfo(info));
+    return columns && source && (source == columns || columns->isAncestorOf(source));
+}
+
+template<typename Call>
+auto LHFileManagerColumnBrowserViewControllerDragAndDropHandler::withDraggingInfo(
+    LHFileSystemBrowserView *columns, const QMimeData *data, Call call)
+{
+    if (const QDropEvent *current = columns ? columns->currentDraggingInfo() : nullptr)
+        return call(current);
+    // Asked outside a drag event: the data alone, offering what any drag offers.
+    const QDropEvent made(QPointF(), Qt::CopyAction | Qt::MoveAction, data, Qt::NoButton,
+                          Qt::NoModifier);
+    return call(&made);
+}
+
+// ---- Drag source -------------------------------------------------------------------------------
 
 std::optional<bool>
 LHFileManagerColumnBrowserViewControllerDragAndDropHandler::writeRowsWithIndexes(
-    LHFileSystemBrowserView *, const platform::IndexSet &, qint64, QMimeData *)
+    LHFileSystemBrowserView *columns, const platform::IndexSet &rows, qint64 column,
+    QMimeData *pasteboard)
 {
-    return std::nullopt;
+    const ItemPtr parent = columns ? columns->parentForItemsInColumn(column) : nullptr;
+    const auto children = parent ? parent->children() : nullptr;
+    ItemArray items;
+    QList<QUrl> urls;
+    for (const qint64 row : rows) {
+        // The tree may have changed the folder before the column reloads: rows beyond it are none.
+        if (!children || row < 0 || row >= children->count())
+            continue;
+        const ItemPtr item = children->at(row);
+        items.append(item);
+        urls.append(item->fileURL());
+    }
+    if (pasteboard)
+        pasteboard->setUrls(urls);
+    _draggedColumnIndex = column;
+    _draggingRowIndexes = rows;
+    _parentColumnItemForCurrentDrag = parent;
+    _draggingRowItems = items;
+    return true;
+}
+
+std::optional<bool>
+LHFileManagerColumnBrowserViewControllerDragAndDropHandler::canDragRowsWithIndexes(
+    LHFileSystemBrowserView *columns, const platform::IndexSet &rows, qint64 column)
+{
+    if (!columns)
+        return false;
+    const bool hiddenRefused = isShowingHiddenItems() && !allowFileOperationsOnHiddenItems();
+    for (const qint64 row : rows) {
+        const ItemPtr item = columns->itemAtRow(row, column);
+        if (!item)
+            continue;
+        if (item->isFileURLCurrentlyBeingCopied() || (hiddenRefused && item->isHiddenFile()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QImage>
+LHFileManagerColumnBrowserViewControllerDragAndDropHandler::draggingImageForRowsWithIndexes(
+    LHFileSystemBrowserView *columns, const platform::IndexSet &rows, qint64 column, QPoint *offset)
+{
+    if (!columns)
+        return std::nullopt;
+    return columns->draggingImageForRowsWithIndexes(rows, column, offset);
 }
 
 std::optional<Qt::DropActions>
 LHFileManagerColumnBrowserViewControllerDragAndDropHandler::sourceOperationMaskForDraggingContext(
-    LHFileSystemBrowserView *, Qt::DropActions)
+    LHFileSystemBrowserView *, Qt::DropActions proposed)
 {
-    return std::nullopt;
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return tree && tree->isRootURLWritable() ? proposed : Qt::DropActions(Qt::CopyAction);
 }
 
 std::optional<bool>
 LHFileManagerColumnBrowserViewControllerDragAndDropHandler::ignoreModifierKeysForDraggingSession(
     LHFileSystemBrowserView *)
 {
-    return std::nullopt;
-}
-
-std::optional<bool>
-LHFileManagerColumnBrowserViewControllerDragAndDropHandler::canDragRowsWithIndexes(
-    LHFileSystemBrowserView *, const platform::IndexSet &, qint64)
-{
-    return std::nullopt;
-}
-
-std::optional<QImage>
-LHFileManagerColumnBrowserViewControllerDragAndDropHandler::draggingImageForRowsWithIndexes(
-    LHFileSystemBrowserView *, const platform::IndexSet &, qint64, QPoint *)
-{
-    return std::nullopt;
-}
-
-std::optional<Qt::DropAction>
-LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDrop(LHFileSystemBrowserView *,
-                                                                         const QMimeData *,
-                                                                         qint64 *, qint64 *, int *)
-{
-    return std::nullopt;
-}
-
-std::optional<bool> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(
-    LHFileSystemBrowserView *, const QMimeData *, qint64, qint64, int)
-{
-    return std::nullopt;
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return !(tree && tree->isRootURLWritable());
 }
 
 void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::draggingSessionEnded(
-    LHFileSystemBrowserView *, const QPoint &, Qt::DropAction)
-{ }
+    LHFileSystemBrowserView *, const QPoint &, Qt::DropAction operation)
+{
+    if (platform::dragOperationForDropAction(operation) == DragOperationDelete &&
+        !_draggingRowItems.isEmpty()) {
+        if (LHFileManagerColumnBrowserViewController *controller = columnBrowserViewController())
+            controller->moveItemsToTheTrash(_draggingRowItems);
+    }
+    _parentColumnItemForCurrentDrag.reset();
+    _draggingRowItems.clear();
+    _draggingRowIndexes = platform::IndexSet();
+}
+
+// ---- Validation --------------------------------------------------------------------------------
+
+std::optional<Qt::DropAction>
+LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDrop(
+    LHFileSystemBrowserView *columns, const QMimeData *data, qint64 *row, qint64 *column,
+    int *dropOperation)
+{
+    return withDraggingInfo(columns, data, [&](const QDropEvent *info) {
+        return platform::dropActionForDragOperation(validateDrop(info, row, column, dropOperation));
+    });
+}
+
+platform::DragOperation LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDrop(
+    const QDropEvent *info, qint64 *row, qint64 *column, int *dropOperation)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    LHFileSystemBrowserView *columns = browser();
+    if (!info || !tree || !tree->isRootURLWritable() || !columns || !columns->isEnabled())
+        return platform::DragOperationNone;
+    return isDragFromSelf(info)
+        ? validateDropWhenSelfIsDraggingSource(info, row, column, dropOperation)
+        : validateDropFromOutsideSource(info, row, column, dropOperation);
+}
+
+platform::DragOperation
+LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDropFromOutsideSource(
+    const QDropEvent *info, qint64 *row, qint64 *column, int *dropOperation)
+{
+    LHFileSystemBrowserView *columns = browser();
+    const QMimeData *pasteboard = info->mimeData();
+    const bool isFileDrag = isBestPasteboardTypeFromDraggingPasteboardFileURL(pasteboard);
+    const QList<QUrl> dropped = fileURLsFromPasteboard(pasteboard);
+    if (isFileDrag && dropped.isEmpty())
+        return platform::DragOperationNone;
+    if (*column == -1 || !columns)
+        return platform::DragOperationNone;
+    const ItemPtr parent = columns->parentForItemsInColumn(*column);
+    if (!parent)
+        return platform::DragOperationNone;
+    ItemPtr target = parent;
+    if (*row >= 0 && !(!parent->isChildrenCacheInstantiated() && *row == 0)) {
+        const auto children = parent->children();
+        if (children && *row < children->count())
+            target = children->at(*row);
+    }
+    QUrl destination;
+    if (isFolderNotPackage(target)) {
+        destination = target->fileURL();
+    } else if (const QUrl alias = aliasFolderOrEmpty(target); !alias.isEmpty()) {
+        destination = alias;
+    } else {
+        // A file row: the drop goes into the folder the column lists.
+        *row = -1;
+        *dropOperation = LHFileSystemBrowserView::DropOn;
+        destination = parent->fileURL();
+    }
+    // Nothing may go into itself, whether copied or moved, whoever dragged it.
+    if (isFileDrag && lhfm_isDestinationInsideDraggedItems(destination, dropped))
+        return platform::DragOperationNone;
+    giveDraggedItemsRowLikeImages(info, *column);
+    return answerOrNone(dragOperationForCurrentState(info));
+}
+
+platform::DragOperation
+LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDropWhenSelfIsDraggingSource(
+    const QDropEvent *info, qint64 *row, qint64 *column, int *dropOperation)
+{
+    LHFileSystemBrowserView *columns = browser();
+    const qint64 col = *column;
+    const qint64 proposedRow = *row;
+    if (col == -1 || !columns)
+        return platform::DragOperationNone;
+    const ItemPtr parent = columns->parentForItemsInColumn(col);
+    if (!parent)
+        return platform::DragOperationNone;
+    const bool sameColumn = _parentColumnItemForCurrentDrag &&
+        (_parentColumnItemForCurrentDrag == parent ||
+         _parentColumnItemForCurrentDrag->isEqual(*parent));
+    const platform::DragOperation operation = dragOperationForCurrentState(info);
+    const bool copying = operation == platform::DragOperationCopy;
+    const auto children = parent->children();
+    ItemPtr target = parent;
+    if (proposedRow >= 0 && children && proposedRow < children->count())
+        target = children->at(proposedRow);
+
+    QUrl destination;
+    if (const QUrl alias = aliasFolderOrEmpty(target); !alias.isEmpty()) {
+        destination = alias;
+    } else if (isFolderNotPackage(target)) {
+        destination = target->fileURL();
+    } else {
+        target = parent;
+        *row = -1;
+        if (copying)
+            *dropOperation = LHFileSystemBrowserView::DropAbove;
+        else if (sameColumn)
+            return platform::DragOperationNone;
+        destination = parent->fileURL();
+    }
+    if (destination.isEmpty())
+        return platform::DragOperationNone;
+
+    const QList<QUrl> dragged = urlsOfItems(_draggingRowItems);
+    // A copy or move into one of the dragged folders would go into itself.
+    const auto settle = [&](platform::DragOperation answer) {
+        if (answer != platform::DragOperationNone &&
+            lhfm_isDestinationInsideDraggedItems(destination, dragged))
+            return platform::DragOperationNone;
+        return answerOrNone(answer);
+    };
+
+    if (sameColumn) {
+        if (proposedRow >= 0 && _draggingRowIndexes.containsIndex(proposedRow)) {
+            if (!copying)
+                return platform::DragOperationNone;
+            // A duplicate into their own folder.
+            *row = -1;
+            destination = parent->fileURL();
+            return settle(platform::DragOperationCopy);
+        }
+        if (containsItem(_draggingRowItems, target) ||
+            anyLiesDirectlyIn(_draggingRowItems, destination))
+            return copying ? settle(platform::DragOperationCopy) : platform::DragOperationNone;
+        // No manual order in columns: nothing goes between rows.
+        if (*dropOperation == LHFileSystemBrowserView::DropAbove)
+            return platform::DragOperationNone;
+        if (*row != -1 && children && *row == children->count() - 1) {
+            const QPoint location = info->position().toPoint();
+            if (!columns->frameOfRow(*row, col).contains(location))
+                return platform::DragOperationNone;
+        }
+        return settle(operation);
+    }
+
+    if (col > _draggedColumnIndex) {
+        // This column shows the inside of the dragged selection.
+        for (const ItemPtr &item : std::as_const(_draggingRowItems)) {
+            if (item && target && (item->isEqual(*target) || item->isItemDescendant(*target)))
+                return platform::DragOperationNone;
+        }
+    } else if (anyLiesDirectlyIn(_draggingRowItems, destination)) {
+        return platform::DragOperationNone;
+    }
+    return settle(operation);
+}
+
+QList<QImage>
+LHFileManagerColumnBrowserViewControllerDragAndDropHandler::giveDraggedItemsRowLikeImages(
+    const QDropEvent *info, qint64 column)
+{
+    QList<QImage> images;
+    LHFileSystemBrowserView *columns = browser();
+    // Only a drag of this process can be given new images; another program draws its own.
+    LHDraggingSession *session =
+        info ? LHDraggingSession::sessionForMimeData(info->mimeData()) : nullptr;
+    if (!session)
+        return images;
+    const int width = columns ? columns->frameOfColumn(column).width() : 0;
+    const QSize size(width, DraggedRowHeight);
+    const bool fileDrag = isBestPasteboardTypeFromDraggingPasteboardFileURL(info->mimeData());
+    const QString best = bestPasteboardTypeFromDraggingPasteboard(info->mimeData());
+    for (const std::shared_ptr<LHDraggingItem> &item : session->draggingItems()) {
+        const LHPasteboardWriter writer = item->item();
+        if (fileDrag != writer.url.isLocalFile())
+            continue;
+        QImage image;
+        if (writer.url.isLocalFile())
+            image = BaseFileSystemBrowserCell::createDragImageRepresentationForFileURL(writer.url,
+                                                                                       size);
+        else if (!best.isEmpty())
+            image = BaseFileSystemBrowserCell::createDragImageRepresentationForFileType(best, size);
+        item->setDraggingFrame(QRectF(0, 0, width, DraggedRowHeight));
+        LHDraggingImageComponent component;
+        component.key = QString::fromLatin1(LHDraggingImageComponentIconKey);
+        if (image.isNull()) {
+            image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
+        component.frame = QRectF(0, 0, image.width(), image.height());
+        component.contents = image;
+        item->setImageComponentsProvider([component] { return QList {component}; });
+        images.append(image);
+    }
+    session->draggingImageComponentsDidChange();
+    return images;
+}
+
+// ---- Acceptance --------------------------------------------------------------------------------
+
+std::optional<bool> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(
+    LHFileSystemBrowserView *columns, const QMimeData *data, qint64 row, qint64 column,
+    int dropOperation)
+{
+    return withDraggingInfo(columns, data, [&](const QDropEvent *info) {
+        return acceptDrop(info, row, column, dropOperation);
+    });
+}
+
+bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(const QDropEvent *info,
+                                                                            qint64 row,
+                                                                            qint64 column,
+                                                                            int dropOperation)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    LHFileSystemBrowserView *columns = browser();
+    if (isInViewOnlyMode() || !tree || !info || !columns)
+        return false;
+    const bool fromSelf = isDragFromSelf(info);
+    const ItemPtr dragParent = fromSelf ? _parentColumnItemForCurrentDrag : nullptr;
+    const platform::DragOperation operation = dragOperationForCurrentState(info);
+    const ItemPtr parent = columns->parentForItemsInColumn(column);
+    if (!parent)
+        return false;
+    ItemPtr target = parent;
+    if (row >= 0 && dropOperation != LHFileSystemBrowserView::DropAbove) {
+        const auto children = parent->children();
+        if (children && row < children->count())
+            target = children->at(row);
+    }
+    QUrl destination = target->fileURL();
+    const QMimeData *pasteboard = info->mimeData();
+    if (!isBestPasteboardTypeFromDraggingPasteboardFileURL(pasteboard))
+        return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(pasteboard,
+                                                                             destination);
+    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard);
+    if (urls.isEmpty())
+        return false;
+    if (!isFolderNotPackage(target) && target->isAliasFile()) {
+        destination = aliasFolderOrEmpty(target);
+        if (destination.isEmpty())
+            return false;
+    }
+    // Nothing may go into itself: a copy of a folder into its own subfolder never ends.
+    if (lhfm_isDestinationInsideDraggedItems(destination, urls)) {
+        _draggingRowIndexes = platform::IndexSet();
+        return false;
+    }
+
+    if (operation == platform::DragOperationCopy) {
+        LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+            ->beginToCopyItemsAtURLs(urls, destination, fileManagementUndoManager(),
+                                     filemanagerViewControllerContextToken());
+        _draggingRowIndexes = platform::IndexSet();
+        return true;
+    }
+    if (operation != platform::DragOperationMove)
+        return false;
+    if (tree->doesRootRecommendBackgroundQueueForFileOperations()) {
+        // The dropped URLs are local file paths already (see fileURLsFromPasteboard).
+        LHMovesFilesInBackgroundProgressWindowController::sharedMovesFilesProgressWindowController()
+            ->moveFilesAtURLsToDirectory(urls, destination, fileManagementUndoManager(),
+                                         filemanagerViewControllerContextToken());
+        _draggingRowIndexes = platform::IndexSet();
+        return true;
+    }
+    // At once: the whole drop is refused when any item is already there or would go into itself.
+    const QList<QUrl> validated =
+        LHMovesFilesInBackgroundProgressWindowController::gatherValidatedDropURLsForDropInDirectory(
+            destination, urls);
+    if (validated.size() < urls.size()) {
+        _draggingRowIndexes = platform::IndexSet();
+        return false;
+    }
+    moveItemsAtOnce(urls, destination, target, dragParent, fromSelf);
+    return true;
+}
+
+void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce(
+    const QList<QUrl> &urls, const QUrl &destination, const ItemPtr &target,
+    const ItemPtr &dragParent, bool fromSelf)
+{
+    const LHDirectoryTree::Ptr tree = fileTree();
+    QList<QUrl> ownSources;
+    ItemArray ownItems;
+    QList<QUrl> otherSources;
+    QList<QUrl> newURLs;
+    ItemArray newItems;
+    LHFileManagementUndoActionRenameList undo;
+    bool moved = false;
+    // The drag parent's children are looked up by URL through their hash, once per item.
+    const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
+    const QString folder = plainPath(destination);
+
+    // Never replaces: a clash comes back as an error for the move prompts.
+    moveItemsAtURLsToDirectory(
+        urls, destination, [&](const QUrl &source, const platform::Error &error) {
+            const QString name = QFileInfo(plainPath(source)).fileName();
+            QUrl arrived = QUrl::fromLocalFile(QDir(folder).filePath(name));
+            if (error) {
+                // Only an item that went in by replacing the same-named one counts.
+                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                    return;
+                otherSources.append(source);
+                undo.append(
+                    LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
+                return;
+            }
+            moved = true;
+            if (fromSelf) {
+                if (parentChildren) {
+                    if (const ItemPtr item = parentChildren->itemForURL(source))
+                        ownItems.append(item);
+                }
+                ownSources.append(source);
+            } else {
+                otherSources.append(source);
+            }
+            if (isFileDirectory(arrived))
+                arrived = URLByAppendingTrailingSlash(arrived);
+            newURLs.append(arrived);
+            newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+            undo.append(
+                LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
+        });
+
+    if (moved)
+        moveFileSound().play();
+
+    const LHSFSEventSenderKeyPtr treeKey = tree ? tree->simEventUniqueKey() : nullptr;
+    const auto keyOf = [&treeKey](const ItemPtr &item) -> LHSFSEventSenderKeyPtr {
+        if (item) {
+            if (const auto key = item->simEventUniqueKeyOrNil())
+                return key;
+        }
+        return treeKey;
+    };
+    // The tree updates itself below: events it sent are ignored by it; others hear of every move.
+    const LHSimulatedEventGroups removedOwn = ownSources.isEmpty()
+        ? LHSimulatedEventGroups {}
+        : mappedAddOrRemoveEventsWithNotificationTokensForURLs(ownSources, keyOf(dragParent));
+    const LHSimulatedEventGroups removedOther = otherSources.isEmpty()
+        ? LHSimulatedEventGroups {}
+        : mappedAddOrRemoveEventsWithNotificationTokensForURLs(otherSources, nullptr);
+    const LHSimulatedEventGroups created = newURLs.isEmpty()
+        ? LHSimulatedEventGroups {}
+        : mappedAddOrRemoveEventsWithNotificationTokensForURLs(newURLs, keyOf(target));
+    platform::mainQueue().async([removedOwn, removedOther, created] {
+        auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+        for (const auto &[token, group] : removedOwn)
+            centre.simulateEventForRemovedFileURLsArray(group, token);
+        for (const auto &[token, group] : removedOther)
+            centre.simulateEventForRemovedFileURLsArray(group, token);
+        for (const auto &[token, group] : created)
+            centre.simulateEventForCreatedFileURLsArray(group, token);
+    });
+
+    if (tree) {
+        if (fromSelf && dragParent && !ownItems.isEmpty())
+            tree->removeItemsAsChildrenInColumnItem(ownItems, dragParent);
+        if (!newItems.isEmpty())
+            tree->addItemsAsChildrenInColumnItem(newItems, target);
+    }
+    _draggingRowIndexes = platform::IndexSet();
+
+    if (LHFileManagementUndoManager *manager = fileManagementUndoManager();
+        manager && !undo.isEmpty())
+        LHMovesFilesInBackgroundProgressWindowController::sharedMovesFilesProgressWindowController()
+            ->registerUndoMoveFilesGroupAction(
+                std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(undo, undo, true),
+                manager, filemanagerViewControllerContextToken());
+}

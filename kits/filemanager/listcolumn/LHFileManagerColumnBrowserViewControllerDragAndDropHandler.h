@@ -1,33 +1,44 @@
-// The column browser's drag source and drop target: what its rows write to a drag, which
-// operations a drag offers, and where and how a drop lands. The column view's controller passes
-// every drag question of the browser here unchanged. Main thread.
+// The column browser's drag source and drop target: which rows may leave, what a drag offers,
+// where a hovering drag lands (on a folder row, or into the folder a column lists) and how the
+// drop is carried out: a copy through the copy window, a move through the move window when the
+// folder lies off the start-up volume, else a move at once that updates both columns and makes
+// one undo step. The column view's controller passes every drag question of the browser here
+// unchanged. Main thread.
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "filemanager/display/LHBaseDirectoryDisplayViewControllerDragAndDropHandler.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 
 #include "platform/runtime/IndexSet.h"
 
 #include <QImage>
-#include <QPointer>
+#include <QList>
+#include <QUrl>
 
 #include <optional>
 
 class LHFileManagerColumnBrowserViewController;
 class LHFileSystemBrowserView;
+class QDropEvent;
 class QMimeData;
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerColumnBrowserViewControllerDragAndDropHandler
+    : public LHBaseDirectoryDisplayViewControllerDragAndDropHandler
 {
 public:
+    // The height of the row-like images of files dragged over a column.
+    static constexpr int DraggedRowHeight = 17;
+
     explicit LHFileManagerColumnBrowserViewControllerDragAndDropHandler(
         LHFileManagerColumnBrowserViewController *controller);
-    virtual ~LHFileManagerColumnBrowserViewControllerDragAndDropHandler();
+    ~LHFileManagerColumnBrowserViewControllerDragAndDropHandler() override;
 
     LHFileManagerColumnBrowserViewController *columnBrowserViewController() const;
+    LHFileSystemBrowserView *browser() const;
 
-    // The browser's drag questions; nullopt leaves the browser's own answer.
+    // ---- the browser's drag questions; the drag event is the browser's current one ----
     virtual std::optional<bool> writeRowsWithIndexes(LHFileSystemBrowserView *browser,
                                                      const platform::IndexSet &rows, qint64 column,
                                                      QMimeData *pasteboard);
@@ -50,6 +61,46 @@ public:
     virtual void draggingSessionEnded(LHFileSystemBrowserView *browser, const QPoint &screenPoint,
                                       Qt::DropAction operation);
 
+    // ---- the same with the drag event given (its position in the browser's coordinates) ----
+    // The operation for a hovering drag; may move the drop onto the column (row -1) or above.
+    platform::DragOperation validateDrop(const QDropEvent *info, qint64 *row, qint64 *column,
+                                         int *dropOperation);
+    platform::DragOperation validateDropFromOutsideSource(const QDropEvent *info, qint64 *row,
+                                                          qint64 *column, int *dropOperation);
+    platform::DragOperation validateDropWhenSelfIsDraggingSource(const QDropEvent *info,
+                                                                 qint64 *row, qint64 *column,
+                                                                 int *dropOperation);
+    bool acceptDrop(const QDropEvent *info, qint64 row, qint64 column, int dropOperation);
+
+    // The row-like images (as wide as the column, one row high) given to the items of a drag of
+    // this process hovering over `column`; answers the images made.
+    QList<QImage> giveDraggedItemsRowLikeImages(const QDropEvent *info, qint64 column);
+
+    // The current drag out of this browser.
+    qint64 draggedColumnIndex() const { return _draggedColumnIndex; }
+    platform::IndexSet draggingRowIndexes() const { return _draggingRowIndexes; }
+    LHFileURLImageBrowserItemPtr parentColumnItemForCurrentDrag() const
+    {
+        return _parentColumnItemForCurrentDrag;
+    }
+    LHFileURLImageBrowserItemArray draggingRowItems() const { return _draggingRowItems; }
+
+protected:
+    // True when the drag began in this browser.
+    bool isDragFromSelf(const QDropEvent *info) const;
+
 private:
-    QPointer<LHFileManagerColumnBrowserViewController> m_controller;
+    // The dropped file URLs: local files that exist, in their order.
+    static QList<QUrl> fileURLsFromPasteboard(const QMimeData *pasteboard);
+    // The event to decide with: the browser's current one, else one made from the data alone.
+    template<typename Call>
+    auto withDraggingInfo(LHFileSystemBrowserView *browser, const QMimeData *data, Call call);
+    void moveItemsAtOnce(const QList<QUrl> &urls, const QUrl &destination,
+                         const LHFileURLImageBrowserItemPtr &target,
+                         const LHFileURLImageBrowserItemPtr &dragParent, bool fromSelf);
+
+    qint64 _draggedColumnIndex = -1;
+    platform::IndexSet _draggingRowIndexes;
+    LHFileURLImageBrowserItemPtr _parentColumnItemForCurrentDrag;
+    LHFileURLImageBrowserItemArray _draggingRowItems;
 };

@@ -404,15 +404,8 @@ void LHFileSystemBrowserCellDelegate::updateEditorGeometry(QWidget *editor,
 
 void LHFileSystemBrowserColumnList::validate(QDragMoveEvent *event)
 {
-    const auto delegate = m_browser->delegate();
-    const QModelIndex index = indexAt(event->position().toPoint());
-    qint64 row = index.isValid() ? index.row() : -1;
-    qint64 column = m_browser->indexOfColumn(m_column);
-    int operation = 0;
-    const Qt::DropAction action = delegate
-        ? delegate->validateDrop(m_browser, event->mimeData(), &row, &column, &operation)
-              .value_or(Qt::IgnoreAction)
-        : Qt::IgnoreAction;
+    const Qt::DropAction action =
+        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), false);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -423,17 +416,14 @@ void LHFileSystemBrowserColumnList::validate(QDragMoveEvent *event)
 
 void LHFileSystemBrowserColumnList::dropEvent(QDropEvent *event)
 {
-    const auto delegate = m_browser->delegate();
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const bool accepted = delegate &&
-        delegate
-            ->acceptDrop(m_browser, event->mimeData(), index.isValid() ? index.row() : -1,
-                         m_browser->indexOfColumn(m_column), 0)
-            .value_or(false);
-    if (accepted)
-        event->acceptProposedAction();
-    else
+    const Qt::DropAction action =
+        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), true);
+    if (action == Qt::IgnoreAction) {
         event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
 }
 
 void LHFileSystemBrowserColumnGrip::mousePressEvent(QMouseEvent *event)
@@ -1293,6 +1283,39 @@ void LHFileSystemBrowserView::startDragFromColumn(LHFileSystemBrowserColumn *col
     const Qt::DropAction result = drag->exec(mask);
     if (const auto stillThere = this->delegate())
         stillThere->draggingSessionEnded(this, QCursor::pos(), result);
+}
+
+Qt::DropAction LHFileSystemBrowserView::dragOverColumn(LHFileSystemBrowserColumn *columnWidget,
+                                                       const QDropEvent *event, const QPoint &point,
+                                                       bool drop)
+{
+    const auto delegate = this->delegate();
+    if (!delegate || !columnWidget->list)
+        return Qt::IgnoreAction;
+    // On a row, or above it when the pointer is near its top edge; below the rows, the column.
+    const QModelIndex index = columnWidget->list->indexAt(point);
+    qint64 row = index.isValid() ? index.row() : -1;
+    int operation = DropOn;
+    if (index.isValid()) {
+        const QRect rect = columnWidget->list->visualRect(index);
+        if (point.y() < rect.top() + std::max(2, rect.height() / 4))
+            operation = DropAbove;
+    }
+    qint64 column = indexOfColumn(columnWidget);
+    const QPoint here = columnWidget->list->viewport()->mapTo(this, point);
+    QDropEvent info(QPointF(here), event->possibleActions(), event->mimeData(), event->buttons(),
+                    event->modifiers(), drop ? QEvent::Drop : QEvent::DragMove);
+    const QDropEvent *previous = m_currentDraggingInfo;
+    m_currentDraggingInfo = &info;
+    // A drop lands where the last validation put it, as a hovering drag showed.
+    Qt::DropAction action =
+        delegate->validateDrop(this, event->mimeData(), &row, &column, &operation)
+            .value_or(Qt::IgnoreAction);
+    if (drop && action != Qt::IgnoreAction &&
+        !delegate->acceptDrop(this, event->mimeData(), row, column, operation).value_or(false))
+        action = Qt::IgnoreAction;
+    m_currentDraggingInfo = previous;
+    return action;
 }
 
 LHFileSystemBrowserCell *LHFileSystemBrowserView::loadedCellAtRow(qint64 row, qint64 column) const

@@ -28,6 +28,7 @@
 class QHBoxLayout;
 class QKeyEvent;
 class QLineEdit;
+class QDropEvent;
 class QMenu;
 class QScrollArea;
 class LHFileSystemBrowserColumn;
@@ -94,6 +95,11 @@ public:
     QString expansionToolTipForRow(qint64 row, qint64 column);
     QImage draggingImageForRowsWithIndexes(const platform::IndexSet &rows, qint64 column,
                                            QPoint *offset) const;
+    // Drop positions: on a row, or above it (between it and the row before).
+    enum DropOperation : int { DropOn = 0, DropAbove = 1 };
+    // The drag event the delegate is being asked about, its position in this browser's
+    // coordinates; null outside the delegate's drop calls.
+    const QDropEvent *currentDraggingInfo() const { return m_currentDraggingInfo; }
 
     // The target-action pair of the platform browser: a click on a row and a double click.
     void setAction(std::function<void()> action) { m_action = std::move(action); }
@@ -148,6 +154,10 @@ public:
     void startDragFromColumn(LHFileSystemBrowserColumn *column);
     qint64 indexOfColumn(const LHFileSystemBrowserColumn *column) const;
     void columnResizedByUser(LHFileSystemBrowserColumn *column, qreal width);
+    // Asks the delegate about a drag over `column` at `point` (the column list's viewport), and
+    // on a drop carries it out with the position the delegate settled on; the drag's answer.
+    Qt::DropAction dragOverColumn(LHFileSystemBrowserColumn *column, const QDropEvent *event,
+                                  const QPoint &point, bool drop);
 
 private:
     LHFileSystemBrowserColumn *addColumn(const LHFileURLImageBrowserItemPtr &parent);
@@ -180,4 +190,5 @@ private:
     QPointer<LHFileSystemBrowserColumn> m_editorColumn;
     qint64 m_editorRow = -1;
     bool m_editorCommitted = false;
+    const QDropEvent *m_currentDraggingInfo = nullptr;
 };
