@@ -136,6 +136,11 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::isDragFromSelf(
     return columns && source && (source == columns || columns->isAncestorOf(source));
 }
 
+void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::playMoveFileSound()
+{
+    moveFileSound().play();
+}
+
 template<typename Call>
 auto LHFileManagerColumnBrowserViewControllerDragAndDropHandler::withDraggingInfo(
     LHFileSystemBrowserView *columns, const QMimeData *data, Call call)
@@ -547,7 +552,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         });
 
     if (moved)
-        moveFileSound().play();
+        playMoveFileSound();
 
     const LHSFSEventSenderKeyPtr treeKey = tree ? tree->simEventUniqueKey() : nullptr;
     const auto keyOf = [&treeKey](const ItemPtr &item) -> LHSFSEventSenderKeyPtr {

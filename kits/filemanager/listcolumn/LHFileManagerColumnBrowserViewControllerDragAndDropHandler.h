@@ -88,6 +88,8 @@ public:
 protected:
     // True when the drag began in this browser.
     bool isDragFromSelf(const QDropEvent *info) const;
+    // After a move at once that moved anything.
+    virtual void playMoveFileSound();
 
 private:
     // The dropped file URLs: local files that exist, in their order.
