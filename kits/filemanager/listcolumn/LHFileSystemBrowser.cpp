@@ -296,6 +296,18 @@ public:
     QPointer<QWidget> previewWidget;
     QHash<qint64, std::shared_ptr<LHFileSystemBrowserCell>> cells;
 
+protected:
+    // The preview slot has no rows: a right click there is one on the column's empty space.
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (!previewWidget || !m_browser->menu()) {
+            QWidget::contextMenuEvent(event);
+            return;
+        }
+        m_browser->columnClicked(this, -1);
+        m_browser->menu()->popup(event->globalPos());
+    }
+
 private:
     LHFileSystemBrowserView *m_browser;
 };
