@@ -5,6 +5,8 @@
 
 #include "filemanager/display/LHFileMenu.h"
 #include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
+#include "filemanager/model/LHDirectoryWatcherChange.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 
 #include "platform/desktop/Alert.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -85,6 +88,9 @@ private Q_SLOTS:
     void newFolderWithTheRootChangedMeanwhile();
     void aFolderThatCannotBeMadeBeepsAndShowsTheError();
     void aDocumentLandsOpensAndIsSelectedInItsColumn();
+    void aDocumentFromTheMenuGoesToTheColumnUnderThePointer();
+    void documentsAreAnnouncedAsFoldersOnlyForRTFD_data();
+    void documentsAreAnnouncedAsFoldersOnlyForRTFD();
     void duplicatesAreSeparateCopiesSelectedTogether();
     void movedFilesAreSelectedUpToALimit_data();
     void movedFilesAreSelectedUpToALimit();
@@ -309,6 +315,74 @@ void TestLHFileManagerColumnViewControllerActions::aDocumentLandsOpensAndIsSelec
              pane.path(QStringLiteral("root/A/B")));
     QVERIFY(QFileInfo::exists(made->fileURL().toLocalFile()));
     QCOMPARE(pane.selectedNames(2), QStringList {made->fileTitle()});
+}
+
+void TestLHFileManagerColumnViewControllerActions::
+    aDocumentFromTheMenuGoesToTheColumnUnderThePointer()
+{
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("A")));
+    QVERIFY(pane.select(QStringLiteral("B"), 1));
+    // Column 0 is selected further than column 2: the pointer decides, not the selection.
+    QCursor::setPos(pane.browser()->mapToGlobal(pane.browser()->frameOfColumn(2).center()));
+    LHFileMenu *menu = pane.controller->rightClickMenu();
+    menu->menuWillOpen();
+    menu->menuDidClose();
+    // The document types hang in a submenu of the file menu.
+    auto *documents = new QMenu(menu);
+    QAction *text = documents->addAction(QStringLiteral("Text Document"));
+
+    pane.controller->createNewTXTDocument(text);
+    QVERIFY(fixtures::waitUntil([&] { return pane.recorder.opened.size() == 1; }));
+    const ItemPtr made = pane.recorder.opened.first().first();
+    QCOMPARE(QFileInfo(made->fileURL().toLocalFile()).absolutePath(),
+             pane.path(QStringLiteral("root/A/B")));
+    QCOMPARE(pane.selectedNames(2), QStringList {made->fileTitle()});
+}
+
+void TestLHFileManagerColumnViewControllerActions::documentsAreAnnouncedAsFoldersOnlyForRTFD_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("rtfd") << "rtfd" << true;
+    QTest::newRow("txt") << "txt" << false;
+}
+
+void TestLHFileManagerColumnViewControllerActions::documentsAreAnnouncedAsFoldersOnlyForRTFD()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, folder);
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("A")));
+    QList<std::pair<QString, bool>> announced;
+    QObject owner;
+    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().addObserver(
+        [&](const platform::Notification &notification) {
+            for (const auto &change :
+                 LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
+                     notification))
+                announced.append(
+                    {QFileInfo(platform::localPathWithoutTrailingSlashes(change->URL())).fileName(),
+                     change->isItemDirectory()});
+        },
+        &owner);
+
+    pane.controller->createNewTextDocumentOfTypeAndOpenIt(type, 1);
+    QVERIFY(fixtures::waitUntil([&] { return !pane.recorder.opened.isEmpty(); }));
+    const QString name = QFileInfo(platform::localPathWithoutTrailingSlashes(
+                                       pane.recorder.opened.first().first()->fileURL()))
+                             .fileName();
+    QVERIFY(fixtures::waitUntil([&] {
+        return std::any_of(announced.begin(), announced.end(),
+                           [&](const auto &entry) { return entry.first == name; });
+    }));
+    for (const auto &[announcedName, isFolder] : std::as_const(announced))
+        if (announcedName == name)
+            QCOMPARE(isFolder, folder);
 }
 
 void TestLHFileManagerColumnViewControllerActions::duplicatesAreSeparateCopiesSelectedTogether()
