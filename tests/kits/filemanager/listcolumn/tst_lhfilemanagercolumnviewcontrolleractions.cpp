@@ -92,6 +92,8 @@ private Q_SLOTS:
     void documentsAreAnnouncedAsFoldersOnlyForRTFD_data();
     void documentsAreAnnouncedAsFoldersOnlyForRTFD();
     void duplicatesAreSeparateCopiesSelectedTogether();
+    void aliases_data();
+    void aliases();
     void movedFilesAreSelectedUpToALimit_data();
     void movedFilesAreSelectedUpToALimit();
     void aResultWhileAMenuIsOpenSelectsNothing();
@@ -407,6 +409,46 @@ void TestLHFileManagerColumnViewControllerActions::duplicatesAreSeparateCopiesSe
     for (const QString &name : pane.selectedNames(1))
         QVERIFY2(name.contains(QStringLiteral("copy")), qPrintable(name));
     QCOMPARE(QDir(pane.path(QStringLiteral("root/A"))).count(), 2u + 6u);
+}
+
+void TestLHFileManagerColumnViewControllerActions::aliases_data()
+{
+    QTest::addColumn<bool>("itemGone");
+    QTest::newRow("made beside the items, selected together") << false;
+    QTest::newRow("items gone: a beep and the error") << true;
+}
+
+void TestLHFileManagerColumnViewControllerActions::aliases()
+{
+    QFETCH(bool, itemGone);
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("A")));
+    platform::IndexSet rows;
+    rows.addIndex(pane.rowOf(QStringLiteral("a1.txt"), 1));
+    rows.addIndex(pane.rowOf(QStringLiteral("a2.txt"), 1));
+    pane.browser()->selectRowIndexes(rows, 1);
+    if (itemGone) {
+        QVERIFY(QFile::remove(pane.path(QStringLiteral("root/A/a1.txt"))));
+        QVERIFY(QFile::remove(pane.path(QStringLiteral("root/A/a2.txt"))));
+    }
+
+    pane.controller->makeAliasFilesForSelectedItems(nullptr);
+    if (itemGone) {
+        QVERIFY(fixtures::waitUntil([&] { return m_beeps == 1; }));
+        QTRY_COMPARE(m_alerts.size(), 1);
+        return;
+    }
+    const auto selectedAliases = [&] {
+        qsizetype aliases = 0;
+        for (const QString &name : pane.selectedNames(1))
+            aliases += QFileInfo(pane.path(QStringLiteral("root/A/") + name)).isSymLink();
+        return aliases;
+    };
+    QVERIFY(fixtures::waitUntil([&] { return selectedAliases() == 2; }));
+    QCOMPARE(pane.selectedNames(1).size(), 2);
+    QCOMPARE(m_beeps, 0);
 }
 
 void TestLHFileManagerColumnViewControllerActions::movedFilesAreSelectedUpToALimit_data()
