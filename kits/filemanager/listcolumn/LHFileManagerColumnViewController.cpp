@@ -684,8 +684,7 @@ void LHFileManagerColumnBrowserViewController::applyDarkMode(bool dark)
     LHFileSystemBrowserView *columns = browser();
     if (!container || !columns)
         return;
-    if (m_previewViewController)
-        m_previewViewController->setDarkModeEnabled(dark);
+    // The preview pane takes its label backgrounds from the palette set here, so it comes last.
     if (!dark) {
         container->setProperty("appearance", QVariant());
         container->setPalette(QApplication::palette());
@@ -696,6 +695,8 @@ void LHFileManagerColumnBrowserViewController::applyDarkMode(bool dark)
             m_coverBorderDarkModeBottomView->hide();
         if (m_coverBorderDarkModeTopView)
             m_coverBorderDarkModeTopView->hide();
+        if (m_previewViewController)
+            m_previewViewController->setDarkModeEnabled(false);
         return;
     }
     container->setProperty("appearance", QStringLiteral("NSAppearanceNameVibrantDark"));
@@ -715,6 +716,8 @@ void LHFileManagerColumnBrowserViewController::applyDarkMode(bool dark)
     coverLine(m_coverBorderDarkModeBottomView);
     coverLine(m_coverBorderDarkModeTopView);
     relayoutInterface();
+    if (m_previewViewController)
+        m_previewViewController->setDarkModeEnabled(true);
 }
 
 // ---- Drags: the handler's answers --------------------------------------------------------------

@@ -227,6 +227,10 @@ public:
     void fileWasCompressedAtURL(const QUrl &url, double timeItTookToCompleteOperation,
                                 const QString &senderContextToken) override;
 
+    // Whether `url` is the tree's root or lies inside it, by whole path components: the results
+    // of background jobs are shown only for these.
+    bool isURLUnderRoot(const QUrl &url) const;
+
     // The moved-files result selects nothing beyond this many URLs.
     static constexpr qsizetype MaximumMovedURLsToSelect = 5000;
 
@@ -241,7 +245,6 @@ private:
     void updateSelectionStatusDisplayStringForCurrentState();
     // The column whose parent lists `url`'s parent folder, when it is shown and loaded.
     qint64 loadedColumnListingParentOf(const QUrl &url) const;
-    bool isURLUnderRoot(const QUrl &url) const;
     bool isAnyContextMenuShown() const;
     LHSFSEventSenderKeyPtr
     senderKeyForColumnParent(const LHFileURLImageBrowserItemPtr &parent) const;

@@ -296,6 +296,18 @@ public:
     QPointer<QWidget> previewWidget;
     QHash<qint64, std::shared_ptr<LHFileSystemBrowserCell>> cells;
 
+protected:
+    // The preview slot has no rows: a right click there is one on the column's empty space.
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (!previewWidget || !m_browser->menu()) {
+            QWidget::contextMenuEvent(event);
+            return;
+        }
+        m_browser->columnClicked(this, -1);
+        m_browser->menu()->popup(event->globalPos());
+    }
+
 private:
     LHFileSystemBrowserView *m_browser;
 };
@@ -751,12 +763,14 @@ void LHFileSystemBrowserView::applySelection(qint64 column, const platform::Inde
     if (column < 0 || column >= m_columns.size() || !m_columns.at(column)->list)
         return;
     LHFileSystemBrowserColumn *target = m_columns.at(column);
+    // One range per run of rows: a selection of thousands of single rows is slow to apply.
     QItemSelection selection;
-    for (const qint64 row : rows) {
-        if (row >= 0 && row < target->model->count()) {
-            const QModelIndex index = target->model->index(int(row));
-            selection.select(index, index);
-        }
+    const qint64 count = target->model->count();
+    for (const platform::IndexRange &range : rows.ranges()) {
+        const qint64 first = std::max<qint64>(range.location, 0);
+        const qint64 last = std::min<qint64>(range.location + range.length, count) - 1;
+        if (first <= last)
+            selection.select(target->model->index(int(first)), target->model->index(int(last)));
     }
     const bool wasApplying = m_applyingSelection;
     m_applyingSelection = true;

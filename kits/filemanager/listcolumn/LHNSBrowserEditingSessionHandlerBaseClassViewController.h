@@ -67,7 +67,8 @@ public:
     {
         return m_shouldRestoreColumnWidthsBetweenApplicationLaunches;
     }
-    void setShouldRestoreColumnWidthsBetweenApplicationLaunches(bool restore)
+    // Invokable: the pane sets it without knowing the class.
+    Q_INVOKABLE void setShouldRestoreColumnWidthsBetweenApplicationLaunches(bool restore)
     {
         m_shouldRestoreColumnWidthsBetweenApplicationLaunches = restore;
     }
