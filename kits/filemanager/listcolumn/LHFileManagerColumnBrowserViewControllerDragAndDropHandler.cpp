@@ -113,7 +113,7 @@ LHFileSystemBrowserView *LHFileManagerColumnBrowserViewControllerDragAndDropHand
 }
 
 QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLsFromPasteboard(
-    const QMimeData *pasteboard)
+    const QMimeData *pasteboard, bool existingOnly)
 {
     QList<QUrl> urls;
     if (!pasteboard || !pasteboard->hasUrls())
@@ -121,9 +121,14 @@ QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLs
     for (const QUrl &url : pasteboard->urls()) {
         if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
             continue;
-        const QFileInfo file(plainPath(url));
+        const QString path = plainPath(url);
+        if (!existingOnly) {
+            urls.append(QUrl::fromLocalFile(path));
+            continue;
+        }
+        const QFileInfo file(path);
         if (file.exists() || file.isSymLink())
-            urls.append(QUrl::fromLocalFile(plainPath(url)));
+            urls.append(QUrl::fromLocalFile(path));
     }
     return urls;
 }
@@ -267,7 +272,8 @@ LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDropFromOuts
     LHFileSystemBrowserView *columns = browser();
     const QMimeData *pasteboard = info->mimeData();
     const bool isFileDrag = isBestPasteboardTypeFromDraggingPasteboardFileURL(pasteboard);
-    const QList<QUrl> dropped = fileURLsFromPasteboard(pasteboard);
+    // A hovering drag is asked often: its paths are compared, not looked up on disk.
+    const QList<QUrl> dropped = fileURLsFromPasteboard(pasteboard, false);
     if (isFileDrag && dropped.isEmpty())
         return platform::DragOperationNone;
     if (*column == -1 || !columns)
@@ -460,7 +466,7 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
     if (!isBestPasteboardTypeFromDraggingPasteboardFileURL(pasteboard))
         return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(pasteboard,
                                                                              destination);
-    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard);
+    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard, true);
     if (urls.isEmpty())
         return false;
     if (!isFolderNotPackage(target) && target->isAliasFile()) {
@@ -536,7 +542,11 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
             moved = true;
             if (fromSelf) {
                 if (parentChildren) {
-                    if (const ItemPtr item = parentChildren->itemForURL(source))
+                    // A folder's item knows its URL with the trailing slash.
+                    ItemPtr item = parentChildren->itemForURL(source);
+                    if (!item)
+                        item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
+                    if (item)
                         ownItems.append(item);
                 }
                 ownSources.append(source);

@@ -92,8 +92,9 @@ protected:
     virtual void playMoveFileSound();
 
 private:
-    // The dropped file URLs: local files that exist, in their order.
-    static QList<QUrl> fileURLsFromPasteboard(const QMimeData *pasteboard);
+    // The dropped file URLs, in their order: absolute local paths, those of existing files only
+    // when `existingOnly`.
+    static QList<QUrl> fileURLsFromPasteboard(const QMimeData *pasteboard, bool existingOnly);
     // The event to decide with: the browser's current one, else one made from the data alone.
     template<typename Call>
     auto withDraggingInfo(LHFileSystemBrowserView *browser, const QMimeData *data, Call call);

@@ -157,6 +157,27 @@ struct Hover
     QDragMoveEvent event;
 };
 
+// The simulated file-system events announced while it lives: (change type, URL).
+struct EventRecorder
+{
+    EventRecorder()
+    {
+        token = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().addObserver(
+            [this](const platform::Notification &notification) {
+                for (const auto &change :
+                     LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
+                         notification))
+                    events.append({change->changeType(), change->URL()});
+            });
+    }
+    ~EventRecorder()
+    {
+        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().removeObserver(token);
+    }
+    QList<std::pair<qint64, QUrl>> events;
+    platform::ObserverToken token;
+};
+
 std::unique_ptr<QMimeData> filesData(const QList<QUrl> &urls)
 {
     auto data = std::make_unique<QMimeData>();
@@ -490,26 +511,18 @@ void TestColumnViewDragAndDrop::moveAtOnceBetweenColumns()
     QVERIFY(makeFolders(path(u"root/P/A"_qs)) && makeFolders(path(u"root/P/B"_qs)));
     QVERIFY(writeFile(path(u"root/P/A/one.txt"_qs), "1") &&
             writeFile(path(u"root/P/A/two.txt"_qs), "2"));
-    QVERIFY(makeFile(path(u"root/P/A/stays.txt"_qs)));
+    QVERIFY(makeFile(path(u"root/P/A/stays.txt"_qs)) && makeFolders(path(u"root/P/A/sub"_qs)));
     ColumnPane pane(path(u"root"_qs));
     QVERIFY(pane.load(1));
     QVERIFY(!pane.tree->doesRootRecommendBackgroundQueueForFileOperations());
     QVERIFY(pane.open(u"P"_qs, 0, 2));
-    QVERIFY(pane.open(u"A"_qs, 1, 3));
+    QVERIFY(pane.open(u"A"_qs, 1, 4));
 
-    QList<std::pair<qint64, QUrl>> events;
-    const auto observer =
-        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().addObserver(
-            [&](const platform::Notification &notification) {
-                for (const auto &change :
-                     LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
-                         notification))
-                    events.append({change->changeType(), change->URL()});
-            },
-            this);
+    EventRecorder recorder;
+    const auto &events = recorder.events;
 
     QMimeData data;
-    pane.beginOwnDrag({u"one.txt"_qs, u"two.txt"_qs}, 2, &data);
+    pane.beginOwnDrag({u"one.txt"_qs, u"sub"_qs, u"two.txt"_qs}, 2, &data);
     // Into the folder column 1 lists, below its rows.
     const QRect column1 = pane.browser()->frameOfColumn(1);
     Hover hover(&data, QPoint(column1.center().x(), column1.bottom() - 5));
@@ -525,6 +538,7 @@ void TestColumnViewDragAndDrop::moveAtOnceBetweenColumns()
     QCOMPARE(pane.names(2), QStringList {u"stays.txt"_qs});
     QVERIFY(pane.names(1).contains(u"one.txt"_qs));
     QVERIFY(pane.names(1).contains(u"two.txt"_qs));
+    QVERIFY(pane.names(1).contains(u"sub"_qs));
     QCOMPARE(pane.browser()->selectedColumn(), 1);
     QCOMPARE(pane.browser()->itemAtRow(pane.browser()->selectedRowInColumn(1), 1)->fileTitle(),
              u"A"_qs);
@@ -536,13 +550,12 @@ void TestColumnViewDragAndDrop::moveAtOnceBetweenColumns()
     QVERIFY(
         events.contains({LHDirectoryWatcherChangeTypeFileRemoved, url(u"root/P/A/one.txt"_qs)}));
     QVERIFY(events.contains({LHDirectoryWatcherChangeTypeFileAdded, url(u"root/P/one.txt"_qs)}));
-    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().removeObserver(observer);
 
     QCOMPARE(pane.host.manager.undoStackLocal().size(), 1);
     pane.host.manager.undo();
     QVERIFY(waitUntil([&] {
         return QFile::exists(path(u"root/P/A/one.txt"_qs)) &&
-            QFile::exists(path(u"root/P/A/two.txt"_qs));
+            QFile::exists(path(u"root/P/A/two.txt"_qs)) && QFile::exists(path(u"root/P/A/sub"_qs));
     }));
     QVERIFY(!QFile::exists(path(u"root/P/one.txt"_qs)));
     QVERIFY(!QFile::exists(path(u"root/P/two.txt"_qs)));
@@ -601,16 +614,8 @@ void TestColumnViewDragAndDrop::clashAsksAndNeverReplacesUnasked()
     ColumnPane pane(path(u"root"_qs));
     QVERIFY(pane.load(1));
     QVERIFY(pane.open(u"B"_qs, 0, 1));
-    QList<std::pair<qint64, QUrl>> events;
-    const auto observer =
-        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().addObserver(
-            [&](const platform::Notification &notification) {
-                for (const auto &change :
-                     LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(
-                         notification))
-                    events.append({change->changeType(), change->URL()});
-            },
-            this);
+    EventRecorder recorder;
+    const auto &events = recorder.events;
     const auto data = filesData({url(u"source/x.txt"_qs)});
     Hover hover(data.get(), pane.rowCentre(u"B"_qs, 0));
     QVERIFY(pane.handler->acceptDrop(&hover.event, pane.rowOf(u"B"_qs, 0), 0, Browser::DropOn));
@@ -628,7 +633,6 @@ void TestColumnViewDragAndDrop::clashAsksAndNeverReplacesUnasked()
             QVERIFY(event.first != LHDirectoryWatcherChangeTypeFileAdded);
         QCOMPARE(pane.names(1), QStringList {u"x.txt"_qs});
     }
-    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter().removeObserver(observer);
 }
 
 void TestColumnViewDragAndDrop::siblingWithLongerNameIsAccepted()
