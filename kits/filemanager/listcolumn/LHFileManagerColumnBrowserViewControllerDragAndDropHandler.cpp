@@ -593,10 +593,43 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     });
 
     if (tree) {
-        if (fromSelf && dragParent && !ownItems.isEmpty())
+        const bool removed = fromSelf && dragParent && !ownItems.isEmpty();
+        const ItemPtr root = tree->rootItem();
+        LHFileSystemBrowserView *columns = browser();
+        // An edit of the root list loads column 0 afresh, which drops every column: the
+        // selection, column by column, is put back afterwards.
+        QList<ItemArray> selectionPath;
+        if (columns && root &&
+            ((removed && dragParent == root) || (!newItems.isEmpty() && target == root))) {
+            for (qint64 column = 0; column <= columns->lastColumn(); ++column) {
+                ItemArray selected;
+                for (const qint64 row : columns->selectedRowIndexesInColumn(column)) {
+                    if (const ItemPtr item = columns->itemAtRow(row, column))
+                        selected.append(item);
+                }
+                if (selected.isEmpty())
+                    break;
+                selectionPath.append(selected);
+            }
+        }
+        if (removed)
             tree->removeItemsAsChildrenInColumnItem(ownItems, dragParent);
         if (!newItems.isEmpty())
             tree->addItemsAsChildrenInColumnItem(newItems, target);
+        for (qint64 column = 0; columns && column < selectionPath.size(); ++column) {
+            const ItemPtr parent = columns->parentForItemsInColumn(column);
+            const auto children = parent ? parent->childrenCache() : nullptr;
+            platform::IndexSet rows;
+            for (const ItemPtr &item : selectionPath.at(column)) {
+                const qsizetype row = children ? children->indexOf(*item) : -1;
+                if (row >= 0)
+                    rows.addIndex(row);
+            }
+            if (rows.isEmpty())
+                break;
+            if (columns->selectedRowIndexesInColumn(column) != rows)
+                columns->selectRowIndexes(rows, column);
+        }
     }
     _draggingRowIndexes = platform::IndexSet();
 

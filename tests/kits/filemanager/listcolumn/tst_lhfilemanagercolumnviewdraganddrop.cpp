@@ -205,6 +205,7 @@ private Q_SLOTS:
     void folderIntoItsOwnSubfolder_data();
     void folderIntoItsOwnSubfolder();
     void moveAtOnceBetweenColumns();
+    void moveAtOnceIntoTheRootKeepsTheSelection();
     void rootOffTheStartupVolumeUsesTheMoveWindow();
     void oneItemAlreadyThereRefusesTheWholeMove();
     void clashAsksAndNeverReplacesUnasked_data();
@@ -559,6 +560,28 @@ void TestColumnViewDragAndDrop::moveAtOnceBetweenColumns()
     }));
     QVERIFY(!QFile::exists(path(u"root/P/one.txt"_qs)));
     QVERIFY(!QFile::exists(path(u"root/P/two.txt"_qs)));
+}
+
+void TestColumnViewDragAndDrop::moveAtOnceIntoTheRootKeepsTheSelection()
+{
+    QVERIFY(makeFolders(path(u"root/A"_qs)) && makeFolders(path(u"root/B"_qs)));
+    QVERIFY(writeFile(path(u"root/A/one.txt"_qs), "1") && makeFile(path(u"root/A/stays.txt"_qs)));
+    ColumnPane pane(path(u"root"_qs));
+    QVERIFY(pane.load(2));
+    QVERIFY(pane.open(u"A"_qs, 0, 2));
+    QMimeData data;
+    pane.beginOwnDrag({u"one.txt"_qs}, 1, &data);
+    const QRect column0 = pane.browser()->frameOfColumn(0);
+    Hover hover(&data, QPoint(column0.center().x(), column0.bottom() - 5));
+    qint64 row = -1, column = 0;
+    int operation = Browser::DropOn;
+    QCOMPARE(pane.handler->validateDrop(&hover.event, &row, &column, &operation), Move);
+    QVERIFY(pane.handler->acceptDrop(&hover.event, row, column, operation));
+    QCOMPARE(readFile(path(u"root/one.txt"_qs)), QByteArray("1"));
+    QVERIFY(pane.names(0).contains(u"one.txt"_qs));
+    QCOMPARE(pane.browser()->itemAtRow(pane.browser()->selectedRowInColumn(0), 0)->fileTitle(),
+             u"A"_qs);
+    QVERIFY(waitUntil([&] { return pane.names(1) == QStringList {u"stays.txt"_qs}; }));
 }
 
 void TestColumnViewDragAndDrop::rootOffTheStartupVolumeUsesTheMoveWindow()
