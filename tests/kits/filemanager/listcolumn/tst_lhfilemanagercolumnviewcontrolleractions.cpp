@@ -81,6 +81,7 @@ private Q_SLOTS:
 
     void itemsRule_data();
     void itemsRule();
+    void aRightClickInAColumnThatWentActsOnNothing();
     void openIsHiddenForOneFolder_data();
     void openIsHiddenForOneFolder();
     void newFolder_data();
@@ -174,6 +175,24 @@ void TestLHFileManagerColumnViewControllerActions::itemsRule()
                    clickedColumn);
     QCOMPARE(titles(pane.controller->itemsToPerformMenuActionsForCurrentState()), expected);
     QCOMPARE(pane.controller->numberOfSelectedItems(), quint64(expected.size()));
+}
+
+void TestLHFileManagerColumnViewControllerActions::aRightClickInAColumnThatWentActsOnNothing()
+{
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("A")));
+    QVERIFY(pane.select(QStringLiteral("B"), 1));
+    rightClick(pane, pane.rowOf(QStringLiteral("inner.txt"), 2), 2);
+    QCOMPARE(titles(pane.controller->itemsToPerformMenuActionsForCurrentState()),
+             QStringList {QStringLiteral("inner.txt")});
+    // The clicked column closes: the click names a column beyond the last.
+    QVERIFY(pane.select(QStringLiteral("docs")));
+    QCOMPARE(pane.browser()->clickedColumn(), 2);
+    QCOMPARE(pane.browser()->lastColumn(), 1);
+    QVERIFY(pane.controller->itemsToPerformMenuActionsForCurrentState().isEmpty());
+    QVERIFY(!pane.controller->hasSelectedItems());
 }
 
 void TestLHFileManagerColumnViewControllerActions::openIsHiddenForOneFolder_data()
