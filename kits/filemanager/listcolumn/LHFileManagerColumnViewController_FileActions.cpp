@@ -10,6 +10,7 @@
 #include "filemanager/display/LHFileCreationError.h"
 #include "filemanager/display/LHFileMenu.h"
 #include "filemanager/display/LHFinderTagKit.h"
+#include "filemanager/display/LHMoveToTrashSteps.h"
 #include "filemanager/display/LHSharingService.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHFileItemOrderedSet.h"
@@ -18,7 +19,6 @@
 #include "filemanager/model/WorkspaceExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
-#include "filemanager/operations/LHFileManagementUndoActionMoveToTrash.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Applications.h"
@@ -26,7 +26,6 @@
 #include "platform/desktop/FileViewer.h"
 #include "platform/desktop/Sound.h"
 #include "platform/files/Paths.h"
-#include "platform/files/Trash.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -330,59 +329,17 @@ void LHFileManagerColumnBrowserViewController::moveItemsToTheTrash(const ItemArr
     if (column == -1)
         return;
     const ItemPtr columnParent = columns->parentForItemsInColumn(column);
-    ItemArray removedItems;
-    QList<QUrl> trashedURLs;
-    QList<QUrl> trashURLs;
-    QList<QUrl> unsupportedURLs;
-    QList<std::pair<QUrl, platform::Error>> stayed;
-    bool trashedSomething = false;
-    bool failed = false;
+    const LHMoveToTrashOutcome outcome =
+        lhfm_moveURLsToTheTrash(this, columnActionsUrlsOfItems(items));
     QHash<QUrl, ItemPtr> itemsByURL;
     for (const ItemPtr &item : items)
         itemsByURL.insert(item->fileURL(), item);
-    for (const ItemPtr &item : items) {
-        const QUrl url = item->fileURL();
-        platform::Error error;
-        const QString trashed = platform::Trash::trashItem(columnActionsPlainPath(url), &error);
-        if (!error) {
+    ItemArray removedItems;
+    for (const QUrl &url : outcome.removedURLs)
+        if (const ItemPtr item = itemsByURL.value(url))
             removedItems.append(item);
-            trashedURLs.append(url);
-            if (!trashed.isEmpty())
-                trashURLs.append(QUrl::fromLocalFile(trashed));
-            trashedSomething = true;
-            continue;
-        }
-        failed = true;
-        if (error.code() == platform::FeatureUnsupportedError) {
-            unsupportedURLs.append(url);
-        } else if (error.code() == platform::FileNoSuchFileError) {
-            removedItems.append(item);
-            trashedURLs.append(url);
-        } else {
-            stayed.append({url, error});
-        }
-    }
-    if (!unsupportedURLs.isEmpty()) {
-        handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(
-            unsupportedURLs, [&](const QList<QUrl> &deleted) {
-                for (const QUrl &url : deleted) {
-                    if (const ItemPtr item = itemsByURL.value(url))
-                        removedItems.append(item);
-                    trashedURLs.append(url);
-                }
-            });
-    } else if (!trashURLs.isEmpty() && trashedURLs.size() == trashURLs.size() && !failed &&
-               fileManagementUndoManager()) {
-        LHFileManagementUndoActionMoveToTrashList actions;
-        for (qsizetype i = 0; i < trashedURLs.size(); ++i)
-            actions.append(LHFileManagementUndoActionMoveToTrash::moveToTrashActionWithSourceURL(
-                trashedURLs.at(i), trashURLs.at(i), true));
-        registerFileManagementUndoActionMoveToTrashGroup(
-            std::make_shared<LHFileManagementUndoActionMoveToTrashGroup>(actions));
-    }
-    if (trashedSomething)
-        moveToTrashSound().play();
     if (!removedItems.isEmpty() && columnParent) {
+        // The tree reloads the column, whose reload updates the status text.
         _fileTree->removeItemsAsChildrenInColumnItem(removedItems, columnParent);
         _fileTree->setSelectedIndexPaths({});
         validateTouchbarItems();
@@ -391,22 +348,7 @@ void LHFileManagerColumnBrowserViewController::moveItemsToTheTrash(const ItemArr
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
                 .simulateEventForRemovedFileURLsArray(groupURLs, token);
     }
-    if (!stayed.isEmpty()) {
-        platform::beep();
-        QString text;
-        for (const auto &[url, error] : std::as_const(stayed)) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += QStringLiteral("%1: %2").arg(columnActionsPlainPath(url),
-                                                 error.localizedDescription());
-        }
-        showAlertWithTitleInformativeText(
-            stayed.size() == 1 ? LHFMAK_LocalizedString(
-                                     QStringLiteral("This item could not be moved to the Trash."))
-                               : LHFMAK_LocalizedString(QStringLiteral(
-                                     "These items could not be moved to the Trash.")),
-            text);
-    }
+    lhfm_reportItemsThatStayedOutOfTheTrash(this, outcome.stayed);
 }
 
 // ---- Duplicate, tag, paste, compress -----------------------------------------------------------

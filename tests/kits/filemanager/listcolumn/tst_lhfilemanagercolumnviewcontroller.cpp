@@ -61,6 +61,8 @@ private Q_SLOTS:
 
     void columnWidths_data();
     void columnWidths();
+    void widthsAreSavedOnlyWithTheSwitchOn_data();
+    void widthsAreSavedOnlyWithTheSwitchOn();
     void previewColumnTakesTheRest_data();
     void previewColumnTakesTheRest();
     void doubleClick_data();
@@ -124,6 +126,31 @@ void TestLHFileManagerColumnViewController::columnWidths()
              std::optional<qreal>(expected));
     if (!userResize)
         QCOMPARE(pane.browser()->widthOfColumn(1), expected);
+}
+
+void TestLHFileManagerColumnViewController::widthsAreSavedOnlyWithTheSwitchOn_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<double>("saved");
+    QTest::newRow("switch on: kept for the folder") << true << 250.0;
+    QTest::newRow("switch off: nothing kept") << false << 0.0;
+}
+
+void TestLHFileManagerColumnViewController::widthsAreSavedOnlyWithTheSwitchOn()
+{
+    QFETCH(bool, restore);
+    QFETCH(double, saved);
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.tree->stateRestore());
+    pane.controller->setShouldRestoreColumnWidthsBetweenApplicationLaunches(restore);
+    QVERIFY(pane.select(QStringLiteral("A")));
+    pane.browser()->setWidthOfColumn(250, 1);
+    pane.controller->browserColumnConfigurationDidChange(pane.browser());
+    QCOMPARE(pane.tree->persistedColumnViewWidthForColumnAtURL(
+                 pane.browser()->parentForItemsInColumn(1)->fileURL()),
+             saved);
 }
 
 void TestLHFileManagerColumnViewController::previewColumnTakesTheRest_data()

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace columnfixtures;
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
 
     void itemsRule_data();
     void itemsRule();
+    void aRightClickInAColumnThatWentActsOnNothing();
     void openIsHiddenForOneFolder_data();
     void openIsHiddenForOneFolder();
     void newFolder_data();
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void documentsAreAnnouncedAsFoldersOnlyForRTFD_data();
     void documentsAreAnnouncedAsFoldersOnlyForRTFD();
     void duplicatesAreSeparateCopiesSelectedTogether();
+    void trashingRemovesTheRowsInOneUndoStep();
     void aliases_data();
     void aliases();
     void movedFilesAreSelectedUpToALimit_data();
@@ -104,6 +107,7 @@ private Q_SLOTS:
     void openWithAFailingApplicationBeepsAndShowsTheError();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_home;
     QStringList m_alerts;
     int m_beeps = 0;
 };
@@ -123,6 +127,11 @@ void TestLHFileManagerColumnViewControllerActions::init()
     m_alerts.clear();
     m_beeps = 0;
     LHColumnBrowserViewWidthRestore::setDefaultColumnWidth(200);
+    // Trashed items go to a trash of this test's own.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path() + QLatin1String("/data")));
 }
 
 void TestLHFileManagerColumnViewControllerActions::itemsRule_data()
@@ -166,6 +175,24 @@ void TestLHFileManagerColumnViewControllerActions::itemsRule()
                    clickedColumn);
     QCOMPARE(titles(pane.controller->itemsToPerformMenuActionsForCurrentState()), expected);
     QCOMPARE(pane.controller->numberOfSelectedItems(), quint64(expected.size()));
+}
+
+void TestLHFileManagerColumnViewControllerActions::aRightClickInAColumnThatWentActsOnNothing()
+{
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("A")));
+    QVERIFY(pane.select(QStringLiteral("B"), 1));
+    rightClick(pane, pane.rowOf(QStringLiteral("inner.txt"), 2), 2);
+    QCOMPARE(titles(pane.controller->itemsToPerformMenuActionsForCurrentState()),
+             QStringList {QStringLiteral("inner.txt")});
+    // The clicked column closes: the click names a column beyond the last.
+    QVERIFY(pane.select(QStringLiteral("docs")));
+    QCOMPARE(pane.browser()->clickedColumn(), 2);
+    QCOMPARE(pane.browser()->lastColumn(), 1);
+    QVERIFY(pane.controller->itemsToPerformMenuActionsForCurrentState().isEmpty());
+    QVERIFY(!pane.controller->hasSelectedItems());
 }
 
 void TestLHFileManagerColumnViewControllerActions::openIsHiddenForOneFolder_data()
@@ -409,6 +436,31 @@ void TestLHFileManagerColumnViewControllerActions::duplicatesAreSeparateCopiesSe
     for (const QString &name : pane.selectedNames(1))
         QVERIFY2(name.contains(QStringLiteral("copy")), qPrintable(name));
     QCOMPARE(QDir(pane.path(QStringLiteral("root/A"))).count(), 2u + 6u);
+}
+
+void TestLHFileManagerColumnViewControllerActions::trashingRemovesTheRowsInOneUndoStep()
+{
+    ColumnPane pane;
+    QVERIFY(makeTree(pane));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("A")));
+    platform::IndexSet rows;
+    rows.addIndex(pane.rowOf(QStringLiteral("a1.txt"), 1));
+    rows.addIndex(pane.rowOf(QStringLiteral("a2.txt"), 1));
+    pane.browser()->selectRowIndexes(rows, 1);
+
+    pane.controller->moveSelectedItemsToTrash(nullptr);
+    QVERIFY(!QFileInfo::exists(pane.path(QStringLiteral("root/A/a1.txt"))));
+    QVERIFY(!QFileInfo::exists(pane.path(QStringLiteral("root/A/a2.txt"))));
+    QTRY_COMPARE(pane.browser()->numberOfRowsInColumn(1), 1);
+    QTRY_COMPARE(pane.host.manager.undoCount(), 1);
+    QCOMPARE(m_beeps, 0);
+
+    pane.host.manager.undo();
+    QVERIFY(fixtures::waitUntil([&] {
+        return QFileInfo::exists(pane.path(QStringLiteral("root/A/a1.txt"))) &&
+            QFileInfo::exists(pane.path(QStringLiteral("root/A/a2.txt")));
+    }));
 }
 
 void TestLHFileManagerColumnViewControllerActions::aliases_data()
