@@ -325,10 +325,10 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
         }
     }
     painter.end();
-    if (!painted.isEmpty())
-        m_document->startReadingRotations();
     for (int page : std::as_const(painted))
         Q_EMIT pagePainted(page);
+    if (!painted.isEmpty())
+        m_document->startReadingRotations();
 }
 
 QPrinter *PDFViewWithTouchBar::sharedPrinter()
