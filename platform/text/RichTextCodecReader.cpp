@@ -180,6 +180,10 @@ const char *skippedDestinationLoss(QByteArrayView word, bool *known)
         {"shp", RichTextLoss::EmbeddedObjects},
         {"shpgrp", RichTextLoss::EmbeddedObjects},
     };
+    // The most frequent words (b, i, f, fs, cf, qj …) are shorter than any of these.
+    *known = false;
+    if (word.size() < 3)
+        return nullptr;
     for (const Entry &entry : entries) {
         if (word == entry.word) {
             *known = true;
