@@ -125,6 +125,9 @@ void PDFDocumentWindowController::windowDidLoad()
         QLatin1String(platform::WindowDidUpdateNotification), shown,
         [this](const platform::Notification &) { validatePDFToolbarItems(); }, this);
 
+    // The pages last, for the same reason as their view's scroll bars: the toolbar is drawn
+    // while the first page is still rendering.
+    m_mainSplitView->raise();
     bindDocument();
     hideSidebar();
     m_thumbnailsToolbarItem->setChecked(false);

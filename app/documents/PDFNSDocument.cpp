@@ -13,10 +13,16 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 const char *const OSStatusErrorDomain = "NSOSStatusErrorDomain";
 constexpr qint64 UnreadableDocumentCode = -4;
+// The niceness of the thread that reads the pages' rotations: it yields to the renders and the
+// main thread, and still gets on while they run.
+constexpr int BackgroundNiceness = 10;
 
 PDFNSDocument::PasswordProvider &passwordProvider()
 {
@@ -105,6 +111,9 @@ void PDFNSDocument::startReadingRotations() const
     if (m_contents.valid() || m_data.isEmpty())
         return;
     m_contents = std::async(std::launch::async, [data = m_data, password = m_password] {
+                     // Below the renders and the window: this starts as the first page shows,
+                     // and is wanted only when a page is turned or the file saved.
+                     setpriority(PRIO_PROCESS, gettid(), BackgroundNiceness);
                      return PDFPageRotations::read(data, password);
                  }).share();
 }

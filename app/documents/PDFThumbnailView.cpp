@@ -130,7 +130,8 @@ void PDFThumbnailView::setPDFView(PDFViewWithTouchBar *view, PDFRenderQueue *que
             auto *copy = new QImage(image);
             copy->setDevicePixelRatio(devicePixelRatioF());
             m_cache.insert(key, copy);
-            viewport()->update();
+            // Only its row: the rows around it have not changed.
+            viewport()->update(visualRect(m_model->index(pageOfKey(key))));
         });
         connect(m_queue, &PDFRenderQueue::dropped, this,
                 [this](quint64 key) { m_pending.remove(key); });
@@ -180,6 +181,11 @@ void PDFThumbnailView::selectCurrentPage(int page)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
+int PDFThumbnailView::pageOfKey(quint64 key)
+{
+    return int((key >> 32) & 0x7FFFFFFF);
+}
+
 quint64 PDFThumbnailView::keyFor(int page) const
 {
     const int rotation = m_pdfView->document()->rotationDifferenceOfPage(page);
@@ -226,24 +232,35 @@ void PDFThumbnailView::noteRowsInView()
     m_lastInView->store(last.isValid() ? last.row() : count - 1);
 }
 
+bool PDFThumbnailView::event(QEvent *event)
+{
+    const bool handled = QListView::event(event);
+    // The rows are painted after the scroll bar beside them, as the pages are, when a frame
+    // draws both (the pane shown): a paint waits up to a frame for a row still rendering, and
+    // what is drawn after it shows that much later.
+    if (viewport() && children().constLast() != viewport())
+        viewport()->raise();
+    return handled;
+}
+
 void PDFThumbnailView::paintEvent(QPaintEvent *event)
 {
     noteRowsInView();
-    // Up to a frame for the first row in view that is still rendering, so a picture nearly done
-    // shows without a blank frame before it; the rest come as they are done.
+    // Up to a frame for the top row in view while it is still rendering, so a picture nearly
+    // done shows without a blank frame before it. Only the top row: a row below it would hold
+    // back the rows above that are done. The rest come as they are done.
     if (m_queue && m_pdfView && m_pdfView->document()) {
-        for (int row = m_firstInView->load(); row <= m_lastInView->load() && row >= 0; ++row) {
+        const int first = m_firstInView->load();
+        for (int row = first; row <= m_lastInView->load() && row >= 0; ++row)
             thumbnailForPage(row);
-            const quint64 key = keyFor(row);
-            if (!m_pending.contains(key))
-                continue;
+        const quint64 key = first >= 0 && first < m_model->rowCount() ? keyFor(first) : 0;
+        if (key != 0 && m_pending.contains(key)) {
             QImage image = m_queue->waitForRendered(key, QDeadlineTimer(PDFRenderQueue::PaintWait));
             if (!image.isNull()) {
                 m_pending.remove(key);
                 image.setDevicePixelRatio(devicePixelRatioF());
                 m_cache.insert(key, new QImage(std::move(image)));
             }
-            break;
         }
     }
     QListView::paintEvent(event);

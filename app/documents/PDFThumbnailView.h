@@ -45,10 +45,12 @@ Q_SIGNALS:
     void thumbnailPainted(int page);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     quint64 keyFor(int page) const;
+    static int pageOfKey(quint64 key);
     void noteRowsInView();
     void selectCurrentPage(int page);
 

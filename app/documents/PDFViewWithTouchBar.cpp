@@ -136,6 +136,18 @@ void PDFViewWithTouchBar::updateScrollBars()
     horizontalScrollBar()->setRange(0, std::max(0, m_documentWidth - area.width()));
 }
 
+bool PDFViewWithTouchBar::event(QEvent *event)
+{
+    const bool handled = QAbstractScrollArea::event(event);
+    // The pages are painted after the scroll bars beside them (they do not overlap): a paint
+    // waits up to a frame for a page still rendering, and what is drawn after the pages in the
+    // same frame shows that much later. The scroll area raises its scroll bars whenever it lays
+    // them out, at once or queued, so the pages go back on top after any event.
+    if (viewport() && children().constLast() != viewport())
+        viewport()->raise();
+    return handled;
+}
+
 void PDFViewWithTouchBar::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -325,10 +337,10 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
         }
     }
     painter.end();
-    if (!painted.isEmpty())
-        m_document->startReadingRotations();
     for (int page : std::as_const(painted))
         Q_EMIT pagePainted(page);
+    if (!painted.isEmpty())
+        m_document->startReadingRotations();
 }
 
 QPrinter *PDFViewWithTouchBar::sharedPrinter()

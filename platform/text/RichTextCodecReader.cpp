@@ -74,6 +74,47 @@ struct CharState
     int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
 };
 
+// The character properties a run's format is made of: runs of a file share a few formats, each
+// built once and found again by these.
+struct CharKey
+{
+    bool bold;
+    bool italic;
+    QTextCharFormat::UnderlineStyle underline;
+    bool strike;
+    int font;
+    int halfPoints;
+    int foreground;
+    int highlight;
+    QTextCharFormat::VerticalAlignment vertical;
+    int baseline;
+    int letterSpacing;
+    QString link;
+
+    explicit CharKey(const CharState &state)
+        : bold(state.bold)
+        , italic(state.italic)
+        , underline(state.underline)
+        , strike(state.strike)
+        , font(state.font)
+        , halfPoints(state.halfPoints)
+        , foreground(state.foreground)
+        , highlight(state.highlight)
+        , vertical(state.vertical)
+        , baseline(state.baseline)
+        , letterSpacing(state.letterSpacing)
+        , link(state.link)
+    { }
+    bool operator==(const CharKey &) const = default;
+};
+
+size_t qHash(const CharKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.bold, key.italic, int(key.underline), key.strike, key.font,
+                      key.halfPoints, key.foreground, key.highlight, int(key.vertical),
+                      key.baseline, key.letterSpacing, key.link);
+}
+
 struct FontEntry
 {
     QString family;
@@ -93,6 +134,13 @@ enum CellMerge : quint8 {
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A byte of plain text: none that starts a control word or group or is left out (line ends).
+bool isPlainByte(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '{' && c != '}' && c != '\r' &&
+        c != '\n';
 }
 
 // Destinations whose text is not document text; each names what is lost by skipping it.
@@ -132,6 +180,10 @@ const char *skippedDestinationLoss(QByteArrayView word, bool *known)
         {"shp", RichTextLoss::EmbeddedObjects},
         {"shpgrp", RichTextLoss::EmbeddedObjects},
     };
+    // The most frequent words (b, i, f, fs, cf, qj …) are shorter than any of these.
+    *known = false;
+    if (word.size() < 3)
+        return nullptr;
     for (const Entry &entry : entries) {
         if (word == entry.word) {
             *known = true;
@@ -331,6 +383,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     // The format the cursor's paragraph was given when it began, so that it is not set again.
     std::optional<QTextBlockFormat> cursorBlockFormat;
+    // Whether the cursor's paragraph was put in a list: a paragraph split off it would be too.
+    bool cursorBlockListed = false;
     const auto openRow = [&] {
         cursorBlockFormat.reset();
         if (!table) {
@@ -348,11 +402,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         rowOpen = true;
         tableColumn = cursorColumn = 0;
         cursor = table->cellAt(tableRow, 0).firstCursorPosition();
+        cursorBlockListed = false;
     };
     const auto closeTable = [&] {
         mergeCells();
         cursorBlockFormat.reset();
         cursor = table->lastCursorPosition();
+        cursorBlockListed = false;
         cursor.movePosition(QTextCursor::NextBlock);
         table = nullptr;
         rowOpen = false;
@@ -375,12 +431,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             cursorColumn = qMin(tableColumn, table->columns() - 1);
             cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
             cursorBlockFormat.reset();
+            cursorBlockListed = false;
         }
     };
     QByteArray documentCodec = "windows-1252";
     std::map<QByteArray, QStringDecoder> decoders;
     QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
     QString pending;
+    bool pendingBreaks = false; // `pending` holds a character that ends a paragraph
     bool textTruncated = false;
     int pendingSkip = 0; // characters still to skip after a \u
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
@@ -400,21 +458,24 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto colorAt = [&colors](int index) {
         return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
-    // The format of the last run, reused while the character properties stay the same: most
-    // runs share a few formats, and a shared format is also found faster by the document.
-    CharState formatState;
-    QTextCharFormat formatCache;
-    bool formatCached = false;
-    const auto sameCharacter = [](const CharState &a, const CharState &b) {
-        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
-            a.strike == b.strike && a.font == b.font && a.halfPoints == b.halfPoints &&
-            a.foreground == b.foreground && a.highlight == b.highlight &&
-            a.vertical == b.vertical && a.baseline == b.baseline &&
-            a.letterSpacing == b.letterSpacing && a.link == b.link;
+    // The formats made so far by their properties: most runs share a few formats, and a shared
+    // format is also found faster by the document. The last one is checked first.
+    QHash<CharKey, QTextCharFormat> formats;
+    std::optional<CharKey> lastKey;
+    QTextCharFormat lastFormat;
+    const auto forgetFormats = [&] {
+        formats.clear();
+        lastKey.reset();
     };
     auto currentFormat = [&] {
-        if (formatCached && sameCharacter(state, formatState))
-            return formatCache;
+        CharKey key(state);
+        if (lastKey && *lastKey == key)
+            return lastFormat;
+        if (const auto it = formats.constFind(key); it != formats.cend()) {
+            lastFormat = *it;
+            lastKey = std::move(key);
+            return lastFormat;
+        }
         QTextCharFormat format;
         if (state.bold)
             format.setFontWeight(QFont::Bold);
@@ -447,9 +508,11 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setAnchor(true);
             format.setAnchorHref(state.link);
         }
-        formatState = state;
-        formatCache = format;
-        formatCached = true;
+        if (formats.size() >= 4096)
+            formats.clear(); // a file of ever new formats does not grow this without end
+        formats.insert(key, format);
+        lastFormat = format;
+        lastKey = std::move(key);
         return format;
     };
     CharState blockFormatState;
@@ -501,7 +564,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         case Destination::FontTable:
             if (c == u';') {
-                formatCached = false;
+                forgetFormats();
                 if (fontBeingDefined >= 0 && fontIndex.contains(fontBeingDefined)) {
                     FontEntry &font = fonts[fontIndex.value(fontBeingDefined)];
                     font.family = fontName.trimmed();
@@ -515,7 +578,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             }
             return;
         case Destination::ColorTable:
-            formatCached = false;
+            forgetFormats();
             if (c == u';' && colors.size() < 32768) {
                 colors.append(red < 0 && green < 0 && blue < 0
                                   ? QColor()
@@ -559,6 +622,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         }
         ++textLength;
+        // Characters that the document takes as paragraph ends.
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
+            c == QChar(0xFDD1))
+            pendingBreaks = true;
         pending.append(c);
     };
     auto emitChar = [&](QChar c) {
@@ -611,6 +678,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             cursor.insertText(pending, currentFormat());
         }
         pending.truncate(0); // keeps its buffer for the next run
+        pendingBreaks = false;
     };
     // Makes the cursor's paragraph what the current paragraph properties say, list included.
     auto applyParagraph = [&] {
@@ -633,25 +701,44 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (QTextList *list = lists.value(key)) {
             list->add(cursor.block());
+            cursorBlockListed = true;
         } else if (lists.size() < 4096) {
             QTextListFormat format;
             format.setStyle(style);
             format.setIndent(key.second + 1);
             lists.insert(key, cursor.createList(format));
+            cursorBlockListed = true;
         }
     };
     auto emitBreak = [&] {
-        if (state.destination != Destination::Text || state.inPicture ||
-            textLength >= limits.maximumTextLength)
+        if (state.destination != Destination::Text || state.inPicture)
             return;
-        flush();
+        if (textLength >= limits.maximumTextLength) {
+            flush();
+            return;
+        }
+        flushBytes();
+        if (pendingBreaks)
+            flush(); // its paragraphs first, as they came
         ++textLength;
         place();
         applyParagraph();
         // The next paragraph most often keeps these properties.
         const QTextBlockFormat next = currentBlockFormat();
-        cursor.insertBlock(next);
+        if (!pending.isEmpty() && !pendingBreaks && !cursorBlockListed) {
+            // The paragraph's last run and its end in one insertion: the new paragraph takes
+            // the format this one has, which is `next`, and the run's format ends it, as it
+            // would after the run.
+            pending.append(QChar::ParagraphSeparator);
+            cursor.insertText(pending, currentFormat());
+            pending.truncate(0);
+        } else {
+            flush();
+            cursor.insertBlock(next);
+        }
+        pendingBreaks = false;
         cursorBlockFormat = next;
+        cursorBlockListed = false;
     };
     // Decodes a picture within the limits; false when it was left out.
     const auto insertDecoded = [&](QImageReader &reader, const QString &name) {
@@ -798,6 +885,22 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 }
                 continue;
             }
+            // Plain text runs on to the next control character: taken whole when nothing is
+            // pending that a byte at a time would change.
+            if (static_cast<unsigned char>(c) < 0x80 && state.destination == Destination::Text &&
+                pendingSkip == 0 && bytes.isEmpty() && !afterAttachment && !inSymbolFont()) {
+                qsizetype j = i + 1;
+                while (j < n && isPlainByte(data.at(j)))
+                    ++j;
+                const qsizetype room = qMax<qsizetype>(0, limits.maximumTextLength - textLength);
+                const qsizetype taken = qMin(j - i, room);
+                pending.append(QLatin1StringView(data.constData() + i, taken));
+                textLength += taken;
+                if (taken < j - i)
+                    textTruncated = true;
+                i = j - 1;
+                continue;
+            }
             emitByte(c);
             continue;
         }
@@ -889,8 +992,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             pendingSkip = state.unicodeSkip;
             continue;
         }
-        flush();
         pendingSkip = 0;
+        if (word == "par" && state.destination == Destination::Text) {
+            // The paragraph's last run is still pending, to go in with its end.
+            emitBreak();
+            continue;
+        }
+        flush();
         // Document text, or an ignorable destination opened in this very group: a word here may
         // name a destination we read. Inside one we skip, nothing is read.
         const bool fresh = state.destination == Destination::Text ||
