@@ -1,0 +1,269 @@
+#include "LHCoverFlowPerspectivePainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A run of frame pixels on one row, [from, to).
+struct Span
+{
+    int from = 0;
+    int to = 0;
+    bool isEmpty() const { return to <= from; }
+};
+
+// From frame pixels back to picture pixels, scaled so that w is positive on the picture.
+struct InverseMap
+{
+    double m11, m12, m13, m21, m22, m23, m31, m32, m33;
+};
+
+bool inverseFor(const LHCoverFlowPerspectivePainter::Picture &picture, InverseMap *out)
+{
+    const QTransform &t = picture.toFrame;
+    bool invertible = false;
+    const QTransform inverse = t.inverted(&invertible);
+    if (!invertible)
+        return false;
+    const double cx = picture.pixels.width() / 2.0;
+    const double cy = picture.pixels.height() / 2.0;
+    const double w = t.m13() * cx + t.m23() * cy + t.m33();
+    if (!(w > 0))
+        return false;
+    const double x = (t.m11() * cx + t.m21() * cy + t.m31()) / w;
+    const double y = (t.m12() * cx + t.m22() * cy + t.m32()) / w;
+    // A projective matrix and its negation are the same map; keep the one with w > 0 inside.
+    const double sign = inverse.m13() * x + inverse.m23() * y + inverse.m33() < 0 ? -1 : 1;
+    *out = {sign * inverse.m11(), sign * inverse.m12(), sign * inverse.m13(),
+            sign * inverse.m21(), sign * inverse.m22(), sign * inverse.m23(),
+            sign * inverse.m31(), sign * inverse.m32(), sign * inverse.m33()};
+    return true;
+}
+
+// The frame pixels of row `y` whose centres map into [x0, x1] x [y0, y1] of the picture.
+Span spanOnRow(const InverseMap &m, int y, double x0, double y0, double x1, double y1, int width)
+{
+    const double cy = y + 0.5;
+    const double bx = m.m21 * cy + m.m31;
+    const double by = m.m22 * cy + m.m32;
+    const double bw = m.m23 * cy + m.m33;
+    double lo = -std::numeric_limits<double>::infinity();
+    double hi = std::numeric_limits<double>::infinity();
+    bool none = false;
+    // Keeps the centres x with a * x + b >= 0.
+    const auto keep = [&](double a, double b) {
+        if (a > 0)
+            lo = std::max(lo, -b / a);
+        else if (a < 0)
+            hi = std::min(hi, -b / a);
+        else if (b < 0)
+            none = true;
+    };
+    keep(m.m13, bw - 1e-9);
+    keep(m.m11 - x0 * m.m13, bx - x0 * bw);
+    keep(x1 * m.m13 - m.m11, x1 * bw - bx);
+    keep(m.m12 - y0 * m.m13, by - y0 * bw);
+    keep(y1 * m.m13 - m.m12, y1 * bw - by);
+    if (none || !(lo <= hi))
+        return {};
+    const double from = std::max(0.0, std::ceil(lo - 0.5));
+    const double to = std::min(double(width), std::floor(hi - 0.5) + 1);
+    if (!(from < to))
+        return {};
+    return {int(from), int(to)};
+}
+
+// The frame rows the picture can touch.
+Span rowsOf(const LHCoverFlowPerspectivePainter::Picture &picture, int height)
+{
+    const QTransform &t = picture.toFrame;
+    const double w = picture.pixels.width();
+    const double h = picture.pixels.height();
+    double top = std::numeric_limits<double>::infinity();
+    double bottom = -top;
+    for (const auto &[x, y] : {std::pair(0.0, 0.0), {w, 0.0}, {w, h}, {0.0, h}}) {
+        const double pw = t.m13() * x + t.m23() * y + t.m33();
+        if (!(pw > 0))
+            return {0, height};
+        const double py = (t.m12() * x + t.m22() * y + t.m32()) / pw;
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+    }
+    return {int(std::clamp(std::floor(top), 0.0, double(height))),
+            int(std::clamp(std::ceil(bottom) + 1, 0.0, double(height)))};
+}
+
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Premultiplied source over destination.
+inline void blend(quint32 *d, quint32 s)
+{
+    const quint32 alpha = s >> 24;
+    if (alpha == 255)
+        *d = s;
+    else if (alpha != 0)
+        *d = s + byteMul(*d, 255 - alpha);
+}
+
+void drawRun(const InverseMap &m, const quint32 *const *sourceRows, int sourceWidth,
+             int sourceHeight, quint32 constAlpha, int y, int from, int to, quint32 *row)
+{
+    const double cy = y + 0.5;
+    const double bx = m.m21 * cy + m.m31;
+    const double by = m.m22 * cy + m.m32;
+    const double bw = m.m23 * cy + m.m33;
+    const int maxX = sourceWidth - 1;
+    const int maxY = sourceHeight - 1;
+    const auto sample = [&](double tx, double ty) {
+        const int px = std::clamp(int(tx), 0, maxX);
+        const int py = std::clamp(int(ty), 0, maxY);
+        return sourceRows[py][px];
+    };
+    if (m.m13 == 0) {
+        // Affine along the row: one division for all of it.
+        const double iw = 1.0 / bw;
+        for (int x = from; x < to; ++x) {
+            const double cx = x + 0.5;
+            quint32 s = sample((m.m11 * cx + bx) * iw, (m.m12 * cx + by) * iw);
+            if (constAlpha != 255)
+                s = byteMul(s, constAlpha);
+            blend(row + x, s);
+        }
+        return;
+    }
+    for (int x = from; x < to; ++x) {
+        const double cx = x + 0.5;
+        const double iw = 1.0 / (m.m13 * cx + bw);
+        quint32 s = sample((m.m11 * cx + bx) * iw, (m.m12 * cx + by) * iw);
+        if (constAlpha != 255)
+            s = byteMul(s, constAlpha);
+        blend(row + x, s);
+    }
+}
+
+struct Prepared
+{
+    const LHCoverFlowPerspectivePainter::Picture *picture = nullptr;
+    InverseMap map {};
+    Span rows;
+    quint32 constAlpha = 255;
+    // Index into the occluders, or -1.
+    int occluder = -1;
+};
+
+} // namespace
+
+void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> &steps)
+{
+    const int width = frame->width();
+    const int height = frame->height();
+    if (width <= 0 || height <= 0)
+        return;
+
+    // Every picture with its inverse map, back to front; the fully opaque ones also cover what
+    // lies behind them.
+    std::vector<Prepared> prepared;
+    std::vector<std::vector<Prepared>::size_type> stepEnds;
+    int occluders = 0;
+    for (const Step &step : steps) {
+        for (const Picture &picture : step.pictures) {
+            Prepared entry;
+            if (picture.pixels.isNull() || picture.opacity <= 0 ||
+                picture.pixels.format() != QImage::Format_ARGB32_Premultiplied ||
+                !inverseFor(picture, &entry.map))
+                continue;
+            entry.picture = &picture;
+            entry.rows = rowsOf(picture, height);
+            entry.constAlpha = quint32(std::clamp(qRound(picture.opacity * 255), 0, 255));
+            if (entry.constAlpha == 255 && picture.opaquePixels.width() > 2 &&
+                picture.opaquePixels.height() > 2)
+                entry.occluder = occluders++;
+            prepared.push_back(entry);
+        }
+        stepEnds.push_back(prepared.size());
+    }
+
+    // Per occluder and row, the frame pixels it surely covers: its opaque pixels less one on
+    // every side, so that rounding never lets a hidden pixel show through.
+    std::vector<Span> covered(size_t(occluders) * size_t(height));
+    for (const Prepared &entry : prepared) {
+        if (entry.occluder < 0)
+            continue;
+        const QRect opaque = entry.picture->opaquePixels;
+        Span *rows = covered.data() + size_t(entry.occluder) * size_t(height);
+        for (int y = entry.rows.from; y < entry.rows.to; ++y) {
+            Span span = spanOnRow(entry.map, y, opaque.left() + 1, opaque.top() + 1,
+                                  opaque.left() + opaque.width() - 1,
+                                  opaque.top() + opaque.height() - 1, width);
+            span.from += 1;
+            span.to -= 1;
+            if (!span.isEmpty())
+                rows[y] = span;
+        }
+    }
+
+    std::vector<Span> hiding;
+    std::vector<const quint32 *> sourceRows;
+    size_t index = 0;
+    for (size_t s = 0; s < steps.size(); ++s) {
+        if (steps[s].paint)
+            steps[s].paint(frame);
+        auto *bits = reinterpret_cast<quint32 *>(frame->bits());
+        const qsizetype stride = frame->bytesPerLine() / 4;
+        for (; index < stepEnds[s]; ++index) {
+            const Prepared &entry = prepared[index];
+            const Picture &picture = *entry.picture;
+            const int sw = picture.pixels.width();
+            const int sh = picture.pixels.height();
+            sourceRows.resize(size_t(sh));
+            for (int y = 0; y < sh; ++y)
+                sourceRows[size_t(y)] =
+                    reinterpret_cast<const quint32 *>(picture.pixels.constScanLine(y));
+            // The nearer pictures that cover something.
+            int firstNearer = occluders;
+            for (size_t j = index + 1; j < prepared.size(); ++j) {
+                if (prepared[j].occluder >= 0) {
+                    firstNearer = prepared[j].occluder;
+                    break;
+                }
+            }
+            for (int y = entry.rows.from; y < entry.rows.to; ++y) {
+                const Span span = spanOnRow(entry.map, y, 0, 0, sw, sh, width);
+                if (span.isEmpty())
+                    continue;
+                hiding.clear();
+                for (int o = firstNearer; o < occluders; ++o) {
+                    const Span &c = covered[size_t(o) * size_t(height) + size_t(y)];
+                    if (c.from < span.to && c.to > span.from)
+                        hiding.push_back(c);
+                }
+                std::sort(hiding.begin(), hiding.end(),
+                          [](const Span &a, const Span &b) { return a.from < b.from; });
+                quint32 *row = bits + stride * y;
+                int x = span.from;
+                for (const Span &c : hiding) {
+                    if (c.from > x)
+                        drawRun(entry.map, sourceRows.data(), sw, sh, entry.constAlpha, y, x,
+                                std::min(c.from, span.to), row);
+                    x = std::max(x, c.to);
+                    if (x >= span.to)
+                        break;
+                }
+                if (x < span.to)
+                    drawRun(entry.map, sourceRows.data(), sw, sh, entry.constAlpha, y, x, span.to,
+                            row);
+            }
+        }
+    }
+}
