@@ -152,6 +152,49 @@ void drawRun(const InverseMap &m, const quint32 *const *sourceRows, int sourceWi
     }
 }
 
+// A map that keeps the frame's columns (a layer turned about its vertical axis): each column
+// reads one column of the picture at one scale, so the division is made once per column.
+struct ColumnTable
+{
+    int first = 0;
+    std::vector<int> sourceX;
+    std::vector<double> yAtZero;
+    std::vector<double> yStep;
+};
+
+void fillColumnTable(const InverseMap &m, int sourceWidth, int from, int to, ColumnTable *table)
+{
+    table->first = from;
+    const size_t count = size_t(std::max(0, to - from));
+    table->sourceX.resize(count);
+    table->yAtZero.resize(count);
+    table->yStep.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double cx = double(from) + double(i) + 0.5;
+        const double iw = 1.0 / (m.m13 * cx + m.m33);
+        table->sourceX[i] = std::clamp(int((m.m11 * cx + m.m31) * iw), 0, sourceWidth - 1);
+        table->yAtZero[i] = (m.m12 * cx + m.m32) * iw;
+        table->yStep[i] = m.m22 * iw;
+    }
+}
+
+void drawColumnRun(const ColumnTable &table, const quint32 *const *sourceRows, int sourceHeight,
+                   quint32 constAlpha, int y, int from, int to, quint32 *row)
+{
+    const double cy = y + 0.5;
+    const int maxY = sourceHeight - 1;
+    const int *sourceX = table.sourceX.data() - table.first;
+    const double *yAtZero = table.yAtZero.data() - table.first;
+    const double *yStep = table.yStep.data() - table.first;
+    for (int x = from; x < to; ++x) {
+        const int py = std::clamp(int(yAtZero[x] + yStep[x] * cy), 0, maxY);
+        quint32 s = sourceRows[py][sourceX[x]];
+        if (constAlpha != 255)
+            s = byteMul(s, constAlpha);
+        blend(row + x, s);
+    }
+}
+
 struct Prepared
 {
     const LHCoverFlowPerspectivePainter::Picture *picture = nullptr;
@@ -215,6 +258,7 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
 
     std::vector<Span> hiding;
     std::vector<const quint32 *> sourceRows;
+    ColumnTable columns;
     size_t index = 0;
     for (size_t s = 0; s < steps.size(); ++s) {
         if (steps[s].paint)
@@ -238,8 +282,27 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
                     break;
                 }
             }
+            const bool byColumns = entry.map.m21 == 0 && entry.map.m23 == 0;
+            std::vector<Span> spans(size_t(std::max(0, entry.rows.to - entry.rows.from)));
+            Span reach {width, 0};
             for (int y = entry.rows.from; y < entry.rows.to; ++y) {
                 const Span span = spanOnRow(entry.map, y, 0, 0, sw, sh, width);
+                spans[size_t(y - entry.rows.from)] = span;
+                if (!span.isEmpty())
+                    reach = {std::min(reach.from, span.from), std::max(reach.to, span.to)};
+            }
+            if (byColumns)
+                fillColumnTable(entry.map, sw, reach.from, reach.to, &columns);
+            const auto run = [&](int y, int from, int to, quint32 *row) {
+                if (byColumns)
+                    drawColumnRun(columns, sourceRows.data(), sh, entry.constAlpha, y, from, to,
+                                  row);
+                else
+                    drawRun(entry.map, sourceRows.data(), sw, sh, entry.constAlpha, y, from, to,
+                            row);
+            };
+            for (int y = entry.rows.from; y < entry.rows.to; ++y) {
+                const Span span = spans[size_t(y - entry.rows.from)];
                 if (span.isEmpty())
                     continue;
                 hiding.clear();
@@ -254,15 +317,13 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
                 int x = span.from;
                 for (const Span &c : hiding) {
                     if (c.from > x)
-                        drawRun(entry.map, sourceRows.data(), sw, sh, entry.constAlpha, y, x,
-                                std::min(c.from, span.to), row);
+                        run(y, x, std::min(c.from, span.to), row);
                     x = std::max(x, c.to);
                     if (x >= span.to)
                         break;
                 }
                 if (x < span.to)
-                    drawRun(entry.map, sourceRows.data(), sw, sh, entry.constAlpha, y, x, span.to,
-                            row);
+                    run(y, x, span.to, row);
             }
         }
     }
