@@ -1,5 +1,7 @@
 #include "LHCoverFlowItemLayer.h"
 
+#include "LHCoverFlowPerspectivePainter.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -192,14 +194,20 @@ bool LHCoverFlowItemLayer::pictures(std::vector<Picture> *out) const
                 m_thumbnailPicture.pixels =
                     image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             } else {
+                // Scaled in two halves at once: every item that comes into view needs it.
                 QImage canvas(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-                canvas.fill(Qt::transparent);
-                QPainter painter(&canvas);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.translate(-pixels.topLeft());
-                painter.scale(scale, scale);
-                m_imageLayer.draw(&painter, size(), image);
-                painter.end();
+                uchar *bits = canvas.bits();
+                const qsizetype stride = canvas.bytesPerLine();
+                LHCoverFlowPerspectivePainter::inBands(canvas.height(), [&](int top, int bottom) {
+                    QImage band(bits + stride * top, canvas.width(), bottom - top, stride,
+                                QImage::Format_ARGB32_Premultiplied);
+                    band.fill(Qt::transparent);
+                    QPainter painter(&band);
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    painter.translate(-pixels.x(), -pixels.y() - top);
+                    painter.scale(scale, scale);
+                    m_imageLayer.draw(&painter, size(), image);
+                });
                 m_thumbnailPicture.pixels = canvas;
             }
             m_thumbnailPicture.rect =

@@ -1,5 +1,8 @@
 #include "LHCoverFlowPerspectivePainter.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -195,6 +198,18 @@ void drawColumnRun(const ColumnTable &table, const quint32 *const *sourceRows, i
     }
 }
 
+// One thread beside the painting one, kept for the frames that follow.
+QThreadPool *bandPool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        created->setExpiryTimeout(-1);
+        return created;
+    }();
+    return pool;
+}
+
 struct Prepared
 {
     const LHCoverFlowPerspectivePainter::Picture *picture = nullptr;
@@ -256,57 +271,68 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
         }
     }
 
-    std::vector<Span> hiding;
-    std::vector<const quint32 *> sourceRows;
-    ColumnTable columns;
-    size_t index = 0;
-    for (size_t s = 0; s < steps.size(); ++s) {
-        if (steps[s].paint)
-            steps[s].paint(frame);
+    // What drawing each picture needs, made once for all rows.
+    struct Ready
+    {
+        std::vector<const quint32 *> sourceRows;
+        std::vector<Span> spans;
+        ColumnTable columns;
+        bool byColumns = false;
+        // The first of the nearer pictures that cover something.
+        int firstNearer = 0;
+    };
+    std::vector<Ready> ready(prepared.size());
+    for (size_t index = 0; index < prepared.size(); ++index) {
+        const Prepared &entry = prepared[index];
+        const QImage &pixels = entry.picture->pixels;
+        Ready &r = ready[index];
+        r.sourceRows.resize(size_t(pixels.height()));
+        for (int y = 0; y < pixels.height(); ++y)
+            r.sourceRows[size_t(y)] = reinterpret_cast<const quint32 *>(pixels.constScanLine(y));
+        r.firstNearer = occluders;
+        for (size_t j = index + 1; j < prepared.size(); ++j) {
+            if (prepared[j].occluder >= 0) {
+                r.firstNearer = prepared[j].occluder;
+                break;
+            }
+        }
+        r.byColumns = entry.map.m21 == 0 && entry.map.m23 == 0;
+        r.spans.resize(size_t(std::max(0, entry.rows.to - entry.rows.from)));
+        Span reach {width, 0};
+        for (int y = entry.rows.from; y < entry.rows.to; ++y) {
+            const Span span = spanOnRow(entry.map, y, 0, 0, pixels.width(), pixels.height(), width);
+            r.spans[size_t(y - entry.rows.from)] = span;
+            if (!span.isEmpty())
+                reach = {std::min(reach.from, span.from), std::max(reach.to, span.to)};
+        }
+        if (r.byColumns)
+            fillColumnTable(entry.map, pixels.width(), reach.from, reach.to, &r.columns);
+    }
+
+    // The pictures [first, last) on the frame rows [top, bottom).
+    const auto drawRows = [&](size_t first, size_t last, int top, int bottom) {
         auto *bits = reinterpret_cast<quint32 *>(frame->bits());
         const qsizetype stride = frame->bytesPerLine() / 4;
-        for (; index < stepEnds[s]; ++index) {
+        std::vector<Span> hiding;
+        for (size_t index = first; index < last; ++index) {
             const Prepared &entry = prepared[index];
-            const Picture &picture = *entry.picture;
-            const int sw = picture.pixels.width();
-            const int sh = picture.pixels.height();
-            sourceRows.resize(size_t(sh));
-            for (int y = 0; y < sh; ++y)
-                sourceRows[size_t(y)] =
-                    reinterpret_cast<const quint32 *>(picture.pixels.constScanLine(y));
-            // The nearer pictures that cover something.
-            int firstNearer = occluders;
-            for (size_t j = index + 1; j < prepared.size(); ++j) {
-                if (prepared[j].occluder >= 0) {
-                    firstNearer = prepared[j].occluder;
-                    break;
-                }
-            }
-            const bool byColumns = entry.map.m21 == 0 && entry.map.m23 == 0;
-            std::vector<Span> spans(size_t(std::max(0, entry.rows.to - entry.rows.from)));
-            Span reach {width, 0};
-            for (int y = entry.rows.from; y < entry.rows.to; ++y) {
-                const Span span = spanOnRow(entry.map, y, 0, 0, sw, sh, width);
-                spans[size_t(y - entry.rows.from)] = span;
-                if (!span.isEmpty())
-                    reach = {std::min(reach.from, span.from), std::max(reach.to, span.to)};
-            }
-            if (byColumns)
-                fillColumnTable(entry.map, sw, reach.from, reach.to, &columns);
+            const Ready &r = ready[index];
+            const int sw = entry.picture->pixels.width();
+            const int sh = entry.picture->pixels.height();
             const auto run = [&](int y, int from, int to, quint32 *row) {
-                if (byColumns)
-                    drawColumnRun(columns, sourceRows.data(), sh, entry.constAlpha, y, from, to,
+                if (r.byColumns)
+                    drawColumnRun(r.columns, r.sourceRows.data(), sh, entry.constAlpha, y, from, to,
                                   row);
                 else
-                    drawRun(entry.map, sourceRows.data(), sw, sh, entry.constAlpha, y, from, to,
+                    drawRun(entry.map, r.sourceRows.data(), sw, sh, entry.constAlpha, y, from, to,
                             row);
             };
-            for (int y = entry.rows.from; y < entry.rows.to; ++y) {
-                const Span span = spans[size_t(y - entry.rows.from)];
+            for (int y = std::max(top, entry.rows.from); y < std::min(bottom, entry.rows.to); ++y) {
+                const Span span = r.spans[size_t(y - entry.rows.from)];
                 if (span.isEmpty())
                     continue;
                 hiding.clear();
-                for (int o = firstNearer; o < occluders; ++o) {
+                for (int o = r.firstNearer; o < occluders; ++o) {
                     const Span &c = covered[size_t(o) * size_t(height) + size_t(y)];
                     if (c.from < span.to && c.to > span.from)
                         hiding.push_back(c);
@@ -326,5 +352,34 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
                     run(y, x, span.to, row);
             }
         }
+    };
+
+    const bool painted =
+        std::any_of(steps.begin(), steps.end(), [](const Step &step) { return bool(step.paint); });
+    if (painted) {
+        // QPainter draws in its turn, so everything goes in order on this thread.
+        size_t index = 0;
+        for (size_t s = 0; s < steps.size(); ++s) {
+            if (steps[s].paint)
+                steps[s].paint(frame);
+            drawRows(index, stepEnds[s], 0, height);
+            index = stepEnds[s];
+        }
+        return;
     }
+    // Rows are independent.
+    frame->bits();
+    inBands(height, [&](int top, int bottom) { drawRows(0, prepared.size(), top, bottom); });
+}
+
+void LHCoverFlowPerspectivePainter::inBands(int height, const std::function<void(int, int)> &work)
+{
+    const int middle = height / 2;
+    QSemaphore lowerDone;
+    bandPool()->start([&] {
+        work(middle, height);
+        lowerDone.release();
+    });
+    work(0, middle);
+    lowerDone.acquire();
 }

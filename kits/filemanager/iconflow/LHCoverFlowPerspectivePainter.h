@@ -35,4 +35,7 @@ public:
 
     // `frame` is RGB32 or premultiplied ARGB32.
     static void draw(QImage *frame, const std::vector<Step> &steps);
+    // Runs `work` on the rows [top, bottom) of two halves of `height` rows, the lower half on a
+    // second core meanwhile; answers when both are done.
+    static void inBands(int height, const std::function<void(int top, int bottom)> &work);
 };
