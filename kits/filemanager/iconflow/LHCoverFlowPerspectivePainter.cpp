@@ -25,7 +25,10 @@ struct InverseMap
 
 bool inverseFor(const LHCoverFlowPerspectivePainter::Picture &picture, InverseMap *out)
 {
-    const QTransform &t = picture.toFrame;
+    // A picture only moved lands on whole pixels, as QPainter blits it.
+    const QTransform t = picture.toFrame.type() <= QTransform::TxTranslate
+        ? QTransform::fromTranslate(qRound(picture.toFrame.dx()), qRound(picture.toFrame.dy()))
+        : picture.toFrame;
     bool invertible = false;
     const QTransform inverse = t.inverted(&invertible);
     if (!invertible)
@@ -222,12 +225,17 @@ struct Prepared
 
 } // namespace
 
-void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> &steps)
+void LHCoverFlowPerspectivePainter::draw(QImage *frame, const QColor &background,
+                                         const std::vector<Step> &steps)
 {
     const int width = frame->width();
     const int height = frame->height();
     if (width <= 0 || height <= 0)
         return;
+    // The background as the frame's pixel.
+    QImage sample(1, 1, frame->format());
+    sample.fill(background);
+    const quint32 backgroundPixel = *reinterpret_cast<const quint32 *>(sample.constBits());
 
     // Every picture with its inverse map, back to front; the fully opaque ones also cover what
     // lies behind them.
@@ -310,9 +318,8 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
     }
 
     // The pictures [first, last) on the frame rows [top, bottom).
-    const auto drawRows = [&](size_t first, size_t last, int top, int bottom) {
-        auto *bits = reinterpret_cast<quint32 *>(frame->bits());
-        const qsizetype stride = frame->bytesPerLine() / 4;
+    const qsizetype stride = frame->bytesPerLine() / 4;
+    const auto drawRows = [&](quint32 *bits, size_t first, size_t last, int top, int bottom) {
         std::vector<Span> hiding;
         for (size_t index = first; index < last; ++index) {
             const Prepared &entry = prepared[index];
@@ -358,18 +365,22 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const std::vector<Step> 
         std::any_of(steps.begin(), steps.end(), [](const Step &step) { return bool(step.paint); });
     if (painted) {
         // QPainter draws in its turn, so everything goes in order on this thread.
+        frame->fill(background);
         size_t index = 0;
         for (size_t s = 0; s < steps.size(); ++s) {
             if (steps[s].paint)
                 steps[s].paint(frame);
-            drawRows(index, stepEnds[s], 0, height);
+            drawRows(reinterpret_cast<quint32 *>(frame->bits()), index, stepEnds[s], 0, height);
             index = stepEnds[s];
         }
         return;
     }
-    // Rows are independent.
-    frame->bits();
-    inBands(height, [&](int top, int bottom) { drawRows(0, prepared.size(), top, bottom); });
+    // Rows are independent, the background's too.
+    auto *bits = reinterpret_cast<quint32 *>(frame->bits());
+    inBands(height, [&](int top, int bottom) {
+        std::fill(bits + stride * top, bits + stride * bottom, backgroundPixel);
+        drawRows(bits, 0, prepared.size(), top, bottom);
+    });
 }
 
 void LHCoverFlowPerspectivePainter::inBands(int height, const std::function<void(int, int)> &work)

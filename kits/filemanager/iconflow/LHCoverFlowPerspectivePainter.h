@@ -5,6 +5,7 @@
 // hidden behind the opaque parts of nearer pictures are skipped.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QTransform>
@@ -33,8 +34,8 @@ public:
         std::function<void(QImage *frame)> paint;
     };
 
-    // `frame` is RGB32 or premultiplied ARGB32.
-    static void draw(QImage *frame, const std::vector<Step> &steps);
+    // Fills `frame` (RGB32 or premultiplied ARGB32) with the background and draws the steps.
+    static void draw(QImage *frame, const QColor &background, const std::vector<Step> &steps);
     // Runs `work` on the rows [top, bottom) of two halves of `height` rows, the lower half on a
     // second core meanwhile; answers when both are done.
     static void inBands(int height, const std::function<void(int top, int bottom)> &work);

@@ -567,7 +567,6 @@ void LHCoverFlowView::paintContent(QPainter *painter)
     if (m_frame.size() != pixels || m_frame.format() != format)
         m_frame = QImage(pixels, format);
     m_frame.setDevicePixelRatio(1);
-    m_frame.fill(background);
 
     const QRectF viewRect = rect();
     const QTransform toPixels = QTransform::fromScale(ratio, ratio);
@@ -610,7 +609,7 @@ void LHCoverFlowView::paintContent(QPainter *painter)
         }
         steps.push_back(std::move(step));
     }
-    LHCoverFlowPerspectivePainter::draw(&m_frame, steps);
+    LHCoverFlowPerspectivePainter::draw(&m_frame, background, steps);
     m_frame.setDevicePixelRatio(ratio);
     painter->drawImage(QPointF(0, 0), m_frame);
 }
