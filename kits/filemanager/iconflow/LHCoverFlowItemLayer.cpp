@@ -194,20 +194,22 @@ bool LHCoverFlowItemLayer::pictures(std::vector<Picture> *out) const
                 m_thumbnailPicture.pixels =
                     image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             } else {
-                // Scaled in two halves at once: every item that comes into view needs it.
+                // Scaled in two halves at once where a second core is free: every item that comes
+                // into view needs it.
                 QImage canvas(pixels.size(), QImage::Format_ARGB32_Premultiplied);
                 uchar *bits = canvas.bits();
                 const qsizetype stride = canvas.bytesPerLine();
-                LHCoverFlowPerspectivePainter::inBands(canvas.height(), [&](int top, int bottom) {
-                    QImage band(bits + stride * top, canvas.width(), bottom - top, stride,
-                                QImage::Format_ARGB32_Premultiplied);
-                    band.fill(Qt::transparent);
-                    QPainter painter(&band);
-                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                    painter.translate(-pixels.x(), -pixels.y() - top);
-                    painter.scale(scale, scale);
-                    m_imageLayer.draw(&painter, size(), image);
-                });
+                LHCoverFlowPerspectivePainter::inBands(
+                    canvas.height(), 2, [&](int top, int bottom) {
+                        QImage band(bits + stride * top, canvas.width(), bottom - top, stride,
+                                    QImage::Format_ARGB32_Premultiplied);
+                        band.fill(Qt::transparent);
+                        QPainter painter(&band);
+                        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                        painter.translate(-pixels.x(), -pixels.y() - top);
+                        painter.scale(scale, scale);
+                        m_imageLayer.draw(&painter, size(), image);
+                    });
                 m_thumbnailPicture.pixels = canvas;
             }
             m_thumbnailPicture.rect =

@@ -1,11 +1,13 @@
 #include "LHCoverFlowPerspectivePainter.h"
 
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -377,20 +379,39 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const QColor &background
     }
     // Rows are independent, the background's too.
     auto *bits = reinterpret_cast<quint32 *>(frame->bits());
-    inBands(height, [&](int top, int bottom) {
+    inBands(height, 8, [&](int top, int bottom) {
         std::fill(bits + stride * top, bits + stride * bottom, backgroundPixel);
         drawRows(bits, 0, prepared.size(), top, bottom);
     });
 }
 
-void LHCoverFlowPerspectivePainter::inBands(int height, const std::function<void(int, int)> &work)
+void LHCoverFlowPerspectivePainter::inBands(int height, int pieces,
+                                            const std::function<void(int, int)> &work)
 {
-    const int middle = height / 2;
-    QSemaphore lowerDone;
-    bandPool()->start([&] {
-        work(middle, height);
-        lowerDone.release();
-    });
-    work(0, middle);
-    lowerDone.acquire();
+    // Both threads take pieces until none is left, so a second core that is busy elsewhere
+    // only leaves more of them to this thread instead of holding it up.
+    struct Shared
+    {
+        std::atomic<int> next {0};
+        std::atomic<int> done {0};
+        const std::function<void(int, int)> *work = nullptr;
+        int height = 0;
+        int pieces = 0;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->work = &work;
+    shared->height = height;
+    shared->pieces = std::max(1, pieces);
+    const auto takePieces = [](Shared &state) {
+        for (int piece; (piece = state.next.fetch_add(1)) < state.pieces;) {
+            // `work` is only reached through a piece taken, and the caller waits for those.
+            (*state.work)(state.height * piece / state.pieces,
+                          state.height * (piece + 1) / state.pieces);
+            state.done.fetch_add(1, std::memory_order_release);
+        }
+    };
+    bandPool()->start([shared, takePieces] { takePieces(*shared); });
+    takePieces(*shared);
+    while (shared->done.load(std::memory_order_acquire) < shared->pieces)
+        std::this_thread::yield();
 }

@@ -36,7 +36,8 @@ public:
 
     // Fills `frame` (RGB32 or premultiplied ARGB32) with the background and draws the steps.
     static void draw(QImage *frame, const QColor &background, const std::vector<Step> &steps);
-    // Runs `work` on the rows [top, bottom) of two halves of `height` rows, the lower half on a
-    // second core meanwhile; answers when both are done.
-    static void inBands(int height, const std::function<void(int top, int bottom)> &work);
+    // Runs `work` on the rows [top, bottom) of `pieces` bands of `height` rows, on this thread
+    // and on a second core meanwhile; answers when all are done.
+    static void inBands(int height, int pieces,
+                        const std::function<void(int top, int bottom)> &work);
 };
