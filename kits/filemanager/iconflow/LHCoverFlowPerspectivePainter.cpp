@@ -186,21 +186,26 @@ void fillColumnTable(const InverseMap &m, int sourceWidth, int from, int to, Col
     }
 }
 
-void drawColumnRun(const ColumnTable &table, const quint32 *const *sourceRows, int sourceHeight,
-                   quint32 constAlpha, int y, int from, int to, quint32 *row)
+void drawColumnRun(const ColumnTable &table, const quint32 *source, qsizetype stride,
+                   int sourceHeight, quint32 constAlpha, int y, int from, int to, quint32 *row)
 {
     const double cy = y + 0.5;
     const int maxY = sourceHeight - 1;
     const int *sourceX = table.sourceX.data() - table.first;
     const double *yAtZero = table.yAtZero.data() - table.first;
     const double *yStep = table.yStep.data() - table.first;
-    for (int x = from; x < to; ++x) {
+    const auto fetch = [&](int x) {
         const int py = std::clamp(int(yAtZero[x] + yStep[x] * cy), 0, maxY);
-        quint32 s = sourceRows[py][sourceX[x]];
-        if (constAlpha != 255)
-            s = byteMul(s, constAlpha);
-        blend(row + x, s);
+        return source[py * stride + sourceX[x]];
+    };
+    if (constAlpha == 255) {
+        // Most of a thumbnail is opaque: a plain store.
+        for (int x = from; x < to; ++x)
+            blend(row + x, fetch(x));
+        return;
     }
+    for (int x = from; x < to; ++x)
+        blend(row + x, byteMul(fetch(x), constAlpha));
 }
 
 // One thread beside the painting one, kept for the frames that follow.
@@ -328,10 +333,11 @@ void LHCoverFlowPerspectivePainter::draw(QImage *frame, const QColor &background
             const Ready &r = ready[index];
             const int sw = entry.picture->pixels.width();
             const int sh = entry.picture->pixels.height();
+            const qsizetype sourceStride = entry.picture->pixels.bytesPerLine() / 4;
             const auto run = [&](int y, int from, int to, quint32 *row) {
                 if (r.byColumns)
-                    drawColumnRun(r.columns, r.sourceRows.data(), sh, entry.constAlpha, y, from, to,
-                                  row);
+                    drawColumnRun(r.columns, r.sourceRows.front(), sourceStride, sh,
+                                  entry.constAlpha, y, from, to, row);
                 else
                     drawRun(entry.map, r.sourceRows.data(), sw, sh, entry.constAlpha, y, from, to,
                             row);
