@@ -2,6 +2,10 @@
 
 #include <QThreadPool>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -186,6 +190,49 @@ void fillColumnTable(const InverseMap &m, int sourceWidth, int from, int to, Col
     }
 }
 
+#if defined(__x86_64__)
+bool hasAvx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+// The opaque stretches of a run four pixels at a time, the rest pixel by pixel; answers where the
+// caller goes on.
+__attribute__((target("avx2"))) int drawOpaqueColumnsAvx2(const int *sourceX, const double *yAtZero,
+                                                          const double *yStep,
+                                                          const quint32 *source, qsizetype stride,
+                                                          int maxY, double cy, int from, int to,
+                                                          quint32 *row)
+{
+    const __m256d rowCentre = _mm256_set1_pd(cy);
+    const __m128i low = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi32(maxY);
+    const __m128i rowStride = _mm_set1_epi32(int(stride));
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000));
+    int x = from;
+    for (; x + 4 <= to; x += 4) {
+        const __m256d at = _mm256_add_pd(_mm256_loadu_pd(yAtZero + x),
+                                         _mm256_mul_pd(_mm256_loadu_pd(yStep + x), rowCentre));
+        __m128i py = _mm256_cvttpd_epi32(at);
+        py = _mm_min_epi32(_mm_max_epi32(py, low), high);
+        const __m128i index =
+            _mm_add_epi32(_mm_mullo_epi32(py, rowStride),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(sourceX + x)));
+        const __m128i pixels = _mm_i32gather_epi32(reinterpret_cast<const int *>(source), index, 4);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, opaque), opaque)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), pixels);
+        } else {
+            alignas(16) quint32 fetched[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(fetched), pixels);
+            for (int i = 0; i < 4; ++i)
+                blend(row + x + i, fetched[i]);
+        }
+    }
+    return x;
+}
+#endif
+
 void drawColumnRun(const ColumnTable &table, const quint32 *source, qsizetype stride,
                    int sourceHeight, quint32 constAlpha, int y, int from, int to, quint32 *row)
 {
@@ -199,7 +246,12 @@ void drawColumnRun(const ColumnTable &table, const quint32 *source, qsizetype st
         return source[py * stride + sourceX[x]];
     };
     if (constAlpha == 255) {
-        // Most of a thumbnail is opaque: a plain store.
+#if defined(__x86_64__)
+        // Most of a thumbnail is opaque: four pixels fetched at once and stored.
+        if (hasAvx2())
+            from = drawOpaqueColumnsAvx2(sourceX, yAtZero, yStep, source, stride, maxY, cy, from,
+                                         to, row);
+#endif
         for (int x = from; x < to; ++x)
             blend(row + x, fetch(x));
         return;
