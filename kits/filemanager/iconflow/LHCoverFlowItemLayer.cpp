@@ -196,7 +196,14 @@ bool LHCoverFlowItemLayer::pictures(std::vector<Picture> *out) const
             } else {
                 // Scaled in two halves at once where a second core is free: every item that comes
                 // into view needs it.
-                QImage canvas(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                // A layer taken up again for another item keeps its old canvas when no one
+                // else holds it: no new memory to fault in.
+                QImage &previous = m_thumbnailPicture.pixels;
+                QImage canvas = previous.size() == pixels.size() &&
+                        previous.format() == QImage::Format_ARGB32_Premultiplied &&
+                        previous.isDetached()
+                    ? std::move(previous)
+                    : QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
                 uchar *bits = canvas.bits();
                 const qsizetype stride = canvas.bytesPerLine();
                 LHCoverFlowPerspectivePainter::inBands(
