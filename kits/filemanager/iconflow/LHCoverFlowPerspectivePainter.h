@@ -5,6 +5,8 @@
 // hidden behind the opaque parts of nearer pictures are skipped.
 #pragma once
 
+#include "lhfilemanagerapplicationkit_export.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -13,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-class LHCoverFlowPerspectivePainter
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHCoverFlowPerspectivePainter
 {
 public:
     struct Picture
