@@ -1,5 +1,7 @@
 #include "LHCoverFlowItemLayer.h"
 
+#include "LHCoverFlowPerspectivePainter.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -128,30 +130,126 @@ QImage LHCoverFlowItemLayer::provideDragImage() const
                         Qt::SmoothTransformation);
 }
 
-const QImage *LHCoverFlowItemLayer::flatPicture() const
+namespace {
+
+bool rowIsOpaque(const QImage &image, int y, int left, int right)
 {
-    if (isFading())
-        return nullptr;
-    const qreal scale = std::max<qreal>(1, contentsScale());
-    const QSize pixels = (size() * scale).toSize();
-    if (pixels.isEmpty())
-        return nullptr;
-    if (m_rendered.size() != pixels) {
-        m_rendered = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_rendered.fill(Qt::transparent);
-        QPainter flat(&m_rendered);
-        flat.scale(scale, scale);
-        paintContents(&flat);
+    const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+    quint32 all = 0xff000000;
+    for (int x = left; x < right; ++x)
+        all &= line[x];
+    return (all >> 24) == 0xff;
+}
+
+bool columnIsOpaque(const QImage &image, int x, int top, int bottom)
+{
+    for (int y = top; y < bottom; ++y) {
+        if ((reinterpret_cast<const quint32 *>(image.constScanLine(y))[x] >> 24) != 0xff)
+            return false;
     }
-    return &m_rendered;
+    return true;
+}
+
+// The premultiplied image's pixels that surely hide what lies behind them: all of them, less
+// at most two edge rows and columns that are not opaque (a picture drawn at a fractional place);
+// nothing when a pixel inside is not opaque.
+QRect opaquePixelsOf(const QImage &image)
+{
+    int left = 0;
+    int top = 0;
+    int right = image.width();
+    int bottom = image.height();
+    for (int i = 0; i < 2 && top < bottom && !rowIsOpaque(image, top, left, right); ++i)
+        ++top;
+    for (int i = 0; i < 2 && top < bottom && !rowIsOpaque(image, bottom - 1, left, right); ++i)
+        --bottom;
+    for (int i = 0; i < 2 && left < right && !columnIsOpaque(image, left, top, bottom); ++i)
+        ++left;
+    for (int i = 0; i < 2 && left < right && !columnIsOpaque(image, right - 1, top, bottom); ++i)
+        --right;
+    for (int y = top; y < bottom; ++y) {
+        if (!rowIsOpaque(image, y, left, right))
+            return {};
+    }
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+bool LHCoverFlowItemLayer::pictures(std::vector<Picture> *out) const
+{
+    if (isFading() || size().isEmpty())
+        return false;
+    const qreal scale = std::max<qreal>(1, contentsScale());
+    const QImage image = m_imageLayer.image();
+    if (!image.isNull()) {
+        const QRectF drawn = LHFMAKImageViewLayer::rectForImageToDraw(image.size(), size());
+        const QRectF drawnPixels(drawn.topLeft() * scale, drawn.size() * scale);
+        const QRect pixels = drawnPixels.toAlignedRect();
+        if (m_thumbnailKey != image.cacheKey() || m_thumbnailPicture.pixels.isNull() ||
+            m_thumbnailPicture.rect !=
+                QRectF(QPointF(pixels.topLeft()) / scale, QSizeF(pixels.size()) / scale)) {
+            if (drawnPixels == QRectF(pixels) && image.size() == pixels.size()) {
+                // Shown at its own size: the thumbnail itself.
+                m_thumbnailPicture.pixels =
+                    image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            } else {
+                // Scaled in two halves at once where a second core is free: every item that comes
+                // into view needs it.
+                // A layer taken up again for another item keeps its old canvas when no one
+                // else holds it: no new memory to fault in.
+                QImage &previous = m_thumbnailPicture.pixels;
+                QImage canvas = previous.size() == pixels.size() &&
+                        previous.format() == QImage::Format_ARGB32_Premultiplied &&
+                        previous.isDetached()
+                    ? std::move(previous)
+                    : QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                uchar *bits = canvas.bits();
+                const qsizetype stride = canvas.bytesPerLine();
+                LHCoverFlowPerspectivePainter::inBands(
+                    canvas.height(), 2, [&](int top, int bottom) {
+                        QImage band(bits + stride * top, canvas.width(), bottom - top, stride,
+                                    QImage::Format_ARGB32_Premultiplied);
+                        band.fill(Qt::transparent);
+                        QPainter painter(&band);
+                        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                        painter.translate(-pixels.x(), -pixels.y() - top);
+                        painter.scale(scale, scale);
+                        m_imageLayer.draw(&painter, size(), image);
+                    });
+                m_thumbnailPicture.pixels = canvas;
+            }
+            m_thumbnailPicture.rect =
+                QRectF(QPointF(pixels.topLeft()) / scale, QSizeF(pixels.size()) / scale);
+            m_thumbnailPicture.opaquePixels = opaquePixelsOf(m_thumbnailPicture.pixels);
+            m_thumbnailKey = image.cacheKey();
+        }
+        out->push_back(m_thumbnailPicture);
+    }
+    const QRectF plate = plateFrame();
+    if (plate.width() > 0 && plate.height() > 0) {
+        const QRect pixels = QRectF(plate.topLeft() * scale, plate.size() * scale).toAlignedRect();
+        const QRectF rect(QPointF(pixels.topLeft()) / scale, QSizeF(pixels.size()) / scale);
+        if (m_plateTitle != m_title || m_platePicture.pixels.isNull() ||
+            m_platePicture.rect != rect) {
+            QImage canvas(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            canvas.fill(Qt::transparent);
+            QPainter painter(&canvas);
+            painter.translate(-pixels.topLeft());
+            painter.scale(scale, scale);
+            paintPlate(&painter);
+            painter.end();
+            m_platePicture = {canvas, rect, QRect()};
+            m_plateTitle = m_title;
+        }
+        out->push_back(m_platePicture);
+    }
+    return true;
 }
 
 void LHCoverFlowItemLayer::paint(QPainter *painter) const
 {
-    if (const QImage *picture = flatPicture())
-        painter->drawImage(QRectF(QPointF(0, 0), size()), *picture);
-    else
-        paintContents(painter);
+    paintContents(painter);
 }
 
 void LHCoverFlowItemLayer::paintContents(QPainter *painter) const

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -39,8 +40,17 @@ public:
 
     // Paints the layer into (0, 0, size) of the painter's coordinates.
     virtual void paint(QPainter *painter) const;
-    // The layer as a flat picture at its contents scale, when it keeps one; null otherwise.
-    virtual const QImage *flatPicture() const { return nullptr; }
+    // A part of the layer kept ready at its contents scale: premultiplied `pixels` that cover
+    // `rect` of the layer, with the `opaquePixels` known to hide what lies behind.
+    struct Picture
+    {
+        QImage pixels;
+        QRectF rect;
+        QRect opaquePixels;
+    };
+    // The layer as ready pictures drawn in this order, when it keeps them; false when only
+    // paint() draws it.
+    virtual bool pictures(std::vector<Picture> *) const { return false; }
 
     // A 0.4 s cross-fade from what the layer showed before `startTime` (media seconds); the
     // view's timer drives it.
@@ -98,17 +108,9 @@ public:
     LHCoverFlowItemLayer(const QString &title, const QImage &image);
 
     QImage image() const { return m_imageLayer.image(); }
-    void setImage(const QImage &image)
-    {
-        m_imageLayer.setImage(image);
-        m_rendered = QImage();
-    }
+    void setImage(const QImage &image) { m_imageLayer.setImage(image); }
     QString title() const { return m_title; }
-    void setTitle(const QString &title)
-    {
-        m_title = title;
-        m_rendered = QImage();
-    }
+    void setTitle(const QString &title) { m_title = title; }
 
     // The title measured in the plate's font, both sides rounded up.
     QSizeF sizeThatFitsForTitle() const;
@@ -122,7 +124,9 @@ public:
     QImage provideDragImage() const;
 
     void paint(QPainter *painter) const override;
-    const QImage *flatPicture() const override;
+    // The thumbnail and the plate, each made once per change of what it shows; every frame only
+    // projects them. None while a fade runs.
+    bool pictures(std::vector<Picture> *out) const override;
 
 protected:
     void snapshotForFade() override { m_previousImage = m_imageLayer.image(); }
@@ -132,8 +136,12 @@ private:
     void paintPlate(QPainter *painter) const;
     void paintContents(QPainter *painter) const;
 
-    // The flat picture of the layer, made once per change: every frame only transforms it.
-    mutable QImage m_rendered;
+    // The thumbnail as drawn at the layer's size and scale, for the image with this cache key.
+    mutable Picture m_thumbnailPicture;
+    mutable qint64 m_thumbnailKey = 0;
+    // The plate as drawn, for this title.
+    mutable Picture m_platePicture;
+    mutable QString m_plateTitle;
     LHFMAKImageViewLayer m_imageLayer;
     QImage m_previousImage;
     QString m_title;

@@ -1,5 +1,7 @@
 #include "LHCoverFlowView.h"
 
+#include "LHCoverFlowPerspectivePainter.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -51,7 +53,6 @@ void LHCoverFlowContentView::setBackgroundColor(const QColor &color)
 void LHCoverFlowContentView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background);
     m_strip->paintContent(&painter);
 }
 
@@ -554,7 +555,23 @@ LHCoverFlowLayerPtr LHCoverFlowView::itemViewAtPoint(const QPointF &point) const
 
 void LHCoverFlowView::paintContent(QPainter *painter)
 {
+    // The frame is made in an image of our own, where the layers' pictures are projected
+    // directly; layers without pictures are painted into it with QPainter in their turn.
+    const qreal ratio = _contentView->devicePixelRatioF();
+    const QSize pixels = (QSizeF(_contentView->size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    const QColor background = _contentView->backgroundColor();
+    const QImage::Format format =
+        background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (m_frame.size() != pixels || m_frame.format() != format)
+        m_frame = QImage(pixels, format);
+    m_frame.setDevicePixelRatio(1);
+
     const QRectF viewRect = rect();
+    const QTransform toPixels = QTransform::fromScale(ratio, ratio);
+    std::vector<LHCoverFlowPerspectivePainter::Step> steps;
+    std::vector<LHCoverFlowLayer::Picture> pictures;
     for (const LHCoverFlowLayerPtr &layer : layersInDepthOrder()) {
         if (layer->isHidden() || layer->opacity() <= 0 || layer->size().isEmpty())
             continue;
@@ -568,12 +585,33 @@ void LHCoverFlowView::paintContent(QPainter *painter)
         sourceQuad << source[0] << source[1] << source[2] << source[3];
         if (!QTransform::quadToQuad(sourceQuad, quad, transform))
             continue;
-        painter->save();
-        painter->setTransform(transform);
-        painter->setOpacity(layer->opacity());
-        layer->paint(painter);
-        painter->restore();
+        LHCoverFlowPerspectivePainter::Step step;
+        pictures.clear();
+        if (layer->pictures(&pictures)) {
+            for (const LHCoverFlowLayer::Picture &picture : pictures) {
+                const QSizeF scale(picture.rect.width() / picture.pixels.width(),
+                                   picture.rect.height() / picture.pixels.height());
+                const QTransform toLayer = QTransform::fromScale(scale.width(), scale.height()) *
+                    QTransform::fromTranslate(picture.rect.x(), picture.rect.y());
+                step.pictures.push_back({picture.pixels, toLayer * transform * toPixels,
+                                         layer->opacity(), picture.opaquePixels});
+            }
+        } else {
+            step.paint = [layer, transform, ratio](QImage *frame) {
+                frame->setDevicePixelRatio(ratio);
+                QPainter framePainter(frame);
+                framePainter.setTransform(transform);
+                framePainter.setOpacity(layer->opacity());
+                layer->paint(&framePainter);
+                framePainter.end();
+                frame->setDevicePixelRatio(1);
+            };
+        }
+        steps.push_back(std::move(step));
     }
+    LHCoverFlowPerspectivePainter::draw(&m_frame, background, steps);
+    m_frame.setDevicePixelRatio(ratio);
+    painter->drawImage(QPointF(0, 0), m_frame);
 }
 
 void LHCoverFlowView::didScroll()

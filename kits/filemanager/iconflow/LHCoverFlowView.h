@@ -368,4 +368,6 @@ private:
     QSet<const QObject *> m_animationHolders;
     QPointF m_pressPoint;
     int m_pressClickCount = 0;
+    // The frame the content view shows, kept between paints.
+    QImage m_frame;
 };
