@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -465,9 +466,9 @@ bool LHFileManagerViewController::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::ChildAdded:
             // Components come and go with the URL; each new one reports its double-clicks.
-            if (auto *button =
-                    qobject_cast<QToolButton *>(static_cast<QChildEvent *>(event)->child()))
-                button->installEventFilter(this);
+            // Still being built: what kind of widget it is shows only later.
+            if (QObject *child = static_cast<QChildEvent *>(event)->child())
+                child->installEventFilter(this);
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -496,9 +497,14 @@ bool LHFileManagerViewController::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (control && event->type() == QEvent::MouseButtonDblClick &&
-               watched->parent() == control) {
+               watched->parent() == control && qobject_cast<QToolButton *>(watched)) {
         // The first click of the pair already named the component.
-        pathControlDoubleAction(control);
+        // After the event: entering a folder rebuilds the components, this one among them.
+        QPointer<LHPathControl> guard(control);
+        platform::mainQueue().async(this, [this, guard] {
+            if (guard)
+                pathControlDoubleAction(guard);
+        });
     }
     return LHControlViewController::eventFilter(watched, event);
 }

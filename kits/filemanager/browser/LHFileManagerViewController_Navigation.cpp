@@ -394,7 +394,7 @@ void LHFileManagerViewController::showOpenPanelForChangingCurrentDirectoryURL(QO
 {
     QWidget *paneView = viewIfLoaded();
     QWidget *window = paneView ? paneView->window() : nullptr;
-    if (!window || window == paneView) {
+    if (!window) {
         platform::beep();
         return;
     }
