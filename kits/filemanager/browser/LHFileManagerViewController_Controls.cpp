@@ -789,9 +789,14 @@ void LHFileManagerViewController::setZoomValue(double value)
 {
     if (!isViewLoaded())
         return;
-    if (LHFileManagerImageBrowserViewController *icon = iconViewController())
-        if (icon->imageBrowserView())
-            icon->imageBrowserView()->setZoomValue(value);
+    LHFileManagerImageBrowserViewController *icon = iconViewController();
+    if (!icon || !icon->imageBrowserView())
+        return;
+    const double old = icon->imageBrowserView()->zoomValue();
+    icon->imageBrowserView()->setZoomValue(value);
+    // The grid announces only the zoom of its own resizing.
+    if (icon->imageBrowserView()->zoomValue() != old)
+        Q_EMIT zoomValueChanged(icon->imageBrowserView()->zoomValue());
 }
 
 bool LHFileManagerViewController::attemptToSelectURLs(const QList<QUrl> &urls)
