@@ -4,6 +4,7 @@
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHStoredFontSize.h"
+#include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -464,8 +465,11 @@ void LHFileManagerViewController::setViewType(qint64 type)
     std::lock_guard lock(m_lock);
     if (type == m_viewType || type < 0 || type > 3)
         return;
-    // The list and column controllers are made by their own views' code; until one exists its
-    // types cannot be shown.
+    // The column view is made on the first switch to it, over the icon view's tree.
+    if (type == 2 && !_column && iconViewController() && iconViewController()->fileTree())
+        makeColumnViewController();
+    // The list controller is made by its own view's code; until it exists its types cannot be
+    // shown.
     LHBaseDirectoryDisplayViewController *target =
         type == 0 ? _icon.data() : (type == 2 ? _column.data() : _list.data());
     if (!target)
@@ -711,6 +715,14 @@ void LHFileManagerViewController::setColumnViewController(
     if (controller && isViewLoaded())
         observeChild(controller);
     syncBOOLCapabilityPropertiesForClient();
+}
+
+void LHFileManagerViewController::makeColumnViewController()
+{
+    auto *column =
+        new LHFileManagerColumnBrowserViewController(iconViewController()->fileTree(), this);
+    column->setDarkModeEnabled(darkModeEnabled());
+    setColumnViewController(column);
 }
 
 void LHFileManagerViewController::setAttachedSidebar(QObject *sidebar)

@@ -600,6 +600,7 @@ protected:
 
 private:
     void commonSetUp();
+    void makeColumnViewController();
     void synchronizeViewTypeWithDefaultViewTypeOfFileTree();
     void observeChild(LHBaseDirectoryDisplayViewController *child);
     void childSelectionStatusChanged(LHBaseDirectoryDisplayViewController *child);

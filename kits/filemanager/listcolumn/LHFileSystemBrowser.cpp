@@ -179,7 +179,23 @@ protected:
                 return;
             }
         }
+        if (row < 0 && m_browser->menu()) {
+            m_browser->menu()->popup(event->globalPos());
+            return;
+        }
         QListView::contextMenuEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QListView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton)
+            m_browser->sendAction();
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QListView::mouseDoubleClickEvent(event);
+        if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+            m_browser->sendDoubleAction();
     }
     void startDrag(Qt::DropActions supportedActions) override
     {
@@ -279,6 +295,18 @@ public:
     LHFileSystemBrowserCellDelegate *cellDelegate = nullptr;
     QPointer<QWidget> previewWidget;
     QHash<qint64, std::shared_ptr<LHFileSystemBrowserCell>> cells;
+
+protected:
+    // The preview slot has no rows: a right click there is one on the column's empty space.
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        if (!previewWidget || !m_browser->menu()) {
+            QWidget::contextMenuEvent(event);
+            return;
+        }
+        m_browser->columnClicked(this, -1);
+        m_browser->menu()->popup(event->globalPos());
+    }
 
 private:
     LHFileSystemBrowserView *m_browser;
@@ -685,9 +713,14 @@ void LHFileSystemBrowserView::addPreviewColumn(const LHFileURLImageBrowserItemPt
     auto *column = new LHFileSystemBrowserColumn(this, leaf, preview);
     m_columns.append(column);
     m_stripLayout->insertWidget(m_stripLayout->count() - 1, column);
-    column->setColumnWidth(
+    const qreal suggested =
         std::max(LHColumnBrowserViewWidthRestore::defaultColumnWidth(),
-                 qreal(m_scrollArea->viewport()->width()) - totalWidthOfVisibleColumns()));
+                 qreal(m_scrollArea->viewport()->width()) - totalWidthOfVisibleColumns());
+    const auto delegate = this->delegate();
+    column->setColumnWidth(
+        delegate ? delegate->shouldSizeColumn(this, m_columns.size() - 1, false, suggested)
+                       .value_or(suggested)
+                 : suggested);
     column->show();
 }
 
@@ -772,6 +805,18 @@ void LHFileSystemBrowserView::columnSelectionChanged(LHFileSystemBrowserColumn *
             applySelection(column, *answer);
     }
     updateColumnsAfterSelectionIn(column);
+}
+
+void LHFileSystemBrowserView::sendAction()
+{
+    if (m_action)
+        m_action();
+}
+
+void LHFileSystemBrowserView::sendDoubleAction()
+{
+    if (m_doubleAction)
+        m_doubleAction();
 }
 
 void LHFileSystemBrowserView::columnClicked(LHFileSystemBrowserColumn *column, qint64 row)
@@ -1144,6 +1189,9 @@ platform::IndexSet LHFileSystemBrowserView::getSelectedRowsForIndexesInLastBranc
 
 bool LHFileSystemBrowserView::handleKeyDown(QKeyEvent *event)
 {
+    // A key acts on the selection, not on the row clicked last.
+    m_clickedColumn = -1;
+    m_clickedRow = -1;
     if (event->key() == Qt::Key_Escape) {
         cancelOperation();
         return true;

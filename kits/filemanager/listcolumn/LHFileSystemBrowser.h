@@ -21,12 +21,14 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class QHBoxLayout;
 class QKeyEvent;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class LHFileSystemBrowserColumn;
 
@@ -92,6 +94,15 @@ public:
     QString expansionToolTipForRow(qint64 row, qint64 column);
     QImage draggingImageForRowsWithIndexes(const platform::IndexSet &rows, qint64 column,
                                            QPoint *offset) const;
+
+    // The target-action pair of the platform browser: a click on a row and a double click.
+    void setAction(std::function<void()> action) { m_action = std::move(action); }
+    void setDoubleAction(std::function<void()> action) { m_doubleAction = std::move(action); }
+    void sendAction();
+    void sendDoubleAction();
+    // Shown for a right click on no row.
+    QMenu *menu() const { return m_menu; }
+    void setMenu(QMenu *menu) { m_menu = menu; }
 
     // ---- additions of this browser ----
     bool inEditingSession() const override;
@@ -163,6 +174,9 @@ private:
     bool m_inEditingSession = false;
     bool m_abortEditing = false;
     QPointer<QLineEdit> m_editor;
+    std::function<void()> m_action;
+    std::function<void()> m_doubleAction;
+    QPointer<QMenu> m_menu;
     QPointer<LHFileSystemBrowserColumn> m_editorColumn;
     qint64 m_editorRow = -1;
     bool m_editorCommitted = false;

@@ -45,7 +45,7 @@ std::optional<bool> &cachedColumnWidthSwitch()
 }
 
 // Whether `folder` is `path` or lies inside it, compared by whole path components.
-bool isSameOrInside(const QString &folder, const QString &path)
+bool columnBaseIsSameOrInside(const QString &folder, const QString &path)
 {
     const QString cleanFolder = QDir::cleanPath(folder);
     const QString cleanPath = QDir::cleanPath(path);
@@ -96,7 +96,7 @@ LHSFSEventChangeNotificationToken::Ptr tokenForParentOf(const QUrl &url,
 
 LHNSBrowserEditingSessionHandlerBaseClassViewController::
     LHNSBrowserEditingSessionHandlerBaseClassViewController(QObject *parent)
-    : LHBaseDirectoryDisplayViewController(parent)
+    : LHBaseColumnViewControllerReturnItemsToPerformActionsOn(parent)
 {
     m_fontSize = classFontSize();
     m_shouldRestoreColumnWidthsBetweenApplicationLaunches =
@@ -174,18 +174,18 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::setFontSize(quint3
     }
     // A row height change would close the open rename editor; the end of the session applies
     // the size.
-    if (m_browser && m_browser->inEditingSession())
+    if (browser() && browser()->inEditingSession())
         return;
     m_fontSize = size;
-    if (m_browser)
-        m_browser->setRowHeight(int(size) + RowHeightAboveFontSize);
+    if (browser())
+        browser()->setRowHeight(int(size) + RowHeightAboveFontSize);
 }
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::viewDidLoad()
 {
-    LHBaseDirectoryDisplayViewController::viewDidLoad();
-    if (m_browser)
-        m_rowDataLoader = LHFileManagerColumnViewRowDataLoader::initWithBrowser(m_browser);
+    LHBaseColumnViewControllerReturnItemsToPerformActionsOn::viewDidLoad();
+    if (browser())
+        m_rowDataLoader = LHFileManagerColumnViewRowDataLoader::initWithBrowser(browser());
     m_fontSizeObserver = platform::NotificationCenter::defaultCenter().addObserver(
         QLatin1String(LHFMVKColumnViewFontSizeChanged), nullptr,
         [this](const platform::Notification &notification) {
@@ -193,8 +193,8 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::viewDidLoad()
         },
         this);
     setFontSize(classFontSize());
-    if (m_browser)
-        m_browser->setRowHeight(int(fontSize()) + RowHeightAboveFontSize);
+    if (browser())
+        browser()->setRowHeight(int(fontSize()) + RowHeightAboveFontSize);
 }
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::
@@ -259,7 +259,7 @@ QList<QUrl> LHNSBrowserEditingSessionHandlerBaseClassViewController::
         if (QFileInfo(path).path() == target)
             continue;
         // Also refuses the folder itself and any folder that holds the target.
-        if (isSameOrInside(target, path))
+        if (columnBaseIsSameOrInside(target, path))
             continue;
         accepted.append(url);
     }
@@ -321,12 +321,12 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::
     }
     setHidesExtension(destinationURL, lhfmk_pathExtension(title).isEmpty());
 
-    const qint64 column = m_browser ? m_browser->parentColumnForItemIsEqualCompare(item, true) : -1;
+    const qint64 column = browser() ? browser()->parentColumnForItemIsEqualCompare(item, true) : -1;
     if (column < 0) {
         reload();
         return;
     }
-    const LHFileURLImageBrowserItemPtr parent = m_browser->parentForItemsInColumn(column);
+    const LHFileURLImageBrowserItemPtr parent = browser()->parentForItemsInColumn(column);
     replaceItemInColumn(item, destinationURL, parent, column);
     postRenameEvents(itemURL, destinationURL, senderKeyForParentItem(parent));
     registerFileManagementUndoActionRename(action);
@@ -340,8 +340,8 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::replaceItemInColum
         return;
     const qsizetype index = _fileTree->returnInsertionIndex_replaceChildItemInColumnWithItem(
         oldItem, parent, LHFileURLImageBrowserItem::itemWithFileURL(newURL));
-    if (index != LHFileItemOrderedSet::NotFound && m_browser)
-        m_browser->selectRow(index, column);
+    if (index != LHFileItemOrderedSet::NotFound && browser())
+        browser()->selectRow(index, column);
 }
 
 LHSFSEventSenderKeyPtr
@@ -367,8 +367,8 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::postRenameEvents(
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::reload()
 {
-    if (m_browser)
-        m_browser->loadColumnZero();
+    if (browser())
+        browser()->loadColumnZero();
 }
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::reportPerformedUndoAction(
@@ -396,9 +396,9 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::performFileManagem
     const LHFileURLImageBrowserItemPtr sourceItem =
         LHFileURLImageBrowserItem::itemWithFileURL(source);
     const qint64 column =
-        m_browser ? m_browser->parentColumnForItemIsEqualCompare(sourceItem, true) : -1;
+        browser() ? browser()->parentColumnForItemIsEqualCompare(sourceItem, true) : -1;
     const LHFileURLImageBrowserItemPtr parent =
-        column >= 0 ? m_browser->parentForItemsInColumn(column) : nullptr;
+        column >= 0 ? browser()->parentForItemsInColumn(column) : nullptr;
     if (!parent) {
         // Not shown here: the move window carries the step out.
         LHBaseDirectoryDisplayViewController::performFileManagementUndoActionRename(reverse);
@@ -462,8 +462,8 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::createFolderForRed
             }
             const QUrl parentURL = URLByDeletingLastPathComponent(folder);
             LHSFSEventSenderKeyPtr senderKey;
-            if (self && self->m_browser && self->_fileTree) {
-                LHFileSystemBrowserView *browser = self->m_browser;
+            if (self && self->browser() && self->_fileTree) {
+                LHFileSystemBrowserView *browser = self->browser();
                 const qint64 column = browser->columnIndexForParentItemIsEqualCompare(
                     LHFileURLImageBrowserItem::itemWithFileURL(parentURL));
                 if (const auto parent =
@@ -506,9 +506,9 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::removeFolderForUnd
     const QUrl folder = action->destinationURL();
     const auto item =
         LHFileURLImageBrowserItem::itemWithFileURL(URLByAppendingTrailingSlash(folder));
-    const qint64 column = m_browser ? m_browser->parentColumnForItemIsEqualCompare(item, true) : -1;
+    const qint64 column = browser() ? browser()->parentColumnForItemIsEqualCompare(item, true) : -1;
     const LHFileURLImageBrowserItemPtr parent =
-        column >= 0 ? m_browser->parentForItemsInColumn(column) : nullptr;
+        column >= 0 ? browser()->parentForItemsInColumn(column) : nullptr;
     // Only an empty folder goes: whatever the user put into it meanwhile stays, however its
     // dates read.
     const platform::Error error = platform::FileOps::removeEmptyFolder(localPath(folder));

@@ -12,7 +12,7 @@
 #include "LHFileSystemBrowser.h"
 #include "LHFileSystemBrowserDelegate.h"
 
-#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
+#include "LHBaseColumnViewControllerReturnItemsToPerformActionsOn.h"
 
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/OperationQueue.h"
@@ -36,7 +36,7 @@ inline constexpr const char *LHColumnViewCreateDirectoryQueueLabel =
     "com.filemanager.appkit.createdirqueue";
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHNSBrowserEditingSessionHandlerBaseClassViewController
-    : public LHBaseDirectoryDisplayViewController,
+    : public LHBaseColumnViewControllerReturnItemsToPerformActionsOn,
       public LHDirectoryTreeFileSystemBrowserDelegate
 {
     Q_OBJECT
@@ -49,10 +49,6 @@ public:
 
     explicit LHNSBrowserEditingSessionHandlerBaseClassViewController(QObject *parent = nullptr);
     ~LHNSBrowserEditingSessionHandlerBaseClassViewController() override;
-
-    // The column browser this controller serves; set before the view loads.
-    LHFileSystemBrowserView *browser() const { return m_browser; }
-    void setBrowser(LHFileSystemBrowserView *browser) { m_browser = browser; }
 
     // ---- class settings ----
     static quint32 classFontSize();
@@ -71,7 +67,8 @@ public:
     {
         return m_shouldRestoreColumnWidthsBetweenApplicationLaunches;
     }
-    void setShouldRestoreColumnWidthsBetweenApplicationLaunches(bool restore)
+    // Invokable: the pane sets it without knowing the class.
+    Q_INVOKABLE void setShouldRestoreColumnWidthsBetweenApplicationLaunches(bool restore)
     {
         m_shouldRestoreColumnWidthsBetweenApplicationLaunches = restore;
     }
@@ -151,7 +148,6 @@ private:
     void removeFolderForUndo(const LHFileManagementUndoActionCreateNewFolderPtr &action);
     void reportPerformedUndoAction(const LHFileManagementUndoActionPtr &action);
 
-    QPointer<LHFileSystemBrowserView> m_browser;
     std::shared_ptr<LHFileManagerColumnViewRowDataLoader> m_rowDataLoader;
     mutable std::recursive_mutex m_lock;
     quint32 m_fontSize = DefaultFontSize;

@@ -231,7 +231,6 @@ void TestLHFileManagerViewController::setViewTypeSwitchesOnlyAmongExistingContro
     QTest::newRow("the current type") << true << qint64(0) << qint64(0);
     QTest::newRow("7") << true << qint64(7) << qint64(0);
     QTest::newRow("-1") << true << qint64(-1) << qint64(0);
-    QTest::newRow("columns, none made yet") << true << qint64(2) << qint64(0);
     QTest::newRow("list, none made yet") << false << qint64(1) << qint64(0);
     QTest::newRow("list") << true << qint64(1) << qint64(1);
     QTest::newRow("list with cover flow") << true << qint64(3) << qint64(3);
