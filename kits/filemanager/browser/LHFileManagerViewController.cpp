@@ -196,7 +196,7 @@ void LHFileManagerViewController::viewDidLoad()
     auto *icon = new LHFileManagerImageBrowserViewController(
         m_rootURL, _includeHiddenFilesPolicy, m_tempItemsNotedForShowInFileViewerArray, this);
     selectURLInSidebar(_sidebar, m_rootURL);
-    icon->setDelegate(this);
+    icon->setDelegate(static_cast<LHFileManagerImageBrowserViewControllerDelegate *>(this));
     QWidget *paneView = viewIfLoaded();
     QWidget *iconView = icon->view();
     iconView->setParent(paneView);
@@ -238,7 +238,8 @@ void LHFileManagerViewController::observeChild(LHBaseDirectoryDisplayViewControl
     if (!child)
         return;
     if (child != _icon) {
-        child->setDelegate(this);
+        // The column view finds its own calls through the same object.
+        child->setDelegate(static_cast<LHFileManagerImageBrowserViewControllerDelegate *>(this));
         if (m_navigationStack)
             child->setNavigationStack(m_navigationStack);
         if (LHFileManagerImageBrowserViewController *icon = iconViewController())

@@ -13,6 +13,7 @@
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
 #include "platform/desktop/UserInterfaceValidations.h"
@@ -84,6 +85,7 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFileManagerVCViewTypeItem
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController
     : public LHControlViewController,
       public LHFileManagerImageBrowserViewControllerDelegate,
+      public LHFileManagerColumnBrowserViewControllerDelegate,
       public LHSidebarFileManagerViewControllerDelegate,
       public LHSharingServiceChooserPopUpButtonDelegate,
       public LHArrangeFilesPullDownButtonValidations,
@@ -255,8 +257,23 @@ public:
         return m_isColumnViewPerformingGoBackOrForwardAction;
     }
     // The column view's report: the folder whose contents fill its last column, or null.
+    void parentForLastColumnDidChange(const LHFileURLImageBrowserItemPtr &item,
+                                      LHBaseDirectoryDisplayViewController *controller);
+
+    // ---- What the column view tells the pane ------------------------------------------------
+    void openSelectedItemsForColumnBrowserViewController(
+        const LHFileURLImageBrowserItemArray &items,
+        LHFileManagerColumnBrowserViewController *controller) override;
+    void showPackageContentsForItemForColumnBrowserViewController(
+        const LHFileURLImageBrowserItemPtr &item,
+        LHFileManagerColumnBrowserViewController *controller) override;
+    bool respondsToUserRequestedSettings() const override { return true; }
+    void userRequestedSettingsFromColumnBrowserViewController(
+        LHFileManagerColumnBrowserViewController *controller) override;
+    bool respondsToParentForLastColumnDidChange() const override { return true; }
     void parentForLastColumnDidChangeForColumnBrowserViewController(
-        const LHFileURLImageBrowserItemPtr &item, LHBaseDirectoryDisplayViewController *controller);
+        const LHFileURLImageBrowserItemPtr &item,
+        LHFileManagerColumnBrowserViewController *controller) override;
     // Whether a folder may be entered: always unless confined and unreadable (then the host may
     // allow it; otherwise, when asked, the folder is shown in the desktop's file viewer).
     bool

@@ -264,7 +264,9 @@ void LHFileManagerViewController::searchFieldDidStartSearching(QObject *)
     LHFileManagerImageBrowserViewController *icon = iconViewController();
     const LHDirectoryTree::Ptr tree = icon ? icon->fileTree() : nullptr;
     LHFileURLImageBrowserItemPtr parent;
-    if (_column->metaObject()->indexOfMethod("parentForLastColumn()") >= 0)
+    if (auto *columns = qobject_cast<LHFileManagerColumnBrowserViewController *>(_column.data()))
+        parent = columns->parentForLastColumn();
+    else if (_column->metaObject()->indexOfMethod("parentForLastColumn()") >= 0)
         QMetaObject::invokeMethod(_column, "parentForLastColumn", Qt::DirectConnection,
                                   Q_RETURN_ARG(LHFileURLImageBrowserItemPtr, parent));
     if (!parent || !tree || samePlace(parent->fileURL(), tree->rootURL()))

@@ -34,15 +34,25 @@ LHFileURLImageBrowserItemPtr paneItemFor(const QUrl &url)
     return LHFileURLImageBrowserItem::itemWithFileURL(folderURL(url));
 }
 
-// The column view controller's own calls, by name: the pane knows it only as a display
-// controller.
-bool invokeColumnBool(QObject *column, const char *method)
+// The column view controller's calls; a stand-in of it answers the same calls by name.
+bool columnGoesInPlace(QObject *column, bool back)
 {
+    if (auto *columns = qobject_cast<LHFileManagerColumnBrowserViewController *>(column))
+        return back ? columns->goBackInPlace() : columns->goForwardInPlace();
+    const char *method = back ? "goBackInPlace" : "goForwardInPlace";
     bool result = false;
-    if (!column || column->metaObject()->indexOfMethod(QByteArray(method) + "()") < 0)
-        return false;
-    QMetaObject::invokeMethod(column, method, Qt::DirectConnection, Q_RETURN_ARG(bool, result));
+    if (column && column->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(column, method, Qt::DirectConnection, Q_RETURN_ARG(bool, result));
     return result;
+}
+
+void columnSelectsColumnOf(QObject *column, const LHFileURLImageBrowserItemPtr &item)
+{
+    if (auto *columns = qobject_cast<LHFileManagerColumnBrowserViewController *>(column))
+        columns->performGoBackSelectingColumnWithParentItem(item);
+    else if (column)
+        QMetaObject::invokeMethod(column, "performGoBackSelectingColumnWithParentItem",
+                                  Qt::DirectConnection, Q_ARG(LHFileURLImageBrowserItemPtr, item));
 }
 
 } // namespace
@@ -241,7 +251,7 @@ void LHFileManagerViewController::goBackward(QObject *)
     if (type != 2)
         return;
     m_isColumnViewPerformingGoBackOrForwardAction = true;
-    if (invokeColumnBool(_column, "goBackInPlace")) {
+    if (columnGoesInPlace(_column, true)) {
         if (m_navigationStack && !m_navigationStack->currentDirectoryURL().isEmpty())
             setTitle(displayNameOf(m_navigationStack->currentDirectoryURL()));
     } else if (LHDirectoryNavigationStack *stack = icon->navigationStack()) {
@@ -267,7 +277,7 @@ void LHFileManagerViewController::goForward(QObject *)
     if (type != 2)
         return;
     m_isColumnViewPerformingGoBackOrForwardAction = true;
-    if (invokeColumnBool(_column, "goForwardInPlace")) {
+    if (columnGoesInPlace(_column, false)) {
         if (m_navigationStack && !m_navigationStack->currentDirectoryURL().isEmpty())
             setTitle(displayNameOf(m_navigationStack->currentDirectoryURL()));
     } else if (LHDirectoryNavigationStack *stack = icon->navigationStack()) {
@@ -300,6 +310,33 @@ void LHFileManagerViewController::syncNavigationSegments()
 }
 
 void LHFileManagerViewController::parentForLastColumnDidChangeForColumnBrowserViewController(
+    const LHFileURLImageBrowserItemPtr &item, LHFileManagerColumnBrowserViewController *controller)
+{
+    parentForLastColumnDidChange(item, controller);
+}
+
+void LHFileManagerViewController::openSelectedItemsForColumnBrowserViewController(
+    const LHFileURLImageBrowserItemArray &items, LHFileManagerColumnBrowserViewController *)
+{
+    openItems(items);
+}
+
+void LHFileManagerViewController::showPackageContentsForItemForColumnBrowserViewController(
+    const LHFileURLImageBrowserItemPtr &item, LHFileManagerColumnBrowserViewController *)
+{
+    // A package's contents are shown by the icon view, as any change of folder.
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController(); icon && item)
+        icon->performClickIntoDirectory(item);
+}
+
+void LHFileManagerViewController::userRequestedSettingsFromColumnBrowserViewController(
+    LHFileManagerColumnBrowserViewController *)
+{
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->userRequestedPreferencesInterfaceFromFileManagerViewController(this);
+}
+
+void LHFileManagerViewController::parentForLastColumnDidChange(
     const LHFileURLImageBrowserItemPtr &item, LHBaseDirectoryDisplayViewController *controller)
 {
     if (viewType() != 2)
@@ -339,9 +376,7 @@ void LHFileManagerViewController::pathControlDoubleAction(QObject *sender)
     if (url.isEmpty() || (!items.isEmpty() && samePlace(url, items.last().URL)))
         return;
     if (viewType() == 2 && _column && pathComponentCount(url) >= pathComponentCount(rootURL())) {
-        QMetaObject::invokeMethod(_column, "performGoBackSelectingColumnWithParentItem",
-                                  Qt::DirectConnection,
-                                  Q_ARG(LHFileURLImageBrowserItemPtr, paneItemFor(url)));
+        columnSelectsColumnOf(_column, paneItemFor(url));
         return;
     }
     if (isSandboxed() &&

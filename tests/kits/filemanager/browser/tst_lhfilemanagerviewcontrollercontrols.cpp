@@ -280,7 +280,8 @@ void TestPaneControls::zoomSliderOnlyForIcons()
     pane->setViewType(0);
     QVERIFY(!slider.isHidden());
     pane->setViewType(2);
-    QCOMPARE(pane->viewType(), 0);
+    QVERIFY(slider.isHidden());
+    pane->setViewType(0);
     pane->setListViewController(nullptr);
 }
 

@@ -339,9 +339,9 @@ void TestPaneNavigation::backInsideTheColumnsKeepsColumnZero()
     pane->setColumnViewController(&column);
     pane->setViewType(2);
     // The user goes two columns deep; the columns report each last folder.
-    pane->parentForLastColumnDidChangeForColumnBrowserViewController(itemAt(folder.path(u"R/A"_qs)),
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)),
                                                                      &column);
-    pane->parentForLastColumnDidChangeForColumnBrowserViewController(
+    pane->parentForLastColumnDidChange(
         itemAt(folder.path(u"R/A/B"_qs)), &column);
     QCOMPARE(pane->title(), u"B"_qs);
     QSignalSpy directories(pane.get(), &Pane::currentDirectoryURLChanged);
@@ -376,12 +376,12 @@ void TestPaneNavigation::lastColumnReportPushesTheStack()
     LHDirectoryNavigationStack *stack = pane->navigationStack();
 
     // Only in the column view.
-    pane->parentForLastColumnDidChangeForColumnBrowserViewController(itemAt(folder.path(u"R/A"_qs)),
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)),
                                                                      &column);
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R"_qs));
 
     pane->setViewType(2);
-    pane->parentForLastColumnDidChangeForColumnBrowserViewController(itemAt(folder.path(u"R/A"_qs)),
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)),
                                                                      &column);
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R/A"_qs));
     QCOMPARE(pathOf(pathControl.URL()), folder.path(u"R/A"_qs));
@@ -390,7 +390,7 @@ void TestPaneNavigation::lastColumnReportPushesTheStack()
 
     // During a rename in the columns: the path bar follows, the stack does not.
     column.editing = true;
-    pane->parentForLastColumnDidChangeForColumnBrowserViewController(
+    pane->parentForLastColumnDidChange(
         itemAt(folder.path(u"R/A/B"_qs)), &column);
     QCOMPARE(pathOf(pathControl.URL()), folder.path(u"R/A/B"_qs));
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R/A"_qs));
@@ -398,7 +398,7 @@ void TestPaneNavigation::lastColumnReportPushesTheStack()
 
     // During back inside the columns the report changes nothing on the stack.
     column.duringStep = [&] {
-        pane->parentForLastColumnDidChangeForColumnBrowserViewController(
+        pane->parentForLastColumnDidChange(
             itemAt(folder.path(u"R/C"_qs)), &column);
     };
     pane->goBackward(nullptr);
@@ -406,7 +406,7 @@ void TestPaneNavigation::lastColumnReportPushesTheStack()
     QVERIFY(pane->canNavigateForward());
 
     // No folder: the path bar shows column zero.
-    pane->parentForLastColumnDidChangeForColumnBrowserViewController(nullptr, &column);
+    pane->parentForLastColumnDidChange(nullptr, &column);
     QCOMPARE(pathOf(pathControl.URL()), folder.path(u"R"_qs));
     pane->setViewType(0);
     pane->setColumnViewController(nullptr);
