@@ -5,6 +5,8 @@
 
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
+#include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "platform/desktop/Sound.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
 
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void tabClosesOnlyWhenEveryStepFails();
     void backAndForwardInIconsAndList();
     void backInsideTheColumnsKeepsColumnZero();
+    void realColumnsReportAndStepBack();
     void lastColumnReportPushesTheStack();
     void pathBarDoubleClicks();
     void pathSelectorAndEnclosingFolder();
@@ -339,10 +342,8 @@ void TestPaneNavigation::backInsideTheColumnsKeepsColumnZero()
     pane->setColumnViewController(&column);
     pane->setViewType(2);
     // The user goes two columns deep; the columns report each last folder.
-    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)),
-                                                                     &column);
-    pane->parentForLastColumnDidChange(
-        itemAt(folder.path(u"R/A/B"_qs)), &column);
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)), &column);
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A/B"_qs)), &column);
     QCOMPARE(pane->title(), u"B"_qs);
     QSignalSpy directories(pane.get(), &Pane::currentDirectoryURLChanged);
 
@@ -362,6 +363,55 @@ void TestPaneNavigation::backInsideTheColumnsKeepsColumnZero()
     pane->setColumnViewController(nullptr);
 }
 
+void TestPaneNavigation::realColumnsReportAndStepBack()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"R/A/B/x.txt"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 1);
+    QVERIFY(pane);
+    LHPathControl pathControl;
+    pane->setPathControl(&pathControl);
+    pane->setViewType(2);
+    auto *column =
+        qobject_cast<LHFileManagerColumnBrowserViewController *>(pane->columnViewController());
+    QVERIFY(column);
+    LHFileSystemBrowserView *browser = column->browser();
+    QVERIFY(browser);
+    const auto select = [&](const QString &name, qint64 col) {
+        const auto rowOf = [&] {
+            for (qint64 row = 0; row < browser->numberOfRowsInColumn(col); ++row)
+                if (const ItemPtr item = browser->itemAtRow(row, col);
+                    item && item->fileTitle() == name)
+                    return row;
+            return qint64(-1);
+        };
+        if (!fixtures::waitUntil([&] { return rowOf() >= 0; }))
+            return false;
+        browser->selectRow(rowOf(), col);
+        return fixtures::waitUntil([&] { return browser->lastColumn() == col + 1; });
+    };
+    QVERIFY(select(u"A"_qs, 0));
+    QVERIFY(select(u"B"_qs, 1));
+    // The stack, the title and the path bar follow the last column; column zero stays.
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(pane->navigationStack()->currentDirectoryURL()),
+                              folder.path(u"R/A/B"_qs), 10000);
+    QCOMPARE(pane->title(), u"B"_qs);
+    QCOMPARE(pathOf(pathControl.URL()), folder.path(u"R/A/B"_qs));
+    QCOMPARE(pathOf(pane->currentDirectoryURL()), folder.path(u"R"_qs));
+
+    QSignalSpy directories(pane.get(), &Pane::currentDirectoryURLChanged);
+    QVERIFY(pane->validateMenuItemWithAction(u"goBackward:"_qs));
+    pane->goBackward(nullptr);
+    QCOMPARE(pane->title(), u"A"_qs);
+    QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), folder.path(u"R/A"_qs));
+    QCOMPARE(pathOf(pane->currentDirectoryURL()), folder.path(u"R"_qs));
+    QVERIFY(directories.isEmpty());
+    pane->goForward(nullptr);
+    QCOMPARE(pane->title(), u"B"_qs);
+    QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), folder.path(u"R/A/B"_qs));
+    pane->setViewType(0);
+}
+
 void TestPaneNavigation::lastColumnReportPushesTheStack()
 {
     fixtures::TestFolder folder;
@@ -376,13 +426,11 @@ void TestPaneNavigation::lastColumnReportPushesTheStack()
     LHDirectoryNavigationStack *stack = pane->navigationStack();
 
     // Only in the column view.
-    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)),
-                                                                     &column);
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)), &column);
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R"_qs));
 
     pane->setViewType(2);
-    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)),
-                                                                     &column);
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A"_qs)), &column);
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R/A"_qs));
     QCOMPARE(pathOf(pathControl.URL()), folder.path(u"R/A"_qs));
     QCOMPARE(pane->title(), u"A"_qs);
@@ -390,16 +438,14 @@ void TestPaneNavigation::lastColumnReportPushesTheStack()
 
     // During a rename in the columns: the path bar follows, the stack does not.
     column.editing = true;
-    pane->parentForLastColumnDidChange(
-        itemAt(folder.path(u"R/A/B"_qs)), &column);
+    pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/A/B"_qs)), &column);
     QCOMPARE(pathOf(pathControl.URL()), folder.path(u"R/A/B"_qs));
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R/A"_qs));
     column.editing = false;
 
     // During back inside the columns the report changes nothing on the stack.
     column.duringStep = [&] {
-        pane->parentForLastColumnDidChange(
-            itemAt(folder.path(u"R/C"_qs)), &column);
+        pane->parentForLastColumnDidChange(itemAt(folder.path(u"R/C"_qs)), &column);
     };
     pane->goBackward(nullptr);
     QCOMPARE(pathOf(stack->currentDirectoryURL()), folder.path(u"R"_qs));
