@@ -299,7 +299,8 @@ public:
     bool validateMenuItemWithAction(const QString &action);
     bool validateCreateNewTextDocumentAction() const;
     bool validateCreateNewTextDocumentActionFromClipboardContents() const;
-    // Validates the menu's items (by their "action" property) each time it is about to show.
+    // Validates the menu's items (by their "action" property) each time it is about to show, and
+    // each item's shortcut as it comes.
     void installMenuValidation(QMenu *menu);
     bool validateArrangeFilesPullDownButton(LHArrangeFilesPullDownButton *button) override;
     void menuNeedsUpdate(QMenu *menu);

@@ -41,7 +41,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-using namespace lhpane;
 using platform::FileOps;
 
 const char LHFileManagerVCTouchBarCustomizationID[] = "com.LHFMAK.filemanagervc.touchbar.id";
@@ -49,7 +48,8 @@ const char LHFileManagerVCNavigationStackItemIdentifier[] =
     "com.LHFMAK.navigationStackItemIdentifier";
 const char LHFileManagerVCViewTypeItemIdentifier[] = "com.LHFMAK.viewTypeItemIdentifier";
 
-namespace {
+// Named: the kit is built in unity batches, where unnamed helpers of two files could meet.
+namespace lhpane_controls {
 
 constexpr quint64 CommandMask = 1ull << 20;
 
@@ -148,12 +148,12 @@ QList<QUrl> droppedFileURLs(const QMimeData *data)
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             continue;
-        urls.append(QUrl::fromLocalFile(pathOf(url)));
+        urls.append(QUrl::fromLocalFile(lhpane::pathOf(url)));
     }
     return urls;
 }
 
-} // namespace
+} // namespace lhpane_controls
 
 // ---- Attaching the controls ------------------------------------------------------------------
 
@@ -163,8 +163,10 @@ void LHFileManagerViewController::setNavigationSegmentedControl(QWidget *w)
     auto *control = qobject_cast<LHSegmentedControl *>(w);
     if (!control)
         return;
-    control->setKeyEquivalentWithModifierMaskForSegmentAtIndex(QStringLiteral("["), CommandMask, 0);
-    control->setKeyEquivalentWithModifierMaskForSegmentAtIndex(QStringLiteral("]"), CommandMask, 1);
+    control->setKeyEquivalentWithModifierMaskForSegmentAtIndex(QStringLiteral("["),
+                                                               lhpane_controls::CommandMask, 0);
+    control->setKeyEquivalentWithModifierMaskForSegmentAtIndex(QStringLiteral("]"),
+                                                               lhpane_controls::CommandMask, 1);
     control->setTarget(this);
     control->setAction(QStringLiteral("navigationStackSegmentedControlAction:"));
     syncNavigationSegments();
@@ -177,8 +179,8 @@ void LHFileManagerViewController::setViewTypeSegmentedControl(QWidget *w)
     if (!control)
         return;
     for (qint64 segment = 0; segment < 4; ++segment)
-        control->setKeyEquivalentWithModifierMaskForSegmentAtIndex(QString::number(segment + 1),
-                                                                   CommandMask, segment);
+        control->setKeyEquivalentWithModifierMaskForSegmentAtIndex(
+            QString::number(segment + 1), lhpane_controls::CommandMask, segment);
     control->setTarget(this);
     control->setAction(QStringLiteral("displayViewSegmentedControlAction:"));
 }
@@ -269,7 +271,7 @@ void LHFileManagerViewController::searchFieldDidStartSearching(QObject *)
     else if (_column->metaObject()->indexOfMethod("parentForLastColumn()") >= 0)
         QMetaObject::invokeMethod(_column, "parentForLastColumn", Qt::DirectConnection,
                                   Q_RETURN_ARG(LHFileURLImageBrowserItemPtr, parent));
-    if (!parent || !tree || samePlace(parent->fileURL(), tree->rootURL()))
+    if (!parent || !tree || lhpane::samePlace(parent->fileURL(), tree->rootURL()))
         return;
     // The search runs over the last column's folder, and the typed text survives the move.
     m_keepSearchFieldSearchOnDirectorySwitch = true;
@@ -463,6 +465,12 @@ void LHFileManagerViewController::setPathSelectorButton(LHPathSelectorButton *bu
 
 bool LHFileManagerViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Shortcut) {
+        // Swallowed when the command is not valid now.
+        if (auto *item = qobject_cast<QAction *>(watched);
+            item && !lhpane_controls::actionOf(item).isEmpty())
+            return !validateMenuItem(item);
+    }
     LHPathControl *control = m_pathControl;
     if (control && watched == control) {
         switch (event->type()) {
@@ -526,7 +534,7 @@ bool LHFileManagerViewController::pathControlAcceptDrop(LHPathControl *control, 
     const Qt::DropActions mask = info->possibleActions();
     if (!(mask & (Qt::CopyAction | Qt::MoveAction)))
         return false;
-    const QList<QUrl> urls = droppedFileURLs(info->mimeData());
+    const QList<QUrl> urls = lhpane_controls::droppedFileURLs(info->mimeData());
     if (urls.isEmpty())
         return false;
     const QPoint point = info->position().toPoint();
@@ -543,9 +551,9 @@ bool LHFileManagerViewController::pathControlAcceptDrop(LHPathControl *control, 
         return false;
     // The bar shows the folders above the shown one, which may lie inside a dragged folder: a
     // folder copied or moved into itself would never end.
-    const QString targetPath = pathOf(target);
+    const QString targetPath = lhpane::pathOf(target);
     for (const QUrl &url : urls)
-        if (isSameOrInside(targetPath, pathOf(url)))
+        if (lhpane::isSameOrInside(targetPath, lhpane::pathOf(url)))
             return false;
     const bool copy = pathControlValidateDrop(control, info) == 1;
     if (!copy && (mask & Qt::MoveAction)) {
@@ -657,10 +665,11 @@ bool LHFileManagerViewController::validateMenuItem(QAction *item)
 {
     if (!item)
         return false;
-    const QString action = actionOf(item);
+    const QString action = lhpane_controls::actionOf(item);
     if (action == QLatin1String("getInfoForCurrentState:") && !inEditingSession()) {
         LHBaseDirectoryDisplayViewController *visible = currentVisibleChildViewController();
-        return visible && visible->validateUserInterfaceItem(MenuItemAdaptor(action, 0));
+        return visible &&
+            visible->validateUserInterfaceItem(lhpane_controls::MenuItemAdaptor(action, 0));
     }
     return validateMenuItemWithAction(action);
 }
@@ -680,10 +689,11 @@ bool LHFileManagerViewController::validateMenuItemWithAction(const QString &acti
         return viewType() != type;
     if (action == QLatin1String("getInfoForCurrentState:")) {
         LHBaseDirectoryDisplayViewController *visible = currentVisibleChildViewController();
-        return visible && visible->validateUserInterfaceItem(MenuItemAdaptor(action, 0));
+        return visible &&
+            visible->validateUserInterfaceItem(lhpane_controls::MenuItemAdaptor(action, 0));
     }
     if (action == QLatin1String("goToEnclosingFolder:"))
-        return pathComponentCount(currentDirectoryURL()) > 1;
+        return lhpane::pathComponentCount(currentDirectoryURL()) > 1;
     if (action == QLatin1String("showOpenPanelForChangingCurrentDirectoryURL:"))
         return true;
     return false;
@@ -694,10 +704,23 @@ void LHFileManagerViewController::installMenuValidation(QMenu *menu)
     if (!menu)
         return;
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        for (QAction *item : menu->actions())
-            if (!actionOf(item).isEmpty())
-                item->setEnabled(validateMenuItem(item));
+        for (QAction *item : menu->actions()) {
+            if (lhpane_controls::actionOf(item).isEmpty())
+                continue;
+            item->installEventFilter(this);
+            item->setEnabled(validateMenuItem(item));
+        }
     });
+    // A disabled action hears no shortcut: once the menu is closed its items stay enabled and
+    // each shortcut is validated as it comes.
+    connect(menu, &QMenu::aboutToHide, this, [menu] {
+        for (QAction *item : menu->actions())
+            if (!lhpane_controls::actionOf(item).isEmpty())
+                item->setEnabled(true);
+    });
+    for (QAction *item : menu->actions())
+        if (!lhpane_controls::actionOf(item).isEmpty())
+            item->installEventFilter(this);
 }
 
 bool LHFileManagerViewController::validateCreateNewTextDocumentAction() const
@@ -717,13 +740,14 @@ bool LHFileManagerViewController::validateCreateNewTextDocumentActionFromClipboa
 void LHFileManagerViewController::createNewTextDocumentOfTypeAndOpenIt(
     const QString &documentType, const QUrl &directoryURL, CreateTextDocumentBlock completionBlock)
 {
-    createTextDocumentQueue().async([documentType, directoryURL, completionBlock] {
+    lhpane_controls::createTextDocumentQueue().async([documentType, directoryURL, completionBlock] {
         createNewTextDocumentOfTypeInDirectory(
             documentType, directoryURL,
             [directoryURL, completionBlock](const QUrl &url, const platform::Error &error) {
                 platform::mainQueue().async([directoryURL, completionBlock, url, error] {
                     if (!url.isEmpty())
-                        announceCreated(directoryURL, url, QFileInfo(pathOf(url)).isDir());
+                        lhpane_controls::announceCreated(directoryURL, url,
+                                                         QFileInfo(lhpane::pathOf(url)).isDir());
                     if (completionBlock)
                         completionBlock(url, error);
                 });
@@ -734,37 +758,39 @@ void LHFileManagerViewController::createNewTextDocumentOfTypeAndOpenIt(
 bool LHFileManagerViewController::createNewPlainTextDocumentAtURL(const QUrl &url, quint64 options,
                                                                   platform::Error *error)
 {
-    const platform::Error result = writeDocumentFile(pathOf(url), QByteArray(), options);
+    const platform::Error result =
+        lhpane_controls::writeDocumentFile(lhpane::pathOf(url), QByteArray(), options);
     if (error)
         *error = result;
     if (result)
         return false;
-    announceCreated(url, url, false);
+    lhpane_controls::announceCreated(url, url, false);
     return true;
 }
 
 bool LHFileManagerViewController::createNewRichTextDocumentAtURL(const QUrl &url, quint64 options,
                                                                  platform::Error *error)
 {
-    const platform::Error result =
-        writeDocumentFile(pathOf(url), lhfmak_emptyRichTextDocumentData(), options);
+    const platform::Error result = lhpane_controls::writeDocumentFile(
+        lhpane::pathOf(url), lhfmak_emptyRichTextDocumentData(), options);
     if (error)
         *error = result;
     if (result)
         return false;
-    announceCreated(url, url, false);
+    lhpane_controls::announceCreated(url, url, false);
     return true;
 }
 
 bool LHFileManagerViewController::createNewRichTextFormatDirectoryDocumentAtURL(
     const QUrl &url, quint64 options, platform::Error *error)
 {
-    const platform::Error result = writeRichTextDirectory(pathOf(url), options);
+    const platform::Error result =
+        lhpane_controls::writeRichTextDirectory(lhpane::pathOf(url), options);
     if (error)
         *error = result;
     if (result)
         return false;
-    announceCreated(url, folderURL(url), true);
+    lhpane_controls::announceCreated(url, lhpane::folderURL(url), true);
     return true;
 }
 

@@ -25,13 +25,12 @@
 #include <QPointer>
 #include <QWidget>
 
-using namespace lhpane;
-
-namespace {
+// Named: the kit is built in unity batches, where unnamed helpers of two files could meet.
+namespace lhpane_navigation {
 
 LHFileURLImageBrowserItemPtr paneItemFor(const QUrl &url)
 {
-    return LHFileURLImageBrowserItem::itemWithFileURL(folderURL(url));
+    return LHFileURLImageBrowserItem::itemWithFileURL(lhpane::folderURL(url));
 }
 
 // The column view controller's calls; a stand-in of it answers the same calls by name.
@@ -55,7 +54,7 @@ void columnSelectsColumnOf(QObject *column, const LHFileURLImageBrowserItemPtr &
                                   Qt::DirectConnection, Q_ARG(LHFileURLImageBrowserItemPtr, item));
 }
 
-} // namespace
+} // namespace lhpane_navigation
 
 // ---- Root watching -----------------------------------------------------------------------------
 
@@ -78,12 +77,12 @@ void LHFileManagerViewController::updateRootWatcherForCurrentDirectory(const QUr
     if (!isViewLoaded())
         return;
     const QUrl root = rootURL();
-    if (samePlace(url, root)) {
+    if (lhpane::samePlace(url, root)) {
         // The icon view's tree watches the root it shows.
         invalidateRootWatcher();
         return;
     }
-    if (m_rootWatcher && !samePlace(m_rootWatcher->fileURL(), root))
+    if (m_rootWatcher && !lhpane::samePlace(m_rootWatcher->fileURL(), root))
         invalidateRootWatcher();
     if (m_rootWatcher || root.isEmpty())
         return;
@@ -113,7 +112,7 @@ void LHFileManagerViewController::_doMakeRootRemoveWatcherForBeforeViewDidLoadFo
 
 void LHFileManagerViewController::_handleRootMovedToURLEventPriorToViewDidLoad(const QUrl &newURL)
 {
-    if (isSandboxed() && readabilityOf(newURL) != std::optional<bool>(true)) {
+    if (lhpane::isSandboxed() && lhpane::readabilityOf(newURL) != std::optional<bool>(true)) {
         sendRootDirectoryWasRemoved();
         return;
     }
@@ -124,7 +123,7 @@ void LHFileManagerViewController::_handleRootMovedToURLEventPriorToViewDidLoad(c
         m_currentDirectoryURL = newURL;
     }
     _doMakeRootRemoveWatcherForBeforeViewDidLoadForRootURL(newURL);
-    setTitle(displayNameOf(newURL));
+    setTitle(lhpane::displayNameOf(newURL));
 }
 
 // ---- Root changes and recovery ---------------------------------------------------------------
@@ -144,7 +143,7 @@ bool LHFileManagerViewController::
     handleRootDirectoryURLRemovedByMakingCurrentDirectoryNewRootIfPossible()
 {
     std::lock_guard lock(m_lock);
-    if (samePlace(m_currentDirectoryURL, m_rootURL) || !m_navigationStack)
+    if (lhpane::samePlace(m_currentDirectoryURL, m_rootURL) || !m_navigationStack)
         return false;
     if (!m_navigationStack->handleRootDirectoryErrorByMakingCurrentDirectoryNewRootIfPossible())
         return false;
@@ -162,7 +161,7 @@ bool LHFileManagerViewController::handleRootDirectoryErrorByResolvingFileReferen
         m_navigationStack->handleRootDirectoryErrorByResolvingFileReferenceURLIfPossible();
     if (newRoot.isEmpty())
         return false;
-    if (samePlace(m_rootURL, m_currentDirectoryURL)) {
+    if (lhpane::samePlace(m_rootURL, m_currentDirectoryURL)) {
         setRootURL(newRoot);
         return true;
     }
@@ -181,7 +180,7 @@ bool LHFileManagerViewController::handleRootDirectoryErrorByResolvingFileReferen
         setCurrentDirectoryURL(current);
         // In columns the path bar follows the last column, not column zero.
         if (viewType() == 2 && m_pathControl && !rememberedPathControlURL.isEmpty() &&
-            !samePlace(rememberedPathControlURL, current))
+            !lhpane::samePlace(rememberedPathControlURL, current))
             m_pathControl->setURL(rememberedPathControlURL);
     }
     return true;
@@ -190,7 +189,7 @@ bool LHFileManagerViewController::handleRootDirectoryErrorByResolvingFileReferen
 bool LHFileManagerViewController::handleCurrentDirectoryErrorByResolvingFileReferenceURLIfPossible()
 {
     std::lock_guard lock(m_lock);
-    if (samePlace(m_currentDirectoryURL, m_rootURL))
+    if (lhpane::samePlace(m_currentDirectoryURL, m_rootURL))
         return handleRootDirectoryErrorByResolvingFileReferenceURLIfPossible();
     if (!m_navigationStack)
         return false;
@@ -206,11 +205,12 @@ bool LHFileManagerViewController::
     handleCurrentDirectoryErrorByGoingBackToNearestExistingDirectoryOnNavigationStackPossible()
 {
     std::lock_guard lock(m_lock);
-    if (samePlace(m_currentDirectoryURL, m_rootURL) || !m_canNavigateBackward || !m_navigationStack)
+    if (lhpane::samePlace(m_currentDirectoryURL, m_rootURL) || !m_canNavigateBackward ||
+        !m_navigationStack)
         return false;
     if (m_navigationStack->goBackward())
         return showFolderWithoutTouchingStack(m_navigationStack->currentDirectoryURL());
-    const QString rootPath = pathOf(m_rootURL);
+    const QString rootPath = lhpane::pathOf(m_rootURL);
     if (rootPath.isEmpty() || !QFileInfo::exists(rootPath))
         return false;
     m_navigationStack->clearNavigationStackAndSetNewRoot(m_rootURL);
@@ -220,7 +220,7 @@ bool LHFileManagerViewController::
 bool LHFileManagerViewController::showFolderWithoutTouchingStack(const QUrl &url)
 {
     LHFileManagerImageBrowserViewController *icon = iconViewController();
-    const LHFileURLImageBrowserItemPtr item = paneItemFor(url);
+    const LHFileURLImageBrowserItemPtr item = lhpane_navigation::paneItemFor(url);
     if (!icon || !item)
         return false;
     return icon->changeCurrentDirectoryWithItemModifyNavyStack(item, false);
@@ -229,7 +229,7 @@ bool LHFileManagerViewController::showFolderWithoutTouchingStack(const QUrl &url
 bool LHFileManagerViewController::enterFolder(const QUrl &url)
 {
     LHFileManagerImageBrowserViewController *icon = iconViewController();
-    const LHFileURLImageBrowserItemPtr item = paneItemFor(url);
+    const LHFileURLImageBrowserItemPtr item = lhpane_navigation::paneItemFor(url);
     if (!icon || !item)
         return false;
     return icon->performClickIntoDirectory(item);
@@ -251,13 +251,13 @@ void LHFileManagerViewController::goBackward(QObject *)
     if (type != 2)
         return;
     m_isColumnViewPerformingGoBackOrForwardAction = true;
-    if (columnGoesInPlace(_column, true)) {
+    if (lhpane_navigation::columnGoesInPlace(_column, true)) {
         if (m_navigationStack && !m_navigationStack->currentDirectoryURL().isEmpty())
-            setTitle(displayNameOf(m_navigationStack->currentDirectoryURL()));
+            setTitle(lhpane::displayNameOf(m_navigationStack->currentDirectoryURL()));
     } else if (LHDirectoryNavigationStack *stack = icon->navigationStack()) {
         const QUrl current = stack->currentDirectoryURL();
         if (!current.isEmpty() && icon->fileTree() &&
-            !samePlace(current, icon->fileTree()->rootURL()))
+            !lhpane::samePlace(current, icon->fileTree()->rootURL()))
             showFolderWithoutTouchingStack(current);
     }
     m_isColumnViewPerformingGoBackOrForwardAction = false;
@@ -277,13 +277,13 @@ void LHFileManagerViewController::goForward(QObject *)
     if (type != 2)
         return;
     m_isColumnViewPerformingGoBackOrForwardAction = true;
-    if (columnGoesInPlace(_column, false)) {
+    if (lhpane_navigation::columnGoesInPlace(_column, false)) {
         if (m_navigationStack && !m_navigationStack->currentDirectoryURL().isEmpty())
-            setTitle(displayNameOf(m_navigationStack->currentDirectoryURL()));
+            setTitle(lhpane::displayNameOf(m_navigationStack->currentDirectoryURL()));
     } else if (LHDirectoryNavigationStack *stack = icon->navigationStack()) {
         const QUrl current = stack->currentDirectoryURL();
         if (!current.isEmpty() && icon->fileTree() &&
-            !samePlace(current, icon->fileTree()->rootURL()))
+            !lhpane::samePlace(current, icon->fileTree()->rootURL()))
             showFolderWithoutTouchingStack(current);
     }
     m_isColumnViewPerformingGoBackOrForwardAction = false;
@@ -348,11 +348,11 @@ void LHFileManagerViewController::parentForLastColumnDidChange(
     if (m_isColumnViewPerformingGoBackOrForwardAction || renaming || url.isEmpty() ||
         !m_navigationStack)
         return;
-    if (samePlace(url, m_navigationStack->currentDirectoryURL()) ||
-        samePlace(url, m_navigationStack->URLForCurrentAliasUnresolvedOrNil()))
+    if (lhpane::samePlace(url, m_navigationStack->currentDirectoryURL()) ||
+        lhpane::samePlace(url, m_navigationStack->URLForCurrentAliasUnresolvedOrNil()))
         return;
     if (m_navigationStack->changeCurrentDirectory(url))
-        setTitle(displayNameOf(url));
+        setTitle(lhpane::displayNameOf(url));
 }
 
 // ---- Path bar, path selector, enclosing folder ------------------------------------------------
@@ -371,15 +371,16 @@ void LHFileManagerViewController::pathControlDoubleAction(QObject *sender)
     if (!control)
         return;
     const std::optional<LHPathControlItem> clicked = control->clickedPathItem();
-    const QUrl url = clicked ? folderURL(clicked->URL) : QUrl();
+    const QUrl url = clicked ? lhpane::folderURL(clicked->URL) : QUrl();
     const QList<LHPathControlItem> items = control->pathItems();
-    if (url.isEmpty() || (!items.isEmpty() && samePlace(url, items.last().URL)))
+    if (url.isEmpty() || (!items.isEmpty() && lhpane::samePlace(url, items.last().URL)))
         return;
-    if (viewType() == 2 && _column && pathComponentCount(url) >= pathComponentCount(rootURL())) {
-        columnSelectsColumnOf(_column, paneItemFor(url));
+    if (viewType() == 2 && _column &&
+        lhpane::pathComponentCount(url) >= lhpane::pathComponentCount(rootURL())) {
+        lhpane_navigation::columnSelectsColumnOf(_column, lhpane_navigation::paneItemFor(url));
         return;
     }
-    if (isSandboxed() &&
+    if (lhpane::isSandboxed() &&
         !_shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
             url, true)) {
         control->setURL(currentDirectoryURL());
@@ -395,10 +396,10 @@ void LHFileManagerViewController::pathSelectorButtonAction(QObject *sender)
         button = m_pathSelectorButton;
     if (!button)
         return;
-    const QUrl url = folderURL(button->URL());
-    if (url.isEmpty() || samePlace(url, currentDirectoryURL()))
+    const QUrl url = lhpane::folderURL(button->URL());
+    if (url.isEmpty() || lhpane::samePlace(url, currentDirectoryURL()))
         return;
-    if (isSandboxed() &&
+    if (lhpane::isSandboxed() &&
         !_shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
             url, true)) {
         button->setURL(currentDirectoryURL());
@@ -410,9 +411,10 @@ void LHFileManagerViewController::pathSelectorButtonAction(QObject *sender)
 void LHFileManagerViewController::goToEnclosingFolder(QObject *)
 {
     const QUrl current = currentDirectoryURL();
-    if (pathComponentCount(current) <= 1)
+    if (lhpane::pathComponentCount(current) <= 1)
         return;
-    const QUrl parent = folderURL(QUrl::fromLocalFile(QFileInfo(pathOf(current)).path()));
+    const QUrl parent =
+        lhpane::folderURL(QUrl::fromLocalFile(QFileInfo(lhpane::pathOf(current)).path()));
     if (!_shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
             parent, true))
         return;
@@ -455,11 +457,11 @@ void LHFileManagerViewController::showOpenPanelForChangingCurrentDirectoryURL(QO
             return;
         const QUrl url = chosen.first();
         const QUrl shown = weakSelf->currentDirectoryURL();
-        if (url == shown || samePlace(url, shown))
+        if (url == shown || lhpane::samePlace(url, shown))
             return;
         // Read afresh: a symbolic link or another path to the same folder is the same folder.
-        const platform::FileIdentity a = platform::FileIdentity::ofTarget(pathOf(url));
-        const platform::FileIdentity b = platform::FileIdentity::ofTarget(pathOf(shown));
+        const platform::FileIdentity a = platform::FileIdentity::ofTarget(lhpane::pathOf(url));
+        const platform::FileIdentity b = platform::FileIdentity::ofTarget(lhpane::pathOf(shown));
         if (a.isValid() && b.isValid() && a == b)
             return;
         // The user chose it: no permission question.
@@ -472,9 +474,9 @@ bool LHFileManagerViewController::
     _shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
         const QUrl &url, bool activateInFinderIfDenied)
 {
-    if (!isSandboxed())
+    if (!lhpane::isSandboxed())
         return true;
-    const std::optional<bool> readable = readabilityOf(url);
+    const std::optional<bool> readable = lhpane::readabilityOf(url);
     if (!readable)
         return false;
     if (*readable)
@@ -500,18 +502,18 @@ void LHFileManagerViewController::sidebarFileManagerViewControllerSelectedItemCh
     if (!item)
         return;
     const QUrl url = item->fileURL();
-    if (isSandboxed() &&
+    if (lhpane::isSandboxed() &&
         note.userInfo
             .value(QString(
                 LHSidebarFilemanagerViewControllerIsCurrentSelectedItemInMountedVolumesSectionUserInfoKey))
             .toBool() &&
-        readabilityOf(url) == std::optional<bool>(false) &&
+        lhpane::readabilityOf(url) == std::optional<bool>(false) &&
         !_shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
             url, true)) {
         sidebar->setSelectedURL(currentDirectoryURL());
         return;
     }
-    if (!samePlace(url, currentDirectoryURL()))
+    if (!lhpane::samePlace(url, currentDirectoryURL()))
         if (LHFileManagerImageBrowserViewController *icon = iconViewController())
             icon->performClickIntoDirectory(item);
 }

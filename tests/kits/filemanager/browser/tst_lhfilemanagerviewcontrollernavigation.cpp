@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void goToFolderPanel();
     void menuValidation_data();
     void menuValidation();
+    void menusAndShortcutsAreValidated();
     void userInterfaceValidation_data();
     void userInterfaceValidation();
 
@@ -637,6 +640,42 @@ void TestPaneNavigation::menuValidation()
         Q_EMIT list.inEditingSessionChanged(false);
     pane->setViewType(0);
     pane->setListViewController(nullptr);
+}
+
+void TestPaneNavigation::menusAndShortcutsAreValidated()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"R/A/x.txt"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 1);
+    QVERIFY(pane);
+    QMenu menu;
+    QAction *back = menu.addAction(u"Back"_qs);
+    back->setProperty("action", u"goBackward:"_qs);
+    back->setShortcut(QKeySequence(u"Ctrl+["_qs));
+    QAction *icons = menu.addAction(u"as Icons"_qs);
+    icons->setProperty("action", u"viewAsIcons:"_qs);
+    pane->installMenuValidation(&menu);
+    QSignalSpy triggered(back, &QAction::triggered);
+    const auto shortcut = [&] {
+        QShortcutEvent event(back->shortcut(), false);
+        QCoreApplication::sendEvent(back, &event);
+    };
+
+    Q_EMIT menu.aboutToShow();
+    QVERIFY(!back->isEnabled());
+    QVERIFY(!icons->isEnabled());
+    Q_EMIT menu.aboutToHide();
+    QVERIFY(back->isEnabled());
+    // Nothing to go back to: the shortcut is swallowed.
+    shortcut();
+    QVERIFY(triggered.isEmpty());
+
+    QVERIFY(enter(pane.get(), folder.path(u"R/A"_qs), 1));
+    Q_EMIT menu.aboutToShow();
+    QVERIFY(back->isEnabled());
+    Q_EMIT menu.aboutToHide();
+    shortcut();
+    QCOMPARE(triggered.size(), 1);
 }
 
 void TestPaneNavigation::userInterfaceValidation_data()

@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -102,7 +103,8 @@ void TestPaneXvfb::keysAndAPathBarDrop()
     QVERIFY(folder.file(u"R/A/inside.txt"_qs));
     QVERIFY(folder.file(u"R/report.txt"_qs, "figures"));
     QVERIFY(folder.file(u"elsewhere/moved.txt"_qs, "moved"));
-    m_fixture.addFavorite(u"R"_qs);
+    const QUrl favoriteR = m_fixture.addFavorite(u"R"_qs);
+    const QUrl favoriteA = m_fixture.addFavorite(u"R/A"_qs);
     sidebartest::ShownSidebar sidebar(m_fixture.sections);
     RecoveringHost host;
     PaneHostWindow shown(folder.folderURL(u"R"_qs), sidebar.sidebar.get());
@@ -153,6 +155,29 @@ void TestPaneXvfb::keysAndAPathBarDrop()
     QCOMPARE(fixtures::readFile(moved), QByteArray("moved"));
     QVERIFY(!QFileInfo::exists(folder.path(u"elsewhere/moved.txt"_qs)));
     QVERIFY(fixtures::waitForItems(icon, 3));
+
+    // The sidebar: a click on another folder enters it; on the shown one changes nothing.
+    const auto clickRow = [&](const QUrl &url) {
+        QWidget *viewport = sidebar.outline()->viewport();
+        const QPoint centre = sidebar.centreOfRow(sidebar.rowOfURL(url));
+        QVERIFY(fixtures::xdotool(
+            {u"mousemove"_qs, QString::number(viewport->mapToGlobal(centre).x()),
+             QString::number(viewport->mapToGlobal(centre).y()), u"click"_qs, u"1"_qs}));
+    };
+    clickRow(favoriteA);
+    QVERIFY(fixtures::waitUntil(
+        [&] { return pathOf(pane->currentDirectoryURL()) == folder.path(u"R/A"_qs); },
+        std::chrono::seconds(20)));
+    QVERIFY(fixtures::waitForItems(icon, 1));
+    QSignalSpy directories(pane, &Pane::currentDirectoryURLChanged);
+    clickRow(favoriteA);
+    // The pane is back to R only through its own history.
+    pane->goBackward(nullptr);
+    QVERIFY(fixtures::waitUntil(
+        [&] { return pathOf(pane->currentDirectoryURL()) == folder.path(u"R"_qs); },
+        std::chrono::seconds(20)));
+    QCOMPARE(directories.size(), 1);
+    QCOMPARE(pathOf(sidebar.sidebar->selectedItem()->fileURL()), pathOf(favoriteR));
 }
 
 QTEST_MAIN(TestPaneXvfb)
