@@ -173,7 +173,7 @@ QImage BaseFileSystemBrowserCell::createDragImageRepresentationWithIcon(const QI
     const int h = size.height();
     painter.drawImage(QRect(0, 0, h, h), icon);
     QFont titleFont = QApplication::font();
-    titleFont.setPointSizeF(12);
+    titleFont.setPixelSize(12);
     painter.setFont(titleFont);
     const QRectF titleRect(h, 0, size.width() - h, h);
     const QString shown =
@@ -248,7 +248,7 @@ QLineEdit *LHFileSystemBrowserCell::setUpFieldEditorAttributes(QLineEdit *editor
         editor->setFont(font());
     } else {
         QFont systemFont = QApplication::font();
-        systemFont.setPointSizeF(13);
+        systemFont.setPixelSize(13);
         editor->setFont(systemFont);
     }
     platform::NotificationCenter::defaultCenter().post(

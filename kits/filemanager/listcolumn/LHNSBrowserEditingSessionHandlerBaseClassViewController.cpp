@@ -223,7 +223,10 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::browserWillDisplay
 {
     if (!cell)
         return;
-    cell->setFont(QFont(QApplication::font().family(), int(fontSize())));
+    // Sizes count logical pixels, as everywhere else in the views.
+    QFont cellFont(QApplication::font().family());
+    cellFont.setPixelSize(int(fontSize()));
+    cell->setFont(cellFont);
     if (m_rowDataLoader)
         m_rowDataLoader->loadImagesForCell(cell, row, column);
 }

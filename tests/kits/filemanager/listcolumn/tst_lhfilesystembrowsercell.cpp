@@ -256,7 +256,7 @@ void TestLHFileSystemBrowserCell::editorSetUpAnnouncesTheCell()
     LHFileSystemBrowserCell plain;
     QLineEdit editor;
     QCOMPARE(plain.setUpFieldEditorAttributes(&editor), &editor);
-    QCOMPARE(editor.font().pointSizeF(), 13.0);
+    QCOMPARE(editor.font().pixelSize(), 13);
 
     LHFileSystemBrowserCell sized;
     QFont font = QApplication::font();
