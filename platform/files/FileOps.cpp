@@ -409,7 +409,8 @@ struct FileOps::MoveBatch::Private
     qsizetype preparedEnd = 0;
     // Items before this one were moved or left out.
     qsizetype next = 0;
-    QStringList dates;
+    // Arrived items by their native paths, for the date writer.
+    QList<QByteArray> dates;
     std::unique_ptr<SerialQueue> dateWriter;
 
     void withdrawUnused(qsizetype end)
@@ -458,7 +459,7 @@ struct FileOps::MoveBatch::Private
 
     void arrived(const QByteArray &path)
     {
-        dates.append(decoded(path));
+        dates.append(path);
         if (dates.size() >= MoveBatchDates)
             flushDates();
     }
@@ -469,10 +470,8 @@ struct FileOps::MoveBatch::Private
             return;
         if (!dateWriter)
             dateWriter = std::make_unique<SerialQueue>(QStringLiteral("qb.fileops.dateadded"));
-        dateWriter->async([paths = std::exchange(dates, {})] {
-            for (const QString &path : paths)
-                FileFacts::recordDateAdded(path);
-        });
+        dateWriter->async(
+            [paths = std::exchange(dates, {})] { FileFacts::recordDateAdded(paths); });
     }
 };
 

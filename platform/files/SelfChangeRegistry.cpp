@@ -18,9 +18,6 @@ qint64 nowMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Pruning walks the whole table, so it runs at most this often.
-constexpr qint64 PruneIntervalMs = 1000;
-
 } // namespace
 
 SelfChangeRegistry &SelfChangeRegistry::shared()
@@ -91,9 +88,9 @@ SelfChangeRegistry::Token SelfChangeRegistry::addNoteLocked(const QString &path,
     note.changes = changes;
     note.before = before;
     note.serial = ++m_lastSerial;
+    pruneLocked(timeMs);
     m_changes[path].append(note);
-    if (timeMs - m_lastPrune >= PruneIntervalMs)
-        pruneLocked(timeMs);
+    m_expiries.push_back({timeMs, path});
     return {path, note.serial};
 }
 
@@ -150,7 +147,7 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
     const auto it = m_changes.find(path);
     if (it == m_changes.end())
         return false;
-    QList<Note> &notes = *it;
+    Notes &notes = *it;
     const auto recent = [&](const Note &note, Change change) {
         return time - note.timeMs <= milliseconds && (note.changes & change);
     };
@@ -211,14 +208,20 @@ void SelfChangeRegistry::clear()
 {
     std::lock_guard lock(m_mutex);
     m_changes.clear();
+    m_expiries.clear();
 }
 
 void SelfChangeRegistry::pruneLocked(qint64 now)
 {
-    m_lastPrune = now;
-    for (auto it = m_changes.begin(); it != m_changes.end();) {
-        it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
-        it = it->isEmpty() ? m_changes.erase(it) : std::next(it);
+    // A path noted again keeps its newer notes; one whose notes were withdrawn is gone already.
+    while (!m_expiries.empty() && now - m_expiries.front().timeMs > RetentionMs) {
+        const auto it = m_changes.find(m_expiries.front().path);
+        if (it != m_changes.end()) {
+            it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
+            if (it->isEmpty())
+                m_changes.erase(it);
+        }
+        m_expiries.pop_front();
     }
 }
 

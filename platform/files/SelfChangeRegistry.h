@@ -12,7 +12,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <deque>
 #include <mutex>
 
 namespace platform {
@@ -108,9 +110,19 @@ private:
     void withdrawLocked(const Token &token);
     void pruneLocked(qint64 now);
 
+    // A path rarely has more than one note at a time: kept inline, no list allocated per path.
+    using Notes = QVarLengthArray<Note, 1>;
+    // When each note was made, oldest first, so that pruning looks only at what has expired
+    // instead of walking the whole table.
+    struct Expiry
+    {
+        qint64 timeMs = 0;
+        QString path;
+    };
+
     mutable std::mutex m_mutex;
-    QHash<QString, QList<Note>> m_changes;
-    qint64 m_lastPrune = 0;
+    QHash<QString, Notes> m_changes;
+    std::deque<Expiry> m_expiries;
     quint64 m_lastSerial = 0;
 };
 

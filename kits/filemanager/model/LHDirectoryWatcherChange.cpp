@@ -80,7 +80,29 @@ LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &ur
     const bool hasPath = url.isLocalFile() && !url.toLocalFile().isEmpty();
     // One look at the disk serves the existence tests, the hidden read and the folder form.
     const FileFacts::Facts facts = hasPath ? factsAt(url) : FileFacts::Facts();
-    const bool exists = facts.exists();
+    classify(flags, hasPath, facts.exists(), facts.isDirectory());
+}
+
+LHDirectoryWatcherChangePtr LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
+    quint32 flags, const QUrl &url, bool isRootLevel, bool exists, bool isDirectory)
+{
+    return std::make_shared<LHDirectoryWatcherChange>(flags, url, isRootLevel, exists, isDirectory);
+}
+
+LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel,
+                                                   bool exists, bool isDirectory)
+    : _isItemDirectory(flags & LHFSEventFlagItemIsDir)
+    , _isRootLevel(isRootLevel)
+    , _fsEventFlags(flags)
+    , _URL(url)
+{
+    const bool hasPath = url.isLocalFile() && !url.toLocalFile().isEmpty();
+    classify(flags, hasPath, hasPath && exists, hasPath && exists && isDirectory);
+}
+
+void LHDirectoryWatcherChange::classify(quint32 flags, bool hasPath, bool exists, bool isDirectory)
+{
+    const QUrl url = _URL; // as given: the folder form below is the record's only
     const auto droppedForVanishedItem = [&] {
         _changeType = LHDirectoryWatcherChangeTypeUnknown;
         _isAttributeOrInodeMetadataChangeForFileThatNoLongerExistsFSEventsDropped = hasPath;
@@ -134,7 +156,7 @@ LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &ur
 
     // A created folder must match the "…/" item a folder listing made for it, or it shows twice.
     if (_changeType == LHDirectoryWatcherChangeTypeFileAdded &&
-        ((flags & LHFSEventFlagItemIsDir) || facts.isDirectory())) {
+        ((flags & LHFSEventFlagItemIsDir) || isDirectory)) {
         _isItemDirectory = true;
         if (!hasTrailingSlash(_URL))
             _URL = URLByAppendingTrailingSlash(_URL);

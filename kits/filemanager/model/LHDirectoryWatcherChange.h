@@ -65,6 +65,14 @@ public:
     static LHDirectoryWatcherChangePtr changeWithFSEventFlags(quint32 flags, const QUrl &url,
                                                               bool isRootLevel);
     LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel);
+    // The same for an item whose state the caller has just made itself (a move knows what it
+    // put in place and what it took away): no look at the disk. `isDirectory` tells what an
+    // existing item is.
+    static LHDirectoryWatcherChangePtr
+    changeWithFSEventFlagsForKnownItem(quint32 flags, const QUrl &url, bool isRootLevel,
+                                       bool exists, bool isDirectory);
+    LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel, bool exists,
+                             bool isDirectory);
     virtual ~LHDirectoryWatcherChange();
 
     LHDirectoryWatcherChange(const LHDirectoryWatcherChange &) = delete;
@@ -99,6 +107,8 @@ protected:
     LHDirectoryWatcherChange();
 
 private:
+    void classify(quint32 flags, bool hasPath, bool exists, bool isDirectory);
+
     bool _isItemDirectory = false;
     bool _mustScanSubDirectories = false;
     bool _currentProcessOwnsChange = false;

@@ -55,13 +55,17 @@ struct LHSimulatedFSEventDirectoryChangeNotificationCenter::Private
     platform::SerialQueue notificationPreparerQueue {QStringLiteral("com.lhfmak.localeventsqueue")};
 
     static LHDirectoryWatcherChangeArray records(const QList<QUrl> &urls, quint32 flags,
-                                                 bool currentProcessOwnsChange)
+                                                 bool currentProcessOwnsChange,
+                                                 std::optional<bool> known = std::nullopt)
     {
         LHDirectoryWatcherChangeArray changes;
         changes.reserve(urls.size());
         for (const QUrl &url : urls) {
             // Root level is the watcher's to decide.
-            auto change = LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
+            auto change = known
+                ? LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
+                      flags, url, false, *known, *known && hasTrailingSlash(url))
+                : LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
             change->setCurrentProcessOwnsChange(currentProcessOwnsChange);
             changes.append(std::move(change));
         }
@@ -127,24 +131,34 @@ void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForRemove
     announce(urls, token, LHFSEventFlagItemRemoved, true, makeChangesSync);
 }
 
-void LHSimulatedFSEventDirectoryChangeNotificationCenter::announce(const QList<QUrl> &urls,
-                                                                   const TokenPtr &token,
-                                                                   quint32 flags,
-                                                                   bool currentProcessOwnsChange,
-                                                                   bool makeChangesSync)
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForMovedInFileURLsArray(
+    const QList<QUrl> &urls, const TokenPtr &token, bool makeChangesSync)
+{
+    announce(urls, token, LHFSEventFlagItemCreated, false, makeChangesSync, true);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForMovedAwayFileURLsArray(
+    const QList<QUrl> &urls, const TokenPtr &token, bool makeChangesSync)
+{
+    announce(urls, token, LHFSEventFlagItemRemoved, true, makeChangesSync, false);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::announce(
+    const QList<QUrl> &urls, const TokenPtr &token, quint32 flags, bool currentProcessOwnsChange,
+    bool makeChangesSync, std::optional<bool> known)
 {
     Private *p = d.get();
     if (makeChangesSync) {
         const LHDirectoryWatcherChangeArray changes =
-            Private::records(urls, flags, currentProcessOwnsChange);
+            Private::records(urls, flags, currentProcessOwnsChange, known);
         if (platform::isMainThread())
             p->post(token, changes);
         else
             p->postOnMain(token, changes);
         return;
     }
-    p->notificationPreparerQueue.async([p, urls, token, flags, currentProcessOwnsChange] {
-        p->postOnMain(token, Private::records(urls, flags, currentProcessOwnsChange));
+    p->notificationPreparerQueue.async([p, urls, token, flags, currentProcessOwnsChange, known] {
+        p->postOnMain(token, Private::records(urls, flags, currentProcessOwnsChange, known));
     });
 }
 

@@ -127,7 +127,7 @@ struct LHMoveJobContext::Shared
              LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(urls,
                                                                                           nullptr))
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForRemovedFileURLsArray(folderURLs, token, true);
+                .simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
         urls.clear();
     }
 
@@ -510,8 +510,15 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
             state->slices.append({token, urls.mid(at, MoveCreatedAnnouncementSlice)});
     }
     if (total <= MoveCreatedAnnouncementSlice || !m_queue) {
-        for (const auto &[folder, urls] : arrivals)
-            announceCreated(urls, folder);
+        for (const auto &[folder, urls] : arrivals) {
+            if (!urls.isEmpty())
+                LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                    .simulateEventForMovedInFileURLsArray(
+                        urls,
+                        LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder,
+                                                                                      nullptr),
+                        true);
+        }
         then();
         return;
     }
@@ -528,7 +535,7 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
         const auto slice = state->slices.at(state->next++);
         queue->async([slice, weakStep] {
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForCreatedFileURLsArray(slice.second, slice.first, true);
+                .simulateEventForMovedInFileURLsArray(slice.second, slice.first, true);
             platform::mainQueue().async([weakStep] {
                 if (const auto next = weakStep.lock())
                     (*next)();
