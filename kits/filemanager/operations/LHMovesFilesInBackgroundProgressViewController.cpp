@@ -231,11 +231,8 @@ void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves)
     finishMoves();
     QList<std::pair<QString, QString>> paths;
     paths.reserve(moves.size());
-    m_expectedIndex.reserve(moves.size());
-    for (qsizetype i = 0; i < moves.size(); ++i) {
-        paths.append({moveLocalPath(moves.at(i).first), moveLocalPath(moves.at(i).second)});
-        m_expectedIndex.insert(moves.at(i).first, i);
-    }
+    for (const auto &[source, destination] : moves)
+        paths.append({moveLocalPath(source), moveLocalPath(destination)});
     m_expected = moves;
     m_nextExpected = 0;
     m_batch = std::make_unique<platform::FileOps::MoveBatch>(std::move(paths));
@@ -255,10 +252,14 @@ platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &desti
     }
     if (m_batch) {
         // Mostly the next one; a batch moves forward only.
-        qsizetype index =
-            m_nextExpected < m_expected.size() && m_expected.at(m_nextExpected).first == source
-            ? m_nextExpected
-            : m_expectedIndex.value(source, -1);
+        const bool next =
+            m_nextExpected < m_expected.size() && m_expected.at(m_nextExpected).first == source;
+        if (!next && m_expectedIndex.isEmpty()) {
+            m_expectedIndex.reserve(m_expected.size());
+            for (qsizetype i = 0; i < m_expected.size(); ++i)
+                m_expectedIndex.insert(m_expected.at(i).first, i);
+        }
+        const qsizetype index = next ? m_nextExpected : m_expectedIndex.value(source, -1);
         if (index >= m_nextExpected && m_expected.at(index).second == destination) {
             m_nextExpected = index + 1;
             return m_batch->move(index, isFolder);

@@ -105,6 +105,8 @@ private:
     std::shared_ptr<Shared> d;
     std::unique_ptr<platform::FileOps::MoveBatch> m_batch;
     QList<std::pair<QUrl, QUrl>> m_expected;
+    // Made on the first item that is not the next one expected: jobs mostly move in order, and
+    // hashing every URL ahead would slow each of them down.
     QHash<QUrl, qsizetype> m_expectedIndex;
     qsizetype m_nextExpected = 0;
 };
