@@ -20,6 +20,11 @@ qint64 nowMs()
 
 } // namespace
 
+SelfChangeRegistry::PathKey::PathKey(const QString &p)
+    : path(p)
+    , hash(qHash(QStringView(p), 0))
+{ }
+
 SelfChangeRegistry &SelfChangeRegistry::shared()
 {
     static SelfChangeRegistry registry;
@@ -89,8 +94,9 @@ SelfChangeRegistry::Token SelfChangeRegistry::addNoteLocked(const QString &path,
     note.before = before;
     note.serial = ++m_lastSerial;
     pruneLocked(timeMs);
-    m_changes[path].append(note);
-    m_expiries.push_back({timeMs, path});
+    PathKey key(path);
+    m_changes[key].append(note);
+    m_expiries.push_back({timeMs, std::move(key)});
     return {path, note.serial};
 }
 
@@ -114,7 +120,7 @@ void SelfChangeRegistry::withdrawChanges(const QList<Token> &tokens)
 
 void SelfChangeRegistry::withdrawLocked(const Token &token)
 {
-    const auto it = m_changes.find(token.path);
+    const auto it = m_changes.find(PathKey(token.path));
     if (it == m_changes.end())
         return;
     it->removeIf([&](const Note &note) { return note.serial == token.serial; });
@@ -122,21 +128,33 @@ void SelfChangeRegistry::withdrawLocked(const Token &token)
         m_changes.erase(it);
 }
 
-bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const
+bool SelfChangeRegistry::didChangeWithinLocked(const PathKey &key, qint64 milliseconds,
+                                               qint64 now) const
 {
-    const qint64 now = nowMs();
-    std::lock_guard lock(m_mutex);
-    const auto it = m_changes.constFind(path);
+    const auto it = m_changes.constFind(key);
     if (it == m_changes.constEnd())
         return false;
     return std::any_of(it->cbegin(), it->cend(),
                        [&](const Note &note) { return now - note.timeMs <= milliseconds; });
 }
 
+bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const
+{
+    const PathKey key(path);
+    const qint64 now = nowMs();
+    std::lock_guard lock(m_mutex);
+    return didChangeWithinLocked(key, milliseconds, now);
+}
+
 bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds)
 {
-    if (!didChangeWithin(path, milliseconds))
-        return false;
+    const PathKey key(path);
+    {
+        const qint64 now = nowMs();
+        std::lock_guard lock(m_mutex);
+        if (!didChangeWithinLocked(key, milliseconds, now))
+            return false;
+    }
     if (!changes)
         return true;
     // Outside the lock: a system call.
@@ -144,7 +162,7 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
     const qint64 time = nowMs();
 
     std::lock_guard lock(m_mutex);
-    const auto it = m_changes.find(path);
+    const auto it = m_changes.find(key);
     if (it == m_changes.end())
         return false;
     Notes &notes = *it;
@@ -215,7 +233,7 @@ void SelfChangeRegistry::pruneLocked(qint64 now)
 {
     // A path noted again keeps its newer notes; one whose notes were withdrawn is gone already.
     while (!m_expiries.empty() && now - m_expiries.front().timeMs > RetentionMs) {
-        const auto it = m_changes.find(m_expiries.front().path);
+        const auto it = m_changes.find(m_expiries.front().key);
         if (it != m_changes.end()) {
             it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
             if (it->isEmpty())
