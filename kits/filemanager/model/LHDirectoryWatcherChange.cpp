@@ -84,23 +84,27 @@ LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &ur
 }
 
 LHDirectoryWatcherChangePtr LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
-    quint32 flags, const QUrl &url, bool isRootLevel, bool exists, bool isDirectory)
+    quint32 flags, const QUrl &url, bool isRootLevel, bool exists, bool isDirectory,
+    std::optional<bool> isHidden)
 {
-    return std::make_shared<LHDirectoryWatcherChange>(flags, url, isRootLevel, exists, isDirectory);
+    return std::make_shared<LHDirectoryWatcherChange>(flags, url, isRootLevel, exists, isDirectory,
+                                                      isHidden);
 }
 
 LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel,
-                                                   bool exists, bool isDirectory)
+                                                   bool exists, bool isDirectory,
+                                                   std::optional<bool> isHidden)
     : _isItemDirectory(flags & LHFSEventFlagItemIsDir)
     , _isRootLevel(isRootLevel)
     , _fsEventFlags(flags)
     , _URL(url)
 {
     const bool hasPath = url.isLocalFile() && !url.toLocalFile().isEmpty();
-    classify(flags, hasPath, hasPath && exists, hasPath && exists && isDirectory);
+    classify(flags, hasPath, hasPath && exists, hasPath && exists && isDirectory, isHidden);
 }
 
-void LHDirectoryWatcherChange::classify(quint32 flags, bool hasPath, bool exists, bool isDirectory)
+void LHDirectoryWatcherChange::classify(quint32 flags, bool hasPath, bool exists, bool isDirectory,
+                                        std::optional<bool> isHidden)
 {
     const QUrl url = _URL; // as given: the folder form below is the record's only
     const auto droppedForVanishedItem = [&] {
@@ -164,7 +168,7 @@ void LHDirectoryWatcherChange::classify(quint32 flags, bool hasPath, bool exists
 
     _mustScanSubDirectories = flags & LHFSEventFlagMustScanSubDirs;
     if (exists)
-        _changePertainsToExistingHiddenFile = isHiddenFile(url);
+        _changePertainsToExistingHiddenFile = isHidden ? *isHidden : isHiddenFile(url);
 }
 
 LHDirectoryWatcherChange::~LHDirectoryWatcherChange() = default;

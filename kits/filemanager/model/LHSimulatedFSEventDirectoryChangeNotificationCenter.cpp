@@ -2,10 +2,13 @@
 
 #include "UrlExtras.h"
 
+#include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 
 const char LHSimulatedFSEventNotification[] = "LHSimulatedFSEventNotification";
@@ -60,11 +63,31 @@ struct LHSimulatedFSEventDirectoryChangeNotificationCenter::Private
     {
         LHDirectoryWatcherChangeArray changes;
         changes.reserve(urls.size());
+        // Items moved in mostly share a folder, whose list of hidden names is read once.
+        QString hiddenNamesFolder;
+        QSet<QString> hiddenNames;
+        const auto isHidden = [&](const QUrl &url) {
+            const QString path = url.toLocalFile();
+            if (platform::FileFacts::isHiddenByName(path))
+                return true;
+            const QString name = platform::lastPathComponent(path);
+            const QString folder = platform::parentPath(path);
+            if (name.isEmpty() || folder.isEmpty())
+                return false;
+            if (folder != hiddenNamesFolder) {
+                hiddenNamesFolder = folder;
+                hiddenNames = platform::FileFacts::shared().hiddenNamesInFolder(folder);
+            }
+            return hiddenNames.contains(name);
+        };
         for (const QUrl &url : urls) {
             // Root level is the watcher's to decide.
+            const bool movedIn =
+                known && *known && url.isLocalFile() && !url.toLocalFile().isEmpty();
             auto change = known
                 ? LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
-                      flags, url, false, *known, *known && hasTrailingSlash(url))
+                      flags, url, false, *known, *known && hasTrailingSlash(url),
+                      movedIn ? std::optional<bool>(isHidden(url)) : std::nullopt)
                 : LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
             change->setCurrentProcessOwnsChange(currentProcessOwnsChange);
             changes.append(std::move(change));

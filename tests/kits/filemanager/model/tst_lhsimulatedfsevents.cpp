@@ -42,6 +42,7 @@ private Q_SLOTS:
     void createdArrayRecords();
     void removedRecords();
     void movedItemRecordsTakeTheMoversWord();
+    void movedInRecordsKnowHiddenItems();
     void emptyArrayStillPosts();
     void synchronousRemovalOnTheMainThread();
     void announcementsKeepTheirOrder();
@@ -168,6 +169,30 @@ void TestLHSimulatedFSEvents::movedItemRecordsTakeTheMoversWord()
     QCOMPARE(left->changeType(), qint64(LHDirectoryWatcherChangeTypeFileRemoved));
     QVERIFY(left->currentProcessOwnsChange());
     QVERIFY(m_deliveries.at(1).onMainThread);
+}
+
+void TestLHSimulatedFSEvents::movedInRecordsKnowHiddenItems()
+{
+    // Hidden by a dot, by the folder's list of hidden names, or not at all; the list is read
+    // once for a run of one folder's items, and each folder keeps its own.
+    QVERIFY(m_dir->file(QStringLiteral(".hidden"), "listed\nsub\n"));
+    QVERIFY(m_dir->file(QStringLiteral("other/.hidden"), "plain\n"));
+    const QStringList names {QStringLiteral("listed"), QStringLiteral(".dotted"),
+                             QStringLiteral("plain"), QStringLiteral("other/plain"),
+                             QStringLiteral("other/listed")};
+    QList<QUrl> urls;
+    for (const QString &name : names) {
+        QVERIFY(m_dir->file(name));
+        urls.append(m_dir->url(name));
+    }
+    QVERIFY(m_dir->folder(QStringLiteral("sub")));
+    urls.append(m_dir->folderURL(QStringLiteral("sub")));
+    Center::sharedCenter().simulateEventForMovedInFileURLsArray(urls, token(), true);
+    QCOMPARE(m_deliveries.size(), 1);
+    QList<bool> hidden;
+    for (const auto &change : m_deliveries.at(0).changes)
+        hidden.append(change->changePertainsToExistingHiddenFile());
+    QCOMPARE(hidden, (QList<bool> {true, true, false, true, false, true}));
 }
 
 void TestLHSimulatedFSEvents::emptyArrayStillPosts()
