@@ -6,6 +6,7 @@
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHMoveJobText_p.h"
 #include "filemanager/operations/LHProgressRowView.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Clipboard.h"
@@ -52,20 +53,6 @@ QString moveLocalPath(const QUrl &url)
 QString moveItemName(const QUrl &url)
 {
     return LHProgressRowView::itemName(url);
-}
-
-// Fills each "%@" of an already looked-up text with the next argument, in order.
-QString moveFilledText(QString text, const QStringList &arguments)
-{
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = text.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, argument);
-        from = at + argument.size();
-    }
-    return text;
 }
 
 // At most this many display steps and removals (two per moved item) are handed to the main
@@ -718,8 +705,11 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
             const qint64 count = items.size();
             const QString folderPath = moveLocalPath(folder);
             // Looked up once: each item only fills them in.
-            const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
-            const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
+            const LHMoveJobText titleText(
+                LHFMAK_LocalizedString(QStringLiteral("Move %li Items...")),
+                QLatin1StringView("%li"));
+            const LHMoveJobText subtitleText(
+                LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@")), QLatin1StringView("%@"));
             QStringList names(count);
             QList<QUrl> destinations(count);
             QList<std::pair<QUrl, QUrl>> moves;
@@ -738,10 +728,8 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
             for (qint64 i = 0; i < count; ++i) {
                 const QUrl &source = items.at(i);
                 const QString &name = names.at(i);
-                job.showItem(
-                    count - i,
-                    QString(titleText).replace(QLatin1String("%li"), QString::number(count - i)),
-                    moveFilledText(subtitleText, {name, folderName}), source);
+                job.showItem(count - i, titleText.filledWithEach(QString::number(count - i)),
+                             subtitleText.filledInOrder({name, folderName}), source);
                 if (!name.isEmpty()) {
                     const QUrl &destination = destinations.at(i);
                     auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
