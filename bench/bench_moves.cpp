@@ -66,12 +66,15 @@ Run timeOurs(const QList<QUrl> &files, const QString &source, const QString &tar
         return !stack.isEmpty() && stack.last()->undoAction() &&
             !stack.last()->undoAction()->isPromise();
     };
+    // The waits block in the event loop as the program's own loop does (every event, and the
+    // stall meter's 1 ms timer, ends a turn): a main thread spinning through empty turns took
+    // one of the two cores the benchmark runs on from the job's threads it is waiting for.
     bool done = fixtures::waitUntil(
         [&] {
             return window->moveFilesProgressViewControllers().isEmpty() && filled() &&
                 settled(sourceTree, 0) && settled(targetTree, Files);
         },
-        std::chrono::minutes(10), fixtures::Turn::Spin);
+        std::chrono::minutes(10), fixtures::Turn::Poll);
     if (!done)
         std::fprintf(stderr, "the move did not finish\n");
     QElapsedTimer undoTimer;
@@ -91,7 +94,7 @@ Run timeOurs(const QList<QUrl> &files, const QString &source, const QString &tar
                 return window->moveFilesProgressViewControllers().isEmpty() &&
                     settled(sourceTree, Files) && settled(targetTree, 0);
             },
-            std::chrono::minutes(10), fixtures::Turn::Spin);
+            std::chrono::minutes(10), fixtures::Turn::Poll);
     }
     Run run {timer.nsecsElapsed() / 1e9, std::max(stall, meter.stop())};
     std::fprintf(stderr, "undone in %.3fs, its row ended after %.3fs\n",

@@ -136,8 +136,11 @@ int main(int argc, char **argv)
             timer.start();
             pane.setRepresentedObject(QUrl::fromLocalFile(paths.at(i)));
             paneOwn[i] = std::min(paneOwn[i], timer.nsecsElapsed() / 1e6);
+            // Blocking in the event loop, as the program's own loop does: a main thread spinning
+            // through empty turns took CPU time from the decoding thread it waits for, which the
+            // baseline, decoding on the main thread itself, never lost.
             const bool reached =
-                fixtures::waitUntil([&] { return painted; }, PaintTimeout, fixtures::Turn::Spin);
+                fixtures::waitUntil([&] { return painted; }, PaintTimeout, fixtures::Turn::Poll);
             longestStall = std::max(longestStall, meter.stop());
             QObject::disconnect(connection);
             if (!reached) {

@@ -569,6 +569,16 @@ void FileFacts::recordDateAdded(const QString &path)
                                  formatDateAdded(QDateTime::currentDateTimeUtc()));
 }
 
+void FileFacts::recordDateAdded(const QList<QByteArray> &nativePaths)
+{
+    if (nativePaths.isEmpty())
+        return;
+    const QByteArray name = ExtendedAttributes::fullName(QLatin1String(DateAddedAttribute));
+    const QByteArray value = formatDateAdded(QDateTime::currentDateTimeUtc());
+    for (const QByteArray &path : nativePaths)
+        lsetxattr(path.constData(), name.constData(), value.constData(), size_t(value.size()), 0);
+}
+
 QDateTime FileFacts::parseDateAdded(const QByteArray &value)
 {
     QDateTime date = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);

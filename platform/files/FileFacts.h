@@ -115,6 +115,9 @@ public:
     static FileTime timeAdded(const QString &path);
     // Records now as the date the item was added to its folder (best effort).
     static void recordDateAdded(const QString &path);
+    // The same for many items by their paths in the file system's encoding, all stamped with
+    // the one moment of the call: the date is formatted once, not per item.
+    static void recordDateAdded(const QList<QByteArray> &nativePaths);
     static QDateTime parseDateAdded(const QByteArray &value);
     static QByteArray formatDateAdded(const QDateTime &date);
     // A folder (not a link to one) whose extension makes it a package.

@@ -180,6 +180,24 @@ int renameNoReplaceIn(int folder, const char *from, const char *to)
     return renameat2(folder, from, folder, to, RENAME_NOREPLACE);
 }
 
+// Both ends of a rename named in folders the caller holds open: no walk of either folder's path.
+struct RenameAt
+{
+    int fromFolder = -1;
+    const char *fromName = nullptr;
+    int toFolder = -1;
+    const char *toName = nullptr;
+};
+
+int renameNoReplaceAt(const RenameAt &at)
+{
+    if (g_noReplaceUnsupported.load(std::memory_order_relaxed)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(at.fromFolder, at.fromName, at.toFolder, at.toName, RENAME_NOREPLACE);
+}
+
 // A same-file rename that differs only in letter case, on a file system that ignores case:
 // the new name "exists" because it is the item itself. Go through a free temporary name.
 int renameCaseOnly(const QByteArray &from, const QByteArray &to)
@@ -294,12 +312,13 @@ namespace {
 
 // The rest of a move once it was checked and its two ends noted: a rename, else a hard link and
 // an unlink where RENAME_NOREPLACE is missing, else a copy. `arrived` records the date the item
-// was added to its new folder; `renamed` reports a rename to the job.
+// was added to its new folder; `renamed` reports a rename to the job. `at`, where given, names
+// the same two paths in open folders for the rename.
 Error moveNoted(const QByteArray &from, const QByteArray &to, const QString &source,
                 const QString &destination, struct stat &st,
                 const SelfChangeRegistry::Token &fromNote, const SelfChangeRegistry::Token &toNote,
                 FileOps::Job *job, const std::function<void(const QByteArray &)> &arrived,
-                const std::function<void()> &renamed)
+                const std::function<void()> &renamed, const RenameAt *at = nullptr)
 {
     using Access = FileOps::Access;
     // A failed rename changed neither path.
@@ -308,7 +327,7 @@ Error moveNoted(const QByteArray &from, const QByteArray &to, const QString &sou
         withdraw(toNote);
         return FileOps::errorForErrno(err, path, Access::Write);
     };
-    int result = renameNoReplace(from, to);
+    int result = at ? renameNoReplaceAt(*at) : renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
     if (result == 0) {
@@ -403,13 +422,26 @@ struct FileOps::MoveBatch::Private
         SelfChangeRegistry::Token toNote;
     };
 
+    // A folder the batch holds open, so that its items are looked up and renamed by name.
+    struct OpenFolder
+    {
+        QByteArray path;
+        UniqueFd fd;
+    };
+
     QList<Item> items;
     Job *job = nullptr;
+    // The folders of the last items: a batch mostly moves a run of items from one folder to
+    // another. Opened again for each run, so that a folder renamed meanwhile is soon found by
+    // its path again.
+    OpenFolder fromFolder;
+    OpenFolder toFolder;
     // Items before this one are prepared (looked up and noted) or passed.
     qsizetype preparedEnd = 0;
     // Items before this one were moved or left out.
     qsizetype next = 0;
-    QStringList dates;
+    // Arrived items by their native paths, for the date writer.
+    QList<QByteArray> dates;
     std::unique_ptr<SerialQueue> dateWriter;
 
     void withdrawUnused(qsizetype end)
@@ -426,16 +458,42 @@ struct FileOps::MoveBatch::Private
             SelfChangeRegistry::shared().withdrawChanges(unused);
     }
 
+    // The open folder holding `path` and the item's name in it, or -1 where the path names no
+    // item in a folder.
+    static int folderOf(OpenFolder &folder, const QByteArray &path, const char **name)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash <= 0 || slash + 1 >= path.size())
+            return -1;
+        const QByteArrayView parent(path.constData(), slash);
+        if (!folder.fd || folder.path != parent) {
+            folder.path = parent.toByteArray();
+            folder.fd.reset(open(folder.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        *name = path.constData() + slash + 1;
+        return folder.fd.get();
+    }
+
+    // lstat() of `path`, by its name in its open folder where it has one.
+    static int lookUp(OpenFolder &folder, const QByteArray &path, struct stat *st)
+    {
+        const char *name = nullptr;
+        const int fd = folderOf(folder, path, &name);
+        return fd >= 0 ? fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW) : lstat(path.constData(), st);
+    }
+
     void prepareFrom(qsizetype index)
     {
         const qsizetype end = qMin(items.size(), index + MoveBatchRun);
+        fromFolder.fd.reset();
+        toFolder.fd.reset();
         QList<SelfChangeRegistry::ItemChange> changes;
         changes.reserve(2 * (end - index));
         for (qsizetype i = index; i < end; ++i) {
             Item &item = items[i];
             item.from = native(item.source);
             item.to = native(item.destination);
-            item.found = lstat(item.from.constData(), &item.st) == 0;
+            item.found = lookUp(fromFolder, item.from, &item.st) == 0;
             if (!item.found)
                 continue;
             changes.append({decoded(item.from),
@@ -458,7 +516,7 @@ struct FileOps::MoveBatch::Private
 
     void arrived(const QByteArray &path)
     {
-        dates.append(decoded(path));
+        dates.append(path);
         if (dates.size() >= MoveBatchDates)
             flushDates();
     }
@@ -469,10 +527,8 @@ struct FileOps::MoveBatch::Private
             return;
         if (!dateWriter)
             dateWriter = std::make_unique<SerialQueue>(QStringLiteral("qb.fileops.dateadded"));
-        dateWriter->async([paths = std::exchange(dates, {})] {
-            for (const QString &path : paths)
-                FileFacts::recordDateAdded(path);
-        });
+        dateWriter->async(
+            [paths = std::exchange(dates, {})] { FileFacts::recordDateAdded(paths); });
     }
 };
 
@@ -521,20 +577,25 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     }
     FileFacts::shared().invalidate(item.fromNote.path);
     FileFacts::shared().invalidate(item.toNote.path);
+    RenameAt at;
+    at.fromFolder = Private::folderOf(d->fromFolder, item.from, &at.fromName);
+    at.toFolder = Private::folderOf(d->toFolder, item.to, &at.toName);
+    const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
     Error error = moveNoted(
         item.from, item.to, item.source, item.destination, item.st, item.fromNote, item.toNote,
         d->job, [this](const QByteArray &path) { d->arrived(path); },
         [job = d->job] {
             if (job)
                 job->addBytes(0);
-        });
+        },
+        named ? &at : nullptr);
     if (!error) {
         // Look the old name up once now, while only we change its folder: the kernel then knows
         // it is gone, and the look-ups of it by the watchers and the views that follow no longer
         // wait on the folder's lock behind our next moves.
         struct stat gone
         { };
-        lstat(item.from.constData(), &gone);
+        Private::lookUp(d->fromFolder, item.from, &gone);
     }
     return error;
 }
@@ -543,6 +604,8 @@ void FileOps::MoveBatch::finish()
 {
     d->withdrawUnused(d->items.size());
     d->next = d->items.size();
+    d->fromFolder.fd.reset();
+    d->toFolder.fd.reset();
     d->flushDates();
     if (d->dateWriter)
         d->dateWriter->waitUntilAllOperationsAreFinished();

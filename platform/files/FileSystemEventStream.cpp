@@ -102,10 +102,16 @@ QByteArray cleanNativePath(const QString &path)
 class Batch
 {
 public:
-    Batch(const QByteArray &root, int limit)
+    // `expected`: how many events are coming at most; the index is made that large at once
+    // rather than grown (and rehashed) step by step through a storm.
+    Batch(const QByteArray &root, int limit, qsizetype expected)
         : m_root(root)
         , m_limit(limit)
-    { }
+    {
+        const qsizetype size = std::min<qsizetype>(expected, limit);
+        m_index.reserve(size);
+        m_entries.reserve(size_t(size));
+    }
 
     void add(const QByteArray &path, quint32 flags, quint64 id)
     {
@@ -306,10 +312,10 @@ public:
             events.swap(queue);
             overflowed = std::exchange(queueOverflowed, false);
         }
-        Batch batch(root, g_pendingPathLimit.load());
+        const qsizetype count = qsizetype(events.size());
+        Batch batch(root, g_pendingPathLimit.load(), count);
         // A move's two halves are paired by cookie, so that watched folders follow it.
         QHash<quint32, qsizetype> movedTo;
-        const qsizetype count = qsizetype(events.size());
         for (qsizetype i = 0; i < count; ++i) {
             if (events[size_t(i)].mask & IN_MOVED_TO)
                 movedTo.insert(events[size_t(i)].cookie, i);

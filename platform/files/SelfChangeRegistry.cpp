@@ -18,10 +18,12 @@ qint64 nowMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Pruning walks the whole table, so it runs at most this often.
-constexpr qint64 PruneIntervalMs = 1000;
-
 } // namespace
+
+SelfChangeRegistry::PathKey::PathKey(const QString &p)
+    : path(p)
+    , hash(qHash(QStringView(p), 0))
+{ }
 
 SelfChangeRegistry &SelfChangeRegistry::shared()
 {
@@ -91,9 +93,10 @@ SelfChangeRegistry::Token SelfChangeRegistry::addNoteLocked(const QString &path,
     note.changes = changes;
     note.before = before;
     note.serial = ++m_lastSerial;
-    m_changes[path].append(note);
-    if (timeMs - m_lastPrune >= PruneIntervalMs)
-        pruneLocked(timeMs);
+    pruneLocked(timeMs);
+    PathKey key(path);
+    m_changes[key].append(note);
+    m_expiries.push_back({timeMs, std::move(key)});
     return {path, note.serial};
 }
 
@@ -117,7 +120,7 @@ void SelfChangeRegistry::withdrawChanges(const QList<Token> &tokens)
 
 void SelfChangeRegistry::withdrawLocked(const Token &token)
 {
-    const auto it = m_changes.find(token.path);
+    const auto it = m_changes.find(PathKey(token.path));
     if (it == m_changes.end())
         return;
     it->removeIf([&](const Note &note) { return note.serial == token.serial; });
@@ -125,21 +128,33 @@ void SelfChangeRegistry::withdrawLocked(const Token &token)
         m_changes.erase(it);
 }
 
-bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const
+bool SelfChangeRegistry::didChangeWithinLocked(const PathKey &key, qint64 milliseconds,
+                                               qint64 now) const
 {
-    const qint64 now = nowMs();
-    std::lock_guard lock(m_mutex);
-    const auto it = m_changes.constFind(path);
+    const auto it = m_changes.constFind(key);
     if (it == m_changes.constEnd())
         return false;
     return std::any_of(it->cbegin(), it->cend(),
                        [&](const Note &note) { return now - note.timeMs <= milliseconds; });
 }
 
+bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const
+{
+    const PathKey key(path);
+    const qint64 now = nowMs();
+    std::lock_guard lock(m_mutex);
+    return didChangeWithinLocked(key, milliseconds, now);
+}
+
 bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds)
 {
-    if (!didChangeWithin(path, milliseconds))
-        return false;
+    const PathKey key(path);
+    {
+        const qint64 now = nowMs();
+        std::lock_guard lock(m_mutex);
+        if (!didChangeWithinLocked(key, milliseconds, now))
+            return false;
+    }
     if (!changes)
         return true;
     // Outside the lock: a system call.
@@ -147,10 +162,10 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
     const qint64 time = nowMs();
 
     std::lock_guard lock(m_mutex);
-    const auto it = m_changes.find(path);
+    const auto it = m_changes.find(key);
     if (it == m_changes.end())
         return false;
-    QList<Note> &notes = *it;
+    Notes &notes = *it;
     const auto recent = [&](const Note &note, Change change) {
         return time - note.timeMs <= milliseconds && (note.changes & change);
     };
@@ -211,14 +226,20 @@ void SelfChangeRegistry::clear()
 {
     std::lock_guard lock(m_mutex);
     m_changes.clear();
+    m_expiries.clear();
 }
 
 void SelfChangeRegistry::pruneLocked(qint64 now)
 {
-    m_lastPrune = now;
-    for (auto it = m_changes.begin(); it != m_changes.end();) {
-        it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
-        it = it->isEmpty() ? m_changes.erase(it) : std::next(it);
+    // A path noted again keeps its newer notes; one whose notes were withdrawn is gone already.
+    while (!m_expiries.empty() && now - m_expiries.front().timeMs > RetentionMs) {
+        const auto it = m_changes.find(m_expiries.front().key);
+        if (it != m_changes.end()) {
+            it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
+            if (it->isEmpty())
+                m_changes.erase(it);
+        }
+        m_expiries.pop_front();
     }
 }
 

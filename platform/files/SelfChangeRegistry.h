@@ -12,7 +12,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <deque>
 #include <mutex>
 
 namespace platform {
@@ -108,9 +110,34 @@ private:
     void withdrawLocked(const Token &token);
     void pruneLocked(qint64 now);
 
+    // A path rarely has more than one note at a time: kept inline, no list allocated per path.
+    using Notes = QVarLengthArray<Note, 1>;
+    // A path with its hash, worked out once: the paths of one folder's items are mostly of one
+    // length, and a look-up that compared each key it probes in full cost more than the rest.
+    struct PathKey
+    {
+        QString path;
+        size_t hash = 0;
+        explicit PathKey(const QString &p);
+        bool operator==(const PathKey &other) const
+        {
+            return hash == other.hash && path == other.path;
+        }
+        friend size_t qHash(const PathKey &key, size_t seed) noexcept { return key.hash ^ seed; }
+    };
+    // When each note was made, oldest first, so that pruning looks only at what has expired
+    // instead of walking the whole table.
+    struct Expiry
+    {
+        qint64 timeMs = 0;
+        PathKey key;
+    };
+
+    bool didChangeWithinLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
+
     mutable std::mutex m_mutex;
-    QHash<QString, QList<Note>> m_changes;
-    qint64 m_lastPrune = 0;
+    QHash<PathKey, Notes> m_changes;
+    std::deque<Expiry> m_expiries;
     quint64 m_lastSerial = 0;
 };
 

@@ -739,10 +739,12 @@ void LHDirectoryWatcher::simulatedEventDirectoryChangeNotification(
     LHDirectoryWatcherChangeArray descendants;
     for (const LHDirectoryWatcherChangePtr &change : changes) {
         const QUrl url = change->URL();
-        if (!isRootLevelURL(url))
-            descendants.append(change);
-        else if (URLByDeletingLastPathComponent(url) == _urlBeingWatched)
+        // Mostly an item of the watched folder itself: its folder is worked out once.
+        const QUrl folder = URLByDeletingLastPathComponent(url);
+        if (!folder.isEmpty() && folder == _urlBeingWatched)
             rootLevel.append(change);
+        else if (!isRootLevelURL(url))
+            descendants.append(change);
     }
     if (!descendants.isEmpty())
         postDescendantChanges(descendants);

@@ -80,7 +80,33 @@ LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &ur
     const bool hasPath = url.isLocalFile() && !url.toLocalFile().isEmpty();
     // One look at the disk serves the existence tests, the hidden read and the folder form.
     const FileFacts::Facts facts = hasPath ? factsAt(url) : FileFacts::Facts();
-    const bool exists = facts.exists();
+    classify(flags, hasPath, facts.exists(), facts.isDirectory());
+}
+
+LHDirectoryWatcherChangePtr LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
+    quint32 flags, const QUrl &url, bool isRootLevel, bool exists, bool isDirectory,
+    std::optional<bool> isHidden)
+{
+    return std::make_shared<LHDirectoryWatcherChange>(flags, url, isRootLevel, exists, isDirectory,
+                                                      isHidden);
+}
+
+LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel,
+                                                   bool exists, bool isDirectory,
+                                                   std::optional<bool> isHidden)
+    : _isItemDirectory(flags & LHFSEventFlagItemIsDir)
+    , _isRootLevel(isRootLevel)
+    , _fsEventFlags(flags)
+    , _URL(url)
+{
+    const bool hasPath = url.isLocalFile() && !url.toLocalFile().isEmpty();
+    classify(flags, hasPath, hasPath && exists, hasPath && exists && isDirectory, isHidden);
+}
+
+void LHDirectoryWatcherChange::classify(quint32 flags, bool hasPath, bool exists, bool isDirectory,
+                                        std::optional<bool> isHidden)
+{
+    const QUrl url = _URL; // as given: the folder form below is the record's only
     const auto droppedForVanishedItem = [&] {
         _changeType = LHDirectoryWatcherChangeTypeUnknown;
         _isAttributeOrInodeMetadataChangeForFileThatNoLongerExistsFSEventsDropped = hasPath;
@@ -134,7 +160,7 @@ LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &ur
 
     // A created folder must match the "…/" item a folder listing made for it, or it shows twice.
     if (_changeType == LHDirectoryWatcherChangeTypeFileAdded &&
-        ((flags & LHFSEventFlagItemIsDir) || facts.isDirectory())) {
+        ((flags & LHFSEventFlagItemIsDir) || isDirectory)) {
         _isItemDirectory = true;
         if (!hasTrailingSlash(_URL))
             _URL = URLByAppendingTrailingSlash(_URL);
@@ -142,7 +168,7 @@ LHDirectoryWatcherChange::LHDirectoryWatcherChange(quint32 flags, const QUrl &ur
 
     _mustScanSubDirectories = flags & LHFSEventFlagMustScanSubDirs;
     if (exists)
-        _changePertainsToExistingHiddenFile = isHiddenFile(url);
+        _changePertainsToExistingHiddenFile = isHidden ? *isHidden : isHiddenFile(url);
 }
 
 LHDirectoryWatcherChange::~LHDirectoryWatcherChange() = default;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 // Event flags, with the values of the file-system event stream.
 enum LHFSEventFlag : quint32 {
@@ -65,6 +66,15 @@ public:
     static LHDirectoryWatcherChangePtr changeWithFSEventFlags(quint32 flags, const QUrl &url,
                                                               bool isRootLevel);
     LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel);
+    // The same for an item whose state the caller has just made itself (a move knows what it
+    // put in place and what it took away): no look at the disk. `isDirectory` tells what an
+    // existing item is; `isHidden`, where given, whether it is hidden (else that is read).
+    static LHDirectoryWatcherChangePtr
+    changeWithFSEventFlagsForKnownItem(quint32 flags, const QUrl &url, bool isRootLevel,
+                                       bool exists, bool isDirectory,
+                                       std::optional<bool> isHidden = std::nullopt);
+    LHDirectoryWatcherChange(quint32 flags, const QUrl &url, bool isRootLevel, bool exists,
+                             bool isDirectory, std::optional<bool> isHidden = std::nullopt);
     virtual ~LHDirectoryWatcherChange();
 
     LHDirectoryWatcherChange(const LHDirectoryWatcherChange &) = delete;
@@ -99,6 +109,9 @@ protected:
     LHDirectoryWatcherChange();
 
 private:
+    void classify(quint32 flags, bool hasPath, bool exists, bool isDirectory,
+                  std::optional<bool> isHidden = std::nullopt);
+
     bool _isItemDirectory = false;
     bool _mustScanSubDirectories = false;
     bool _currentProcessOwnsChange = false;

@@ -2,10 +2,13 @@
 
 #include "UrlExtras.h"
 
+#include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 
 const char LHSimulatedFSEventNotification[] = "LHSimulatedFSEventNotification";
@@ -55,13 +58,37 @@ struct LHSimulatedFSEventDirectoryChangeNotificationCenter::Private
     platform::SerialQueue notificationPreparerQueue {QStringLiteral("com.lhfmak.localeventsqueue")};
 
     static LHDirectoryWatcherChangeArray records(const QList<QUrl> &urls, quint32 flags,
-                                                 bool currentProcessOwnsChange)
+                                                 bool currentProcessOwnsChange,
+                                                 std::optional<bool> known = std::nullopt)
     {
         LHDirectoryWatcherChangeArray changes;
         changes.reserve(urls.size());
+        // Items moved in mostly share a folder, whose list of hidden names is read once.
+        QString hiddenNamesFolder;
+        QSet<QString> hiddenNames;
+        const auto isHidden = [&](const QUrl &url) {
+            const QString path = url.toLocalFile();
+            if (platform::FileFacts::isHiddenByName(path))
+                return true;
+            const QString name = platform::lastPathComponent(path);
+            const QString folder = platform::parentPath(path);
+            if (name.isEmpty() || folder.isEmpty())
+                return false;
+            if (folder != hiddenNamesFolder) {
+                hiddenNamesFolder = folder;
+                hiddenNames = platform::FileFacts::shared().hiddenNamesInFolder(folder);
+            }
+            return hiddenNames.contains(name);
+        };
         for (const QUrl &url : urls) {
             // Root level is the watcher's to decide.
-            auto change = LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
+            const bool movedIn =
+                known && *known && url.isLocalFile() && !url.toLocalFile().isEmpty();
+            auto change = known
+                ? LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
+                      flags, url, false, *known, *known && hasTrailingSlash(url),
+                      movedIn ? std::optional<bool>(isHidden(url)) : std::nullopt)
+                : LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
             change->setCurrentProcessOwnsChange(currentProcessOwnsChange);
             changes.append(std::move(change));
         }
@@ -127,24 +154,34 @@ void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForRemove
     announce(urls, token, LHFSEventFlagItemRemoved, true, makeChangesSync);
 }
 
-void LHSimulatedFSEventDirectoryChangeNotificationCenter::announce(const QList<QUrl> &urls,
-                                                                   const TokenPtr &token,
-                                                                   quint32 flags,
-                                                                   bool currentProcessOwnsChange,
-                                                                   bool makeChangesSync)
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForMovedInFileURLsArray(
+    const QList<QUrl> &urls, const TokenPtr &token, bool makeChangesSync)
+{
+    announce(urls, token, LHFSEventFlagItemCreated, false, makeChangesSync, true);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::simulateEventForMovedAwayFileURLsArray(
+    const QList<QUrl> &urls, const TokenPtr &token, bool makeChangesSync)
+{
+    announce(urls, token, LHFSEventFlagItemRemoved, true, makeChangesSync, false);
+}
+
+void LHSimulatedFSEventDirectoryChangeNotificationCenter::announce(
+    const QList<QUrl> &urls, const TokenPtr &token, quint32 flags, bool currentProcessOwnsChange,
+    bool makeChangesSync, std::optional<bool> known)
 {
     Private *p = d.get();
     if (makeChangesSync) {
         const LHDirectoryWatcherChangeArray changes =
-            Private::records(urls, flags, currentProcessOwnsChange);
+            Private::records(urls, flags, currentProcessOwnsChange, known);
         if (platform::isMainThread())
             p->post(token, changes);
         else
             p->postOnMain(token, changes);
         return;
     }
-    p->notificationPreparerQueue.async([p, urls, token, flags, currentProcessOwnsChange] {
-        p->postOnMain(token, Private::records(urls, flags, currentProcessOwnsChange));
+    p->notificationPreparerQueue.async([p, urls, token, flags, currentProcessOwnsChange, known] {
+        p->postOnMain(token, Private::records(urls, flags, currentProcessOwnsChange, known));
     });
 }
 

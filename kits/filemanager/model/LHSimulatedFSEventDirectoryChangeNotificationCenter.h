@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QObject;
@@ -80,6 +81,12 @@ public:
     void simulateEventForRemovedFileURL(const QUrl &url, const TokenPtr &token);
     void simulateEventForRemovedFileURLsArray(const QList<QUrl> &urls, const TokenPtr &token,
                                               bool makeChangesSync = false);
+    // The same for items this process has just moved in (there now, folders in their
+    // trailing-slash form) or away (gone): the records take no look at the disk.
+    void simulateEventForMovedInFileURLsArray(const QList<QUrl> &urls, const TokenPtr &token,
+                                              bool makeChangesSync = false);
+    void simulateEventForMovedAwayFileURLsArray(const QList<QUrl> &urls, const TokenPtr &token,
+                                                bool makeChangesSync = false);
 
     // Watchers register for the notification from any sender; the callback runs on the main
     // thread. With an owner the registration ends by itself when the owner is destroyed.
@@ -99,8 +106,10 @@ private:
     LHSimulatedFSEventDirectoryChangeNotificationCenter();
     ~LHSimulatedFSEventDirectoryChangeNotificationCenter();
 
+    // `known`: whether the items are there, where the caller knows it.
     void announce(const QList<QUrl> &urls, const TokenPtr &token, quint32 flags,
-                  bool currentProcessOwnsChange, bool makeChangesSync);
+                  bool currentProcessOwnsChange, bool makeChangesSync,
+                  std::optional<bool> known = std::nullopt);
 
     std::unique_ptr<Private> d;
 };

@@ -6,6 +6,7 @@
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHMoveJobText_p.h"
 #include "filemanager/operations/LHProgressRowView.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Clipboard.h"
@@ -52,20 +53,6 @@ QString moveLocalPath(const QUrl &url)
 QString moveItemName(const QUrl &url)
 {
     return LHProgressRowView::itemName(url);
-}
-
-// Fills each "%@" of an already looked-up text with the next argument, in order.
-QString moveFilledText(QString text, const QStringList &arguments)
-{
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = text.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, argument);
-        from = at + argument.size();
-    }
-    return text;
 }
 
 // At most this many display steps and removals (two per moved item) are handed to the main
@@ -127,7 +114,7 @@ struct LHMoveJobContext::Shared
              LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(urls,
                                                                                           nullptr))
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForRemovedFileURLsArray(folderURLs, token, true);
+                .simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
         urls.clear();
     }
 
@@ -231,11 +218,8 @@ void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves)
     finishMoves();
     QList<std::pair<QString, QString>> paths;
     paths.reserve(moves.size());
-    m_expectedIndex.reserve(moves.size());
-    for (qsizetype i = 0; i < moves.size(); ++i) {
-        paths.append({moveLocalPath(moves.at(i).first), moveLocalPath(moves.at(i).second)});
-        m_expectedIndex.insert(moves.at(i).first, i);
-    }
+    for (const auto &[source, destination] : moves)
+        paths.append({moveLocalPath(source), moveLocalPath(destination)});
     m_expected = moves;
     m_nextExpected = 0;
     m_batch = std::make_unique<platform::FileOps::MoveBatch>(std::move(paths));
@@ -255,10 +239,14 @@ platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &desti
     }
     if (m_batch) {
         // Mostly the next one; a batch moves forward only.
-        qsizetype index =
-            m_nextExpected < m_expected.size() && m_expected.at(m_nextExpected).first == source
-            ? m_nextExpected
-            : m_expectedIndex.value(source, -1);
+        const bool next =
+            m_nextExpected < m_expected.size() && m_expected.at(m_nextExpected).first == source;
+        if (!next && m_expectedIndex.isEmpty()) {
+            m_expectedIndex.reserve(m_expected.size());
+            for (qsizetype i = 0; i < m_expected.size(); ++i)
+                m_expectedIndex.insert(m_expected.at(i).first, i);
+        }
+        const qsizetype index = next ? m_nextExpected : m_expectedIndex.value(source, -1);
         if (index >= m_nextExpected && m_expected.at(index).second == destination) {
             m_nextExpected = index + 1;
             return m_batch->move(index, isFolder);
@@ -510,8 +498,15 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
             state->slices.append({token, urls.mid(at, MoveCreatedAnnouncementSlice)});
     }
     if (total <= MoveCreatedAnnouncementSlice || !m_queue) {
-        for (const auto &[folder, urls] : arrivals)
-            announceCreated(urls, folder);
+        for (const auto &[folder, urls] : arrivals) {
+            if (!urls.isEmpty())
+                LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                    .simulateEventForMovedInFileURLsArray(
+                        urls,
+                        LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder,
+                                                                                      nullptr),
+                        true);
+        }
         then();
         return;
     }
@@ -528,7 +523,7 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
         const auto slice = state->slices.at(state->next++);
         queue->async([slice, weakStep] {
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForCreatedFileURLsArray(slice.second, slice.first, true);
+                .simulateEventForMovedInFileURLsArray(slice.second, slice.first, true);
             platform::mainQueue().async([weakStep] {
                 if (const auto next = weakStep.lock())
                     (*next)();
@@ -710,8 +705,11 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
             const qint64 count = items.size();
             const QString folderPath = moveLocalPath(folder);
             // Looked up once: each item only fills them in.
-            const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
-            const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
+            const LHMoveJobText titleText(
+                LHFMAK_LocalizedString(QStringLiteral("Move %li Items...")),
+                QLatin1StringView("%li"));
+            const LHMoveJobText subtitleText(
+                LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@")), QLatin1StringView("%@"));
             QStringList names(count);
             QList<QUrl> destinations(count);
             QList<std::pair<QUrl, QUrl>> moves;
@@ -730,10 +728,8 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
             for (qint64 i = 0; i < count; ++i) {
                 const QUrl &source = items.at(i);
                 const QString &name = names.at(i);
-                job.showItem(
-                    count - i,
-                    QString(titleText).replace(QLatin1String("%li"), QString::number(count - i)),
-                    moveFilledText(subtitleText, {name, folderName}), source);
+                job.showItem(count - i, titleText.filledWithEach(QString::number(count - i)),
+                             subtitleText.filledInOrder({name, folderName}), source);
                 if (!name.isEmpty()) {
                     const QUrl &destination = destinations.at(i);
                     auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(

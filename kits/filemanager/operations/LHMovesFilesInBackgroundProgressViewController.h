@@ -85,7 +85,8 @@ public:
     void showItem(qint64 itemsLeft, const QString &title, const QString &subtitle,
                   const QUrl &item = QUrl());
     // After a successful item: the bar advances and the item's removal from its old folder is
-    // announced; the removals of one turn go out as one announcement per folder, in order.
+    // announced; the removals of one turn go out as one announcement per folder, in order. The
+    // item is known gone, so its record needs no disk look.
     void advanceAndAnnounceRemoval(const QUrl &source);
     // The bar advances only.
     void advance();
@@ -104,6 +105,8 @@ private:
     std::shared_ptr<Shared> d;
     std::unique_ptr<platform::FileOps::MoveBatch> m_batch;
     QList<std::pair<QUrl, QUrl>> m_expected;
+    // Made on the first item that is not the next one expected: jobs mostly move in order, and
+    // hashing every URL ahead would slow each of them down.
     QHash<QUrl, qsizetype> m_expectedIndex;
     qsizetype m_nextExpected = 0;
 };
@@ -259,7 +262,8 @@ private:
     void announceRemoval(const QUrl &source);
     void announceCreated(const QList<QUrl> &urls, const QUrl &folder);
     // The same for (folder, items) arrivals, in order, then `then`: a large one in slices, one
-    // per turn of the main thread, whose change records are made on the job's queue.
+    // per turn of the main thread, whose change records are made on the job's queue. The items
+    // were just moved in, folders in their listed "…/" form, so the records need no disk look.
     void announceCreatedThen(const QList<std::pair<QUrl, QList<QUrl>>> &arrivals,
                              std::function<void()> then);
     void tellDelegateMovedAndPlaySound(const QList<QUrl> &destinations, const QList<QUrl> &sources);

@@ -6,6 +6,7 @@
 #include "filemanager/model/SoundExtras.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
+#include "filemanager/operations/LHMoveJobText_p.h"
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileOps.h"
@@ -374,8 +375,11 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             state->movedSources.reserve(moves.size());
             state->movedDestinations.reserve(moves.size());
             // Looked up once: each item only fills it in.
-            const QString titleText = LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."));
-            const QString subtitleText = LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@"));
+            const LHMoveJobText titleText(
+                LHFMAK_LocalizedString(QStringLiteral("Move %li Items...")),
+                QLatin1StringView("%li"));
+            const LHMoveJobText subtitleText(
+                LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@")), QLatin1StringView("%@"));
             bool allSucceeded = true;
             LHFileManagementUndoActionRenameList deferred;
             for (qsizetype i = 0; i < order.size(); ++i) {
@@ -384,9 +388,8 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                 const QUrl destination = record->destinationURL();
                 const qint64 left = order.size() - i;
                 context.showItem(
-                    left, QString(titleText).replace(QLatin1String("%li"), QString::number(left)),
-                    undoJobFilledText(
-                        subtitleText,
+                    left, titleText.filledWithEach(QString::number(left)),
+                    subtitleText.filledInOrder(
                         {undoJobLastPathComponent(source), undoJobLastPathComponent(destination)}),
                     source);
                 bool isFolder = false;

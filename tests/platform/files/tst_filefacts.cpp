@@ -48,6 +48,7 @@ private Q_SLOTS:
     void hiddenListIsOnlyTheHeadOfAPlainFile_data();
     void hiddenListIsOnlyTheHeadOfAPlainFile();
     void tagsHiddenExtensionAndDateAdded();
+    void dateAddedRecordedForManyItemsAtOnce();
     void attributesNeverFollowLinks();
     void namesNotUTF8NameTheirOwnFile();
     void identityNamesTheItemNotThePath();
@@ -302,6 +303,34 @@ void TestFileFacts::tagsHiddenExtensionAndDateAdded()
                                          FileFacts::formatDateAdded(added)));
     QCOMPARE(FileFacts::dateAdded(file), added);
     QCOMPARE(FileFacts::timeAdded(file).toMSecsSinceEpoch(), added.toMSecsSinceEpoch());
+}
+
+void TestFileFacts::dateAddedRecordedForManyItemsAtOnce()
+{
+    const QString first = m_dir->path(QStringLiteral("first"));
+    const QString second = m_dir->path(QStringLiteral("second"));
+    const QString folder = m_dir->path(QStringLiteral("folder"));
+    const QString target = m_dir->path(QStringLiteral("target"));
+    const QString link = m_dir->path(QStringLiteral("link"));
+    QVERIFY(writeFile(first, "x") && writeFile(second, "") && writeFile(target, "t"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::link(target, link));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    // A missing item and a link among them: the others are still stamped, and the link's target
+    // is left alone.
+    FileFacts::recordDateAdded(QList<QByteArray> {
+        QFile::encodeName(first), QFile::encodeName(m_dir->path(QStringLiteral("missing"))),
+        QFile::encodeName(link), QFile::encodeName(second), QFile::encodeName(folder)});
+    const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
+    const auto recorded = [](const QString &path) {
+        return ExtendedAttributes::value(path, QLatin1String(FileFacts::DateAddedAttribute));
+    };
+    QVERIFY(recorded(first));
+    const QDateTime stamp = FileFacts::dateAdded(first);
+    QVERIFY2(stamp >= before && stamp <= after, qPrintable(stamp.toString(Qt::ISODateWithMs)));
+    QCOMPARE(recorded(second), recorded(first));
+    QCOMPARE(recorded(folder), recorded(first));
+    QVERIFY(!recorded(target));
 }
 
 void TestFileFacts::attributesNeverFollowLinks()

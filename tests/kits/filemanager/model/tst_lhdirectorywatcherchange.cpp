@@ -23,6 +23,9 @@ private Q_SLOTS:
 
     void classification_data();
     void classification();
+    void knownItemTakesTheCallersWordOverTheDisk_data();
+    void knownItemTakesTheCallersWordOverTheDisk();
+    void knownFolderTakesItsFolderForm();
     void createdFolderTakesItsFolderForm();
     void hiddenItemsAreMarked();
     void typeNames();
@@ -134,6 +137,57 @@ void TestLHDirectoryWatcherChange::classification()
         Change::changeWithFSEventFlags(LHFSEventFlagItemCreated | LHFSEventFlagItemRemoved,
                                        QUrl(QStringLiteral("http://h/x")), false);
     QCOMPARE(pathless->changeType(), qint64(LHDirectoryWatcherChangeTypeUnknown));
+}
+
+void TestLHDirectoryWatcherChange::knownItemTakesTheCallersWordOverTheDisk_data()
+{
+    classification_data();
+}
+
+void TestLHDirectoryWatcherChange::knownItemTakesTheCallersWordOverTheDisk()
+{
+    QFETCH(quint32, flags);
+    QFETCH(bool, exists);
+    QFETCH(qint64, type);
+    QFETCH(quint32, storedFlags);
+    QFETCH(bool, dropped);
+    // The disk says the opposite of what the caller knows: the record follows the caller and
+    // classifies as a look at the disk would have had it been so.
+    const QUrl url = exists ? vanished() : existing();
+    const auto change = Change::changeWithFSEventFlagsForKnownItem(flags, url, true, exists, false);
+    QCOMPARE(change->changeType(), type);
+    QCOMPARE(change->fsEventFlags(), storedFlags);
+    QCOMPARE(change->isAttributeOrInodeMetadataChangeForFileThatNoLongerExistsFSEventsDropped(),
+             dropped);
+    QVERIFY(change->isRootLevel());
+    QCOMPARE(change->URL(), url);
+}
+
+void TestLHDirectoryWatcherChange::knownFolderTakesItsFolderForm()
+{
+    // A folder known to have arrived, named without its slash and not on disk (yet).
+    const auto arrived = Change::changeWithFSEventFlagsForKnownItem(LHFSEventFlagItemCreated,
+                                                                    vanished(), false, true, true);
+    QVERIFY(arrived->isItemDirectory());
+    QCOMPARE(arrived->URL().toLocalFile(), vanished().toLocalFile() + QLatin1Char('/'));
+    // A file known to have arrived keeps its form though a folder sits at the path.
+    const auto file = Change::changeWithFSEventFlagsForKnownItem(LHFSEventFlagItemCreated, folder(),
+                                                                 false, true, false);
+    QVERIFY(!file->isItemDirectory());
+    QCOMPARE(file->URL(), folder());
+    // Something known gone is no folder to list, whatever the caller says of its kind.
+    const auto gone = Change::changeWithFSEventFlagsForKnownItem(LHFSEventFlagItemRemoved, folder(),
+                                                                 false, false, true);
+    QCOMPARE(gone->changeType(), qint64(LHDirectoryWatcherChangeTypeFileRemoved));
+    QCOMPARE(gone->URL(), folder());
+    // A hidden name that arrived is marked; one that left is not.
+    const QUrl dotted = QUrl::fromLocalFile(m_dir->path() + QStringLiteral("/.dot"));
+    QVERIFY(Change::changeWithFSEventFlagsForKnownItem(LHFSEventFlagItemCreated, dotted, false,
+                                                       true, false)
+                ->changePertainsToExistingHiddenFile());
+    QVERIFY(!Change::changeWithFSEventFlagsForKnownItem(LHFSEventFlagItemRemoved, dotted, false,
+                                                        false, false)
+                 ->changePertainsToExistingHiddenFile());
 }
 
 void TestLHDirectoryWatcherChange::createdFolderTakesItsFolderForm()

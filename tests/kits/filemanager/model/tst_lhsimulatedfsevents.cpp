@@ -41,6 +41,8 @@ private Q_SLOTS:
     void createdItemRecords();
     void createdArrayRecords();
     void removedRecords();
+    void movedItemRecordsTakeTheMoversWord();
+    void movedInRecordsKnowHiddenItems();
     void emptyArrayStillPosts();
     void synchronousRemovalOnTheMainThread();
     void announcementsKeepTheirOrder();
@@ -138,6 +140,59 @@ void TestLHSimulatedFSEvents::removedRecords()
         QVERIFY(change->currentProcessOwnsChange());
         QVERIFY(!change->isItemDirectory());
     }
+}
+
+void TestLHSimulatedFSEvents::movedItemRecordsTakeTheMoversWord()
+{
+    // The mover knows what it did: what it moved in is there (a folder in its "…/" form), what
+    // it moved away is gone, whatever the disk says by the time the records are made.
+    QVERIFY(m_dir->file(QStringLiteral("back-again")));
+    Center::sharedCenter().simulateEventForMovedInFileURLsArray(
+        {m_dir->url(QStringLiteral("file")), m_dir->url(QStringLiteral("folder/"))}, token(), true);
+    QCOMPARE(m_deliveries.size(), 1);
+    Center::sharedCenter().simulateEventForMovedAwayFileURLsArray(
+        {m_dir->url(QStringLiteral("back-again"))}, token());
+    QTRY_COMPARE(m_deliveries.size(), 2);
+
+    const LHDirectoryWatcherChangeArray arrived = m_deliveries.at(0).changes;
+    QCOMPARE(arrived.size(), 2);
+    for (const auto &change : arrived) {
+        QCOMPARE(change->changeType(), qint64(LHDirectoryWatcherChangeTypeFileAdded));
+        QVERIFY(!change->currentProcessOwnsChange());
+    }
+    QVERIFY(!arrived.at(0)->isItemDirectory());
+    QCOMPARE(arrived.at(0)->URL(), m_dir->url(QStringLiteral("file")));
+    QVERIFY(arrived.at(1)->isItemDirectory());
+    QCOMPARE(arrived.at(1)->URL(), m_dir->url(QStringLiteral("folder/")));
+
+    const auto left = m_deliveries.at(1).changes.first();
+    QCOMPARE(left->changeType(), qint64(LHDirectoryWatcherChangeTypeFileRemoved));
+    QVERIFY(left->currentProcessOwnsChange());
+    QVERIFY(m_deliveries.at(1).onMainThread);
+}
+
+void TestLHSimulatedFSEvents::movedInRecordsKnowHiddenItems()
+{
+    // Hidden by a dot, by the folder's list of hidden names, or not at all; the list is read
+    // once for a run of one folder's items, and each folder keeps its own.
+    QVERIFY(m_dir->file(QStringLiteral(".hidden"), "listed\nsub\n"));
+    QVERIFY(m_dir->file(QStringLiteral("other/.hidden"), "plain\n"));
+    const QStringList names {QStringLiteral("listed"), QStringLiteral(".dotted"),
+                             QStringLiteral("plain"), QStringLiteral("other/plain"),
+                             QStringLiteral("other/listed")};
+    QList<QUrl> urls;
+    for (const QString &name : names) {
+        QVERIFY(m_dir->file(name));
+        urls.append(m_dir->url(name));
+    }
+    QVERIFY(m_dir->folder(QStringLiteral("sub")));
+    urls.append(m_dir->folderURL(QStringLiteral("sub")));
+    Center::sharedCenter().simulateEventForMovedInFileURLsArray(urls, token(), true);
+    QCOMPARE(m_deliveries.size(), 1);
+    QList<bool> hidden;
+    for (const auto &change : m_deliveries.at(0).changes)
+        hidden.append(change->changePertainsToExistingHiddenFile());
+    QCOMPARE(hidden, (QList<bool> {true, true, false, true, false, true}));
 }
 
 void TestLHSimulatedFSEvents::emptyArrayStillPosts()
