@@ -174,7 +174,12 @@ void LHFileManagerImageBrowserViewController::viewWillAppear()
         return;
     _imageBrowserView->reloadData();
     if (_fileTree) {
+        // Putting the kept selection back is no reason to scroll: the view stays where it was,
+        // and its cells are not made twice (once here, once at the last selected item).
+        const bool autoScroll = _imageBrowserView->hasAutoScroll();
+        _imageBrowserView->setAutoScroll(false);
         _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
+        _imageBrowserView->setAutoScroll(autoScroll);
         _imageBrowserView->setAllowsReordering(_fileTree->arrangeFilesPolicy() == 0);
     }
 }
@@ -700,6 +705,7 @@ bool LHFileManagerImageBrowserViewController::attemptToSelectItems(const ItemArr
     if (!all || all->count() == 0)
         return false;
     platform::IndexPathSet selection;
+    selection.reserve(items.size());
     for (const ItemPtr &item : items) {
         if (!item)
             continue;

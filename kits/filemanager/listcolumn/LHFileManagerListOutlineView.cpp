@@ -447,11 +447,27 @@ void LHFileManagerListOutlineView::selectRowIndexes(const platform::IndexSet &in
 {
     if (!selectionModel())
         return;
+    // One range per run of neighbouring rows under one parent: Qt's selection checks walk every
+    // range for every row, so thousands of single-row ranges make showing them quadratic.
     QItemSelection selection;
-    for (const qint64 row : indexes) {
-        const QModelIndex index = indexForRow(row);
-        if (index.isValid())
-            selection.select(index, index);
+    for (const platform::IndexRange &range : indexes.ranges()) {
+        QModelIndex first;
+        QModelIndex last;
+        for (qint64 row = range.location; row < range.end(); ++row) {
+            const QModelIndex index = indexForRow(row);
+            if (!index.isValid())
+                break;
+            if (last.isValid() && index.parent() == last.parent() &&
+                index.row() == last.row() + 1) {
+                last = index;
+                continue;
+            }
+            if (first.isValid())
+                selection.select(first, last);
+            first = last = index;
+        }
+        if (first.isValid())
+            selection.select(first, last);
     }
     selectionModel()->select(selection,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void metadataChangesLeaveTheGridAloneWhileAnotherViewIsActive_data();
     void metadataChangesLeaveTheGridAloneWhileAnotherViewIsActive();
     void goingBackToADeletedFolderDoesNothing();
+    void appearingAgainKeepsTheScrollPositionAndTheSelection();
 
 private:
     // A controller on `folder`, its view shown, its `count` items on screen.
@@ -635,6 +636,26 @@ void TestLHFileManagerImageBrowserViewController::goingBackToADeletedFolderDoesN
     QCOMPARE(controller->fileTree()->rootURL().toLocalFile(),
              folder.folderURL(u"B"_qs).toLocalFile());
     QCOMPARE(controller->title(), u"B"_qs);
+}
+
+void TestLHFileManagerImageBrowserViewController::
+    appearingAgainKeepsTheScrollPositionAndTheSelection()
+{
+    fixtures::TestFolder folder;
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(folder.file(QStringLiteral("file-%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+    const auto controller = showFolder(folder.folderURL(), 300);
+    QVERIFY(controller);
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    QCOMPARE(grid->visibleRect().top(), 0.0);
+    QWidget *view = controller->view();
+    view->hide();
+    // Another view of the pane selected the last item, far below what the grid shows.
+    controller->fileTree()->setSelectedIndexPaths(paths({299}));
+
+    view->show();
+    QCOMPARE(grid->selectionIndexPaths(), paths({299}));
+    QCOMPARE(grid->visibleRect().top(), 0.0);
 }
 
 QTEST_MAIN(TestLHFileManagerImageBrowserViewController)

@@ -264,6 +264,8 @@ private Q_SLOTS:
     void reloadKeepsUpTo5000SelectedRows();
     void everyReloadIsAnnounced();
     void rowNumbersFollowOpeningAndClosingAFolder();
+    void selectingRunsAcrossAnOpenFolderSelectsExactlyThem_data();
+    void selectingRunsAcrossAnOpenFolderSelectsExactlyThem();
 
 private:
     QTemporaryDir m_home;
@@ -752,6 +754,50 @@ void TestLHFileManagerListOutlineView::rowNumbersFollowOpeningAndClosingAFolder(
     QCOMPARE(f.view.rowForItem(a1Item), -1);
     QCOMPARE(f.rowOf(QStringLiteral("a")), a);
     QVERIFY(rowsAgree());
+}
+
+void TestLHFileManagerListOutlineView::selectingRunsAcrossAnOpenFolderSelectsExactlyThem_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // Selection ranges are per parent, so runs split where they step into or out of the open
+    // folder, and nowhere else (the row order of the top level may vary).
+    QTest::addColumn<int>("mostRanges");
+    QTest::newRow("every row") << QStringList {QStringLiteral("a"),  QStringLiteral("a1"),
+                                               QStringLiteral("a2"), QStringLiteral("b.txt"),
+                                               QStringLiteral("c"),  QStringLiteral("d.txt")}
+                               << 3;
+    QTest::newRow("the folder and its files")
+        << QStringList {QStringLiteral("a"), QStringLiteral("a1"), QStringLiteral("a2")} << 2;
+    QTest::newRow("its files") << QStringList {QStringLiteral("a1"), QStringLiteral("a2")} << 1;
+    QTest::newRow("the top level") << QStringList {QStringLiteral("a"), QStringLiteral("b.txt"),
+                                                   QStringLiteral("c"), QStringLiteral("d.txt")}
+                                   << 2;
+    QTest::newRow("one file inside, one outside")
+        << QStringList {QStringLiteral("a2"), QStringLiteral("d.txt")} << 2;
+}
+
+void TestLHFileManagerListOutlineView::selectingRunsAcrossAnOpenFolderSelectsExactlyThem()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, mostRanges);
+    QVERIFY(makeSmallFolder(m_dir->path()));
+    Fixture f(m_dir->path(), 4);
+    QVERIFY(f.load());
+    QVERIFY(f.expand(QStringLiteral("a")));
+    platform::IndexSet rows;
+    for (const QString &name : names) {
+        const qint64 row = f.rowOf(name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        rows.addIndex(row);
+    }
+    f.view.selectRowIndexes(rows);
+    QCOMPARE(f.view.selectedRowIndexes(), rows);
+    QStringList titles;
+    for (const ItemPtr &item : f.view.selectedItems())
+        titles << item->fileTitle();
+    titles.sort();
+    QCOMPARE(titles, names);
+    QVERIFY(f.view.selectionModel()->selection().size() <= mostRanges);
 }
 
 QTEST_MAIN(TestLHFileManagerListOutlineView)
