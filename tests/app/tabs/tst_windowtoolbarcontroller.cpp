@@ -16,6 +16,8 @@
 #include "toolbar/LHViewBasedToolBarWrapItemsThatDontFitInWidthView.h"
 #include "toolbar/LHViewBasedToolbarItem.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -32,6 +34,27 @@ class Content : public QObject, public QBSelectedFileManagerViewControllerProvid
 public:
     LHFileManagerViewController *selectedFileManagerViewController() const override { return pane; }
     LHFileManagerViewController *pane = nullptr;
+};
+
+// Opens nothing: records what the pane asks to open.
+class RecordingPaneHost : public LHFileManagerViewControllerDelegate
+{
+public:
+    void openSelectedFilesFileMangerViewController(const QList<QUrl> &urls,
+                                                   LHFileManagerViewController *) override
+    {
+        opened.append(urls);
+    }
+    void userRequestedPreferencesInterfaceFromFileManagerViewController(
+        LHFileManagerViewController *) override
+    { }
+    void currentDirectoryWasRemovedFileMangerViewController(const QUrl &,
+                                                            LHFileManagerViewController *) override
+    { }
+    void rootDirectoryWasRemovedFileMangerViewController(const QUrl &,
+                                                         LHFileManagerViewController *) override
+    { }
+    QList<QUrl> opened;
 };
 
 QStringList identifiersOf(const QList<LHViewBasedToolbarItem *> &items)
@@ -86,6 +109,8 @@ private Q_SLOTS:
     void itemAreaBelowTheTitle();
     void overflowMenuFollowsThePane();
     void searchPopoverFiltersThePane();
+    void newTextDocumentKinds_data();
+    void newTextDocumentKinds();
     void searchEntryFollowsTheField();
     void title_data();
     void title();
@@ -380,6 +405,57 @@ void TestWindowToolbarController::searchPopoverFiltersThePane()
     QCOMPARE(field->text(), u"pe"_qs);
     popover->close();
     pane->setSearchField(nullptr);
+}
+
+void TestWindowToolbarController::newTextDocumentKinds_data()
+{
+    QTest::addColumn<bool>("fromMenuForm");
+    QTest::addColumn<qint64>("tag");
+    QTest::addColumn<QString>("made");
+    QTest::newRow("pop-up, plain text") << false << qint64(0) << u"Untitled.txt"_qs;
+    QTest::newRow("pop-up, Markdown") << false << qint64(3) << u"Untitled.md"_qs;
+    QTest::newRow("menu form, rich text") << true << qint64(1) << u"Untitled.rtf"_qs;
+    QTest::newRow("menu form, rich text with attachments")
+        << true << qint64(2) << u"Untitled.rtfd"_qs;
+}
+
+void TestWindowToolbarController::newTextDocumentKinds()
+{
+    QFETCH(bool, fromMenuForm);
+    QFETCH(qint64, tag);
+    QFETCH(QString, made);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.folder(u"R"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 0);
+    QVERIFY(pane);
+    RecordingPaneHost host;
+    pane->setPaneDelegate(&host);
+    Content content;
+    content.pane = pane.get();
+    WindowBars bars(&content, QSize(60, 400));
+    QToolButton *popUp = bars.toolbarController.createNewTextDocumentToolbarPopUpButton();
+    QAction *chosen = nullptr;
+    if (fromMenuForm) {
+        LHViewBasedToolbarItem *item = bars.toolbarController.toolbarItemForItemIdentifier(
+            bars.toolbar(), u"QBCreateNewTextDocumentToolbarItemIdentifier"_qs);
+        QMenu *kinds = item->menuformRepresentation()->menu();
+        QVERIFY(kinds);
+        QCOMPARE(kinds->actions().size(), 4);
+        for (QAction *kind : kinds->actions())
+            if (lhvbtk_menuItemTag(kind) == tag)
+                chosen = kind;
+    } else {
+        for (QAction *kind : popUp->menu()->actions())
+            if (lhvbtk_menuItemTag(kind) == tag && kind != popUp->menu()->actions().first())
+                chosen = kind;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.path(u"R/"_qs + made)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.opened.size(), 1, 10000);
+    QCOMPARE(QDir(folder.path(u"R"_qs)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList {made});
+    pane->setPaneDelegate(nullptr);
 }
 
 void TestWindowToolbarController::searchEntryFollowsTheField()
