@@ -85,6 +85,15 @@ QBFileManagerViewControllerToolbarController::QBFileManagerViewControllerToolbar
 
 QBFileManagerViewControllerToolbarController::~QBFileManagerViewControllerToolbarController()
 {
+    // Kept items the toolbar still shows go with the toolbar, which may outlive us.
+    if (QBToolBar *toolbar = _toolbarView) {
+        const QList<LHViewBasedToolbarItem *> shown = toolbar->items();
+        for (LHViewBasedToolbarItem *item :
+             findChildren<LHViewBasedToolbarItem *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (shown.contains(item))
+                item->setParent(toolbar);
+        }
+    }
     // Placed in the toolbar, the path selector belongs to it; never placed, it is ours.
     if (_pathSelectorButton && !_pathSelectorButton->parent())
         delete _pathSelectorButton.data();

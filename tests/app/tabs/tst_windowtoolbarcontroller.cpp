@@ -112,6 +112,8 @@ private Q_SLOTS:
     void newTextDocumentKinds_data();
     void newTextDocumentKinds();
     void searchEntryFollowsTheField();
+    void controllerGoesBeforeTheToolbar();
+    void darkModeImages();
     void title_data();
     void title();
 
@@ -466,6 +468,41 @@ void TestWindowToolbarController::searchEntryFollowsTheField()
     bars.toolbarController.searchField()->setEnabled(false);
     menu = openedOverflowMenu(bars.toolbar());
     QVERIFY(!actionTitled(menu, u"Search"_qs)->isEnabled());
+}
+
+void TestWindowToolbarController::controllerGoesBeforeTheToolbar()
+{
+    // The content may end its controller before its view: the toolbar keeps working.
+    QWidget container;
+    container.resize(500, 300);
+    QBFileManagerViewControllerLayoutManager layoutManager;
+    auto *controller = new QBFileManagerViewControllerToolbarController;
+    QBFileManagerViewControllerInterface::loadInContainer(&container, &layoutManager, controller,
+                                                          nullptr);
+    QBToolBar *toolbar = layoutManager.toolbarView();
+    const QList<LHViewBasedToolbarItem *> items = toolbar->items();
+    QCOMPARE(items.size(), 5);
+    delete controller;
+    QCOMPARE(toolbar->items(), items);
+    for (LHViewBasedToolbarItem *item : items)
+        QVERIFY(item->parent() == toolbar);
+    container.resize(300, 300);
+    layoutManager.layoutAllSubviewsInContainer(&container);
+    toolbar->resize(200, toolbar->height());
+}
+
+void TestWindowToolbarController::darkModeImages()
+{
+    WindowBars bars;
+    QToolButton *popUp = bars.toolbarController.createNewTextDocumentToolbarPopUpButton();
+    const qint64 light = popUp->icon().cacheKey();
+    bars.toolbarController.setDarkModeEnabled(true);
+    QVERIFY(bars.toolbarController.darkModeEnabled());
+    QVERIFY(popUp->icon().cacheKey() != light);
+    QCOMPARE(popUp->menu()->actions().first()->icon().cacheKey(), popUp->icon().cacheKey());
+    const QImage dark = popUp->icon().pixmap(24, 24).toImage();
+    bars.toolbarController.setDarkModeEnabled(false);
+    QVERIFY(popUp->icon().pixmap(24, 24).toImage() != dark);
 }
 
 void TestWindowToolbarController::title_data()
