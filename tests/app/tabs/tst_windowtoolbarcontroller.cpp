@@ -36,6 +36,16 @@ public:
     LHFileManagerViewController *pane = nullptr;
 };
 
+// A content that handles the sidebar's action itself.
+class SidebarContent : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void toggleSidebarVisibility(QObject *sender) { senders.append(sender); }
+    QList<QObject *> senders;
+};
+
 // Opens nothing: records what the pane asks to open.
 class RecordingPaneHost : public LHFileManagerViewControllerDelegate
 {
@@ -112,6 +122,7 @@ private Q_SLOTS:
     void newTextDocumentKinds_data();
     void newTextDocumentKinds();
     void searchEntryFollowsTheField();
+    void buttonActionsReachTheirResponder();
     void controllerGoesBeforeTheToolbar();
     void darkModeImages();
     void title_data();
@@ -468,6 +479,24 @@ void TestWindowToolbarController::searchEntryFollowsTheField()
     bars.toolbarController.searchField()->setEnabled(false);
     menu = openedOverflowMenu(bars.toolbar());
     QVERIFY(!actionTitled(menu, u"Search"_qs)->isEnabled());
+}
+
+void TestWindowToolbarController::buttonActionsReachTheirResponder()
+{
+    SidebarContent content;
+    WindowBars bars(&content);
+    QAbstractButton *button = bars.toolbarController.toggleSidebarToolbarButton();
+    button->click();
+    QCOMPARE(content.senders, QList<QObject *> {button});
+    // The item's menu form names no target and finds the same responder.
+    std::unique_ptr<LHViewBasedToolbarItem> item(
+        bars.toolbarController.toolbarItemForItemIdentifier(bars.toolbar(),
+                                                            u"QBToggleSidebarItemIdentifier"_qs));
+    QVERIFY(!lhvbtk_menuItemTarget(item->menuformRepresentation()));
+    item->menuformRepresentation()->trigger();
+    QCOMPARE(content.senders.size(), 2);
+    // Nobody handles it: nothing happens.
+    QVERIFY(!bars.toolbarController.sendActionToResponders(u"ejectEverything:"_qs, button));
 }
 
 void TestWindowToolbarController::controllerGoesBeforeTheToolbar()
