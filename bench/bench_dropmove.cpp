@@ -194,6 +194,9 @@ int main(int argc, char **argv)
         names << fileName(i * (FileCount / Dropped));
 
     const Figures icon = measureIconView(folder, names);
+    // Work the views left for the main queue runs before the application goes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QDir(scratch).removeRecursively();
     bench::report("dropmove", icon.ours, icon.baseline, "ms");
     return 0;

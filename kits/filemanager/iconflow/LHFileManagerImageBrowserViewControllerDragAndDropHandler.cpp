@@ -8,6 +8,8 @@
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
 
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
@@ -18,6 +20,8 @@
 #include <QGuiApplication>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using ItemArray = LHFileURLImageBrowserItemArray;
@@ -98,10 +102,15 @@ QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedUR
     QList<QUrl> urls;
     if (!info.draggingPasteboard())
         return urls;
-    for (const QUrl &url : info.draggingPasteboard()->urls()) {
-        const QFileInfo file(dropPlainPath(url));
-        if (url.isLocalFile() && (file.exists() || file.isSymLink()))
-            urls.append(QUrl::fromLocalFile(dropPlainPath(url)));
+    const QList<QUrl> offered = info.draggingPasteboard()->urls();
+    urls.reserve(offered.size());
+    struct stat st;
+    for (const QUrl &url : offered) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = dropPlainPath(url);
+        if (::lstat(platform::encodeFileName(path).constData(), &st) == 0)
+            urls.append(QUrl::fromLocalFile(path));
     }
     return urls;
 }
@@ -179,20 +188,21 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDrop(
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree)
         return false;
+    // Looked up once: thousands of dragged items are checked against the disk only here.
+    const QList<QUrl> dragged = draggedURLs(info);
     if (operation == LHCollectionViewDropOn && isOwnDrag(info) &&
         _originalDirectoryURLForUnspring.isEmpty()) {
         const ItemPtr target = tree->objectAtIndex(indexPath.item);
-        if (target &&
-            draggedURLs(info).contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))) &&
+        if (target && dragged.contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))) &&
             dragOperationForDraggingInfo(info) != platform::DragOperationCopy)
             return false;
     }
-    return operation == LHCollectionViewDropBefore ? acceptDropBeforeItem(info, indexPath)
-                                                   : acceptDropOnItem(info, indexPath);
+    return operation == LHCollectionViewDropBefore ? acceptDropBeforeItem(info, dragged, indexPath)
+                                                   : acceptDropOnItem(info, dragged, indexPath);
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem(
-    const LHDraggingInfo &info, const platform::IndexPath &indexPath)
+    const LHDraggingInfo &info, const QList<QUrl> &dragged, const platform::IndexPath &indexPath)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     const ItemPtr target = tree ? tree->objectAtIndex(indexPath.item) : nullptr;
@@ -204,8 +214,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem
             info.draggingPasteboard(), destination);
     // After a spring the dragged items no longer belong to the folder on screen.
     const bool own = isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty();
-    const QList<QUrl> urls =
-        own ? draggedURLs(info) : lhfm_validatedDropURLs(destination, draggedURLs(info));
+    const QList<QUrl> urls = own ? dragged : lhfm_validatedDropURLs(destination, dragged);
     if (urls.isEmpty() || lhfm_isDestinationInsideDraggedItems(destination, urls))
         return false;
     if (own && dragOperationForDraggingInfo(info) == platform::DragOperationCopy &&
@@ -216,7 +225,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBeforeItem(
-    const LHDraggingInfo &info, const platform::IndexPath &indexPath)
+    const LHDraggingInfo &info, const QList<QUrl> &dragged, const platform::IndexPath &indexPath)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree || tree->areCurrentResultsFiltered())
@@ -226,8 +235,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBefore
         return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(
             info.draggingPasteboard(), root);
     if (isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty())
-        return reorder(info, draggedURLs(info), indexPath.item);
-    const QList<QUrl> dragged = draggedURLs(info);
+        return reorder(info, dragged, indexPath.item);
     if (lhfm_isDestinationInsideDraggedItems(root, dragged))
         return false;
     return copyOrMove(info, lhfm_validatedDropURLs(root, dragged), root,
@@ -330,40 +338,50 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
-    moveItemsAtURLsToDirectory(
-        urls, destination, [&](const QUrl &source, const platform::Error &error) {
-            const QString name = QFileInfo(dropPlainPath(source)).fileName();
-            const QUrl target = QUrl::fromLocalFile(QDir(folder).filePath(name));
-            if (error) {
-                // Only an item that went in by replacing the same-named one counts.
-                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
-                    return;
-                if (grid)
-                    grid->invalidateImageCachedForItemWithImageRepresentation(target);
+    // One batch: the moves' bookkeeping is noted a run at a time and the dates the items arrive
+    // are written on a thread of their own, so that thousands of items cost the main thread
+    // little more than their renames.
+    QList<std::pair<QString, QString>> paths;
+    paths.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        const QString source = dropPlainPath(url);
+        paths.append({source, platform::childPath(folder, platform::lastPathComponent(source))});
+    }
+    platform::FileOps::MoveBatch batch(paths);
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QUrl &source = urls.at(i);
+        const platform::Error error = batch.move(i);
+        const QUrl target = QUrl::fromLocalFile(paths.at(i).second);
+        if (error) {
+            // Only an item that went in by replacing the same-named one counts.
+            if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                continue;
+            if (grid)
+                grid->invalidateImageCachedForItemWithImageRepresentation(target);
+        } else {
+            created.append(target);
+        }
+        moved = true;
+        left.append(source);
+        undo.append(LHFileManagementUndoActionRename::renameActionWithSourceURL(source, target));
+        if (variant == MoveVariant::OwnItemsOnFolder) {
+            ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+        } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
+            if (dropPlainPath(dropParentFolder(source)) == rootPath)
+                leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+        } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
+            const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
+            if (!sorted) {
+                tree->insertItemAtIndex(item, insertAt);
+                noted.insert(platform::IndexPath(0, insertAt));
+                ++insertAt;
             } else {
-                created.append(target);
+                tree->insertItemAtInsertionIndex(item);
             }
-            moved = true;
-            left.append(source);
-            undo.append(
-                LHFileManagementUndoActionRename::renameActionWithSourceURL(source, target));
-            if (variant == MoveVariant::OwnItemsOnFolder) {
-                ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
-            } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
-                if (dropPlainPath(dropParentFolder(source)) == rootPath)
-                    leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
-            } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
-                const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
-                if (!sorted) {
-                    tree->insertItemAtIndex(item, insertAt);
-                    noted.insert(platform::IndexPath(0, insertAt));
-                    ++insertAt;
-                } else {
-                    tree->insertItemAtInsertionIndex(item);
-                }
-                inserted.append(item);
-            }
-        });
+            inserted.append(item);
+        }
+    }
+    batch.finish();
 
     if (moved)
         moveFileSound().play();

@@ -55,8 +55,10 @@ private:
     bool isOwnDrag(const LHDraggingInfo &info) const;
     // The dragged items as written when the drag began; those gone since are left out.
     QList<QUrl> draggedURLs(const LHDraggingInfo &info) const;
-    bool acceptDropOnItem(const LHDraggingInfo &info, const platform::IndexPath &indexPath);
-    bool acceptDropBeforeItem(const LHDraggingInfo &info, const platform::IndexPath &indexPath);
+    bool acceptDropOnItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
+                          const platform::IndexPath &indexPath);
+    bool acceptDropBeforeItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
+                              const platform::IndexPath &indexPath);
     bool copyOrMove(const LHDraggingInfo &info, const QList<QUrl> &urls, const QUrl &destination,
                     MoveVariant variant, qsizetype dropIndex);
     bool reorder(const LHDraggingInfo &info, const QList<QUrl> &urls, qsizetype target);
