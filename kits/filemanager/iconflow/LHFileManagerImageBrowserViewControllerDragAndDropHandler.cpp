@@ -8,10 +8,12 @@
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
 
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QCursor>
 #include <QDir>
@@ -39,6 +41,55 @@ QUrl dropParentFolder(const QUrl &url)
 {
     return URLByAppendingTrailingSlash(
         QUrl::fromLocalFile(QFileInfo(dropPlainPath(url)).absolutePath()));
+}
+
+// A rename cannot take the item there (another file system, or no safe rename): it is moved.
+bool needsMoveInsteadOfRename(const platform::Error &error)
+{
+    const auto underlying = error.userInfo()
+                                .value(QLatin1String(platform::UnderlyingErrorKey))
+                                .value<platform::Error>();
+    return underlying.is(platform::PosixErrorDomain, EXDEV) ||
+        underlying.is(platform::PosixErrorDomain, EOPNOTSUPP);
+}
+
+// Moves each (source, destination) pair in order, never replacing, calling `done` after each.
+// Renamed as one batch, whose look-ups and notes run on a second thread while this one renames,
+// and the dates the items arrived written on a queue of their own: thousands of items cost the
+// main thread little more than their renames. What a rename cannot take there is moved singly,
+// copied whole before its source goes.
+void moveInOrder(const QList<std::pair<QString, QString>> &paths,
+                 const std::function<void(qsizetype, const platform::Error &)> &done)
+{
+    static platform::SerialQueue dateWriter(QStringLiteral("qb.iconview.dropdates"));
+    QList<platform::FileOps::ItemRename> renames;
+    renames.reserve(paths.size());
+    for (const auto &[source, destination] : paths)
+        renames.append({source, destination});
+    QStringList arrived;
+    const auto writeDates = [&arrived] {
+        if (!arrived.isEmpty())
+            dateWriter.async([paths = std::exchange(arrived, {})] {
+                for (const QString &path : paths)
+                    platform::FileFacts::recordDateAdded(path);
+            });
+    };
+    platform::FileOps::renameItems(
+        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+            const auto &[source, destination] = paths.at(index);
+            if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
+                done(index, platform::FileOps::moveItem(source, destination));
+                return;
+            }
+            if (!outcome.error &&
+                platform::parentPath(source) != platform::parentPath(destination)) {
+                arrived.append(destination);
+                if (arrived.size() >= 256)
+                    writeDates();
+            }
+            done(index, outcome.error);
+        });
+    writeDates();
 }
 
 } // namespace
@@ -338,24 +389,19 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
-    // One batch: the moves' bookkeeping is noted a run at a time and the dates the items arrive
-    // are written on a thread of their own, so that thousands of items cost the main thread
-    // little more than their renames.
     QList<std::pair<QString, QString>> paths;
     paths.reserve(urls.size());
     for (const QUrl &url : urls) {
         const QString source = dropPlainPath(url);
         paths.append({source, platform::childPath(folder, platform::lastPathComponent(source))});
     }
-    platform::FileOps::MoveBatch batch(paths);
-    for (qsizetype i = 0; i < urls.size(); ++i) {
+    moveInOrder(paths, [&](qsizetype i, const platform::Error &error) {
         const QUrl &source = urls.at(i);
-        const platform::Error error = batch.move(i);
         const QUrl target = QUrl::fromLocalFile(paths.at(i).second);
         if (error) {
             // Only an item that went in by replacing the same-named one counts.
             if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
-                continue;
+                return;
             if (grid)
                 grid->invalidateImageCachedForItemWithImageRepresentation(target);
         } else {
@@ -363,7 +409,10 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         }
         moved = true;
         left.append(source);
-        undo.append(LHFileManagementUndoActionRename::renameActionWithSourceURL(source, target));
+        // Made after the move: the source is gone, and the hidden-extension mark went along with
+        // the item, so there is nothing to read at the old path.
+        undo.append(
+            std::make_shared<LHFileManagementUndoActionRename>(source, target, false, false));
         if (variant == MoveVariant::OwnItemsOnFolder) {
             ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
         } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
@@ -380,8 +429,7 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
             }
             inserted.append(item);
         }
-    }
-    batch.finish();
+    });
 
     if (moved)
         moveFileSound().play();

@@ -135,6 +135,7 @@ private Q_SLOTS:
     void draggedItemsTravelAsFileURLs();
     void foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAreSelected();
     void replaceChosenDuringAMoveAtOnceCountsForUndo();
+    void fileFromAnotherVolumeIsMovedAtOnceWhole();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -977,6 +978,35 @@ void TestIconViewFileActions::replaceChosenDuringAMoveAtOnceCountsForUndo()
     m_undo->undo();
     QTRY_COMPARE_WITH_TIMEOUT(readAll(folder.path(QStringLiteral("a.txt"))), QByteArray("new"),
                               10000);
+}
+
+void TestIconViewFileActions::fileFromAnotherVolumeIsMovedAtOnceWhole()
+{
+    TmpfsMount volume;
+    if (!volume.isMounted())
+        QSKIP("needs root to mount a tmpfs");
+    fixtures::TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box"))));
+    const QString offered = volume.path() + QStringLiteral("/far.txt");
+    {
+        QFile file(offered);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("far away") == 8);
+    }
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    // No rename reaches across volumes: the file is copied whole, then its source goes.
+    Drag drag({QUrl::fromLocalFile(offered)}, nullptr);
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
+    QCOMPARE(readAll(folder.path(QStringLiteral("box/far.txt"))), QByteArray("far away"));
+    QVERIFY(!QFileInfo::exists(offered));
+    QVERIFY(m_alertTitles.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(offered), QByteArray("far away"), 10000);
+    QVERIFY(namesIn(folder.path(QStringLiteral("box"))).isEmpty());
 }
 
 QTEST_MAIN(TestIconViewFileActions)
