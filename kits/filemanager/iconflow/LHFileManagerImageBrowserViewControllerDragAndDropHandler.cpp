@@ -198,11 +198,23 @@ LHFileManagerImageBrowserViewControllerDragAndDropHandler::pasteboardWriterForIt
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree || indexPath.item < 0 || indexPath.item >= tree->countOfItemsInRoot())
         return {};
+    // The grid asks for the items' writers as its drag begins: with none, no drag starts.
+    if (!canDragItemsWithModifiers(QGuiApplication::keyboardModifiers()))
+        return {};
     const ItemPtr item = tree->objectAtIndex(indexPath.item);
     if (!item || item->isItemCurrentlyBeingCopied() ||
         (item->isHiddenFile() && isShowingHiddenItems() && !allowFileOperationsOnHiddenItems()))
         return {};
     return LHPasteboardWriter::forURL(item->fileURL());
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canDragItemsWithModifiers(
+    Qt::KeyboardModifiers modifiers) const
+{
+    if (modifiers.testFlag(Qt::MetaModifier))
+        return false;
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return tree && !tree->isBatchLoading();
 }
 
 platform::DragOperation

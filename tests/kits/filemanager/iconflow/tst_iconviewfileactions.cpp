@@ -917,6 +917,18 @@ void TestIconViewFileActions::draggedItemsTravelAsFileURLs()
                                                                     platform::IndexPath(0, 0))
                  .url,
              folder.url(QStringLiteral("plain.txt")));
+    // Meta held, or a folder still arriving in batches, starts no drag.
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler *handler =
+        controller->dragAndDropHandler();
+    QVERIFY(handler->canDragItemsWithModifiers(Qt::ControlModifier | Qt::ShiftModifier));
+    QVERIFY(!handler->canDragItemsWithModifiers(Qt::MetaModifier));
+    controller->fileTree()->setIsBatchLoading(true);
+    QVERIFY(!handler->canDragItemsWithModifiers({}));
+    QVERIFY(controller
+                ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
+                                                                   platform::IndexPath(0, 0))
+                .isNull());
+    controller->fileTree()->setIsBatchLoading(false);
     // An index the tree no longer has drags nothing.
     QVERIFY(controller
                 ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
