@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <ctime>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -92,9 +93,18 @@ bool settled(LHFileManagerImageBrowserViewController *icon, qint64 count)
         icon->imageBrowserView()->numberOfItemsInSection(0) == count;
 }
 
-// One drop of `names` (selected and dragged from the grid) onto the folder item; milliseconds.
+// The CPU time this thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One drop of `names` (selected and dragged from the grid) onto the folder item; milliseconds
+// of wall time, and in `cpu` those the main thread ran.
 double dropOnFolderItem(LHFileManagerImageBrowserViewController *icon, const QString &folder,
-                        const QStringList &names)
+                        const QStringList &names, double *cpu)
 {
     const LHDirectoryTree::Ptr tree = icon->fileTree();
     LHImageBrowserCollectionView *grid = icon->imageBrowserView();
@@ -120,12 +130,14 @@ double dropOnFolderItem(LHFileManagerImageBrowserViewController *icon, const QSt
     info.setDraggingSource(grid);
     info.setPossibleActions(Qt::CopyAction | Qt::MoveAction);
 
+    const double cpuBefore = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
     const bool accepted = icon->collectionViewAcceptDropIndexPathDropOperation(
         grid, info, platform::IndexPath(0, target), LHCollectionViewDropOn);
     grid->viewport()->repaint();
     const double elapsed = timer.nsecsElapsed() / 1e6;
+    *cpu = threadCpuMs() - cpuBefore;
     if (!accepted || grid->numberOfItemsInSection(0) != ItemCount - Dropped ||
         tree->countOfItemsInRoot() != ItemCount - Dropped)
         fail("the drop did not move the files at once");
@@ -135,6 +147,7 @@ double dropOnFolderItem(LHFileManagerImageBrowserViewController *icon, const QSt
 struct Figures
 {
     double ours = 1e300;
+    double oursCpu = 0; // of the best round
     double baseline = 1e300;
 };
 
@@ -155,7 +168,12 @@ Figures measureIconView(const QString &folder, const QStringList &names)
 
     Figures figures;
     for (int round = 0; round < Rounds; ++round) {
-        figures.ours = std::min(figures.ours, dropOnFolderItem(&icon, folder, names));
+        double cpu = 0;
+        const double wall = dropOnFolderItem(&icon, folder, names, &cpu);
+        if (wall < figures.ours) {
+            figures.ours = wall;
+            figures.oursCpu = cpu;
+        }
         if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount - Dropped); },
                                  std::chrono::minutes(2), fixtures::Turn::Spin))
             fail("the view did not settle after the drop");
@@ -198,6 +216,7 @@ int main(int argc, char **argv)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QDir(scratch).removeRecursively();
+    std::printf("icon view: the main thread ran %.1f ms of the %.1f ms\n", icon.oursCpu, icon.ours);
     bench::report("dropmove", icon.ours, icon.baseline, "ms");
     return 0;
 }
