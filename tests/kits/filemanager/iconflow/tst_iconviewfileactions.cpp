@@ -136,6 +136,7 @@ private Q_SLOTS:
     void foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAreSelected();
     void replaceChosenDuringAMoveAtOnceCountsForUndo();
     void fileFromAnotherVolumeIsMovedAtOnceWhole();
+    void noDragStartsWithMetaOrWhileTheFolderLoads();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -807,6 +808,11 @@ void TestIconViewFileActions::fileCreatedDuringTheDragDoesNotMove()
     auto controller = showFolder(folder.folderURL(), 2);
     QVERIFY(controller);
     Drag drag({folder.url(QStringLiteral("b.txt"))}, controller->imageBrowserView());
+    // The view hears of the new file only once its watch is up.
+    QVERIFY(fixtures::waitUntil([&] {
+        const LHDirectoryWatcher::Ptr watcher = controller->fileTree()->dirWatcher();
+        return watcher && watcher->isStreamRunning();
+    }));
     // A file that sorts before the dragged one appears while the drag runs.
     QVERIFY(folder.file(QStringLiteral("a.txt")));
     QVERIFY(fixtures::waitForItems(controller.get(), 3));
@@ -917,18 +923,6 @@ void TestIconViewFileActions::draggedItemsTravelAsFileURLs()
                                                                     platform::IndexPath(0, 0))
                  .url,
              folder.url(QStringLiteral("plain.txt")));
-    // Meta held, or a folder still arriving in batches, starts no drag.
-    LHFileManagerImageBrowserViewControllerDragAndDropHandler *handler =
-        controller->dragAndDropHandler();
-    QVERIFY(handler->canDragItemsWithModifiers(Qt::ControlModifier | Qt::ShiftModifier));
-    QVERIFY(!handler->canDragItemsWithModifiers(Qt::MetaModifier));
-    controller->fileTree()->setIsBatchLoading(true);
-    QVERIFY(!handler->canDragItemsWithModifiers({}));
-    QVERIFY(controller
-                ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
-                                                                   platform::IndexPath(0, 0))
-                .isNull());
-    controller->fileTree()->setIsBatchLoading(false);
     // An index the tree no longer has drags nothing.
     QVERIFY(controller
                 ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
@@ -1019,6 +1013,26 @@ void TestIconViewFileActions::fileFromAnotherVolumeIsMovedAtOnceWhole()
     m_undo->undo();
     QTRY_COMPARE_WITH_TIMEOUT(readAll(offered), QByteArray("far away"), 10000);
     QVERIFY(namesIn(folder.path(QStringLiteral("box"))).isEmpty());
+}
+
+void TestIconViewFileActions::noDragStartsWithMetaOrWhileTheFolderLoads()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("plain.txt")));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    // The grid starts a drag only with writers for its items.
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler *handler =
+        controller->dragAndDropHandler();
+    QVERIFY(handler->canDragItemsWithModifiers(Qt::ControlModifier | Qt::ShiftModifier));
+    QVERIFY(!handler->canDragItemsWithModifiers(Qt::MetaModifier));
+    controller->fileTree()->setIsBatchLoading(true);
+    QVERIFY(!handler->canDragItemsWithModifiers({}));
+    QVERIFY(controller
+                ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
+                                                                   platform::IndexPath(0, 0))
+                .isNull());
+    controller->fileTree()->setIsBatchLoading(false);
 }
 
 QTEST_MAIN(TestIconViewFileActions)
