@@ -8,8 +8,12 @@
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
 
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
 
 #include <QCursor>
 #include <QDir>
@@ -18,6 +22,8 @@
 #include <QGuiApplication>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using ItemArray = LHFileURLImageBrowserItemArray;
@@ -35,6 +41,55 @@ QUrl dropParentFolder(const QUrl &url)
 {
     return URLByAppendingTrailingSlash(
         QUrl::fromLocalFile(QFileInfo(dropPlainPath(url)).absolutePath()));
+}
+
+// A rename cannot take the item there (another file system, or no safe rename): it is moved.
+bool needsMoveInsteadOfRename(const platform::Error &error)
+{
+    const auto underlying = error.userInfo()
+                                .value(QLatin1String(platform::UnderlyingErrorKey))
+                                .value<platform::Error>();
+    return underlying.is(platform::PosixErrorDomain, EXDEV) ||
+        underlying.is(platform::PosixErrorDomain, EOPNOTSUPP);
+}
+
+// Moves each (source, destination) pair in order, never replacing, calling `done` after each.
+// Renamed as one batch, whose look-ups and notes run on a second thread while this one renames,
+// and the dates the items arrived written on a queue of their own: thousands of items cost the
+// main thread little more than their renames. What a rename cannot take there is moved singly,
+// copied whole before its source goes.
+void moveInOrder(const QList<std::pair<QString, QString>> &paths,
+                 const std::function<void(qsizetype, const platform::Error &)> &done)
+{
+    static platform::SerialQueue dateWriter(QStringLiteral("qb.iconview.dropdates"));
+    QList<platform::FileOps::ItemRename> renames;
+    renames.reserve(paths.size());
+    for (const auto &[source, destination] : paths)
+        renames.append({source, destination});
+    QStringList arrived;
+    const auto writeDates = [&arrived] {
+        if (!arrived.isEmpty())
+            dateWriter.async([paths = std::exchange(arrived, {})] {
+                for (const QString &path : paths)
+                    platform::FileFacts::recordDateAdded(path);
+            });
+    };
+    platform::FileOps::renameItems(
+        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
+            const auto &[source, destination] = paths.at(index);
+            if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
+                done(index, platform::FileOps::moveItem(source, destination));
+                return;
+            }
+            if (!outcome.error &&
+                platform::parentPath(source) != platform::parentPath(destination)) {
+                arrived.append(destination);
+                if (arrived.size() >= 256)
+                    writeDates();
+            }
+            done(index, outcome.error);
+        });
+    writeDates();
 }
 
 } // namespace
@@ -98,10 +153,15 @@ QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedUR
     QList<QUrl> urls;
     if (!info.draggingPasteboard())
         return urls;
-    for (const QUrl &url : info.draggingPasteboard()->urls()) {
-        const QFileInfo file(dropPlainPath(url));
-        if (url.isLocalFile() && (file.exists() || file.isSymLink()))
-            urls.append(QUrl::fromLocalFile(dropPlainPath(url)));
+    const QList<QUrl> offered = info.draggingPasteboard()->urls();
+    urls.reserve(offered.size());
+    struct stat st;
+    for (const QUrl &url : offered) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = dropPlainPath(url);
+        if (::lstat(platform::encodeFileName(path).constData(), &st) == 0)
+            urls.append(QUrl::fromLocalFile(path));
     }
     return urls;
 }
@@ -138,11 +198,23 @@ LHFileManagerImageBrowserViewControllerDragAndDropHandler::pasteboardWriterForIt
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree || indexPath.item < 0 || indexPath.item >= tree->countOfItemsInRoot())
         return {};
+    // The grid asks for the items' writers as its drag begins: with none, no drag starts.
+    if (!canDragItemsWithModifiers(QGuiApplication::keyboardModifiers()))
+        return {};
     const ItemPtr item = tree->objectAtIndex(indexPath.item);
     if (!item || item->isItemCurrentlyBeingCopied() ||
         (item->isHiddenFile() && isShowingHiddenItems() && !allowFileOperationsOnHiddenItems()))
         return {};
     return LHPasteboardWriter::forURL(item->fileURL());
+}
+
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canDragItemsWithModifiers(
+    Qt::KeyboardModifiers modifiers) const
+{
+    if (modifiers.testFlag(Qt::MetaModifier))
+        return false;
+    const LHDirectoryTree::Ptr tree = fileTree();
+    return tree && !tree->isBatchLoading();
 }
 
 platform::DragOperation
@@ -179,20 +251,21 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDrop(
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree)
         return false;
+    // Looked up once: thousands of dragged items are checked against the disk only here.
+    const QList<QUrl> dragged = draggedURLs(info);
     if (operation == LHCollectionViewDropOn && isOwnDrag(info) &&
         _originalDirectoryURLForUnspring.isEmpty()) {
         const ItemPtr target = tree->objectAtIndex(indexPath.item);
-        if (target &&
-            draggedURLs(info).contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))) &&
+        if (target && dragged.contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))) &&
             dragOperationForDraggingInfo(info) != platform::DragOperationCopy)
             return false;
     }
-    return operation == LHCollectionViewDropBefore ? acceptDropBeforeItem(info, indexPath)
-                                                   : acceptDropOnItem(info, indexPath);
+    return operation == LHCollectionViewDropBefore ? acceptDropBeforeItem(info, dragged, indexPath)
+                                                   : acceptDropOnItem(info, dragged, indexPath);
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem(
-    const LHDraggingInfo &info, const platform::IndexPath &indexPath)
+    const LHDraggingInfo &info, const QList<QUrl> &dragged, const platform::IndexPath &indexPath)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     const ItemPtr target = tree ? tree->objectAtIndex(indexPath.item) : nullptr;
@@ -204,8 +277,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem
             info.draggingPasteboard(), destination);
     // After a spring the dragged items no longer belong to the folder on screen.
     const bool own = isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty();
-    const QList<QUrl> urls =
-        own ? draggedURLs(info) : lhfm_validatedDropURLs(destination, draggedURLs(info));
+    const QList<QUrl> urls = own ? dragged : lhfm_validatedDropURLs(destination, dragged);
     if (urls.isEmpty() || lhfm_isDestinationInsideDraggedItems(destination, urls))
         return false;
     if (own && dragOperationForDraggingInfo(info) == platform::DragOperationCopy &&
@@ -216,7 +288,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBeforeItem(
-    const LHDraggingInfo &info, const platform::IndexPath &indexPath)
+    const LHDraggingInfo &info, const QList<QUrl> &dragged, const platform::IndexPath &indexPath)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree || tree->areCurrentResultsFiltered())
@@ -226,8 +298,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBefore
         return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(
             info.draggingPasteboard(), root);
     if (isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty())
-        return reorder(info, draggedURLs(info), indexPath.item);
-    const QList<QUrl> dragged = draggedURLs(info);
+        return reorder(info, dragged, indexPath.item);
     if (lhfm_isDestinationInsideDraggedItems(root, dragged))
         return false;
     return copyOrMove(info, lhfm_validatedDropURLs(root, dragged), root,
@@ -330,40 +401,47 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
-    moveItemsAtURLsToDirectory(
-        urls, destination, [&](const QUrl &source, const platform::Error &error) {
-            const QString name = QFileInfo(dropPlainPath(source)).fileName();
-            const QUrl target = QUrl::fromLocalFile(QDir(folder).filePath(name));
-            if (error) {
-                // Only an item that went in by replacing the same-named one counts.
-                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
-                    return;
-                if (grid)
-                    grid->invalidateImageCachedForItemWithImageRepresentation(target);
+    QList<std::pair<QString, QString>> paths;
+    paths.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        const QString source = dropPlainPath(url);
+        paths.append({source, platform::childPath(folder, platform::lastPathComponent(source))});
+    }
+    moveInOrder(paths, [&](qsizetype i, const platform::Error &error) {
+        const QUrl &source = urls.at(i);
+        const QUrl target = QUrl::fromLocalFile(paths.at(i).second);
+        if (error) {
+            // Only an item that went in by replacing the same-named one counts.
+            if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                return;
+            if (grid)
+                grid->invalidateImageCachedForItemWithImageRepresentation(target);
+        } else {
+            created.append(target);
+        }
+        moved = true;
+        left.append(source);
+        // Made after the move: the source is gone, and the hidden-extension mark went along with
+        // the item, so there is nothing to read at the old path.
+        undo.append(
+            std::make_shared<LHFileManagementUndoActionRename>(source, target, false, false));
+        if (variant == MoveVariant::OwnItemsOnFolder) {
+            ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+        } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
+            if (dropPlainPath(dropParentFolder(source)) == rootPath)
+                leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+        } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
+            const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
+            if (!sorted) {
+                tree->insertItemAtIndex(item, insertAt);
+                noted.insert(platform::IndexPath(0, insertAt));
+                ++insertAt;
             } else {
-                created.append(target);
+                tree->insertItemAtInsertionIndex(item);
             }
-            moved = true;
-            left.append(source);
-            undo.append(
-                LHFileManagementUndoActionRename::renameActionWithSourceURL(source, target));
-            if (variant == MoveVariant::OwnItemsOnFolder) {
-                ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
-            } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
-                if (dropPlainPath(dropParentFolder(source)) == rootPath)
-                    leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
-            } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
-                const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
-                if (!sorted) {
-                    tree->insertItemAtIndex(item, insertAt);
-                    noted.insert(platform::IndexPath(0, insertAt));
-                    ++insertAt;
-                } else {
-                    tree->insertItemAtInsertionIndex(item);
-                }
-                inserted.append(item);
-            }
-        });
+            inserted.append(item);
+        }
+    });
 
     if (moved)
         moveFileSound().play();

@@ -24,8 +24,11 @@ public:
     // The operation of a drop into the shown folder, asked of a drag as the grid sees it.
     platform::DragOperation dragOperationForDraggingInfo(const LHDraggingInfo &info) const;
     platform::DragOperation dragOperationForEnteredOrUpdatedDrag(const LHDraggingInfo &info);
-    // Drag source: every dragged item travels as its file URL; items being copied, and hidden
-    // items while operations on them are not allowed, stay behind.
+    // Whether a drag of the view's items may start: never with Meta held (a Control-drag in the
+    // key table), nor while the folder still arrives in batches.
+    bool canDragItemsWithModifiers(Qt::KeyboardModifiers modifiers) const;
+    // Drag source: every dragged item travels as its file URL; none while no drag may start; items
+    // being copied, and hidden items while operations on them are not allowed, stay behind.
     LHPasteboardWriter
     pasteboardWriterForItemAtIndexPath(const platform::IndexPath &indexPath) const;
     // Copy alone out of a folder that cannot be written, whatever the keys say.
@@ -55,8 +58,10 @@ private:
     bool isOwnDrag(const LHDraggingInfo &info) const;
     // The dragged items as written when the drag began; those gone since are left out.
     QList<QUrl> draggedURLs(const LHDraggingInfo &info) const;
-    bool acceptDropOnItem(const LHDraggingInfo &info, const platform::IndexPath &indexPath);
-    bool acceptDropBeforeItem(const LHDraggingInfo &info, const platform::IndexPath &indexPath);
+    bool acceptDropOnItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
+                          const platform::IndexPath &indexPath);
+    bool acceptDropBeforeItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
+                              const platform::IndexPath &indexPath);
     bool copyOrMove(const LHDraggingInfo &info, const QList<QUrl> &urls, const QUrl &destination,
                     MoveVariant variant, qsizetype dropIndex);
     bool reorder(const LHDraggingInfo &info, const QList<QUrl> &urls, qsizetype target);

@@ -135,6 +135,8 @@ private Q_SLOTS:
     void draggedItemsTravelAsFileURLs();
     void foreignFilesDroppedOnTheBackgroundMoveAtOnceAndAreSelected();
     void replaceChosenDuringAMoveAtOnceCountsForUndo();
+    void fileFromAnotherVolumeIsMovedAtOnceWhole();
+    void noDragStartsWithMetaOrWhileTheFolderLoads();
 
 private:
     std::unique_ptr<Controller> showFolder(const QUrl &folder, qint64 count);
@@ -806,6 +808,11 @@ void TestIconViewFileActions::fileCreatedDuringTheDragDoesNotMove()
     auto controller = showFolder(folder.folderURL(), 2);
     QVERIFY(controller);
     Drag drag({folder.url(QStringLiteral("b.txt"))}, controller->imageBrowserView());
+    // The view hears of the new file only once its watch is up.
+    QVERIFY(fixtures::waitUntil([&] {
+        const LHDirectoryWatcher::Ptr watcher = controller->fileTree()->dirWatcher();
+        return watcher && watcher->isStreamRunning();
+    }));
     // A file that sorts before the dragged one appears while the drag runs.
     QVERIFY(folder.file(QStringLiteral("a.txt")));
     QVERIFY(fixtures::waitForItems(controller.get(), 3));
@@ -977,6 +984,55 @@ void TestIconViewFileActions::replaceChosenDuringAMoveAtOnceCountsForUndo()
     m_undo->undo();
     QTRY_COMPARE_WITH_TIMEOUT(readAll(folder.path(QStringLiteral("a.txt"))), QByteArray("new"),
                               10000);
+}
+
+void TestIconViewFileActions::fileFromAnotherVolumeIsMovedAtOnceWhole()
+{
+    TmpfsMount volume;
+    if (!volume.isMounted())
+        QSKIP("needs root to mount a tmpfs");
+    fixtures::TestFolder folder;
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box"))));
+    const QString offered = volume.path() + QStringLiteral("/far.txt");
+    {
+        QFile file(offered);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("far away") == 8);
+    }
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    // No rename reaches across volumes: the file is copied whole, then its source goes.
+    Drag drag({QUrl::fromLocalFile(offered)}, nullptr);
+    QVERIFY(controller->collectionViewAcceptDropIndexPathDropOperation(
+        controller->imageBrowserView(), drag.info,
+        pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
+    QCOMPARE(readAll(folder.path(QStringLiteral("box/far.txt"))), QByteArray("far away"));
+    QVERIFY(!QFileInfo::exists(offered));
+    QVERIFY(m_alertTitles.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(offered), QByteArray("far away"), 10000);
+    QVERIFY(namesIn(folder.path(QStringLiteral("box"))).isEmpty());
+}
+
+void TestIconViewFileActions::noDragStartsWithMetaOrWhileTheFolderLoads()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("plain.txt")));
+    auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    // The grid starts a drag only with writers for its items.
+    LHFileManagerImageBrowserViewControllerDragAndDropHandler *handler =
+        controller->dragAndDropHandler();
+    QVERIFY(handler->canDragItemsWithModifiers(Qt::ControlModifier | Qt::ShiftModifier));
+    QVERIFY(!handler->canDragItemsWithModifiers(Qt::MetaModifier));
+    controller->fileTree()->setIsBatchLoading(true);
+    QVERIFY(!handler->canDragItemsWithModifiers({}));
+    QVERIFY(controller
+                ->collectionViewPasteboardWriterForItemAtIndexPath(controller->imageBrowserView(),
+                                                                   platform::IndexPath(0, 0))
+                .isNull());
+    controller->fileTree()->setIsBatchLoading(false);
 }
 
 QTEST_MAIN(TestIconViewFileActions)

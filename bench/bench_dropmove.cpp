@@ -1,0 +1,222 @@
+// Dropping 5,000 files of a 100,000-item folder onto a folder item of the same view, moved at once
+// on the main thread: from the drop until the view's tree and grid show the folder without them
+// and the grid has painted, against the same 5,000 renames by renameat2 (RENAME_NOREPLACE) in a
+// plain loop, in the same run. Best of three rounds each; the files are put back by the system
+// call between rounds, untimed. Figures of other views go above the last line.
+// Scratch data goes to $QB_BENCH_DIR, else to a folder beside the build, and is deleted at the end.
+//   scripts/bench dropmove
+#include "BenchUtil.h"
+
+#include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/operations/LHFileManagementUndoManager.h"
+
+#include "imagebrowser/LHDraggingInfo.h"
+#include "imagebrowser/LHImageBrowserCollectionView.h"
+
+#include "platform/files/FileNames.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <ctime>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder holds FileCount files and the folder they are dropped on.
+constexpr int FileCount = 99999;
+constexpr int ItemCount = FileCount + 1;
+constexpr int Dropped = 5000;
+constexpr int Rounds = 3;
+const QString TargetName = QStringLiteral("Dropped Here");
+
+QString fileName(int i)
+{
+    return QStringLiteral("IMG_%1.jpg").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+bool makeFiles(const QString &folder)
+{
+    if (!QDir().mkpath(folder + QLatin1Char('/') + TargetName))
+        return false;
+    for (int i = 0; i < FileCount; ++i) {
+        const QByteArray path = platform::encodeFileName(folder + QLatin1Char('/') + fileName(i));
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// Moves `names` from one folder to another by the system call alone; milliseconds.
+double renameLoop(const QStringList &names, const QString &from, const QString &to)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int fromFd = ::open(platform::encodeFileName(from).constData(), O_RDONLY | O_DIRECTORY);
+    const int toFd = ::open(platform::encodeFileName(to).constData(), O_RDONLY | O_DIRECTORY);
+    for (const QString &name : names) {
+        const QByteArray native = platform::encodeFileName(name);
+        if (::renameat2(fromFd, native.constData(), toFd, native.constData(), RENAME_NOREPLACE) !=
+            0) {
+            std::perror("renameat2");
+            std::exit(1);
+        }
+    }
+    ::close(fromFd);
+    ::close(toFd);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The tree lists `count` items, has nothing left to load, scan or apply, and the grid shows them.
+bool settled(LHFileManagerImageBrowserViewController *icon, qint64 count)
+{
+    const LHDirectoryTree::Ptr tree = icon->fileTree();
+    return tree && !tree->isProcessing() && !tree->isDoingHardScan() && !tree->isBatchLoading() &&
+        tree->allItemsInRootUnfiltered()->count() == count &&
+        icon->imageBrowserView()->numberOfItemsInSection(0) == count;
+}
+
+// The CPU time this thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One drop of `names` (selected and dragged from the grid) onto the folder item; milliseconds
+// of wall time, and in `cpu` those the main thread ran.
+double dropOnFolderItem(LHFileManagerImageBrowserViewController *icon, const QString &folder,
+                        const QStringList &names, double *cpu)
+{
+    const LHDirectoryTree::Ptr tree = icon->fileTree();
+    LHImageBrowserCollectionView *grid = icon->imageBrowserView();
+    QList<QUrl> urls;
+    platform::IndexPathSet selection;
+    for (const QString &name : names) {
+        const QUrl url = QUrl::fromLocalFile(folder + QLatin1Char('/') + name);
+        urls.append(url);
+        selection.insert(platform::IndexPath(
+            0, tree->indexOfItemUnfiltered(LHFileURLImageBrowserItem::itemWithFileURL(url))));
+    }
+    const qsizetype target = tree->indexOfItemUnfiltered(LHFileURLImageBrowserItem::itemWithFileURL(
+        QUrl::fromLocalFile(folder + QLatin1Char('/') + TargetName + QLatin1Char('/'))));
+    if (target < 0 || target >= ItemCount)
+        fail("the folder item is not in the view");
+    grid->setSelectionIndexPaths(selection);
+
+    // What the grid hands over at the drop of its own items.
+    QMimeData data;
+    data.setUrls(urls);
+    LHDraggingInfo info;
+    info.setDraggingPasteboard(&data);
+    info.setDraggingSource(grid);
+    info.setPossibleActions(Qt::CopyAction | Qt::MoveAction);
+
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    const bool accepted = icon->collectionViewAcceptDropIndexPathDropOperation(
+        grid, info, platform::IndexPath(0, target), LHCollectionViewDropOn);
+    grid->viewport()->repaint();
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    *cpu = threadCpuMs() - cpuBefore;
+    if (!accepted || grid->numberOfItemsInSection(0) != ItemCount - Dropped ||
+        tree->countOfItemsInRoot() != ItemCount - Dropped)
+        fail("the drop did not move the files at once");
+    return elapsed;
+}
+
+struct Figures
+{
+    double ours = 1e300;
+    double oursCpu = 0; // of the best round
+    double baseline = 1e300;
+};
+
+// The icon view: the files dropped on a folder item of the grid they come from.
+Figures measureIconView(const QString &folder, const QStringList &names)
+{
+    const QString target = folder + QLatin1Char('/') + TargetName;
+    LHFileManagementUndoManager undoManager;
+    LHFileManagerImageBrowserViewController icon(QUrl::fromLocalFile(folder + QLatin1Char('/')), 0);
+    icon.setIsActiveViewController(true);
+    icon.setFilemanagerViewControllerContextToken(QStringLiteral("bench"));
+    QWidget *view = icon.view();
+    view->setProperty("undoManager", QVariant::fromValue<QObject *>(&undoManager));
+    view->resize(1000, 700);
+    view->show();
+    if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount); }, std::chrono::minutes(5)))
+        fail("the folder did not load");
+
+    Figures figures;
+    for (int round = 0; round < Rounds; ++round) {
+        double cpu = 0;
+        const double wall = dropOnFolderItem(&icon, folder, names, &cpu);
+        if (wall < figures.ours) {
+            figures.ours = wall;
+            figures.oursCpu = cpu;
+        }
+        if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount - Dropped); },
+                                 std::chrono::minutes(2), fixtures::Turn::Spin))
+            fail("the view did not settle after the drop");
+        renameLoop(names, target, folder);
+        if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount); }, std::chrono::minutes(2),
+                                 fixtures::Turn::Spin))
+            fail("the view did not see the files come back");
+        // The same renames alone, in the same state of the file system.
+        figures.baseline = std::min(figures.baseline, renameLoop(names, folder, target));
+        renameLoop(names, target, folder);
+        if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount); }, std::chrono::minutes(2),
+                                 fixtures::Turn::Spin))
+            fail("the view did not settle after the plain renames");
+    }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString scratch = bench::freshScratchFolder(QStringLiteral("bench-dropmove-scratch"));
+    const QString folder = scratch + QStringLiteral("/Big");
+    std::printf("preparing %s\n", qPrintable(scratch));
+    std::fflush(stdout);
+    if (!makeFiles(folder)) {
+        QDir(scratch).removeRecursively();
+        fail("cannot make the scratch files");
+    }
+    ::sync();
+    // Spread over the whole folder, as a selection made by hand would be.
+    QStringList names;
+    for (int i = 0; i < Dropped; ++i)
+        names << fileName(i * (FileCount / Dropped));
+
+    const Figures icon = measureIconView(folder, names);
+    // Work the views left for the main queue runs before the application goes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QDir(scratch).removeRecursively();
+    std::printf("icon view: the main thread ran %.1f ms of the %.1f ms\n", icon.oursCpu, icon.ours);
+    bench::report("dropmove", icon.ours, icon.baseline, "ms");
+    return 0;
+}
