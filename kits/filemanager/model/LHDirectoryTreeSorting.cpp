@@ -59,8 +59,10 @@ std::vector<LHFileURLImageBrowserItem *> sortedItems(const LHArrangeFilesCompara
     const auto sortRun = [&](int run) {
         const qsizetype from = bounds[size_t(run)];
         const qsizetype to = bounds[size_t(run) + 1];
-        for (qsizetype i = from; i < to; ++i)
+        for (qsizetype i = from; i < to; ++i) {
             keys[size_t(i)] = comparator.sortKeyForItem(*raw[size_t(i)]);
+            comparator.addNamePrefix(keys[size_t(i)]);
+        }
         std::sort(keys.begin() + from, keys.begin() + to, less);
     };
     std::vector<std::thread> helpers;
