@@ -104,17 +104,16 @@ void sortInPlace(const LHArrangeFilesComparator &comparator, LHFileItemOrderedSe
 
 qint64 LHDirectoryTree::arrangeFilesPolicy() const
 {
-    std::lock_guard lock(m_lock);
-    return _arrangeFilesPolicy;
+    return _arrangeFilesPolicy.load(std::memory_order_acquire);
 }
 
 void LHDirectoryTree::setArrangeFilesPolicy(qint64 policy)
 {
     {
         std::lock_guard lock(m_lock);
-        if (_arrangeFilesPolicy == policy)
+        if (_arrangeFilesPolicy.load(std::memory_order_relaxed) == policy)
             return;
-        _arrangeFilesPolicy = policy;
+        _arrangeFilesPolicy.store(policy, std::memory_order_release);
         setIsSortClean(false);
         if (policy == 0)
             _lastArrangeFilesPolicyWhenComputingSelectionIndexPaths = 0;
