@@ -366,6 +366,12 @@ qint64 LHFileManagerListOutlineView::rowForItem(const LHFileURLImageBrowserItemP
 LHFileURLImageBrowserItemPtr
 LHFileManagerListOutlineView::parentForItem(const LHFileURLImageBrowserItemPtr &item) const
 {
+    // A top-level row is always shown and has no parent: no row number is needed for it.
+    if (LHDirectoryTreeOutlineDataSource *shown = outlineModel(); shown && item) {
+        const QModelIndex index = shown->indexForItem(item);
+        if (index.isValid() && !index.parent().isValid())
+            return nullptr;
+    }
     const qint64 row = rowForItem(item);
     if (row < 0)
         return nullptr;

@@ -22,18 +22,25 @@
 #include <QHash>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace {
 
 // The trash's "no trash on this volume" failure.
 constexpr qint64 FeatureUnsupportedErrorCode = 3328;
 constexpr qint64 NoSuchFileErrorCode = 4;
 
+// An item's URL is made from its path each time it is asked for: asked once per item here.
 QList<QUrl> urlsOfItems(const LHFileURLImageBrowserItemArray &items)
 {
     QList<QUrl> urls;
+    urls.reserve(items.size());
     for (const LHFileURLImageBrowserItemPtr &item : items) {
-        if (item && !item->fileURL().isEmpty())
-            urls.append(item->fileURL());
+        if (!item)
+            continue;
+        QUrl url = item->fileURL();
+        if (!url.isEmpty())
+            urls.append(std::move(url));
     }
     return urls;
 }
@@ -59,17 +66,32 @@ QList<std::pair<QUrl, QList<QUrl>>> groupedByParent(const QList<QUrl> &urls)
 // Several items trashed or not, with the undo groups keyed by parent row.
 struct TrashRemovals
 {
-    QList<std::pair<LHFileURLImageBrowserItemPtr, LHFileURLImageBrowserItemArray>> byParent;
-    void add(const LHFileURLImageBrowserItemPtr &parent, const LHFileURLImageBrowserItemPtr &item)
+    struct Group
     {
-        for (auto &entry : byParent) {
-            if (entry.first == parent) {
-                entry.second.append(item);
-                return;
-            }
+        LHFileURLImageBrowserItemPtr parent;
+        LHFileURLImageBrowserItemArray items;
+        QList<QUrl> urls; // the items' own
+    };
+    // In order of first appearance.
+    QList<Group> byParent;
+    void add(const LHFileURLImageBrowserItemPtr &parent, const LHFileURLImageBrowserItemPtr &item,
+             const QUrl &url)
+    {
+        // Most items share the parent of the one before.
+        if (m_last < 0 || byParent.at(m_last).parent != parent) {
+            m_last = std::find_if(byParent.cbegin(), byParent.cend(),
+                                  [&parent](const Group &each) { return each.parent == parent; }) -
+                byParent.cbegin();
+            if (m_last == byParent.size())
+                byParent.append({parent, {}, {}});
         }
-        byParent.append({parent, {item}});
+        Group &group = byParent[m_last];
+        group.items.append(item);
+        group.urls.append(url);
     }
+
+private:
+    qsizetype m_last = -1;
 };
 
 } // namespace
@@ -150,9 +172,34 @@ void LHFileManagerListViewController::moveSelectedItemsToTrash(QObject *)
 void LHFileManagerListViewController::moveItemsToTheTrash(
     const LHFileURLImageBrowserItemArray &items)
 {
-    const QList<QUrl> urls = urlsOfItems(items);
     const LHDirectoryTree::Ptr tree = fileTree();
-    if (urls.isEmpty() || !tree)
+    // Each item with its URL, made once. A URL listed twice is trashed twice, as the item first
+    // selected with it.
+    struct Entry
+    {
+        LHFileURLImageBrowserItemPtr item;
+        QUrl url;
+    };
+    QList<Entry> entries;
+    entries.reserve(items.size());
+    {
+        // By the item's key: equal keys are equal URLs.
+        QHash<QString, qsizetype> firstWithKey;
+        firstWithKey.reserve(items.size());
+        for (const LHFileURLImageBrowserItemPtr &item : items) {
+            if (!item)
+                continue;
+            QUrl url = item->fileURL();
+            if (url.isEmpty())
+                continue;
+            const auto first = firstWithKey.constFind(item->urlKeyString());
+            if (first == firstWithKey.cend())
+                firstWithKey.insert(item->urlKeyString(), entries.size());
+            entries.append(
+                {first == firstWithKey.cend() ? item : entries.at(*first).item, std::move(url)});
+        }
+    }
+    if (entries.isEmpty() || !tree)
         return;
 
     TrashRemovals removals;
@@ -163,34 +210,28 @@ void LHFileManagerListViewController::moveItemsToTheTrash(
     bool anythingTrashed = false;
     bool anythingFailed = false;
 
-    // Looked up by URL once per item, not by a scan of the array.
-    QHash<QUrl, LHFileURLImageBrowserItemPtr> itemsByURL;
-    itemsByURL.reserve(items.size());
-    for (const LHFileURLImageBrowserItemPtr &item : items) {
-        if (item && !itemsByURL.contains(item->fileURL()))
-            itemsByURL.insert(item->fileURL(), item);
-    }
-    const auto addUnderParent = [&](const QUrl &url) -> bool {
-        const LHFileURLImageBrowserItemPtr item = itemsByURL.value(url);
-        if (!item)
-            return false;
-        LHFileURLImageBrowserItemPtr parent =
-            m_outlineView ? m_outlineView->parentForItem(item) : LHFileURLImageBrowserItemPtr();
+    const auto addUnderParent = [&](const Entry &entry) -> bool {
+        LHFileURLImageBrowserItemPtr parent = m_outlineView
+            ? m_outlineView->parentForItem(entry.item)
+            : LHFileURLImageBrowserItemPtr();
         if (!parent)
             parent = tree->rootItem();
         if (!parent)
             return false;
-        removals.add(parent, item);
+        removals.add(parent, entry.item, entry.url);
         return true;
     };
 
     // Items are trashed as they are: marking one visible first would rename a dot file or edit
     // its folder's ".hidden" list.
-    for (const QUrl &url : urls) {
+    trashedSourceURLs.reserve(entries.size());
+    resultingURLs.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries)) {
+        const QUrl &url = entry.url;
         platform::Error error;
         const QString trashedPath = platform::Trash::trashItem(url.toLocalFile(), &error);
         if (!error) {
-            if (addUnderParent(url)) {
+            if (addUnderParent(entry)) {
                 trashedSourceURLs.append(url);
                 if (!trashedPath.isEmpty())
                     resultingURLs.append(QUrl::fromLocalFile(trashedPath));
@@ -202,18 +243,25 @@ void LHFileManagerListViewController::moveItemsToTheTrash(
         if (error.code() == FeatureUnsupportedErrorCode)
             unsupportedURLs.append(url);
         else if (error.code() == NoSuchFileErrorCode)
-            addUnderParent(url);
+            addUnderParent(entry);
         else
             otherFailures.append({url, error});
     }
 
     if (!unsupportedURLs.isEmpty()) {
         // Only the items without a trash are offered for deletion at once.
-        handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(unsupportedURLs,
-                                                              [&](const QList<QUrl> &deleted) {
-                                                                  for (const QUrl &url : deleted)
-                                                                      addUnderParent(url);
-                                                              });
+        handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(
+            unsupportedURLs, [&](const QList<QUrl> &deleted) {
+                QHash<QUrl, qsizetype> entryOfURL;
+                entryOfURL.reserve(entries.size());
+                for (qsizetype at = 0; at < entries.size(); ++at)
+                    entryOfURL.insert(entries.at(at).url, at);
+                for (const QUrl &url : deleted) {
+                    const auto entry = entryOfURL.constFind(url);
+                    if (entry != entryOfURL.cend())
+                        addUnderParent(entries.at(*entry));
+                }
+            });
     } else if (!trashedSourceURLs.isEmpty() && trashedSourceURLs.size() == resultingURLs.size() &&
                !anythingFailed && fileManagementUndoManager()) {
         LHFileManagementUndoActionMoveToTrashList actions;
@@ -228,11 +276,10 @@ void LHFileManagerListViewController::moveItemsToTheTrash(
     if (anythingTrashed)
         moveToTrashSound().play();
 
-    for (const auto &[parent, removed] : removals.byParent) {
-        tree->removeItemsAsChildrenInColumnItem(removed, parent);
-        const QList<QUrl> removedURLs = urlsOfItems(removed);
+    for (const TrashRemovals::Group &group : std::as_const(removals.byParent)) {
+        tree->removeItemsAsChildrenInColumnItem(group.items, group.parent);
         for (const auto &[token, groupURLs] :
-             mappedRemoveEventsWithNotificationTokensForRemovedURLs(removedURLs)) {
+             mappedRemoveEventsWithNotificationTokensForRemovedURLs(group.urls)) {
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
                 .simulateEventForRemovedFileURLsArray(groupURLs, token);
         }

@@ -9,6 +9,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <bit>
 
 using platform::FileFacts;
 
@@ -38,6 +39,29 @@ char32_t foldedCodePoint(QStringView s, qsizetype &i)
     if (QChar::isHighSurrogate(c) && i < s.size() && s[i].isLowSurrogate())
         c = QChar::surrogateToUcs4(char16_t(c), s[i++].unicode());
     return QChar::toCaseFolded(c);
+}
+
+// The bytes of a name prefix.
+constexpr int NamePrefixBytes = 16;
+
+// Appends `c` in UTF-8 (lone surrogates too), whose byte order is the code points' order.
+void appendUtf8(char32_t c, unsigned char *out, int &length)
+{
+    if (c < 0x80) {
+        out[length++] = uchar(c);
+    } else if (c < 0x800) {
+        out[length++] = uchar(0xC0 | (c >> 6));
+        out[length++] = uchar(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out[length++] = uchar(0xE0 | (c >> 12));
+        out[length++] = uchar(0x80 | ((c >> 6) & 0x3F));
+        out[length++] = uchar(0x80 | (c & 0x3F));
+    } else {
+        out[length++] = uchar(0xF0 | (c >> 18));
+        out[length++] = uchar(0x80 | ((c >> 12) & 0x3F));
+        out[length++] = uchar(0x80 | ((c >> 6) & 0x3F));
+        out[length++] = uchar(0x80 | (c & 0x3F));
+    }
 }
 
 int sign(qint64 value)
@@ -123,6 +147,78 @@ int LHArrangeFilesComparator::compareNames(QStringView a, QStringView b)
     return 0;
 }
 
+// The form compared: each folded code point in UTF-8, and each run of digits as '0' (where a
+// digit meets any other character, the digit's side is below every letter above '9' and above
+// every character below '0', as compareNames has it), then the count of its digits without
+// leading zeros, then those digits as bytes 0 to 9. Two such forms compare as compareNames
+// compares their names, byte by byte, a form that ends first going first.
+void LHArrangeFilesComparator::addNamePrefix(SortKey &key) const
+{
+    key.namePrefix[0] = key.namePrefix[1] = 0;
+    key.namePrefixLength = 0;
+    key.namePrefixIsWhole = false;
+    if (m_key != Key::Name || !key.hasText)
+        return;
+    // Room for one more code point past the end, so that only the end is checked.
+    unsigned char bytes[NamePrefixBytes + 4] = {};
+    int length = 0;
+    const QStringView name = key.text;
+    qsizetype i = 0;
+    while (i < name.size() && length < NamePrefixBytes) {
+        if (isAsciiDigit(name[i].unicode())) {
+            qsizetype end = i;
+            while (end < name.size() && isAsciiDigit(name[end].unicode()))
+                ++end;
+            while (i < end - 1 && name[i] == u'0')
+                ++i;
+            if (end - i > 255)
+                break;
+            bytes[length++] = '0';
+            if (length < NamePrefixBytes)
+                bytes[length++] = uchar(end - i);
+            for (; i < end && length < NamePrefixBytes; ++i)
+                bytes[length++] = uchar(name[i].unicode() - u'0');
+            // A run cut short leaves `i` inside it, so the form does not count as whole.
+            continue;
+        }
+        appendUtf8(foldedCodePoint(name, i), bytes, length);
+    }
+    const bool whole = i == name.size() && length <= NamePrefixBytes;
+    length = std::min(length, NamePrefixBytes);
+    for (int at = 0; at < NamePrefixBytes; ++at)
+        key.namePrefix[at / 8] |= quint64(at < length ? bytes[at] : 0) << (56 - 8 * (at % 8));
+    key.namePrefixLength = quint8(length);
+    key.namePrefixIsWhole = whole;
+}
+
+int LHArrangeFilesComparator::compareTitles(const SortKey &a, const SortKey &b)
+{
+    if (a.namePrefixLength > 0 && b.namePrefixLength > 0) {
+        // The first byte where the prefixes differ.
+        int differ = NamePrefixBytes;
+        int word = 0;
+        for (; word < 2; ++word) {
+            if (const quint64 bits = a.namePrefix[word] ^ b.namePrefix[word]) {
+                differ = 8 * word + std::countl_zero(bits) / 8;
+                break;
+            }
+        }
+        const int shorter = std::min(a.namePrefixLength, b.namePrefixLength);
+        if (differ < shorter)
+            return a.namePrefix[word] < b.namePrefix[word] ? -1 : 1;
+        // Equal as far as the shorter prefix goes: if that is its whole form, its name ended
+        // where the other's goes on.
+        if (a.namePrefixLength != b.namePrefixLength) {
+            const SortKey &first = a.namePrefixLength < b.namePrefixLength ? a : b;
+            if (first.namePrefixIsWhole)
+                return &first == &a ? -1 : 1;
+        } else if (differ == NamePrefixBytes && a.namePrefixIsWhole && b.namePrefixIsWhole) {
+            return 0;
+        }
+    }
+    return compareNames(a.text, b.text);
+}
+
 LHArrangeFilesComparator::SortKey
 LHArrangeFilesComparator::sortKeyForItem(const LHFileURLImageBrowserItem &item) const
 {
@@ -198,7 +294,7 @@ int LHArrangeFilesComparator::compareKeys(const SortKey &a, const SortKey &b) co
             // Folders on top in both directions.
             if (m_keepFoldersOnTop && a.isFolderNotPackage != b.isFolderNotPackage)
                 return a.isFolderNotPackage ? -1 : 1;
-            const int order = compareNames(a.text, b.text);
+            const int order = compareTitles(a, b);
             return order != 0 ? directed(order) : tieBreak(a, b);
         }
         if (a.hasText != b.hasText)
@@ -233,8 +329,10 @@ void LHArrangeFilesComparator::sortItems(
 {
     std::vector<SortKey> keys;
     keys.reserve(size_t(items.size()));
-    for (const auto &item : items)
+    for (const auto &item : items) {
         keys.push_back(sortKeyForItem(*item));
+        addNamePrefix(keys.back());
+    }
     std::sort(keys.begin(), keys.end(),
               [this](const SortKey &a, const SortKey &b) { return compareKeys(a, b) < 0; });
     QList<std::shared_ptr<LHFileURLImageBrowserItem>> sorted;

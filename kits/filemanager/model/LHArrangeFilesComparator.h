@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <QtGlobal>
 
 #include <memory>
 #include <optional>
@@ -35,6 +36,12 @@ public:
         bool hasValue = false;
         bool isLocal = true;
         bool isFolderNotPackage = false;
+        // The start of the title in a form whose byte order is compareNames' order, big-endian
+        // and zero-padded (see addNamePrefix): a bulk sort settles most comparisons on it
+        // without reading titles that lie all over memory.
+        quint64 namePrefix[2] = {0, 0};
+        quint8 namePrefixLength = 0; // bytes taken; 0 when there is none
+        bool namePrefixIsWhole = false; // the title's whole form fits
     };
 
     // Null for 0 and for every number that names no policy.
@@ -49,6 +56,9 @@ public:
 
     // Takes the item's key; dates and sizes come from the shared file facts (may read the disk).
     SortKey sortKeyForItem(const LHFileURLImageBrowserItem &item) const;
+    // Adds the name prefix to a key of the name order (nothing for other orders): worth it for
+    // keys compared many times, as in a sort.
+    void addNamePrefix(SortKey &key) const;
     // -1: `a` goes first; 1: `b` goes first; 0 only for two keys of the same URL.
     int compareKeys(const SortKey &a, const SortKey &b) const;
     int compare(const LHFileURLImageBrowserItem &a, const LHFileURLImageBrowserItem &b) const;
@@ -80,6 +90,8 @@ public:
 private:
     LHArrangeFilesComparator() = default;
     int tieBreak(const SortKey &a, const SortKey &b) const;
+    // compareNames' answer for two keys, from their prefixes where they tell.
+    static int compareTitles(const SortKey &a, const SortKey &b);
     int directed(int order) const { return m_ascending ? order : -order; }
     qsizetype lowerBound(const LHFileItemOrderedSet &set, const SortKey &key) const;
 

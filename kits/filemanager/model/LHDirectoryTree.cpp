@@ -290,12 +290,15 @@ void LHDirectoryTree::doHardResyncWithDirectory()
     const qint64 hiddenPolicy = includeHiddenFilesPolicy();
     const bool includeHiddenFiles = hiddenPolicy == 1 || hiddenPolicy == 2;
     const bool includeFilesWithPeriodPrefix = hiddenPolicy == 2;
-    ++m_scanGeneration;
+    const quint64 generation = ++m_scanGeneration;
     const std::weak_ptr<LHDirectoryTree> weak = weak_from_this();
-    // On a later turn, so that several requests in one turn leave one listing.
-    platform::mainQueue().async([weak, folder, includeHiddenFiles, includeFilesWithPeriodPrefix] {
+    // On a later turn, so that several requests before it leave one listing: the last one's.
+    // A listing already running is not stopped by the queue, so each extra request would list
+    // the whole folder once more.
+    platform::mainQueue().async([weak, generation, folder, includeHiddenFiles,
+                                 includeFilesWithPeriodPrefix] {
         const auto tree = weak.lock();
-        if (!tree || tree->_hasDirectoryTreeBeenInvalidated)
+        if (!tree || tree->_hasDirectoryTreeBeenInvalidated || generation != tree->m_scanGeneration)
             return;
         tree->runListing(folder, includeHiddenFiles, includeFilesWithPeriodPrefix);
     });

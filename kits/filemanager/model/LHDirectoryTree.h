@@ -602,7 +602,8 @@ private:
     bool _isDoingHardScan = false;
     bool _didGetScanRequestWhileBatchLoadingOrDoingHardScan = false;
     bool _isFiltering = false;
-    qint64 _arrangeFilesPolicy = 0;
+    // Read without the lock: a list view laying out its rows asks once per row.
+    std::atomic<qint64> _arrangeFilesPolicy {0};
     QUrl m_rootURL;
     std::shared_ptr<LHFileURLImageBrowserItem_RootTreeItem> _rootItem;
     LHWeakViewReference<LHDirectoryTreeDelegate> _delegate;

@@ -536,6 +536,18 @@ void LHDirectoryTreeOutlineDataSource::resyncLevel(const Item *parent,
             emitRowsChanged(parentIndex, 0, int(fresh.size()) - 1);
         return;
     }
+    // A sort: the same rows in another order, found with the parent map alone (the tree's
+    // children are distinct), and moved as one layout change.
+    if (shownNow.size() == fresh.size() &&
+        std::all_of(fresh.cbegin(), fresh.cend(), [this, parent](const auto &item) {
+            const auto level = m_parentOf.constFind(item.get());
+            return level != m_parentOf.cend() && *level == parent;
+        })) {
+        reorderShownRows(parent, parentIndex, fresh);
+        if (!fresh.isEmpty())
+            emitRowsChanged(parentIndex, 0, int(fresh.size()) - 1);
+        return;
+    }
 
     QSet<const Item *> freshItems;
     freshItems.reserve(fresh.size());
@@ -576,25 +588,29 @@ void LHDirectoryTreeOutlineDataSource::resyncLevel(const Item *parent,
     }
 
     if (!sameOrder) {
-        // Reordered (a sort): the level is shown anew.
-        if (!kept.isEmpty())
-            removeShownRows(parent, parentIndex, 0, int(kept.size() - 1));
-        insertShownRows(parent, parentIndex, 0, fresh);
-    } else {
-        int at = 0;
-        for (qsizetype from = 0; from < fresh.size();) {
-            if (keptItems.contains(fresh.at(from).get())) {
-                ++at;
-                ++from;
-                continue;
-            }
-            qsizetype to = from;
-            while (to < fresh.size() && !keptItems.contains(fresh.at(to).get()))
-                ++to;
-            insertShownRows(parent, parentIndex, at, fresh.mid(from, to - from));
-            at += int(to - from);
-            from = to;
+        // Reordered (a sort): the kept rows move in one layout change, taking their selection,
+        // open rows and editor along; then the new ones are inserted as below.
+        LHFileURLImageBrowserItemArray order;
+        order.reserve(kept.size());
+        for (const LHFileURLImageBrowserItemPtr &item : fresh) {
+            if (keptItems.contains(item.get()))
+                order.append(item);
         }
+        reorderShownRows(parent, parentIndex, order);
+    }
+    int at = 0;
+    for (qsizetype from = 0; from < fresh.size();) {
+        if (keptItems.contains(fresh.at(from).get())) {
+            ++at;
+            ++from;
+            continue;
+        }
+        qsizetype to = from;
+        while (to < fresh.size() && !keptItems.contains(fresh.at(to).get()))
+            ++to;
+        insertShownRows(parent, parentIndex, at, fresh.mid(from, to - from));
+        at += int(to - from);
+        from = to;
     }
     // A reload redraws what it keeps.
     const int count = int(rowsOf(parent)->items.size());
@@ -626,6 +642,34 @@ void LHDirectoryTreeOutlineDataSource::removeShownRows(const Item *parent,
     for (const LHFileURLImageBrowserItemPtr &item : std::as_const(removed))
         forgetItem(item.get());
     endRemoveRows();
+}
+
+void LHDirectoryTreeOutlineDataSource::reorderShownRows(const Item *parent,
+                                                        const QModelIndex &parentIndex,
+                                                        const LHFileURLImageBrowserItemArray &order)
+{
+    const QList<QPersistentModelIndex> parents = parentIndex.isValid()
+        ? QList<QPersistentModelIndex> {parentIndex}
+        : QList<QPersistentModelIndex> {};
+    Q_EMIT layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    Rows &rows = m_levels[parent];
+    rows.items = order;
+    rows.rowOfIsValid = false;
+    // Only this level's indexes change row; those below keep theirs and find their parent anew.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList from;
+    QModelIndexList to;
+    for (const QModelIndex &index : before) {
+        const auto *item = static_cast<const Item *>(index.internalPointer());
+        const auto level = m_parentOf.constFind(item);
+        if (level == m_parentOf.cend() || *level != parent)
+            continue;
+        const int row = rows.rowOfItem(item);
+        from.append(index);
+        to.append(row < 0 ? QModelIndex() : createIndex(row, index.column(), item));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
 }
 
 void LHDirectoryTreeOutlineDataSource::insertShownRows(const Item *parent,

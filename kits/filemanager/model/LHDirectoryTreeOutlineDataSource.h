@@ -121,6 +121,9 @@ private:
     void removeShownRows(const Item *parent, const QModelIndex &parentIndex, int first, int last);
     void insertShownRows(const Item *parent, const QModelIndex &parentIndex, int at,
                          const LHFileURLImageBrowserItemArray &items);
+    // The level's rows put in `order` (the same items) as one layout change.
+    void reorderShownRows(const Item *parent, const QModelIndex &parentIndex,
+                          const LHFileURLImageBrowserItemArray &order);
     // Forgets what is known of the items below `parent`, and of `parent`'s level itself.
     void forgetLevel(const Item *parent);
     void forgetItem(const Item *item);

@@ -59,8 +59,10 @@ std::vector<LHFileURLImageBrowserItem *> sortedItems(const LHArrangeFilesCompara
     const auto sortRun = [&](int run) {
         const qsizetype from = bounds[size_t(run)];
         const qsizetype to = bounds[size_t(run) + 1];
-        for (qsizetype i = from; i < to; ++i)
+        for (qsizetype i = from; i < to; ++i) {
             keys[size_t(i)] = comparator.sortKeyForItem(*raw[size_t(i)]);
+            comparator.addNamePrefix(keys[size_t(i)]);
+        }
         std::sort(keys.begin() + from, keys.begin() + to, less);
     };
     std::vector<std::thread> helpers;
@@ -102,17 +104,16 @@ void sortInPlace(const LHArrangeFilesComparator &comparator, LHFileItemOrderedSe
 
 qint64 LHDirectoryTree::arrangeFilesPolicy() const
 {
-    std::lock_guard lock(m_lock);
-    return _arrangeFilesPolicy;
+    return _arrangeFilesPolicy.load(std::memory_order_acquire);
 }
 
 void LHDirectoryTree::setArrangeFilesPolicy(qint64 policy)
 {
     {
         std::lock_guard lock(m_lock);
-        if (_arrangeFilesPolicy == policy)
+        if (_arrangeFilesPolicy.load(std::memory_order_relaxed) == policy)
             return;
-        _arrangeFilesPolicy = policy;
+        _arrangeFilesPolicy.store(policy, std::memory_order_release);
         setIsSortClean(false);
         if (policy == 0)
             _lastArrangeFilesPolicyWhenComputingSelectionIndexPaths = 0;

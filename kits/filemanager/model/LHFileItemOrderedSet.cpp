@@ -15,7 +15,7 @@ constexpr qsizetype MinimumCapacity = 16;
 
 quint32 tagOf(quint64 hash)
 {
-    return quint32(hash >> 32);
+    return quint32(hash);
 }
 
 } // namespace
@@ -209,7 +209,7 @@ void LHFileItemOrderedSet::rehash(qsizetype capacity)
     for (Slot &slot : old) {
         if (!slot.item)
             continue;
-        size_t i = slot.item->hash() & mask;
+        size_t i = slot.tag & mask;
         while (m_slots[i].item)
             i = (i + 1) & mask;
         m_slots[i] = std::move(slot);
@@ -234,7 +234,7 @@ void LHFileItemOrderedSet::eraseSlot(qsizetype slot)
     size_t hole = size_t(slot);
     m_slots[hole] = Slot();
     for (size_t j = (hole + 1) & mask; m_slots[j].item; j = (j + 1) & mask) {
-        const size_t home = m_slots[j].item->hash() & mask;
+        const size_t home = m_slots[j].tag & mask;
         const bool staysPut = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
         if (staysPut)
             continue;

@@ -83,6 +83,8 @@ private:
     {
         ItemPtr item; // owner; empty slot when null
         quint32 position = 0;
+        // The low half of the item's hash: it places the slot (no table has 2^32 slots), so a
+        // rehash or an erase never reads the items, and it screens lookups.
         quint32 tag = 0;
     };
 

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void policyNumbers();
     void namesCompareCaseInsensitivelyAndByNumber_data();
     void namesCompareCaseInsensitivelyAndByNumber();
+    void namePrefixesOrderAsTheNames();
     void ordersOfEveryPolicy_data();
     void ordersOfEveryPolicy();
     void timesApartByLessThanAMillisecondStillOrder_data();
@@ -237,6 +238,90 @@ void TestLHArrangeFilesComparator::namesCompareCaseInsensitivelyAndByNumber()
     QFETCH(int, order);
     QCOMPARE(Comparator::compareNames(a, b), order);
     QCOMPARE(Comparator::compareNames(b, a), -order);
+}
+
+void TestLHArrangeFilesComparator::namePrefixesOrderAsTheNames()
+{
+    // Names that meet at the prefix's edge, in long and zero-led numbers, in folded letters
+    // beyond the basic plane and lone surrogates, and in digits beside characters below '0' and
+    // above '9'.
+    QStringList names = {
+        u"file 000123.txt"_qs,
+        u"file 123.txt"_qs,
+        u"file 0123.tx"_qs,
+        u"file 99.txt"_qs,
+        u"abcdefghijklmnop"_qs,
+        u"abcdefghijklmnopq"_qs,
+        u"ABCDEFGHIJKLMNOP1"_qs,
+        u"abcdefghijklmno1"_qs,
+        u"abcdefghijklmno12"_qs,
+        u"abcdefghijklmné"_qs,
+        u"abcdefghijklmnoé"_qs,
+        u"abcdefghijklmno😀"_qs,
+        u"0"_qs,
+        u"00"_qs,
+        u"000"_qs,
+        u"1"_qs,
+        u"10"_qs,
+        u"9"_qs,
+        u"1 "_qs,
+        u"1-"_qs,
+        u"1:"_qs,
+        u"-"_qs,
+        u":"_qs,
+        u"a"_qs,
+        u"A"_qs,
+        u"É"_qs,
+        u"é"_qs,
+        u"ß"_qs,
+        u"ss"_qs,
+        u"𐐀"_qs,
+        u"𐐨"_qs,
+        u"𐐀x"_qs,
+        QString(QChar(0xD801)),
+        QString(QChar(0xDC00)) + u'a',
+        u"x"_qs + QString(300, u'7'),
+        u"x"_qs + QString(300, u'7') + u'1',
+        u"x"_qs + QString(255, u'8'),
+        u"x"_qs + QString(256, u'8'),
+        u"IMG_20231012_123456.jpg"_qs,
+        u"IMG_20231012_123457.jpg"_qs,
+        u"IMG_20231012_1234567.jpg"_qs,
+    };
+    static const QStringList parts = {u"a"_qs,  u"A"_qs, u"é"_qs,      u"É"_qs,   u"0"_qs,
+                                      u"00"_qs, u"7"_qs, u"12"_qs,     u"012"_qs, u"."_qs,
+                                      u"-"_qs,  u" "_qs, u"z"_qs,      u"ß"_qs,   u"9999999999"_qs,
+                                      u"𐐀"_qs,  u"𐐨"_qs, u"abcdefg"_qs};
+    QRandomGenerator random(5);
+    for (int i = 0; i < 400; ++i) {
+        QString name;
+        for (int part = 1 + random.bounded(8); part > 0; --part)
+            name += parts.at(random.bounded(int(parts.size())));
+        names << name;
+    }
+    for (const bool descending : {false, true}) {
+        const auto comparator = Comparator::forPolicy(descending ? 21 : 1, false);
+        std::vector<Comparator::SortKey> plain;
+        std::vector<Comparator::SortKey> prefixed;
+        for (const QString &name : std::as_const(names)) {
+            Comparator::SortKey key;
+            key.text = name;
+            key.url = name;
+            key.hasText = true;
+            plain.push_back(key);
+            comparator->addNamePrefix(key);
+            QVERIFY(key.namePrefixLength > 0);
+            prefixed.push_back(key);
+        }
+        for (size_t i = 0; i < plain.size(); ++i) {
+            for (size_t j = 0; j < plain.size(); ++j) {
+                const int expected = comparator->compareKeys(plain[i], plain[j]);
+                if (comparator->compareKeys(prefixed[i], prefixed[j]) != expected ||
+                    comparator->compareKeys(prefixed[i], plain[j]) != expected)
+                    QFAIL(qPrintable(names.at(qsizetype(i)) + u" | "_qs + names.at(qsizetype(j))));
+            }
+        }
+    }
 }
 
 void TestLHArrangeFilesComparator::ordersOfEveryPolicy_data()

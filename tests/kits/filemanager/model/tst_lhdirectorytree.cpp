@@ -282,11 +282,20 @@ void TestLHDirectoryTree::twoScansInOneTurnListEachItemOnce()
 {
     QVERIFY(makeFiles(m_dir->path(), 300));
     Fixture f(m_dir->path(), 1);
+    // Between the two requests' turns, a listing already started would run to its end: the
+    // queue does not stop it.
+    platform::mainQueue().async(
+        [&f] { f.tree->fileTreeScanQueue().waitUntilAllOperationsAreFinished(); });
     f.tree->startScanning();
     QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded(), Timeout);
     QCOMPARE(f.countOf(LHDirectoryTreeWillBeginUpdatingNotification), 2);
     QCOMPARE(f.tree->allItemsInRootUnfiltered()->count(), 300);
     QVERIFY(f.tree->isSortClean());
+    // The folder was listed and sorted once: one batch and its sorted list, not two of each.
+    f.tree->fileTreeScanQueue().waitUntilAllOperationsAreFinished();
+    QVERIFY(drainMainQueue());
+    QCOMPARE(f.countOf(LHDirectoryTreeWillBeginSortingNotification), 1);
+    QCOMPARE(f.countOf(LHDirectoryTreeDidFinishUpdatingNotification), 2);
 }
 
 void TestLHDirectoryTree::namesNotUTF8ListOnceEachInAFolderNotUTF8()

@@ -358,6 +358,7 @@ private Q_SLOTS:
     void folderRowsFollowTheirItem();
     void rowsAddedAtTheEndLeaveTheOthersInPlace();
     void sortingTakesTheDisclosureAwayAndReordersTheRows();
+    void aSortMovesTheRowsWithTheirSelection();
     void filterTakesTheDisclosureAway();
     void disclosure_data();
     void disclosure();
@@ -535,6 +536,40 @@ void TestLHDirectoryTreeOutline::sortingTakesTheDisclosureAwayAndReordersTheRows
     f.tree->setArrangeFilesPolicy(0);
     QVERIFY(f.model->hasChildren(f.model->indexForItem(a)));
     QCOMPARE(f.rowTitles(), previous);
+}
+
+void TestLHDirectoryTreeOutline::aSortMovesTheRowsWithTheirSelection()
+{
+    Fixture f(m_dir->path());
+    QVERIFY(f.load());
+    const ItemPtr b = f.item(QStringLiteral("b.txt"));
+    QVERIFY(b);
+    QItemSelectionModel *selection = f.outline.view.selectionModel();
+    selection->select(f.model->indexForItem(b),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPersistentModelIndex bRow = f.model->indexForItem(b);
+
+    // Each sort moves the rows in one layout change: none goes or comes, so the selection and
+    // any other hold on a row stay with their item.
+    for (const qint64 policy : {qint64(1), qint64(21)}) {
+        QSignalSpy removed(f.model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(f.model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(f.model, &QAbstractItemModel::layoutChanged);
+        f.tree->setArrangeFilesPolicy(policy);
+        QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded() && f.tree->isSortClean(), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(f.rowTitles(), Fixture::titlesOf(f.tree->allItemsInRoot()),
+                                  Timeout);
+        QVERIFY(removed.isEmpty());
+        QVERIFY(inserted.isEmpty());
+        QVERIFY(reset.isEmpty());
+        if (policy == 21)
+            QCOMPARE(layout.size(), 1);
+        QVERIFY(bRow.isValid());
+        QCOMPARE(f.model->itemForIndex(bRow), b);
+        QCOMPARE(bRow.row(), int(f.tree->allItemsInRoot()->indexOf(*b)));
+        QCOMPARE(selection->selectedRows(), QModelIndexList {QModelIndex(bRow)});
+    }
 }
 
 void TestLHDirectoryTreeOutline::filterTakesTheDisclosureAway()
