@@ -1,6 +1,8 @@
 #include "LHFileManagerViewController.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
+#include "filemanager/display/LHPathControl.h"
+#include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
@@ -130,6 +132,8 @@ LHFileManagerViewController::LHFileManagerViewController(
     m_currentDirectoryURL = url;
     commonSetUp();
     m_tempItemsNotedForShowInFileViewerArray = noteItems;
+    if (!url.isEmpty())
+        _doMakeRootRemoveWatcherForBeforeViewDidLoadForRootURL(url);
 }
 
 LHFileManagerViewController *LHFileManagerViewController::initWithURLNoteURLsForShowInFileViewer(
@@ -161,6 +165,11 @@ void LHFileManagerViewController::commonSetUp()
             shouldRestoreColumnWidthsBetweenApplicationLaunchesClassPropertyValueChangedNotification(
                 note);
         });
+    m_processingObserver = center.addObserver(
+        QString::fromLatin1(LHDirectoryTreeProcessingPropertyValueDidChangeNotification), nullptr,
+        [this](const platform::Notification &note) {
+            fileTreeProcessingFlagDidChangeNotification(note);
+        });
 }
 
 LHFileManagerViewController::~LHFileManagerViewController()
@@ -168,6 +177,8 @@ LHFileManagerViewController::~LHFileManagerViewController()
     auto &center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(_hiddenFilesObserver);
     center.removeObserver(_columnWidthsObserver);
+    center.removeObserver(m_processingObserver);
+    invalidateRootWatcher();
     for (const QMetaObject::Connection &connection : std::as_const(m_childConnections))
         QObject::disconnect(connection);
 }
@@ -185,7 +196,7 @@ void LHFileManagerViewController::viewDidLoad()
     auto *icon = new LHFileManagerImageBrowserViewController(
         m_rootURL, _includeHiddenFilesPolicy, m_tempItemsNotedForShowInFileViewerArray, this);
     selectURLInSidebar(_sidebar, m_rootURL);
-    icon->setDelegate(this);
+    icon->setDelegate(static_cast<LHFileManagerImageBrowserViewControllerDelegate *>(this));
     QWidget *paneView = viewIfLoaded();
     QWidget *iconView = icon->view();
     iconView->setParent(paneView);
@@ -213,6 +224,13 @@ void LHFileManagerViewController::viewDidLoad()
             observeChild(child);
     synchronizeViewTypeWithDefaultViewTypeOfFileTree();
     m_tempItemsNotedForShowInFileViewerArray.clear();
+    connectZoomOfIconView();
+    // The tree watches the root now; a folder below it needs the pane's own watcher.
+    setCurrentDirectoryURL(currentDirectoryURL());
+    syncNavigationSegments();
+    updateProgressIndicator();
+    if (m_searchField)
+        showTreeSearchTextInField();
 }
 
 void LHFileManagerViewController::observeChild(LHBaseDirectoryDisplayViewController *child)
@@ -220,7 +238,8 @@ void LHFileManagerViewController::observeChild(LHBaseDirectoryDisplayViewControl
     if (!child)
         return;
     if (child != _icon) {
-        child->setDelegate(this);
+        // The column view finds its own calls through the same object.
+        child->setDelegate(static_cast<LHFileManagerImageBrowserViewControllerDelegate *>(this));
         if (m_navigationStack)
             child->setNavigationStack(m_navigationStack);
         if (LHFileManagerImageBrowserViewController *icon = iconViewController())
@@ -297,6 +316,7 @@ void LHFileManagerViewController::prepareForDeallocation()
     for (LHBaseDirectoryDisplayViewController *child : {_column.data(), _list.data()})
         if (child)
             child->prepareForDeallocation();
+    invalidateRootWatcher();
     if (m_navigationStack)
         m_navigationStack->prepareForDeallocation();
     if (m_undoManager)
@@ -323,7 +343,14 @@ QUrl LHFileManagerViewController::rootURL() const
 void LHFileManagerViewController::setRootURL(const QUrl &url)
 {
     std::lock_guard lock(m_lock);
+    if (m_rootURL == url)
+        return;
     m_rootURL = url;
+    Q_EMIT rootURLChanged(url);
+    if (!isViewLoaded())
+        return;
+    reloadContentsReturningToRootURL();
+    selectURLInSidebar(_sidebar, url);
 }
 
 QUrl LHFileManagerViewController::currentDirectoryURL() const
@@ -335,10 +362,17 @@ QUrl LHFileManagerViewController::currentDirectoryURL() const
 void LHFileManagerViewController::setCurrentDirectoryURL(const QUrl &url)
 {
     std::lock_guard lock(m_lock);
-    if (m_currentDirectoryURL == url)
-        return;
+    const bool changed = m_currentDirectoryURL != url;
     m_currentDirectoryURL = url;
-    Q_EMIT currentDirectoryURLChanged(url);
+    if (changed)
+        Q_EMIT currentDirectoryURLChanged(url);
+    // The rest runs for the same folder too: after a root change it arms the watcher anew.
+    setPathControlURL(url);
+    if (m_pathSelectorButton)
+        m_pathSelectorButton->setURL(url);
+    if (m_navigationStack)
+        m_navigationStack->setDirectoryOfColumnZeroInColumnView(url);
+    updateRootWatcherForCurrentDirectory(url);
 }
 
 void LHFileManagerViewController::setTitle(const QString &title)
@@ -400,6 +434,7 @@ void LHFileManagerViewController::syncNavigationFlags()
         m_canNavigateForward = forward;
         Q_EMIT canNavigateForwardChanged(forward);
     }
+    syncNavigationSegments();
 }
 
 // ---- View types ------------------------------------------------------------------------------
@@ -531,7 +566,7 @@ void LHFileManagerViewController::giveTreeToOtherControllers()
 void LHFileManagerViewController::fileManagerImageBrowserViewControllerDidSelectDirectory(
     LHFileManagerImageBrowserViewController *controller, const QUrl &url)
 {
-    if (m_searchField)
+    if (m_searchField && !m_keepSearchFieldSearchOnDirectorySwitch)
         m_searchField->setProperty("text", QString(QLatin1String("")));
     setCurrentDirectoryURL(url);
     setTitle(controller->title());

@@ -6,21 +6,35 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "filemanager/browser/LHSidebarFileManagerViewController.h"
+#include "filemanager/display/LHArrangeFilesPullDownButton.h"
 #include "filemanager/display/LHControlViewController.h"
+#include "filemanager/display/LHPathControl.h"
+#include "filemanager/display/LHPathSelectorButton.h"
+#include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
+#include "platform/desktop/UserInterfaceValidations.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/NotificationCenter.h"
 
+#include <QFileDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStringList>
 #include <QUrl>
 
 #include <mutex>
 
+class QAction;
+class QDropEvent;
 class QMenu;
 class LHBaseDirectoryDisplayViewController;
+class LHSegmentedControl;
 class LHDirectoryNavigationStack;
 class LHFileManagementUndoManager;
 class LHFileManagerViewController;
@@ -63,9 +77,19 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char
     LHVMKChangedSaveColumnWidthInColumnViewNotification[];
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKListViewFontSizeChanged[];
 
+// The touch bar's identifiers. Linux has no touch bar: nothing shows them.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFileManagerVCTouchBarCustomizationID[];
+LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFileManagerVCNavigationStackItemIdentifier[];
+LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFileManagerVCViewTypeItemIdentifier[];
+
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController
     : public LHControlViewController,
-      public LHFileManagerImageBrowserViewControllerDelegate
+      public LHFileManagerImageBrowserViewControllerDelegate,
+      public LHFileManagerColumnBrowserViewControllerDelegate,
+      public LHSidebarFileManagerViewControllerDelegate,
+      public LHSharingServiceChooserPopUpButtonDelegate,
+      public LHArrangeFilesPullDownButtonValidations,
+      public platform::UserInterfaceValidations
 {
     Q_OBJECT
     Q_PROPERTY(QUrl currentDirectoryURL READ currentDirectoryURL WRITE setCurrentDirectoryURL NOTIFY
@@ -74,6 +98,8 @@ class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController
     Q_PROPERTY(QString selectionStatusDisplayString READ selectionStatusDisplayString NOTIFY
                    selectionStatusDisplayStringChanged)
     Q_PROPERTY(bool inEditingSession READ inEditingSession NOTIFY inEditingSessionChanged)
+    Q_PROPERTY(QUrl rootURL READ rootURL WRITE setRootURL NOTIFY rootURLChanged)
+    Q_PROPERTY(double zoomValue READ zoomValue WRITE setZoomValue NOTIFY zoomValueChanged)
     Q_PROPERTY(bool canNavigateBackward READ canNavigateBackward NOTIFY canNavigateBackwardChanged)
     Q_PROPERTY(bool canNavigateForward READ canNavigateForward NOTIFY canNavigateForwardChanged)
     Q_PROPERTY(bool canUserQuitAppFromContextMenu READ canUserQuitAppFromContextMenu WRITE
@@ -180,11 +206,146 @@ public:
     LHFileManagerImageBrowserViewController *iconViewController() const;
     LHDirectoryNavigationStack *navigationStack() const { return m_navigationStack; }
 
-    // ---- Host controls: the pane disables them while a title is edited in place -------------
-    void setNavigationSegmentedControl(QWidget *w) { m_navigationSegmentedControl = w; }
-    void setZoomSlider(QWidget *w) { m_zoomSlider = w; }
-    void setSearchField(QWidget *w) { m_searchField = w; }
-    void setViewTypeSegmentedControl(QWidget *w) { m_viewTypeSegmentedControl = w; }
+    // ---- Host controls: nil detaches; the pane disables them while a title is edited --------
+    // A segmented control gets key equivalents Ctrl+[ and Ctrl+] and the pane as its target.
+    void setNavigationSegmentedControl(QWidget *w);
+    QWidget *navigationSegmentedControl() const { return m_navigationSegmentedControl; }
+    // Hidden unless icons are shown.
+    void setZoomSlider(QWidget *w);
+    QWidget *zoomSlider() const { return m_zoomSlider; }
+    // A line edit: typing filters the shown folder; the same field again does nothing.
+    void setSearchField(QWidget *w);
+    QWidget *searchField() const { return m_searchField; }
+    // A segmented control gets key equivalents Ctrl+1 to Ctrl+4; its selection is the host's.
+    void setViewTypeSegmentedControl(QWidget *w);
+    QWidget *viewTypeSegmentedControl() const { return m_viewTypeSegmentedControl; }
+    void setSharePopUpButton(LHSharingServiceChooserPopUpButton *button);
+    LHSharingServiceChooserPopUpButton *sharePopUpButton() const { return m_sharePopUpButton; }
+    void setArrangeFilesPullDownButton(LHArrangeFilesPullDownButton *button);
+    LHArrangeFilesPullDownButton *arrangeFilesPullDownButton() const
+    {
+        return m_arrangeFilesPullDownButton;
+    }
+    void setAttachedSidebarViewController(LHSidebarFileManagerViewController *sidebar);
+    LHSidebarFileManagerViewController *attachedSidebarViewController() const
+    {
+        return m_sidebarViewController;
+    }
+    // Busy (range 0-0) and shown exactly while the icon view's tree processes.
+    void setProgressIndicator(QProgressBar *indicator);
+    QProgressBar *progressIndicator() const { return m_progressIndicator; }
+    // Double-clicks on its components and files dropped on them reach the pane.
+    void setPathControl(LHPathControl *control);
+    LHPathControl *pathControl() const { return m_pathControl; }
+    void setPathSelectorButton(LHPathSelectorButton *button);
+    LHPathSelectorButton *pathSelectorButton() const { return m_pathSelectorButton; }
+
+    // ---- Navigation and recovery ------------------------------------------------------------
+    // Shows the root again.
+    void reloadContentsReturningToRootURL();
+    // Each answers true only when an existing folder is shown afterwards.
+    bool handleRootDirectoryURLRemovedByMakingCurrentDirectoryNewRootIfPossible();
+    bool handleRootDirectoryErrorByResolvingFileReferenceURLIfPossible();
+    bool handleCurrentDirectoryErrorByResolvingFileReferenceURLIfPossible();
+    bool
+    handleCurrentDirectoryErrorByGoingBackToNearestExistingDirectoryOnNavigationStackPossible();
+    // The one-shot watcher of the root while a folder below it is shown (or before the view
+    // loads); null while the icon view's tree watches the root itself.
+    LHURLWatcherOneRenameOrRemoveEventOnly::Ptr rootURLWatcher() const { return m_rootWatcher; }
+    bool isColumnViewPerformingGoBackOrForwardAction() const
+    {
+        return m_isColumnViewPerformingGoBackOrForwardAction;
+    }
+    // The column view's report: the folder whose contents fill its last column, or null.
+    void parentForLastColumnDidChange(const LHFileURLImageBrowserItemPtr &item,
+                                      LHBaseDirectoryDisplayViewController *controller);
+
+    // ---- What the column view tells the pane ------------------------------------------------
+    void openSelectedItemsForColumnBrowserViewController(
+        const LHFileURLImageBrowserItemArray &items,
+        LHFileManagerColumnBrowserViewController *controller) override;
+    void showPackageContentsForItemForColumnBrowserViewController(
+        const LHFileURLImageBrowserItemPtr &item,
+        LHFileManagerColumnBrowserViewController *controller) override;
+    bool respondsToUserRequestedSettings() const override { return true; }
+    void userRequestedSettingsFromColumnBrowserViewController(
+        LHFileManagerColumnBrowserViewController *controller) override;
+    bool respondsToParentForLastColumnDidChange() const override { return true; }
+    void parentForLastColumnDidChangeForColumnBrowserViewController(
+        const LHFileURLImageBrowserItemPtr &item,
+        LHFileManagerColumnBrowserViewController *controller) override;
+    // Whether a folder may be entered: always unless confined and unreadable (then the host may
+    // allow it; otherwise, when asked, the folder is shown in the desktop's file viewer).
+    bool
+    _shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
+        const QUrl &url, bool activateInFinderIfDenied);
+    // The "Go to Folder…" dialog while it is open.
+    QFileDialog *goToFolderPanel() const { return m_goToFolderPanel; }
+
+    // ---- Sidebar ------------------------------------------------------------------------------
+    void sidebarFileManagerViewControllerSelectedItemChanged(
+        const platform::Notification &note) override;
+    void sidebarFileManagerViewControllerRemovedItemFromSidebar(
+        const platform::Notification &note) override;
+    void sidebarFileManagerViewControllerDidExpandItemWithNoSelectedItem(
+        LHSidebarFileManagerViewController *sidebar) override;
+    void performOpenNewTabActionForDirectoryURLsSidebarFileManagerViewController(
+        const QList<QUrl> &urls, LHSidebarFileManagerViewController *sidebar) override;
+
+    // ---- Validation ---------------------------------------------------------------------------
+    bool validateUserInterfaceItem(const platform::ValidatedUserInterfaceItem &item) override;
+    // Reads the action's name from the item's "action" property.
+    bool validateMenuItem(QAction *item);
+    bool validateMenuItemWithAction(const QString &action);
+    bool validateCreateNewTextDocumentAction() const;
+    bool validateCreateNewTextDocumentActionFromClipboardContents() const;
+    // Validates the menu's items (by their "action" property) each time it is about to show, and
+    // each item's shortcut as it comes.
+    void installMenuValidation(QMenu *menu);
+    bool validateArrangeFilesPullDownButton(LHArrangeFilesPullDownButton *button) override;
+    void menuNeedsUpdate(QMenu *menu);
+    QList<QUrl>
+    URLsForSharingServiceChooserPopUpButton(LHSharingServiceChooserPopUpButton *button) override;
+
+    // ---- Empty documents, for the program's services --------------------------------------
+    // The file work runs on a serial queue; the block runs later on the main thread after the
+    // new document was announced. An unsupported type beeps and never calls the block.
+    using CreateTextDocumentBlock = std::function<void(const QUrl &url, const platform::Error &)>;
+    static void createNewTextDocumentOfTypeAndOpenIt(const QString &documentType,
+                                                     const QUrl &directoryURL,
+                                                     CreateTextDocumentBlock completionBlock);
+    // Writing options: without overwriting creates exclusively; atomic writes beside the target
+    // and renames into place; none replaces what is there.
+    enum DataWritingOption : quint64 {
+        DataWritingAtomic = 1,
+        DataWritingWithoutOverwriting = 2,
+    };
+    static bool createNewPlainTextDocumentAtURL(const QUrl &url, quint64 options,
+                                                platform::Error *error = nullptr);
+    static bool createNewRichTextDocumentAtURL(const QUrl &url, quint64 options,
+                                               platform::Error *error = nullptr);
+    static bool createNewRichTextFormatDirectoryDocumentAtURL(const QUrl &url, quint64 options,
+                                                              platform::Error *error = nullptr);
+
+    // ---- Summaries and selection ----------------------------------------------------------
+    double zoomValue() const;
+    // Nothing before the view has loaded.
+    void setZoomValue(double value);
+    bool attemptToSelectURLs(const QList<QUrl> &urls);
+    bool attemptToSelectItems(const LHFileURLImageBrowserItemArray &items);
+
+    // ---- Path bar drops ---------------------------------------------------------------------
+    // 0 none, 1 copy (Ctrl held), 16 move.
+    qint64 pathControlValidateDrop(LHPathControl *control, QDropEvent *info);
+    bool pathControlAcceptDrop(LHPathControl *control, QDropEvent *info);
+
+    // ---- Touch bar: none on Linux -----------------------------------------------------------
+    QObject *makeTouchBar() { return nullptr; }
+    QObject *touchBarMakeItemForIdentifier(QObject *, const QString &) { return nullptr; }
+    bool keepSearchFieldSearchOnDirectorySwitch() const
+    {
+        return m_keepSearchFieldSearchOnDirectorySwitch;
+    }
 
     LHFileManagementUndoManager *fileManagementUndoManager();
     bool fileManagementUndoManagerExists() const { return m_undoManager != nullptr; }
@@ -222,6 +383,8 @@ public:
         LHBaseDirectoryDisplayViewController *sender, const QList<QUrl> &urls) override;
     void directoryDisplayViewControllerPerformOpenNewWindowActionForDirectoryURLs(
         LHBaseDirectoryDisplayViewController *sender, const QList<QUrl> &urls) override;
+    void directoryDisplayViewControllerRequestedGoToFolderAction(
+        LHBaseDirectoryDisplayViewController *sender) override;
 
     // The capability key paths, in their fixed order; one list for the whole process.
     static const QStringList &capabilityKeyPaths();
@@ -401,7 +564,43 @@ public:
     // Forgets the cached class values so the next read goes to the settings store (tests).
     static void resetClassCachesForTesting();
 
+public Q_SLOTS:
+    // ---- Actions (a sender of the host's menus, toolbar and controls) -------------------------
+    void goBackward(QObject *sender = nullptr);
+    void goForward(QObject *sender = nullptr);
+    void navigationStackSegmentedControlAction(QObject *sender);
+    void pathControlDoubleAction(QObject *sender);
+    void pathSelectorButtonAction(QObject *sender);
+    void goToEnclosingFolder(QObject *sender = nullptr);
+    void showOpenPanelForChangingCurrentDirectoryURL(QObject *sender = nullptr);
+    void displayViewSegmentedControlAction(QObject *sender);
+    void viewAsIcons(QObject *sender = nullptr);
+    void viewAsList(QObject *sender = nullptr);
+    void viewAsColumns(QObject *sender = nullptr);
+    void viewAsCoverFlow(QObject *sender = nullptr);
+    void searchFieldAction(QObject *sender);
+    void searchFieldDidStartSearching(QObject *sender);
+    void searchFieldDidEndSearching(QObject *sender);
+    void controlTextDidEndEditing(QObject *sender);
+    void arrangeFilesPullDownButtonAction(QObject *sender);
+    void shareAction(QObject *sender);
+
+    // Passed to the visible display controller.
+    void createNewTXTDocument(QObject *sender = nullptr);
+    void createNewRTFDocument(QObject *sender = nullptr);
+    void createNewRTFDDocument(QObject *sender = nullptr);
+    void createNewMarkdownDocument(QObject *sender = nullptr);
+    void createNewTXTDocumentFromClipboardContents(QObject *sender = nullptr);
+    void createNewMarkdownDocumentFromClipboardContents(QObject *sender = nullptr);
+    void createNewRTFDocumentFromClipboardContents(QObject *sender = nullptr);
+    void createNewRTFDirectoryDocumentFromClipboardContents(QObject *sender = nullptr);
+    void createNewUntitledDirectory(QObject *sender = nullptr);
+    void getInfoForCurrentState(QObject *sender = nullptr);
+    void showAskToQuitApplicationAlert();
+
 Q_SIGNALS:
+    void rootURLChanged(const QUrl &url);
+    void zoomValueChanged(double zoomValue);
     // Emitted by every capability setter on a change; answered by one push of all values.
     void capabilitiesChanged();
     void currentDirectoryURLChanged(const QUrl &url);
@@ -412,6 +611,7 @@ Q_SIGNALS:
     void canNavigateForwardChanged(bool canNavigateForward);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     QWidget *loadView() override;
     void viewDidLoad() override;
     void viewDidDisappear() override;
@@ -429,6 +629,22 @@ private:
     void setEditingSensitiveControlsEnabled(bool enabled);
     void openItems(const LHFileURLImageBrowserItemArray &items);
     void giveTreeToOtherControllers();
+    void updateRootWatcherForCurrentDirectory(const QUrl &url);
+    void _doMakeRootRemoveWatcherForBeforeViewDidLoadForRootURL(const QUrl &rootURL);
+    void _handleRootMovedToURLEventPriorToViewDidLoad(const QUrl &newURL);
+    void invalidateRootWatcher();
+    void sendRootDirectoryWasRemoved();
+    bool showFolderWithoutTouchingStack(const QUrl &url);
+    bool enterFolder(const QUrl &url);
+    void syncNavigationSegments();
+    void selectViewTypeSegment(qint64 type);
+    void searchTextChanged(const QString &text);
+    void showTreeSearchTextInField();
+    void fileTreeProcessingFlagDidChangeNotification(const platform::Notification &note);
+    void updateProgressIndicator();
+    void connectZoomOfIconView();
+    void setPathControlURL(const QUrl &url);
+    LHFileManagerImageBrowserViewController *iconForCommands() const;
     Q_SLOT void editingSessionSignalled(bool editing);
 
     template<typename T>
@@ -496,4 +712,18 @@ private:
     QPointer<QWidget> m_searchField;
     QPointer<QWidget> m_viewTypeSegmentedControl;
     QList<QMetaObject::Connection> m_childConnections;
+
+    LHURLWatcherOneRenameOrRemoveEventOnly::Ptr m_rootWatcher;
+    bool m_isColumnViewPerformingGoBackOrForwardAction = false;
+    bool m_keepSearchFieldSearchOnDirectorySwitch = false;
+    QString m_lastSearchText;
+    QPointer<LHSharingServiceChooserPopUpButton> m_sharePopUpButton;
+    QPointer<LHArrangeFilesPullDownButton> m_arrangeFilesPullDownButton;
+    QPointer<LHSidebarFileManagerViewController> m_sidebarViewController;
+    QPointer<QProgressBar> m_progressIndicator;
+    QPointer<LHPathControl> m_pathControl;
+    QPointer<LHPathSelectorButton> m_pathSelectorButton;
+    QPointer<QFileDialog> m_goToFolderPanel;
+    platform::ObserverToken m_processingObserver;
+    QMetaObject::Connection m_zoomConnection;
 };

@@ -177,6 +177,16 @@ Error createSymbolicLink(const QString &target, const QString &path)
 } // namespace
 } // namespace fmu
 
+QByteArray lhfmak_emptyRichTextDocumentData()
+{
+    return QByteArray(fmu::EmptyRTFDocument);
+}
+
+QString lhfmak_richTextDirectoryDocumentContentsName()
+{
+    return QString(fmu::RTFDContentsName);
+}
+
 using namespace Qt::StringLiterals;
 
 void moveItemsAtURLsToDirectory(const QList<QUrl> &urls, const QUrl &directory,

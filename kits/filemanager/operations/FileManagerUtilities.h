@@ -7,6 +7,7 @@
 #include "lhfilemanagerapplicationkit_export.h"
 #include "platform/runtime/Error.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -41,6 +42,11 @@ handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(const QUrl &directo
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void
 createNewTextDocumentOfTypeInDirectory(const QString &type, const QUrl &directory,
                                        const LHCreateDocumentCompletionBlock &completionBlock);
+
+// What the new documents hold: the empty RTF text (also inside an RTFD package) and the name
+// of the text file in the package.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QByteArray lhfmak_emptyRichTextDocumentData();
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QString lhfmak_richTextDirectoryDocumentContentsName();
 
 // Moves the item into `directory` under its own name or the first free numbered one ("report
 // 1.pdf", "report 2.pdf", ...). Answers where it went; empty on any failure but a name clash,
