@@ -5,23 +5,25 @@
 // saved tabs are restored. The content owns the tabs; this object only places and paints.
 #pragma once
 
+#include "tabs/LHTabBarView.h"
+#include "tabs/QBRestoringTabsProgressView.h"
+#include "tabs/QBStringValueLabel.h"
+#include "tabs/QBToolBar.h"
+
+#include "shell/RVView.h"
+
+#include "filemanager/display/LHPathControl.h"
+
+#include <QAction>
+#include <QMenu>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QProgressBar>
+#include <QSlider>
+#include <QToolButton>
 
-class LHPathControl;
-class LHTabBarView;
-class QAction;
-class QBRestoringTabsProgressView;
-class QBStringValueLabel;
-class QBToolBar;
-class QMenu;
-class QProgressBar;
-class QSlider;
-class QToolButton;
-class QWidget;
-class RVView;
 class TabItem;
 
 class QBFileManagerViewControllerLayoutManager : public QObject
@@ -128,6 +130,7 @@ private:
     QPointer<QBRestoringTabsProgressView> _restoringTabsProgressView;
 
     QMetaObject::Connection m_labelObservation;
+    QMetaObject::Connection m_aboutConnection;
     QMetaObject::Connection m_closeTabConnection;
     QMetaObject::Connection m_closeOtherTabsConnection;
 };

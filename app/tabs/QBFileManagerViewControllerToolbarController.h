@@ -5,27 +5,29 @@
 // as a search field in a popup.
 #pragma once
 
+#include "tabs/QBToolBar.h"
+
+#include "filemanager/display/LHArrangeFilesByMenu.h"
+#include "filemanager/display/LHArrangeFilesPullDownButton.h"
+#include "filemanager/display/LHPathSelectorButton.h"
+#include "filemanager/display/LHSegmentedControl.h"
+#include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
+#include "filemanager/model/LHValidateButton.h"
+
 #include "toolbar/LHViewBasedToolbarDelegate.h"
+#include "toolbar/LHViewBasedToolbarItem.h"
 
 #include "platform/desktop/UserInterfaceValidations.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 
-class LHArrangeFilesPullDownButton;
 class LHFileManagerViewController;
-class LHPathSelectorButton;
-class LHSegmentedControl;
-class LHSharingServiceChooserPopUpButton;
-class LHValidateButton;
-class LHViewBasedToolbarItem;
-class QAbstractButton;
-class QBToolBar;
-class QLineEdit;
-class QToolButton;
-class QWidget;
 
 // Item identifiers; the toolbar kit stores them in its saved configuration, so their spelling
 // (three t's in "Buttton") is part of the stored value.

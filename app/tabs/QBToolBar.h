@@ -3,6 +3,9 @@
 // covers.
 #pragma once
 
+// The toolbar's header needs its items complete.
+#include "toolbar/LHViewBasedToolbarItem.h"
+
 #include "toolbar/LHViewBasedToolbar.h"
 
 #include <QLabel>
