@@ -276,6 +276,13 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     clippedField->setMinimumWidth(220);
     clippedLayout->addWidget(clippedField);
 
+    // Unplaced widgets start at an arbitrary size: each takes the size it asks for.
+    for (QWidget *control : {static_cast<QWidget *>(navigation), static_cast<QWidget *>(viewType),
+                             static_cast<QWidget *>(arrange), static_cast<QWidget *>(share),
+                             static_cast<QWidget *>(newDocument), static_cast<QWidget *>(newFolder),
+                             static_cast<QWidget *>(compress)}) {
+        control->resize(control->sizeHint());
+    }
     toolbarController->setToolbarView(toolbar);
     toolbarController->setNavigationSegmentedControl(navigation);
     toolbarController->setViewTypeSegmentedControl(viewType);
@@ -310,5 +317,7 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     layoutManager->awakeFromNib();
     toolbarController->setDarkModeEnabled(toolbarController->darkModeEnabled());
     toolbar->setDelegate(toolbarController);
+    // The toolbar takes its saved items, then the controller builds them.
+    toolbar->awakeFromNib();
     toolbarController->awakeFromNib();
 }
