@@ -21,6 +21,7 @@
 #include "documents/RVWorkspaceExtension.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/DarkAppearance.h"
+#include "shell/QBApplicationMenuBar.h"
 
 #include "filemanager/browser/LHSidebarFileManagerFavoritesListSection.h"
 #include "filemanager/browser/LHSidebarFileManagerViewController.h"
@@ -189,6 +190,8 @@ QWidget *QBFileManagerViewController::loadView()
 void QBFileManagerViewController::viewDidLoad()
 {
     LHControlViewController::viewDidLoad();
+    if (QBApplicationMenuBar *menu = QBApplicationMenuBar::mainMenu())
+        QBApplicationMenuBar::setTargetForMenuItem(menu->togglePathBarVisibilityMenuItem(), this);
     LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
     if (LHPathControl *pathControl = m_layoutManager->pathControl())
         pathControl->setHidden(defaults->boolForKey(QString(PathControlHiddenKey)));
@@ -582,8 +585,10 @@ void QBFileManagerViewController::tabViewDidCloseTabViewItem(LHTabBarView *, Tab
     if (auto restoration = directoryRestorationObject(item); restoration && m_tabRestoration)
         m_tabRestoration->removeRestorationTabItem(restoration);
     LHFileManagerViewController *pane = paneOf(item);
-    if (pane == m_selectedFileManagerViewController)
+    if (pane == m_selectedFileManagerViewController) {
+        _unbindAllEstablishedBindings();
         m_selectedFileManagerViewController = nullptr;
+    }
     item->deleteLater();
     if (pane) {
         pane->setPaneDelegate(nullptr);
@@ -604,11 +609,12 @@ void QBFileManagerViewController::_doMurderFileManagerViewController(
     pane->prepareForDeallocation();
     pane->setPaneDelegate(nullptr);
     TabItem *item = tabBar->tabViewItemAtIndex(index);
+    // Another tab taking the selection detaches the controls from this pane on the way.
+    tabBar->removeTabViewItem(item);
     if (pane == m_selectedFileManagerViewController) {
         _unbindAllEstablishedBindings();
         m_selectedFileManagerViewController = nullptr;
     }
-    tabBar->removeTabViewItem(item);
     m_layoutManager->informLayoutManagerOfTabItemRemoval(item);
     if (m_tabRestoration)
         m_tabRestoration->removeRestorationTabItemAtIndex(index);

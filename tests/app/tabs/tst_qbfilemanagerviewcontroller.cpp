@@ -208,6 +208,10 @@ void TestTabbedContent::savedTabsComeBackInOrderAndMovesReorderTheList()
     // While restoring: the add button is off and nothing is saved.
     QVERIFY(content->tabRestoration()->isRestoringTabInformation());
     QVERIFY(!content->tabBarView()->enableAddNewTabButton());
+    // A rename ending while restoring does not bring the add button back early.
+    content->setInEditingSession(true);
+    content->setInEditingSession(false);
+    QVERIFY(!content->tabBarView()->enableAddNewTabButton());
     QVERIFY(fixtures::waitUntil(
         [&] { return !content->tabRestoration()->isRestoringTabInformation(); }, Patience));
     QCOMPARE(tabFolders(*content), folders);
