@@ -43,6 +43,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,16 +91,25 @@ bool sameFolder(const QUrl &a, const QUrl &b)
 bool presentOpenPanelAskingForPermissionToDirectoryURL(QWidget *window, const QUrl &folder)
 {
     QFileDialog panel(window);
+    // Qt's own dialog, so that the explanation can sit below the folder list.
+    panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly);
     panel.setDirectory(folder.toLocalFile());
-    panel.setLabelText(
-        QFileDialog::LookIn,
+    const QStringList lines {
         QObject::tr("Due to app sandboxing rules, you need to grant permission to open this "
-                    "directory in Quillbox.\nIf you do not want to grant the app permission, press "
-                    "the \"Cancel\" button to open the volume in Finder.\nYou can also grant or "
-                    "revoke permissions for folder aliases, mounted volumes, and jumping "
-                    "directories\nfrom the path control button in Settings."));
+                    "directory in Quillbox."),
+        QObject::tr("If you do not want to grant the app permission, press the \"Cancel\" button "
+                    "to open the volume in Finder."),
+        QObject::tr("You can also grant or revoke permissions for folder aliases, mounted "
+                    "volumes, and jumping directories"),
+        QObject::tr("from the path control button in Settings.")};
+    auto *accessory = new QLabel(lines.join(QLatin1Char('\n')), &panel);
+    accessory->setTextFormat(Qt::PlainText);
+    accessory->setWordWrap(true);
+    accessory->setMinimumSize(600, 40);
+    if (auto *grid = qobject_cast<QGridLayout *>(panel.layout()))
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
     panel.setWindowModality(Qt::WindowModal);
     QEventLoop loop;
     QObject::connect(&panel, &QDialog::finished, &loop, &QEventLoop::quit);

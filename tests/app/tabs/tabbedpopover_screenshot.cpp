@@ -1,7 +1,7 @@
 // Takes screenshots of the popover holding the tabbed browser, to look at: three saved tabs
 // coming back under the restoring overlay (tabs-restoring.png), then restored with the sidebar in
-// its drawer, light and dark (tabs-light.png, tabs-dark.png), and the search field offered in its
-// own popup from the toolbar's overflow menu (tabs-clipped-search.png).
+// its drawer, light and dark (tabs-light.png, tabs-dark.png), and, with the popover too narrow for
+// the toolbar's search field, that field offered in its own popup (tabs-clipped-search.png).
 //   scripts/xvfb-run --tray build/bin/tabbedpopover_screenshot OUTPUT_FOLDER
 #include "app/shell/PopoverFixtures.h"
 #include "app/shell/PopoverScreenshot.h"
@@ -122,6 +122,11 @@ int main(int argc, char *argv[])
     RVSettingsWindowController::sharedSettingsWindowController()->setDarkModeEnabled(false);
     platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(EnableDarkModePreferenceChangedNotification), nullptr);
+    // Narrow enough that the toolbar has no room for the search field.
+    const QRectF frame = popover.window()->frame();
+    popover.window()->setFrame(QRectF(frame.right() - 470, frame.y(), 470, frame.height()), true);
+    turns = 0;
+    fixtures::waitUntil([&turns] { return ++turns > 100; });
     QBFileManagerViewControllerToolbarController *toolbar = content->toolbarController();
     if (QLineEdit *search = toolbar->searchField())
         search->setText(QStringLiteral("Note"));
