@@ -54,7 +54,8 @@ QAction *addItem(QMenu *menu, const QString &title, const QString &action, QObje
 }
 
 QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QString &toolTip,
-                        const QString &action, QObject *content)
+                        const QString &action,
+                        QBFileManagerViewControllerToolbarController *controller)
 {
     auto *button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(pixmap));
@@ -62,10 +63,11 @@ QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QS
     button->setAutoRaise(true);
     button->resize(ToolButtonSize);
     button->setProperty("action", action);
-    QPointer<QObject> target = content;
-    QObject::connect(button, &QToolButton::clicked, button, [button, target] {
-        platform::ResponderChain::sendAction(
-            QBFileManagerViewControllerToolbarController::buttonAction(button), target, button);
+    QPointer<QBFileManagerViewControllerToolbarController> responders = controller;
+    QObject::connect(button, &QToolButton::clicked, button, [button, responders] {
+        if (responders)
+            responders->sendActionToResponders(
+                QBFileManagerViewControllerToolbarController::buttonAction(button), button);
     });
     return button;
 }
@@ -216,16 +218,16 @@ void QBFileManagerViewControllerInterface::loadInContainer(
 
     auto *quicklook =
         makeButton(container, QStyle::SP_FileDialogContentsView, QObject::tr("Quick Look"),
-                   QStringLiteral("toggleQuickLook:"), nullptr);
+                   QStringLiteral("quicklookTouchbarItemAction:"), toolbarController);
     auto *sidebar = makeButton(container, QStyle::SP_FileDialogListView,
                                QObject::tr("Show or hide the sidebar"),
-                               QStringLiteral("toggleSidebar:"), nullptr);
+                               QStringLiteral("toggleSidebarVisibility:"), toolbarController);
     auto *trash = makeButton(container, QStyle::SP_TrashIcon, QObject::tr("Move to Trash"),
-                             QStringLiteral("moveToTrash:"), nullptr);
+                             QStringLiteral("moveSelectedItemsToTrash:"), toolbarController);
     auto *info = makeButton(container, QStyle::SP_MessageBoxInformation, QObject::tr("Get Info"),
                             QStringLiteral("getInfoForCurrentState:"), toolbarController);
     auto *eject = makeButton(container, QStyle::SP_DriveCDIcon, QObject::tr("Eject"),
-                             QStringLiteral("eject:"), nullptr);
+                             QStringLiteral("eject:"), toolbarController);
     for (QWidget *button : {static_cast<QWidget *>(quicklook), static_cast<QWidget *>(sidebar),
                             static_cast<QWidget *>(trash), static_cast<QWidget *>(info),
                             static_cast<QWidget *>(eject)}) {
@@ -235,7 +237,7 @@ void QBFileManagerViewControllerInterface::loadInContainer(
         makeValidateButton(nullptr, QObject::tr("New Folder"),
                            QStringLiteral("createNewUntitledDirectory:"), toolbarController);
     auto *compress = makeValidateButton(nullptr, QObject::tr("Compress"),
-                                        QStringLiteral("compressFiles:"), nullptr);
+                                        QStringLiteral("compressSelectedFiles:"), nullptr);
     auto *share = new LHSharingServiceChooserPopUpButton;
 
     auto *newDocument = new QToolButton;

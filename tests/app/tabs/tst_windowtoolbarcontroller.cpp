@@ -16,6 +16,8 @@
 #include "toolbar/LHViewBasedToolBarWrapItemsThatDontFitInWidthView.h"
 #include "toolbar/LHViewBasedToolbarItem.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -32,6 +34,37 @@ class Content : public QObject, public QBSelectedFileManagerViewControllerProvid
 public:
     LHFileManagerViewController *selectedFileManagerViewController() const override { return pane; }
     LHFileManagerViewController *pane = nullptr;
+};
+
+// A content that handles the sidebar's action itself.
+class SidebarContent : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void toggleSidebarVisibility(QObject *sender) { senders.append(sender); }
+    QList<QObject *> senders;
+};
+
+// Opens nothing: records what the pane asks to open.
+class RecordingPaneHost : public LHFileManagerViewControllerDelegate
+{
+public:
+    void openSelectedFilesFileMangerViewController(const QList<QUrl> &urls,
+                                                   LHFileManagerViewController *) override
+    {
+        opened.append(urls);
+    }
+    void userRequestedPreferencesInterfaceFromFileManagerViewController(
+        LHFileManagerViewController *) override
+    { }
+    void currentDirectoryWasRemovedFileMangerViewController(const QUrl &,
+                                                            LHFileManagerViewController *) override
+    { }
+    void rootDirectoryWasRemovedFileMangerViewController(const QUrl &,
+                                                         LHFileManagerViewController *) override
+    { }
+    QList<QUrl> opened;
 };
 
 QStringList identifiersOf(const QList<LHViewBasedToolbarItem *> &items)
@@ -86,7 +119,12 @@ private Q_SLOTS:
     void itemAreaBelowTheTitle();
     void overflowMenuFollowsThePane();
     void searchPopoverFiltersThePane();
+    void newTextDocumentKinds_data();
+    void newTextDocumentKinds();
     void searchEntryFollowsTheField();
+    void buttonActionsReachTheirResponder();
+    void controllerGoesBeforeTheToolbar();
+    void darkModeImages();
     void title_data();
     void title();
 
@@ -382,6 +420,57 @@ void TestWindowToolbarController::searchPopoverFiltersThePane()
     pane->setSearchField(nullptr);
 }
 
+void TestWindowToolbarController::newTextDocumentKinds_data()
+{
+    QTest::addColumn<bool>("fromMenuForm");
+    QTest::addColumn<qint64>("tag");
+    QTest::addColumn<QString>("made");
+    QTest::newRow("pop-up, plain text") << false << qint64(0) << u"Untitled.txt"_qs;
+    QTest::newRow("pop-up, Markdown") << false << qint64(3) << u"Untitled.md"_qs;
+    QTest::newRow("menu form, rich text") << true << qint64(1) << u"Untitled.rtf"_qs;
+    QTest::newRow("menu form, rich text with attachments")
+        << true << qint64(2) << u"Untitled.rtfd"_qs;
+}
+
+void TestWindowToolbarController::newTextDocumentKinds()
+{
+    QFETCH(bool, fromMenuForm);
+    QFETCH(qint64, tag);
+    QFETCH(QString, made);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.folder(u"R"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 0);
+    QVERIFY(pane);
+    RecordingPaneHost host;
+    pane->setPaneDelegate(&host);
+    Content content;
+    content.pane = pane.get();
+    WindowBars bars(&content, QSize(60, 400));
+    QToolButton *popUp = bars.toolbarController.createNewTextDocumentToolbarPopUpButton();
+    QAction *chosen = nullptr;
+    if (fromMenuForm) {
+        LHViewBasedToolbarItem *item = bars.toolbarController.toolbarItemForItemIdentifier(
+            bars.toolbar(), u"QBCreateNewTextDocumentToolbarItemIdentifier"_qs);
+        QMenu *kinds = item->menuformRepresentation()->menu();
+        QVERIFY(kinds);
+        QCOMPARE(kinds->actions().size(), 4);
+        for (QAction *kind : kinds->actions())
+            if (lhvbtk_menuItemTag(kind) == tag)
+                chosen = kind;
+    } else {
+        for (QAction *kind : popUp->menu()->actions())
+            if (lhvbtk_menuItemTag(kind) == tag && kind != popUp->menu()->actions().first())
+                chosen = kind;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.path(u"R/"_qs + made)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.opened.size(), 1, 10000);
+    QCOMPARE(QDir(folder.path(u"R"_qs)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList {made});
+    pane->setPaneDelegate(nullptr);
+}
+
 void TestWindowToolbarController::searchEntryFollowsTheField()
 {
     WindowBars bars(nullptr, QSize(60, 400));
@@ -390,6 +479,59 @@ void TestWindowToolbarController::searchEntryFollowsTheField()
     bars.toolbarController.searchField()->setEnabled(false);
     menu = openedOverflowMenu(bars.toolbar());
     QVERIFY(!actionTitled(menu, u"Search"_qs)->isEnabled());
+}
+
+void TestWindowToolbarController::buttonActionsReachTheirResponder()
+{
+    SidebarContent content;
+    WindowBars bars(&content);
+    QAbstractButton *button = bars.toolbarController.toggleSidebarToolbarButton();
+    button->click();
+    QCOMPARE(content.senders, QList<QObject *> {button});
+    // The item's menu form names no target and finds the same responder.
+    std::unique_ptr<LHViewBasedToolbarItem> item(
+        bars.toolbarController.toolbarItemForItemIdentifier(bars.toolbar(),
+                                                            u"QBToggleSidebarItemIdentifier"_qs));
+    QVERIFY(!lhvbtk_menuItemTarget(item->menuformRepresentation()));
+    item->menuformRepresentation()->trigger();
+    QCOMPARE(content.senders.size(), 2);
+    // Nobody handles it: nothing happens.
+    QVERIFY(!bars.toolbarController.sendActionToResponders(u"ejectEverything:"_qs, button));
+}
+
+void TestWindowToolbarController::controllerGoesBeforeTheToolbar()
+{
+    // The content may end its controller before its view: the toolbar keeps working.
+    QWidget container;
+    container.resize(500, 300);
+    QBFileManagerViewControllerLayoutManager layoutManager;
+    auto *controller = new QBFileManagerViewControllerToolbarController;
+    QBFileManagerViewControllerInterface::loadInContainer(&container, &layoutManager, controller,
+                                                          nullptr);
+    QBToolBar *toolbar = layoutManager.toolbarView();
+    const QList<LHViewBasedToolbarItem *> items = toolbar->items();
+    QCOMPARE(items.size(), 5);
+    delete controller;
+    QCOMPARE(toolbar->items(), items);
+    for (LHViewBasedToolbarItem *item : items)
+        QVERIFY(item->parent() == toolbar);
+    container.resize(300, 300);
+    layoutManager.layoutAllSubviewsInContainer(&container);
+    toolbar->resize(200, toolbar->height());
+}
+
+void TestWindowToolbarController::darkModeImages()
+{
+    WindowBars bars;
+    QToolButton *popUp = bars.toolbarController.createNewTextDocumentToolbarPopUpButton();
+    const qint64 light = popUp->icon().cacheKey();
+    bars.toolbarController.setDarkModeEnabled(true);
+    QVERIFY(bars.toolbarController.darkModeEnabled());
+    QVERIFY(popUp->icon().cacheKey() != light);
+    QCOMPARE(popUp->menu()->actions().first()->icon().cacheKey(), popUp->icon().cacheKey());
+    const QImage dark = popUp->icon().pixmap(24, 24).toImage();
+    bars.toolbarController.setDarkModeEnabled(false);
+    QVERIFY(popUp->icon().pixmap(24, 24).toImage() != dark);
 }
 
 void TestWindowToolbarController::title_data()
