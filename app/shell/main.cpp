@@ -17,7 +17,7 @@
 #include "shell/GlobalHotKeyCenter.h"
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/QBMacAppStoreGrantPermissionsForAliasDirectorySupportController.h"
-#include "shell/StandInPopoverController.h"
+#include "shell/QBPopoverController.h"
 #include "shell/UnixSignalWatcher.h"
 
 #include "filemanager/model/LHUserDefaults.h"
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     partners.hotKeyCenter = &hotKeyCenter;
     partners.statusItemMenu = menuBar.applicationMenu();
     partners.makePopoverController = [](RVPopover *popover) {
-        return std::make_unique<StandInPopoverController>(popover);
+        return std::make_unique<QBPopoverController>(popover);
     };
     registerSettingsPanes();
     partners.sharedSettingsWindowController = [&menuBar]() -> SettingsWindowController * {
