@@ -122,7 +122,7 @@ void ApplicationService::openURIs(const QStringList &uris)
                 m_delegate->applicationOpenFile(url.toLocalFile());
             continue;
         }
-        if (!URLEventManager::sharedManager().handleGetURLEvent(url))
+        if (!URLEventManager::sharedManager().handleGetURLEvent(url, uri))
             qCWarning(lcService, "Ignored \"%s\": nothing handles it.", qPrintable(uri));
     }
 }
