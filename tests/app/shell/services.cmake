@@ -4,3 +4,10 @@ qb_add_test(tst_qbservices SOURCES tst_qbservices.cpp ServicesFixtures.h
     LIBS QuillboxPlus_objects LABELS dbus)
 qb_add_test(tst_qbpcustomurlschemehandler SOURCES tst_qbpcustomurlschemehandler.cpp
     ServicesFixtures.h LIBS QuillboxPlus_objects)
+# The interactive capture's overlay needs a real X server and a window manager.
+qb_add_test(tst_qbscreencapture_x11 SOURCES tst_qbscreencapture_x11.cpp ServicesFixtures.h
+    LIBS QuillboxPlus_objects LABELS xvfb tray)
+# Not a test: screenshots of the services' alert, a link's save dialog and the capture overlay
+# to look at (see the file's first lines).
+add_executable(services_screenshot services_screenshot.cpp ServicesFixtures.h)
+qb_test_settings(services_screenshot QuillboxPlus_objects)
