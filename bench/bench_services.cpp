@@ -77,7 +77,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     ShownFolder provider;
-    QBServicesBusObject object;
+    QBServicesBusHost host;
+    QBServicesBusObject object(&host);
     object.setProvider(&provider);
     if (!object.exportOn(bus))
         qFatal("cannot serve the services");

@@ -55,8 +55,10 @@ void ApplicationService::setUidLookupForTesting(UidLookup lookup)
 bool ApplicationService::exportOn(QDBusConnection connection)
 {
     m_connection = connection;
+    // Adaptors of the object (the program's services) are served with it.
     return connection.registerObject(ApplicationObjectPath, ApplicationInterfaceName, this,
-                                     QDBusConnection::ExportScriptableSlots);
+                                     QDBusConnection::ExportScriptableSlots |
+                                         QDBusConnection::ExportAdaptors);
 }
 
 bool ApplicationService::callerIsOwnUser()

@@ -27,8 +27,8 @@ const QLatin1String ShowFilesMethod("ShowFiles");
 
 } // namespace
 
-QBServicesBusObject::QBServicesBusObject(QObject *parent)
-    : QObject(parent)
+QBServicesBusObject::QBServicesBusObject(QObject *host)
+    : QDBusAbstractAdaptor(host)
 { }
 
 void QBServicesBusObject::setProvider(QBServicesProvider *provider)
@@ -43,8 +43,8 @@ void QBServicesBusObject::setUidLookupForTesting(ApplicationService::UidLookup l
 
 bool QBServicesBusObject::exportOn(QDBusConnection connection)
 {
-    return connection.registerObject(ApplicationObjectPath, QBServicesInterfaceName, this,
-                                     QDBusConnection::ExportScriptableSlots);
+    return connection.registerObject(ApplicationObjectPath, parent(),
+                                     QDBusConnection::ExportAdaptors);
 }
 
 QStringList QBServicesBusObject::serviceNames()
@@ -66,15 +66,29 @@ QList<QUrl> QBServicesBusObject::fileURLsOfPaths(const QStringList &paths)
     return urls;
 }
 
+const QDBusContext *QBServicesBusObject::callContext() const
+{
+    // The bus tells the call's context to the object it serves, the host, not to its adaptors.
+    if (calledFromDBus())
+        return this;
+    if (void *host = parent() ? parent()->qt_metacast("QDBusContext") : nullptr) {
+        const auto *context = static_cast<const QDBusContext *>(host);
+        if (context->calledFromDBus())
+            return context;
+    }
+    return nullptr;
+}
+
 bool QBServicesBusObject::callerIsOwnUser()
 {
-    if (!calledFromDBus())
+    const QDBusContext *context = callContext();
+    if (!context)
         return true;
-    const QString sender = message().service();
+    const QString sender = context->message().service();
     std::optional<uint> uid;
     if (m_uidLookup) {
         uid = m_uidLookup(sender);
-    } else if (QDBusConnectionInterface *bus = connection().interface()) {
+    } else if (QDBusConnectionInterface *bus = context->connection().interface()) {
         const QDBusReply<uint> reply = bus->serviceUid(sender);
         if (reply.isValid())
             uid = reply.value();
@@ -83,8 +97,8 @@ bool QBServicesBusObject::callerIsOwnUser()
         return true;
     qCWarning(lcServicesBus, "Refused a service call from %s, which does not run as this user.",
               qPrintable(sender));
-    sendErrorReply(QDBusError::AccessDenied,
-                   QStringLiteral("Only the user running the program may call it."));
+    context->sendErrorReply(QDBusError::AccessDenied,
+                            QStringLiteral("Only the user running the program may call it."));
     return false;
 }
 
@@ -117,14 +131,21 @@ QString QBServicesBusObject::serve(const QString &service, const QStringList &ar
 {
     if (!callerIsOwnUser())
         return {};
+    const QDBusContext *context = callContext();
+    if (!context) {
+        // A direct call, not through the bus: nobody waits for the answer.
+        invoke(service, arguments, {});
+        return {};
+    }
     if (!m_provider) {
-        sendErrorReply(QDBusError::Failed, QStringLiteral("The program is still starting."));
+        context->sendErrorReply(QDBusError::Failed,
+                                QStringLiteral("The program is still starting."));
         return {};
     }
     // Answered when the work has ended, which may be after this call returns.
-    setDelayedReply(true);
-    QDBusMessage call = message();
-    QDBusConnection bus = connection();
+    context->setDelayedReply(true);
+    QDBusMessage call = context->message();
+    QDBusConnection bus = context->connection();
     invoke(service, arguments,
            [call, bus](const QString &error) mutable { bus.send(call.createReply(error)); });
     return {};

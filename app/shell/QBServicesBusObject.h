@@ -1,11 +1,12 @@
-// The program's services on the session bus, beside org.freedesktop.Application on the single
-// instance's object. Each method answers the service's error text ("" on success) once its work
-// has ended, and only to callers running as our Unix user. Paths must be absolute; "." and ".."
-// parts are cleaned away.
+// The program's services on the session bus: an adaptor of the single instance's object, beside
+// org.freedesktop.Application. Each method answers the service's error text ("" on success) once
+// its work has ended, and only to callers running as our Unix user. Paths must be absolute; "." and
+// ".." parts are cleaned away.
 #pragma once
 
 #include "shell/ApplicationService.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -21,7 +22,7 @@ class QBServicesProvider;
 
 inline constexpr QLatin1String QBServicesInterfaceName("Penwick_Works_Inc.QuillboxPlus.Services");
 
-class QBServicesBusObject : public QObject, protected QDBusContext
+class QBServicesBusObject : public QDBusAbstractAdaptor, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Penwick_Works_Inc.QuillboxPlus.Services")
@@ -29,12 +30,14 @@ class QBServicesBusObject : public QObject, protected QDBusContext
 public:
     using Reply = std::function<void(const QString &error)>;
 
-    explicit QBServicesBusObject(QObject *parent = nullptr);
+    // Served with `host`, the single instance's object (exported with its adaptors).
+    explicit QBServicesBusObject(QObject *host);
 
     // Null until the popover's controller exists; requests then fail with a bus error.
     void setProvider(QBServicesProvider *provider);
     QBServicesProvider *provider() const { return m_provider; }
     void setUidLookupForTesting(ApplicationService::UidLookup lookup);
+    // Serves the host alone at the program's path, where no single instance serves it.
     bool exportOn(QDBusConnection connection);
 
     // The service by its method name, for a start of the program with --service; false for an
@@ -55,10 +58,22 @@ private:
     // Runs the service for a bus call (answered when it ends) or a local one.
     QString serve(const QString &service, const QStringList &arguments);
     bool callerIsOwnUser();
+    // The context of the bus call being served; null outside one.
+    const QDBusContext *callContext() const;
 
     QPointer<QObject> m_providerOwner;
     QBServicesProvider *m_provider = nullptr;
     ApplicationService::UidLookup m_uidLookup;
+};
+
+// What the services are served with where no single instance is (tests, benchmarks): an object
+// that receives the bus calls' context.
+class QBServicesBusHost : public QObject, public QDBusContext
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
 };
 
 // Calls the running instance's service and answers its error text; false with `error` set when

@@ -18,10 +18,11 @@
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/QBMacAppStoreGrantPermissionsForAliasDirectorySupportController.h"
 #include "shell/QBPCustomURLSchemeHandler.h"
+#include "shell/QBPopoverController.h"
 #include "shell/QBServicesBusObject.h"
 #include "shell/QBServicesProvider.h"
-#include "shell/StandInPopoverController.h"
 #include "shell/UnixSignalWatcher.h"
+#include "tabs/QBFileManagerViewController.h"
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "platform/files/PrivateTemporaryFolder.h"
@@ -129,12 +130,10 @@ int main(int argc, char *argv[])
 
     // Served before the name is claimed, so that a start racing this one finds it answering.
     ApplicationService service;
+    QBServicesBusObject servicesObject(&service);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !service.exportOn(bus))
         qCWarning(lcMain, "The program's object cannot be served on the session bus.");
-    QBServicesBusObject servicesObject;
-    if (bus.isConnected() && !servicesObject.exportOn(bus))
-        qCWarning(lcMain, "The program's services cannot be served on the session bus.");
     switch (claimSingleInstanceName(bus)) {
     case SingleInstanceRole::AlreadyRunning: {
         QString error;
@@ -187,7 +186,7 @@ int main(int argc, char *argv[])
         servicesObject.setProvider(dynamic_cast<QBServicesProvider *>(controller));
     };
     partners.makePopoverController = [](RVPopover *popover) {
-        return std::make_unique<StandInPopoverController>(popover);
+        return std::make_unique<QBPopoverController>(popover);
     };
     registerSettingsPanes();
     partners.sharedSettingsWindowController = [&menuBar]() -> SettingsWindowController * {

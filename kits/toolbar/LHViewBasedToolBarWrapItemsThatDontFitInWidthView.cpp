@@ -67,6 +67,29 @@ QMenu *copyOfMenu(const QMenu *original, QWidget *parent)
     copy->setIcon(original->icon());
     for (QAction *item : original->actions())
         copy->addAction(copyOfMenuItem(item, copy));
+    // A submenu opens as its original would: the original brings itself up to date (a mirror
+    // menu follows its control), the copy takes its items again, and items with a target of
+    // their own are enabled as that target says.
+    QPointer<QMenu> source = const_cast<QMenu *>(original);
+    QObject::connect(copy, &QMenu::aboutToShow, copy, [source, copy] {
+        if (!source)
+            return;
+        Q_EMIT source->aboutToShow();
+        const QList<QAction *> stale = copy->actions();
+        for (QAction *item : stale) {
+            copy->removeAction(item);
+            item->deleteLater();
+        }
+        for (QAction *item : source->actions())
+            copy->addAction(copyOfMenuItem(item, copy));
+        for (QAction *item : copy->actions()) {
+            if (item->isSeparator() || item->menu())
+                continue;
+            if (auto *validations = validationsOf(lhvbtk_menuItemTarget(item)))
+                item->setEnabled(
+                    validations->validateUserInterfaceItem(LHVBTKValidatedMenuItem(item)));
+        }
+    });
     return copy;
 }
 

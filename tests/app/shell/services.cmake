@@ -11,3 +11,11 @@ qb_add_test(tst_qbscreencapture_x11 SOURCES tst_qbscreencapture_x11.cpp Services
 # to look at (see the file's first lines).
 add_executable(services_screenshot services_screenshot.cpp ServicesFixtures.h)
 qb_test_settings(services_screenshot QuillboxPlus_objects)
+# The program itself, on a bus of its own.
+if(TARGET quillbox-plus)
+    qb_add_test(tst_servicesprogram SOURCES tst_servicesprogram.cpp LIBS QuillboxPlus_objects
+        LABELS dbus)
+    target_compile_definitions(tst_servicesprogram PRIVATE
+        QB_PROGRAM="$<TARGET_FILE:quillbox-plus>")
+    add_dependencies(tst_servicesprogram quillbox-plus)
+endif()

@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     QDir(scratch.path()).mkdir(QStringLiteral("Desktop"));
     services::FakeProvider provider;
     provider.shownFolder = QUrl::fromLocalFile(scratch.filePath(QStringLiteral("shown")) + u'/');
-    platform::setBeepHandlerForTesting([] { });
+    platform::setBeepHandlerForTesting([] {});
 
     // 1. A move that failed for one item.
     QBServices::sharedServices()->setMoveServiceForTesting(std::make_shared<ScriptedMover>());

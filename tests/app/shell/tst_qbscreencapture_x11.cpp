@@ -62,8 +62,7 @@ void TestQBScreenCaptureX11::init()
 
 void TestQBScreenCaptureX11::cleanup()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QDir(m_temporaryRoot.path()).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_temporaryRoot.path()).isEmpty(), 10000);
 }
 
 QBScreenCaptureOverlay *TestQBScreenCaptureX11::waitForOverlay()

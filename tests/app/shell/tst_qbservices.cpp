@@ -10,6 +10,7 @@
 
 #include "filemanager/operations/LHChecksumViewerWindowController.h"
 
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
@@ -103,7 +104,8 @@ private:
     QTemporaryDir m_temporaryRoot;
     std::unique_ptr<QTemporaryDir> m_folder;
     FakeProvider m_provider;
-    QBServicesBusObject m_object;
+    QBServicesBusHost m_host;
+    QBServicesBusObject m_object {&m_host};
     QString m_address;
 };
 
@@ -171,10 +173,22 @@ QStringList TestQBServices::temporaryFolders() const
 void TestQBServices::moveHereMovesFilesIntoTheShownFolder()
 {
     TellingRecorder recorder;
+    // The event stream leaves out this process's moves: the open views learn of them here.
+    auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+    QList<QUrl> announcedFolders;
+    QObject owner;
+    centre.addObserver(
+        [&](const platform::Notification &note) {
+            if (const auto *token =
+                    LHSimulatedFSEventDirectoryChangeNotificationCenter::tokenOfNotification(note))
+                announcedFolders.append(token->parentDirectoryForEvent());
+        },
+        &owner);
     const QString a = m_folder->filePath(QStringLiteral("a.txt"));
     const QString b = m_folder->filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(a) && writeFile(b));
     QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, b}}), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(announcedFolders.contains(m_provider.shownFolder), 10000);
     // The reply comes with every file in place.
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("shown/a.txt"))));
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("shown/b.txt"))));

@@ -1,0 +1,314 @@
+#include "tabs/QBFileManagerViewControllerInterface.h"
+
+#include "tabs/LHTabBarView.h"
+#include "tabs/QBFileManagerViewControllerLayoutManager.h"
+#include "tabs/QBFileManagerViewControllerToolbarController.h"
+#include "tabs/QBStringValueLabel.h"
+#include "tabs/QBToolBar.h"
+
+#include "shell/LHHoverButton.h"
+#include "shell/QBApplicationMenuBar.h"
+#include "shell/RVView.h"
+
+#include "filemanager/display/LHArrangeFilesPullDownButton.h"
+#include "filemanager/display/LHPathControl.h"
+#include "filemanager/display/LHSegmentedControl.h"
+#include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
+#include "filemanager/model/LHValidateButton.h"
+
+#include "platform/desktop/ResponderChain.h"
+
+#include "toolbar/LHVBTKMenuItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+constexpr QSize CloseButtonSize(16, 16);
+constexpr QPoint CloseButtonOrigin(6, 4);
+constexpr QSize ToolButtonSize(28, 22);
+constexpr int ProgressIndicatorSize = 16;
+constexpr int ZoomSliderHeight = 21;
+constexpr QSize SettingsPopUpSize(28, 20);
+
+// Chosen, `item` sends `action` to `content`, else along the responder chain of `chain`.
+QAction *addItem(QMenu *menu, const QString &title, const QString &action, QObject *content,
+                 QWidget *chain)
+{
+    QAction *item = menu->addAction(title);
+    lhvbtk_setMenuItemAction(item, action);
+    QPointer<QObject> target = content;
+    QPointer<QWidget> start = chain;
+    QObject::connect(item, &QAction::triggered, item, [item, target, start] {
+        platform::ResponderChain::sendAction(lhvbtk_menuItemAction(item), target, start.data());
+    });
+    return item;
+}
+
+QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QString &toolTip,
+                        const QString &action, QObject *content)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(pixmap));
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->resize(ToolButtonSize);
+    button->setProperty("action", action);
+    QPointer<QObject> target = content;
+    QObject::connect(button, &QToolButton::clicked, button, [button, target] {
+        platform::ResponderChain::sendAction(
+            QBFileManagerViewControllerToolbarController::buttonAction(button), target, button);
+    });
+    return button;
+}
+
+LHValidateButton *makeValidateButton(QWidget *parent, const QString &toolTip, const QString &action,
+                                     QObject *target)
+{
+    auto *button = new LHValidateButton(parent);
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->resize(ToolButtonSize);
+    button->setAction(action);
+    button->setTarget(target);
+    return button;
+}
+
+} // namespace
+
+void QBFileManagerViewControllerInterface::loadInContainer(
+    QWidget *container, QBFileManagerViewControllerLayoutManager *layoutManager,
+    QBFileManagerViewControllerToolbarController *toolbarController, QObject *content)
+{
+    // ---- Toolbar, with the title line above the items
+    auto *toolbar = new QBToolBar(container);
+    toolbar->setIdentifier(QString::fromLatin1(ToolbarIdentifier));
+    toolbar->setDisplayMode(LHViewBasedToolbar::IconOnly);
+    toolbar->setAllowsUserCustomization(true);
+    toolbar->setAutosavesConfiguration(true);
+    toolbar->resize(container->width(), ToolbarHeight);
+    auto *closeButton = new LHHoverButton(toolbar);
+    const QIcon closeImage = toolbar->style()->standardIcon(QStyle::SP_TitleBarCloseButton);
+    closeButton->setNormalImage(closeImage);
+    closeButton->setHoverImage(closeImage);
+    closeButton->setApplicationNotActiveImage(closeImage);
+    closeButton->setIcon(closeImage);
+    closeButton->setAutoRaise(true);
+    closeButton->setGeometry(QRect(CloseButtonOrigin, CloseButtonSize));
+    closeButton->setToolTip(QObject::tr("Close"));
+    QPointer<QObject> target = content;
+    QObject::connect(closeButton, &QToolButton::clicked, closeButton, [closeButton, target] {
+        platform::ResponderChain::sendAction(QStringLiteral("closeAction:"), target, closeButton);
+    });
+    auto *titleLabel = new QLabel(toolbar);
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont titleFont = titleLabel->font();
+    titleFont.setBold(true);
+    titleLabel->setFont(titleFont);
+    toolbar->setTitleLabel(titleLabel);
+    toolbar->setCloseButton(closeButton);
+
+    // ---- Tab bar, path bar, bottom bar
+    auto *tabBar = new LHTabBarView(container);
+    auto *pathControl = new LHPathControl(container);
+    pathControl->resize(container->width(), PathBarHeight);
+    auto *bottomBar = new RVView(container);
+    bottomBar->resize(container->width(), BottomBarHeight);
+    auto *line = new RVView(bottomBar);
+    line->resize(container->width(), BottomBarLineHeight);
+
+    auto *settingsPopUp = new QToolButton(bottomBar);
+    settingsPopUp->setIcon(bottomBar->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    settingsPopUp->setPopupMode(QToolButton::InstantPopup);
+    settingsPopUp->setAutoRaise(true);
+    settingsPopUp->setGeometry(
+        QRect(QPoint(4, (BottomBarHeight - SettingsPopUpSize.height()) / 2), SettingsPopUpSize));
+    auto *settingsMenu = new QMenu(settingsPopUp);
+    addItem(settingsMenu, QObject::tr("Settings…"), QStringLiteral("showSettingsWindow:"), content,
+            settingsPopUp);
+    QAction *about = settingsMenu->addAction(QObject::tr("About Quillbox Plus"));
+    // Help and Newsletter are the application menu's own commands.
+    QAction *newsletter = settingsMenu->addAction(QObject::tr("Newsletter…"));
+    QAction *help = settingsMenu->addAction(QObject::tr("Help"));
+    QObject::connect(newsletter, &QAction::triggered, newsletter, [] {
+        if (QBApplicationMenuBar *menu = QBApplicationMenuBar::mainMenu())
+            menu->newsletterMenuItem()->trigger();
+    });
+    QObject::connect(help, &QAction::triggered, help, [] {
+        if (QBApplicationMenuBar *menu = QBApplicationMenuBar::mainMenu())
+            menu->helpMenuItem()->trigger();
+    });
+    settingsMenu->addSeparator();
+    addItem(settingsMenu, QObject::tr("Quit"), QStringLiteral("quitContextMenuItemAction:"),
+            content, settingsPopUp);
+    settingsPopUp->setMenu(settingsMenu);
+
+    auto *status = new QBStringValueLabel(bottomBar);
+    auto *progress = new QProgressBar(bottomBar);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->resize(ProgressIndicatorSize, ProgressIndicatorSize);
+    progress->hide();
+    auto *slider = new QSlider(Qt::Horizontal, bottomBar);
+    slider->resize(ZoomSliderWidth, ZoomSliderHeight);
+
+    // ---- Tab context menu
+    auto *tabMenu = new QMenu(container);
+    QAction *newTab = addItem(tabMenu, QObject::tr("New Tab"), QStringLiteral("newTabAction:"),
+                              content, container);
+    tabMenu->addSeparator();
+    QAction *closeTab = tabMenu->addAction(QObject::tr("Close Tab"));
+    QAction *closeOthers = tabMenu->addAction(QObject::tr("Close Other Tabs"));
+    QAction *hideTabBar = tabMenu->addAction(QObject::tr("Hide Tab Bar"));
+    QPointer<LHTabBarView> bar = tabBar;
+    QObject::connect(hideTabBar, &QAction::triggered, hideTabBar, [bar] {
+        if (bar)
+            bar->toggleTabBar();
+    });
+
+    layoutManager->setToolbarView(toolbar);
+    layoutManager->setTabBarView(tabBar);
+    layoutManager->setPathControl(pathControl);
+    layoutManager->setBottomBarView(bottomBar);
+    layoutManager->setBottomBarLineTop(line);
+    layoutManager->setSettingsAndQuitMenuPopUpButton(settingsPopUp);
+    layoutManager->setSelectionStatusDisplayLabel(status);
+    layoutManager->setProgressIndicator(progress);
+    layoutManager->setZoomSlider(slider);
+    layoutManager->setTabBarContextMenu(tabMenu);
+    layoutManager->setAboutQuillboxPlusMenuItemInSettingsPopUpButton(about);
+    layoutManager->setMakeNewTabMenuItem(newTab);
+    layoutManager->setCloseTabMenuItem(closeTab);
+    layoutManager->setCloseOtherTabsMenuItem(closeOthers);
+    layoutManager->setHideTabBarMenuItem(hideTabBar);
+
+    // ---- The toolbar's controls; the toolbar takes them in as items
+    auto *navigation = new LHSegmentedControl;
+    navigation->setTrackingMode(LHSegmentedControl::TrackingMode::Momentary);
+    navigation->setSegmentCount(2);
+    navigation->setImageForSegment(container->style()->standardIcon(QStyle::SP_ArrowBack), 0);
+    navigation->setImageForSegment(container->style()->standardIcon(QStyle::SP_ArrowForward), 1);
+    navigation->setToolTipForSegment(QObject::tr("Go Back"), 0);
+    navigation->setToolTipForSegment(QObject::tr("Go Forward"), 1);
+    auto *viewType = new LHSegmentedControl;
+    viewType->setSegmentCount(4);
+    const QStyle::StandardPixmap viewImages[] = {
+        QStyle::SP_FileDialogListView, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogInfoView};
+    const char *viewTips[] = {"As Icons", "As List", "As Columns", "As Cover Flow"};
+    for (int segment = 0; segment < 4; ++segment) {
+        viewType->setImageForSegment(container->style()->standardIcon(viewImages[segment]),
+                                     segment);
+        viewType->setToolTipForSegment(QObject::tr(viewTips[segment]), segment);
+    }
+    auto *arrange = new LHArrangeFilesPullDownButton;
+    auto *search = new QLineEdit;
+    search->setPlaceholderText(QObject::tr("Search"));
+    search->setClearButtonEnabled(true);
+
+    auto *quicklook =
+        makeButton(container, QStyle::SP_FileDialogContentsView, QObject::tr("Quick Look"),
+                   QStringLiteral("toggleQuickLook:"), nullptr);
+    auto *sidebar = makeButton(container, QStyle::SP_FileDialogListView,
+                               QObject::tr("Show or hide the sidebar"),
+                               QStringLiteral("toggleSidebar:"), nullptr);
+    auto *trash = makeButton(container, QStyle::SP_TrashIcon, QObject::tr("Move to Trash"),
+                             QStringLiteral("moveToTrash:"), nullptr);
+    auto *info = makeButton(container, QStyle::SP_MessageBoxInformation, QObject::tr("Get Info"),
+                            QStringLiteral("getInfoForCurrentState:"), toolbarController);
+    auto *eject = makeButton(container, QStyle::SP_DriveCDIcon, QObject::tr("Eject"),
+                             QStringLiteral("eject:"), nullptr);
+    for (QWidget *button : {static_cast<QWidget *>(quicklook), static_cast<QWidget *>(sidebar),
+                            static_cast<QWidget *>(trash), static_cast<QWidget *>(info),
+                            static_cast<QWidget *>(eject)}) {
+        button->setParent(nullptr);
+    }
+    auto *newFolder =
+        makeValidateButton(nullptr, QObject::tr("New Folder"),
+                           QStringLiteral("createNewUntitledDirectory:"), toolbarController);
+    auto *compress = makeValidateButton(nullptr, QObject::tr("Compress"),
+                                        QStringLiteral("compressFiles:"), nullptr);
+    auto *share = new LHSharingServiceChooserPopUpButton;
+
+    auto *newDocument = new QToolButton;
+    newDocument->setPopupMode(QToolButton::InstantPopup);
+    newDocument->setAutoRaise(true);
+    newDocument->setToolTip(QObject::tr("New Text Document"));
+    auto *documentMenu = new QMenu(newDocument);
+    documentMenu->addAction(QObject::tr("New Text Document"));
+    const std::pair<const char *, qint64> kinds[] = {
+        {"Plain Text", QBFileManagerViewControllerToolbarController::PlainText},
+        {"Rich Text", QBFileManagerViewControllerToolbarController::RichText},
+        {"Rich Text with Attachments",
+         QBFileManagerViewControllerToolbarController::RichTextDirectory},
+        {"Markdown", QBFileManagerViewControllerToolbarController::Markdown},
+    };
+    QPointer<QToolButton> popUp = newDocument;
+    QPointer<QBFileManagerViewControllerToolbarController> controller = toolbarController;
+    for (const auto &[title, tag] : kinds) {
+        QAction *item = documentMenu->addAction(QObject::tr(title));
+        lhvbtk_setMenuItemAction(item, QStringLiteral("createNewTextDocumentToolbarItemAction:"));
+        lhvbtk_setMenuItemTag(item, tag);
+        QObject::connect(item, &QAction::triggered, item, [item, popUp, controller] {
+            if (!popUp || !controller)
+                return;
+            popUp->setProperty("selectedTag", lhvbtk_menuItemTag(item));
+            controller->createNewTextDocumentToolbarItemAction(popUp);
+        });
+    }
+    documentMenu->actions().first()->setEnabled(false);
+    newDocument->setMenu(documentMenu);
+
+    auto *clippedContainer = new QWidget;
+    auto *clippedLayout = new QHBoxLayout(clippedContainer);
+    clippedLayout->setContentsMargins(0, 0, 0, 0);
+    auto *clippedField = new QLineEdit(clippedContainer);
+    clippedField->setPlaceholderText(QObject::tr("Search"));
+    clippedField->setClearButtonEnabled(true);
+    clippedField->setMinimumWidth(220);
+    clippedLayout->addWidget(clippedField);
+
+    toolbarController->setToolbarView(toolbar);
+    toolbarController->setNavigationSegmentedControl(navigation);
+    toolbarController->setViewTypeSegmentedControl(viewType);
+    toolbarController->setArrangeFilesPullDownButton(arrange);
+    toolbarController->setSearchField(search);
+    toolbarController->setQuicklookToolbarButton(quicklook);
+    toolbarController->setToggleSidebarToolbarButton(sidebar);
+    toolbarController->setTrashItemsToolbarButton(trash);
+    toolbarController->setInfoToolbarButton(info);
+    toolbarController->setEjectToolbarButton(eject);
+    toolbarController->setCreateNewFolderToolbarButton(newFolder);
+    toolbarController->setCompressFilesToolbarButton(compress);
+    toolbarController->setShareItemsToolbarButton(share);
+    toolbarController->setCreateNewTextDocumentToolbarPopUpButton(newDocument);
+    toolbarController->setFcViewController(content);
+    toolbarController->setSearchFieldToUseWhenToolbarClipsContainerView(clippedContainer);
+    toolbarController->setSearchFieldToUseWhenToolbarClips(clippedField);
+    // Controls the toolbar never places would have no owner: the controller keeps them.
+    for (QWidget *control : {static_cast<QWidget *>(navigation), static_cast<QWidget *>(viewType),
+                             static_cast<QWidget *>(arrange), static_cast<QWidget *>(search),
+                             static_cast<QWidget *>(quicklook), static_cast<QWidget *>(sidebar),
+                             static_cast<QWidget *>(trash), static_cast<QWidget *>(info),
+                             static_cast<QWidget *>(eject), static_cast<QWidget *>(newFolder),
+                             static_cast<QWidget *>(compress), static_cast<QWidget *>(share),
+                             static_cast<QWidget *>(newDocument), clippedContainer}) {
+        QObject::connect(toolbarController, &QObject::destroyed, control, [control] {
+            if (!control->parent())
+                delete control;
+        });
+    }
+
+    layoutManager->awakeFromNib();
+    toolbarController->setDarkModeEnabled(toolbarController->darkModeEnabled());
+    toolbar->setDelegate(toolbarController);
+    toolbarController->awakeFromNib();
+}
