@@ -3,6 +3,8 @@
 #include "shell/QBServices.h"
 #include "shell/URLEventManager.h"
 
+#include "platform/runtime/MainQueue.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -85,6 +87,13 @@ void QBPCustomURLSchemeHandler::handleCreateNewTextDocument(const QUrl &url)
     const QFileInfo folder(QDir::cleanPath(directoryPath));
     if (!folder.isDir())
         return;
-    QBServices::sharedServices()->runCreateNewDocumentServiceWithDocTypeInDirectory(
-        kind, QUrl::fromLocalFile(folder.absoluteFilePath() + QLatin1Char('/')));
+    const QUrl folderURL = QUrl::fromLocalFile(folder.absoluteFilePath() + QLatin1Char('/'));
+    qCInfo(lcURLScheme, "A link asks for a new %s document in %s.", qPrintable(kind),
+           qPrintable(folderURL.toLocalFile()));
+    // The save dialog runs modally: on a later turn, so that whoever handed the link over (a
+    // second start waiting on the bus) is answered first.
+    platform::mainQueue().async([kind, folderURL] {
+        QBServices::sharedServices()->runCreateNewDocumentServiceWithDocTypeInDirectory(kind,
+                                                                                        folderURL);
+    });
 }

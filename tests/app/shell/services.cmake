@@ -13,8 +13,10 @@ add_executable(services_screenshot services_screenshot.cpp ServicesFixtures.h)
 qb_test_settings(services_screenshot QuillboxPlus_objects)
 # The program itself, on a bus of its own.
 if(TARGET quillbox-plus)
-    qb_add_test(tst_servicesprogram SOURCES tst_servicesprogram.cpp LIBS QuillboxPlus_objects
-        LABELS dbus)
+    # A link is also handed over through GIO, as desktops do.
+    qb_add_test(tst_servicesprogram SOURCES tst_servicesprogram.cpp
+        LIBS QuillboxPlus_objects PkgConfig::GIO LABELS dbus)
+    set_target_properties(tst_servicesprogram PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
     target_compile_definitions(tst_servicesprogram PRIVATE
         QB_PROGRAM="$<TARGET_FILE:quillbox-plus>")
     add_dependencies(tst_servicesprogram quillbox-plus)

@@ -6,6 +6,7 @@
 #include "shell/QBPCustomURLSchemeHandler.h"
 #include "shell/URLEventManager.h"
 
+#include "platform/runtime/MainQueue.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -91,6 +92,11 @@ void TestQBPCustomURLSchemeHandler::open(const QString &text)
 {
     ApplicationService service;
     service.openURIs({text});
+    // The dialog comes on a later turn of the main queue: everything queued so far has run when
+    // this marker has.
+    bool reached = false;
+    platform::mainQueue().async([&reached] { reached = true; });
+    QVERIFY(fixtures::waitUntil([&reached] { return reached; }));
 }
 
 void TestQBPCustomURLSchemeHandler::onlyValidLinksReachTheSaveDialog_data()

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <gio/gio.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void moveHereMovesIntoTheShownFolder();
     void aSecondStartForwardsTheService();
     void aSecondStartTellsTheServicesError();
+    void aLinkThroughGIOOpensTheSaveDialog();
 
 private:
     QString path(const QString &relative) const
@@ -151,6 +154,39 @@ void TestServicesProgram::aSecondStartTellsTheServicesError()
              1);
     QVERIFY2(errors.contains("Failed to detect source files."), errors.constData());
     QCOMPARE(runSecondStart({QStringLiteral("--service"), QStringLiteral("Format")}, &errors), 2);
+}
+
+void TestServicesProgram::aLinkThroughGIOOpensTheSaveDialog()
+{
+    // A desktop entry of the program that handles the scheme, found by GIO as a desktop finds it.
+    const QString applications = path(QStringLiteral("system/applications"));
+    QVERIFY(QDir().mkpath(applications));
+    QVERIFY(fixtures::writeFile(
+        QDir(applications).filePath(QStringLiteral("quillbox-plus.desktop")),
+        QByteArray("[Desktop Entry]\nType=Application\nName=Quillbox Plus\nExec=\"") +
+            QByteArray(QB_PROGRAM) + "\" %U\nMimeType=x-scheme-handler/qbpmasdocumentcreator;\n"));
+    QProcess update;
+    update.start(QStringLiteral("update-desktop-database"), {applications});
+    QVERIFY(update.waitForFinished(ProcessTimeoutMs));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("Desktop"))));
+    // What GIO hands the program it starts.
+    const QProcessEnvironment environment = m_environment;
+    for (const QString &name : environment.keys())
+        qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
+    qunsetenv("DISPLAY");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(path(QStringLiteral("system"))));
+
+    const QString desktop = path(QStringLiteral("Desktop"));
+    const QByteArray uri =
+        "qbpmasdocumentcreator:?directory=" + QUrl::toPercentEncoding(desktop, "/") +
+        "&extension=md";
+    GError *error = nullptr;
+    QVERIFY2(g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error),
+             error ? error->message : "");
+    const QByteArray asked = "A link asks for a new md document in " + QFile::encodeName(desktop);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_firstOutput.contains(asked), m_firstOutput.constData(), 30000);
+    // The running instance was asked; no second one stays.
+    QVERIFY(m_first->state() == QProcess::Running);
 }
 
 QTEST_MAIN(TestServicesProgram)
