@@ -1,5 +1,7 @@
 #include "shell/QBPMoveFilesService.h"
 
+#include "shell/QBParallelChunks.h"
+
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "platform/files/Bookmark.h"
@@ -78,42 +80,58 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     QStringList messages;
     QList<QUrl> movedFrom;
     QList<QUrl> movedTo;
-    for (const QByteArray &bookmark : sourceBookmarks) {
-        platform::Error sourceError;
-        bool sourceStale = false;
-        const QUrl source =
-            platform::Bookmark::URLByResolvingBookmarkData(bookmark, &sourceStale, &sourceError);
+    const QString folder = platform::localPathWithoutTrailingSlashes(destination);
+    // Sources first, so that the moves run as one batch.
+    // Bookmarks of many files are resolved side by side; the moves keep their order.
+    const qsizetype count = sourceBookmarks.size();
+    QList<QUrl> resolved(count);
+    QList<platform::Error> resolveErrors(count);
+    qbRunInParallelChunks(count, QBPMoveFilesXPCServiceName, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            bool sourceStale = false;
+            resolved[i] = platform::Bookmark::URLByResolvingBookmarkData(
+                sourceBookmarks.at(i), &sourceStale, &resolveErrors[i]);
+        }
+    });
+    QList<QUrl> sources;
+    QList<std::pair<QString, QString>> moves;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QUrl &source = resolved.at(i);
         if (source.isEmpty()) {
             failedItems.append(QString());
-            messages.append(sourceError.localizedDescription());
+            messages.append(resolveErrors.at(i).localizedDescription());
             continue;
         }
         const QString sourcePath = platform::localPathWithoutTrailingSlashes(source);
-        if (renameIfExists) {
-            platform::Error moveError;
+        sources.append(source);
+        moves.append({sourcePath, platform::childPath(folder, displayName(sourcePath))});
+    }
+    platform::FileOps::MoveBatch batch(moves);
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        const auto &[sourcePath, target] = moves.at(i);
+        bool isFolder = false;
+        platform::Error moveError = batch.move(i, &isFolder);
+        if (moveError && renameIfExists &&
+            moveError.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError)) {
+            // A free changed name ("name 1.png", "name 2.png", ...) instead of failing.
             const QUrl moved =
                 appendingNumberIfOriginalFilenameAlreadyExists_moveItemAtURLToDirectory(
-                    source, destination, &moveError);
-            if (moved.isEmpty()) {
-                failedItems.append(displayName(sourcePath));
-                messages.append(moveError.localizedDescription());
+                    sources.at(i), destination, &moveError);
+            if (!moved.isEmpty()) {
+                movedFrom.append(sources.at(i));
+                movedTo.append(moved);
                 continue;
             }
-            movedFrom.append(source);
-            movedTo.append(moved);
-            continue;
         }
-        const QString target = platform::childPath(
-            platform::localPathWithoutTrailingSlashes(destination), displayName(sourcePath));
-        if (const platform::Error moveError = platform::FileOps::moveItem(sourcePath, target)) {
+        if (moveError) {
             failedItems.append(displayName(sourcePath));
             messages.append(moveError.localizedDescription());
             continue;
         }
-        movedFrom.append(source);
-        movedTo.append(QFileInfo(target).isDir() ? platform::folderURL(target)
-                                                 : QUrl::fromLocalFile(target));
+        movedFrom.append(sources.at(i));
+        movedTo.append(isFolder ? platform::folderURL(target) : QUrl::fromLocalFile(target));
     }
+    batch.finish();
 
     // The event stream leaves out this process's own changes: the open views learn of the moves
     // here, before the reply, so that a caller that waited for it finds them shown.

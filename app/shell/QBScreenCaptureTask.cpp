@@ -1,7 +1,9 @@
 #include "shell/QBScreenCaptureTask.h"
 
 #include "shell/QBScreenCaptureOverlay.h"
+#include "shell/QBScreenshotPortal.h"
 
+#include "platform/files/FileOps.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
@@ -177,6 +179,68 @@ void QBScreenCaptureTask::writeImages(const QList<QImage> &images, const QString
 
 void QBScreenCaptureTask::takeFullScreenshotForEachScreen(Completion completion)
 {
+    takeScreenshot(false, std::move(completion));
+}
+
+void QBScreenCaptureTask::takeInteractiveScreenshot(Completion completion)
+{
+    takeScreenshot(true, std::move(completion));
+}
+
+void QBScreenCaptureTask::takeScreenshot(bool interactive, Completion completion)
+{
+    // Pictures given by a test stand for the screens themselves.
+    if (grabberForTesting()) {
+        interactive ? captureInteractively(std::move(completion))
+                    : captureEachScreen(std::move(completion));
+        return;
+    }
+    const QPointer<QBScreenCaptureTask> self(this);
+    QBScreenshotPortal::takeScreenshot(
+        interactive,
+        [self, interactive, completion](QBScreenshotPortal::Outcome outcome, const QUrl &file) {
+            if (!self) {
+                platform::mainQueue().async([completion] { completion({}); });
+                return;
+            }
+            switch (outcome) {
+            case QBScreenshotPortal::Outcome::Unavailable:
+                interactive ? self->captureInteractively(completion)
+                            : self->captureEachScreen(completion);
+                return;
+            case QBScreenshotPortal::Outcome::Cancelled:
+                platform::mainQueue().async([completion] { completion({}); });
+                return;
+            case QBScreenshotPortal::Outcome::Taken:
+                self->takePortalFile(file, completion);
+                return;
+            }
+        });
+}
+
+void QBScreenCaptureTask::takePortalFile(const QUrl &file, Completion completion)
+{
+    if (!makeTemporaryFolder()) {
+        platform::mainQueue().async([completion] { completion({}); });
+        return;
+    }
+    const QString target = QDir(m_temporaryParentDirectory)
+                               .filePath(screenshotBaseName(QDateTime::currentDateTime()) +
+                                         QLatin1Char('.') + ScreenshotExtension);
+    const QString source = file.toLocalFile();
+    writingQueue().async([source, target, completion] {
+        QList<QUrl> files;
+        if (const platform::Error error = platform::FileOps::moveItem(source, target))
+            qCWarning(lcCapture, "The portal's screenshot cannot be taken over: %s",
+                      qPrintable(error.localizedDescription()));
+        else
+            files.append(QUrl::fromLocalFile(target));
+        platform::mainQueue().async([files, completion] { completion(files); });
+    });
+}
+
+void QBScreenCaptureTask::captureEachScreen(Completion completion)
+{
     const QList<QImage> images = grabScreens();
     if (images.isEmpty() || !makeTemporaryFolder()) {
         platform::mainQueue().async([completion] { completion({}); });
@@ -185,7 +249,7 @@ void QBScreenCaptureTask::takeFullScreenshotForEachScreen(Completion completion)
     writeImages(images, screenshotBaseName(QDateTime::currentDateTime()), std::move(completion));
 }
 
-void QBScreenCaptureTask::takeInteractiveScreenshot(Completion completion)
+void QBScreenCaptureTask::captureInteractively(Completion completion)
 {
     // The whole desktop as it is now, before the overlay covers it.
     QRect desktopArea;

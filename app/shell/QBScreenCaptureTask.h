@@ -1,7 +1,7 @@
-// Screenshots for the save-screenshot service: one picture per screen, or a window or an area the
-// user picks on an overlay. The pictures are written into a private temporary folder of the task,
-// which goes away with the task. Captures never block the main thread: the files are handed over
-// through a completion on the main thread.
+// Screenshots for the save-screenshot service: through the desktop portal where one answers, else
+// one picture per screen, or a window or an area the user picks on an overlay. The pictures are
+// written into a private temporary folder of the task, which goes away with the task. Captures
+// never block the main thread: the files are handed over through a completion on the main thread.
 #pragma once
 
 #include <QDateTime>
@@ -50,6 +50,11 @@ public:
     static void setOverlayShownHookForTesting(std::function<void(QBScreenCaptureOverlay *)> hook);
 
 private:
+    // The desktop portal where one answers, else our own capture.
+    void takeScreenshot(bool interactive, Completion completion);
+    void takePortalFile(const QUrl &file, Completion completion);
+    void captureEachScreen(Completion completion);
+    void captureInteractively(Completion completion);
     bool makeTemporaryFolder();
     void writeImages(const QList<QImage> &images, const QString &baseName, Completion completion);
 

@@ -1,5 +1,6 @@
 #include "shell/QBServices.h"
 
+#include "shell/QBParallelChunks.h"
 #include "shell/QBScreenCaptureTask.h"
 
 #include "documents/RVWorkspaceExtension.h"
@@ -218,22 +219,29 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
     const QPointer<QBServices> self(this);
     const bool rename = attemptLastPathComponentRenameIfFileExistsError;
     queue->async([self, requestId, sourceURLs, destinationBookmark, rename] {
+        // Bookmarks of many files are made side by side; the list keeps the sources' order.
+        const qsizetype count = sourceURLs.size();
+        QList<QByteArray> made(count);
+        QList<platform::Error> errors(count);
+        qbRunInParallelChunks(
+            count, BookmarkSourceURLsQueueLabel, [&](qsizetype begin, qsizetype end) {
+                for (qsizetype i = begin; i < end; ++i)
+                    made[i] = platform::Bookmark::bookmarkDataForURL(sourceURLs.at(i), &errors[i]);
+            });
         QList<QByteArray> bookmarks;
         QStringList paths;
         QStringList leftOut;
         QStringList leftOutMessages;
-        for (const QUrl &url : sourceURLs) {
-            const QString path = platform::localPathWithoutTrailingSlashes(url);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString path = platform::localPathWithoutTrailingSlashes(sourceURLs.at(i));
             if (!path.isEmpty())
                 paths.append(path);
-            platform::Error error;
-            const QByteArray bookmark = platform::Bookmark::bookmarkDataForURL(url, &error);
-            if (bookmark.isEmpty()) {
+            if (made.at(i).isEmpty()) {
                 leftOut.append(platform::lastPathComponent(path));
-                leftOutMessages.append(error.localizedDescription());
+                leftOutMessages.append(errors.at(i).localizedDescription());
                 continue;
             }
-            bookmarks.append(bookmark);
+            bookmarks.append(made.at(i));
         }
         platform::mainQueue().async([self, requestId, bookmarks, paths, leftOut, leftOutMessages,
                                      destinationBookmark, rename] {

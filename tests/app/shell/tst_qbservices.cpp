@@ -17,6 +17,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,41 @@ public:
     {
         ++calls;
         reply(success, failedItems, messages);
+    }
+};
+
+// The desktop portal's screenshot, as a desktop serves it: the answer comes as a signal on the
+// request's object, after the call.
+class FakeScreenshotPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+
+public:
+    QDBusConnection bus {QString()};
+    QString picture;
+    uint response = 0;
+    QVariantMap lastOptions;
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString &, const QVariantMap &options,
+                               const QDBusMessage &message)
+    {
+        lastOptions = options;
+        QString sender = message.service().mid(1);
+        sender.replace(u'.', u'_');
+        const QString path =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        QTimer::singleShot(0, this, [this, path] {
+            QDBusMessage signal = QDBusMessage::createSignal(
+                path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+            signal << response
+                   << QVariantMap {
+                          {QStringLiteral("uri"), QUrl::fromLocalFile(picture).toString()}};
+            bus.send(signal);
+        });
+        return QDBusObjectPath(path);
     }
 };
 
@@ -94,6 +131,8 @@ private Q_SLOTS:
     void aScreenshotClashGetsAChangedNameAndNoSound();
     void screenshotFailuresLeaveNoFolder_data();
     void screenshotFailuresLeaveNoFolder();
+    void theDesktopPortalTakesTheScreenshot_data();
+    void theDesktopPortalTakesTheScreenshot();
 
 private:
     QString call(const QString &method, const QVariantList &arguments,
@@ -502,6 +541,55 @@ void TestQBServices::screenshotFailuresLeaveNoFolder()
         QVERIFY(QDir(m_provider.shownFolder.toLocalFile()).removeRecursively());
     QCOMPARE(call(QStringLiteral("SaveScreenshot"), {QString()}), answer);
     QCOMPARE(recorder.kinds(), told);
+    QTRY_VERIFY_WITH_TIMEOUT(temporaryFolders().isEmpty(), 10000);
+}
+
+void TestQBServices::theDesktopPortalTakesTheScreenshot_data()
+{
+    QTest::addColumn<uint>("response");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("taken") << 0u << QString() << QStringList {};
+    QTest::newRow("cancelled") << 1u << QStringLiteral("Failed to take screenshot.")
+                               << QStringList {QStringLiteral("beep")};
+}
+
+void TestQBServices::theDesktopPortalTakesTheScreenshot()
+{
+    QFETCH(uint, response);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, told);
+    TellingRecorder recorder;
+    const QLatin1String portalConnection("quillbox-fake-portal");
+    FakeScreenshotPortal portal;
+    portal.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, portalConnection);
+    QVERIFY(portal.bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    QVERIFY(portal.bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                      QDBusConnection::ExportAllSlots));
+    portal.response = response;
+    portal.picture = m_folder->filePath(QStringLiteral("Screenshot from the portal.png"));
+    QImage picture(12, 9, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    QVERIFY(picture.save(portal.picture));
+
+    const QString reply = call(QStringLiteral("SaveScreenshot"), {QStringLiteral("Interactive")});
+    portal.bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(portalConnection);
+    QCOMPARE(reply, answer);
+    QCOMPARE(portal.lastOptions.value(QStringLiteral("interactive")).toBool(), true);
+    QCOMPARE(recorder.kinds(), told);
+    const QStringList names = QDir(m_provider.shownFolder.toLocalFile()).entryList(QDir::Files);
+    if (response == 0) {
+        // The portal's file was taken over, under our name.
+        QCOMPARE(names.size(), 1);
+        QVERIFY(names.constFirst().startsWith(QStringLiteral("Screen Shot ")));
+        QCOMPARE(
+            QImage(QDir(m_provider.shownFolder.toLocalFile()).filePath(names.constFirst())).size(),
+            picture.size());
+        QVERIFY(!QFile::exists(portal.picture));
+    } else {
+        QVERIFY(names.isEmpty());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(temporaryFolders().isEmpty(), 10000);
 }
 
