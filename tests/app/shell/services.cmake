@@ -2,6 +2,8 @@
 # The services on a bus of their own (dbus-run-session), with the real move service.
 qb_add_test(tst_qbservices SOURCES tst_qbservices.cpp ServicesFixtures.h
     LIBS QuillboxPlus_objects LABELS dbus)
+# It stands in for the desktop portal on the shared session bus for a while.
+set_tests_properties(tst_qbservices PROPERTIES RESOURCE_LOCK session-portal)
 qb_add_test(tst_qbpcustomurlschemehandler SOURCES tst_qbpcustomurlschemehandler.cpp
     ServicesFixtures.h LIBS QuillboxPlus_objects)
 # The interactive capture's overlay needs a real X server and a window manager.
