@@ -23,3 +23,6 @@ if(TARGET quillbox-plus)
         QB_PROGRAM="$<TARGET_FILE:quillbox-plus>")
     add_dependencies(tst_servicesprogram quillbox-plus)
 endif()
+# The popover's controller as the services' provider, over the real tabbed content.
+qb_add_test(tst_qbpopovercontrollerservices SOURCES tst_qbpopovercontrollerservices.cpp
+    ServicesFixtures.h LIBS QuillboxPlus_objects)
