@@ -10,6 +10,7 @@
 #include "shell/QBScreenCaptureTask.h"
 
 #include "support/Wait.h"
+#include "support/XdotoolDrag.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -112,21 +114,19 @@ int main(int argc, char *argv[])
     window.setCentralWidget(new QLabel(QStringLiteral("Click takes this window")));
     window.setGeometry(200, 200, 420, 260);
     window.show();
-    fixtures::waitUntil([&] { return window.isVisible(); }, 10s);
+    if (!QTest::qWaitForWindowExposed(&window, 10000))
+        return 1;
+    fixtures::waitUntilPlaced(&window);
     QCursor::setPos(400, 320);
     QPointer<QBScreenCaptureOverlay> overlay;
     QBScreenCaptureTask::setOverlayShownHookForTesting(
         [&overlay](QBScreenCaptureOverlay *shown) { overlay = shown; });
     bool captured = false;
-    // The desktop is grabbed before the overlay: let the window paint first.
-    fixtures::waitUntil([] { return false; }, 1s);
     provider.saveScreenshotInQuillboxPlusService(QStringLiteral("Interactive"),
                                                  [&captured](const QString &) { captured = true; });
-    fixtures::waitUntil([&] { return !overlay.isNull() && overlay->isVisible(); }, 10s);
-    fixtures::waitUntil([] { return false; }, 1s);
-    if (overlay)
-        overlay->update();
-    fixtures::waitUntil([] { return false; }, 500ms);
+    fixtures::waitUntil([&] { return !overlay.isNull(); }, 10s);
+    if (!overlay || !QTest::qWaitForWindowExposed(overlay.data(), 10000))
+        return 1;
     shootScreen(QDir(output).filePath(QStringLiteral("capture-overlay.png")));
     if (overlay) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

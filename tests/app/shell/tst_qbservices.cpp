@@ -503,11 +503,21 @@ void TestQBServices::aScreenshotClashGetsAChangedNameAndNoSound()
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::green);
     QBScreenCaptureTask::setScreenGrabberForTesting([&] { return QList<QImage> {picture}; });
+    // Whatever second the capture takes, its name is already taken.
+    const QDir shown(m_provider.shownFolder.toLocalFile());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 30; ++second) {
+        taken.append(QBScreenCaptureTask::screenshotBaseName(now.addSecs(second)) +
+                     QStringLiteral(".png"));
+        QVERIFY(writeFile(shown.filePath(taken.constLast()), "taken"));
+    }
     QCOMPARE(call(QStringLiteral("SaveScreenshot"), {QString()}), QString());
-    QCOMPARE(call(QStringLiteral("SaveScreenshot"), {QString()}), QString());
-    // The second capture may have the same second: it then takes a changed name.
-    const QStringList names = QDir(m_provider.shownFolder.toLocalFile()).entryList(QDir::Files);
-    QCOMPARE(names.size(), 2);
+    QStringList names = shown.entryList(QDir::Files);
+    for (const QString &name : std::as_const(taken))
+        QVERIFY(names.removeOne(name));
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(names.constFirst().endsWith(QStringLiteral(" 1.png")), qPrintable(names.constFirst()));
     QVERIFY(recorder.told.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(temporaryFolders().isEmpty(), 10000);
 }
