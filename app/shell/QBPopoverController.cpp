@@ -56,8 +56,19 @@ QBPopoverController::~QBPopoverController()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(m_darkModeObserver);
     platform::NotificationCenter::defaultCenter().removeObserver(m_sidebarHeightObserver);
-    if (m_popover && m_popover->delegate() == this)
+    if (!m_popover)
+        return;
+    if (m_popover->delegate() == this)
         m_popover->setDelegate(nullptr);
+    // Handed back, so that the content's views go with their controllers.
+    if (m_popoverContentViewController &&
+        m_popover->contentViewController() == m_popoverContentViewController->viewIfLoaded())
+        m_popover->setContentViewController(nullptr);
+    LHSidebarFileManagerViewController *sidebar = m_popoverContentViewController
+        ? m_popoverContentViewController->sidebarViewController()
+        : nullptr;
+    if (sidebar && m_popover->sidebarViewController() == sidebar->view())
+        m_popover->setSidebarViewController(nullptr);
 }
 
 std::optional<QSizeF> QBPopoverController::savedContentSize()

@@ -11,6 +11,8 @@
 #include "shell/RVPopover.h"
 #include "shell/RVPopoverDelegate.h"
 
+#include "tabs/QBFileManagerViewController.h"
+
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QObject>
@@ -20,7 +22,6 @@
 #include <optional>
 
 class LHFileManagementUndoManager;
-class QBFileManagerViewController;
 
 class QBPopoverController : public QObject,
                             public PopoverController,

@@ -21,6 +21,7 @@
 #include "documents/RVWorkspaceExtension.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "shell/DarkAppearance.h"
+#include "shell/QBApplicationMenuBar.h"
 
 #include "filemanager/browser/LHSidebarFileManagerFavoritesListSection.h"
 #include "filemanager/browser/LHSidebarFileManagerViewController.h"
@@ -42,6 +43,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,16 +91,25 @@ bool sameFolder(const QUrl &a, const QUrl &b)
 bool presentOpenPanelAskingForPermissionToDirectoryURL(QWidget *window, const QUrl &folder)
 {
     QFileDialog panel(window);
+    // Qt's own dialog, so that the explanation can sit below the folder list.
+    panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::Directory);
     panel.setOption(QFileDialog::ShowDirsOnly);
     panel.setDirectory(folder.toLocalFile());
-    panel.setLabelText(
-        QFileDialog::LookIn,
+    const QStringList lines {
         QObject::tr("Due to app sandboxing rules, you need to grant permission to open this "
-                    "directory in Quillbox.\nIf you do not want to grant the app permission, press "
-                    "the \"Cancel\" button to open the volume in Finder.\nYou can also grant or "
-                    "revoke permissions for folder aliases, mounted volumes, and jumping "
-                    "directories\nfrom the path control button in Settings."));
+                    "directory in Quillbox."),
+        QObject::tr("If you do not want to grant the app permission, press the \"Cancel\" button "
+                    "to open the volume in Finder."),
+        QObject::tr("You can also grant or revoke permissions for folder aliases, mounted "
+                    "volumes, and jumping directories"),
+        QObject::tr("from the path control button in Settings.")};
+    auto *accessory = new QLabel(lines.join(QLatin1Char('\n')), &panel);
+    accessory->setTextFormat(Qt::PlainText);
+    accessory->setWordWrap(true);
+    accessory->setMinimumSize(600, 40);
+    if (auto *grid = qobject_cast<QGridLayout *>(panel.layout()))
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
     panel.setWindowModality(Qt::WindowModal);
     QEventLoop loop;
     QObject::connect(&panel, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -189,6 +200,8 @@ QWidget *QBFileManagerViewController::loadView()
 void QBFileManagerViewController::viewDidLoad()
 {
     LHControlViewController::viewDidLoad();
+    if (QBApplicationMenuBar *menu = QBApplicationMenuBar::mainMenu())
+        QBApplicationMenuBar::setTargetForMenuItem(menu->togglePathBarVisibilityMenuItem(), this);
     LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();
     if (LHPathControl *pathControl = m_layoutManager->pathControl())
         pathControl->setHidden(defaults->boolForKey(QString(PathControlHiddenKey)));
@@ -582,8 +595,10 @@ void QBFileManagerViewController::tabViewDidCloseTabViewItem(LHTabBarView *, Tab
     if (auto restoration = directoryRestorationObject(item); restoration && m_tabRestoration)
         m_tabRestoration->removeRestorationTabItem(restoration);
     LHFileManagerViewController *pane = paneOf(item);
-    if (pane == m_selectedFileManagerViewController)
+    if (pane == m_selectedFileManagerViewController) {
+        _unbindAllEstablishedBindings();
         m_selectedFileManagerViewController = nullptr;
+    }
     item->deleteLater();
     if (pane) {
         pane->setPaneDelegate(nullptr);
@@ -604,11 +619,12 @@ void QBFileManagerViewController::_doMurderFileManagerViewController(
     pane->prepareForDeallocation();
     pane->setPaneDelegate(nullptr);
     TabItem *item = tabBar->tabViewItemAtIndex(index);
+    // Another tab taking the selection detaches the controls from this pane on the way.
+    tabBar->removeTabViewItem(item);
     if (pane == m_selectedFileManagerViewController) {
         _unbindAllEstablishedBindings();
         m_selectedFileManagerViewController = nullptr;
     }
-    tabBar->removeTabViewItem(item);
     m_layoutManager->informLayoutManagerOfTabItemRemoval(item);
     if (m_tabRestoration)
         m_tabRestoration->removeRestorationTabItemAtIndex(index);

@@ -54,7 +54,8 @@ QAction *addItem(QMenu *menu, const QString &title, const QString &action, QObje
 }
 
 QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QString &toolTip,
-                        const QString &action, QObject *content)
+                        const QString &action,
+                        QBFileManagerViewControllerToolbarController *controller)
 {
     auto *button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(pixmap));
@@ -62,10 +63,11 @@ QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QS
     button->setAutoRaise(true);
     button->resize(ToolButtonSize);
     button->setProperty("action", action);
-    QPointer<QObject> target = content;
-    QObject::connect(button, &QToolButton::clicked, button, [button, target] {
-        platform::ResponderChain::sendAction(
-            QBFileManagerViewControllerToolbarController::buttonAction(button), target, button);
+    QPointer<QBFileManagerViewControllerToolbarController> responders = controller;
+    QObject::connect(button, &QToolButton::clicked, button, [button, responders] {
+        if (responders)
+            responders->sendActionToResponders(
+                QBFileManagerViewControllerToolbarController::buttonAction(button), button);
     });
     return button;
 }
@@ -216,16 +218,16 @@ void QBFileManagerViewControllerInterface::loadInContainer(
 
     auto *quicklook =
         makeButton(container, QStyle::SP_FileDialogContentsView, QObject::tr("Quick Look"),
-                   QStringLiteral("toggleQuickLook:"), nullptr);
+                   QStringLiteral("quicklookTouchbarItemAction:"), toolbarController);
     auto *sidebar = makeButton(container, QStyle::SP_FileDialogListView,
                                QObject::tr("Show or hide the sidebar"),
-                               QStringLiteral("toggleSidebar:"), nullptr);
+                               QStringLiteral("toggleSidebarVisibility:"), toolbarController);
     auto *trash = makeButton(container, QStyle::SP_TrashIcon, QObject::tr("Move to Trash"),
-                             QStringLiteral("moveToTrash:"), nullptr);
+                             QStringLiteral("moveSelectedItemsToTrash:"), toolbarController);
     auto *info = makeButton(container, QStyle::SP_MessageBoxInformation, QObject::tr("Get Info"),
                             QStringLiteral("getInfoForCurrentState:"), toolbarController);
     auto *eject = makeButton(container, QStyle::SP_DriveCDIcon, QObject::tr("Eject"),
-                             QStringLiteral("eject:"), nullptr);
+                             QStringLiteral("eject:"), toolbarController);
     for (QWidget *button : {static_cast<QWidget *>(quicklook), static_cast<QWidget *>(sidebar),
                             static_cast<QWidget *>(trash), static_cast<QWidget *>(info),
                             static_cast<QWidget *>(eject)}) {
@@ -235,7 +237,7 @@ void QBFileManagerViewControllerInterface::loadInContainer(
         makeValidateButton(nullptr, QObject::tr("New Folder"),
                            QStringLiteral("createNewUntitledDirectory:"), toolbarController);
     auto *compress = makeValidateButton(nullptr, QObject::tr("Compress"),
-                                        QStringLiteral("compressFiles:"), nullptr);
+                                        QStringLiteral("compressSelectedFiles:"), nullptr);
     auto *share = new LHSharingServiceChooserPopUpButton;
 
     auto *newDocument = new QToolButton;
@@ -276,6 +278,13 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     clippedField->setMinimumWidth(220);
     clippedLayout->addWidget(clippedField);
 
+    // Unplaced widgets start at an arbitrary size: each takes the size it asks for.
+    for (QWidget *control : {static_cast<QWidget *>(navigation), static_cast<QWidget *>(viewType),
+                             static_cast<QWidget *>(arrange), static_cast<QWidget *>(share),
+                             static_cast<QWidget *>(newDocument), static_cast<QWidget *>(newFolder),
+                             static_cast<QWidget *>(compress)}) {
+        control->resize(control->sizeHint());
+    }
     toolbarController->setToolbarView(toolbar);
     toolbarController->setNavigationSegmentedControl(navigation);
     toolbarController->setViewTypeSegmentedControl(viewType);
@@ -310,5 +319,7 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     layoutManager->awakeFromNib();
     toolbarController->setDarkModeEnabled(toolbarController->darkModeEnabled());
     toolbar->setDelegate(toolbarController);
+    // The toolbar takes its saved items, then the controller builds them.
+    toolbar->awakeFromNib();
     toolbarController->awakeFromNib();
 }

@@ -4,6 +4,7 @@
 
 #include "filemanager/browser/LHFileManagerViewController.h"
 #include "filemanager/display/LHArrangeFilesPullDownButton.h"
+#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHSegmentedControl.h"
 #include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
@@ -34,10 +35,11 @@ constexpr const char *ButtonActionProperty = "action";
 constexpr const char *SelectedTagProperty = "selectedTag";
 constexpr const char *ImagePrefix = ":/windowtoolbar/";
 
-// A menu item that sends `action` to `target` when chosen, or along the responder chain from
-// `chainStart` without one.
+// A menu item that sends `action` to `target` when chosen, or, without one, to whoever of
+// `controller`'s responders handles it, starting from `chainStart`.
 QAction *makeMenuItem(const QString &title, const QString &action, QObject *target,
-                      QWidget *chainStart = nullptr)
+                      QWidget *chainStart = nullptr,
+                      QBFileManagerViewControllerToolbarController *controller = nullptr)
 {
     auto *item = new QAction(title);
     if (!action.isEmpty())
@@ -46,10 +48,15 @@ QAction *makeMenuItem(const QString &title, const QString &action, QObject *targ
         lhvbtk_setMenuItemTarget(item, target);
     if (!action.isEmpty()) {
         QPointer<QWidget> chain = chainStart;
-        QObject::connect(item, &QAction::triggered, item, [item, chain] {
+        QPointer<QBFileManagerViewControllerToolbarController> responders = controller;
+        QObject::connect(item, &QAction::triggered, item, [item, chain, responders] {
             QObject *own = lhvbtk_menuItemTarget(item);
-            platform::ResponderChain::sendAction(lhvbtk_menuItemAction(item), own,
-                                                 own ? static_cast<QObject *>(item) : chain.data());
+            const QString name = lhvbtk_menuItemAction(item);
+            if (!own && responders)
+                responders->sendActionToResponders(name, chain.data());
+            else
+                platform::ResponderChain::sendAction(
+                    name, own, own ? static_cast<QObject *>(item) : chain.data());
         });
     }
     return item;
@@ -85,6 +92,15 @@ QBFileManagerViewControllerToolbarController::QBFileManagerViewControllerToolbar
 
 QBFileManagerViewControllerToolbarController::~QBFileManagerViewControllerToolbarController()
 {
+    // Kept items the toolbar still shows go with the toolbar, which may outlive us.
+    if (QBToolBar *toolbar = _toolbarView) {
+        const QList<LHViewBasedToolbarItem *> shown = toolbar->items();
+        for (LHViewBasedToolbarItem *item :
+             findChildren<LHViewBasedToolbarItem *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (shown.contains(item))
+                item->setParent(toolbar);
+        }
+    }
     // Placed in the toolbar, the path selector belongs to it; never placed, it is ours.
     if (_pathSelectorButton && !_pathSelectorButton->parent())
         delete _pathSelectorButton.data();
@@ -132,6 +148,21 @@ void QBFileManagerViewControllerToolbarController::setDarkModeEnabled(bool enabl
     popUp->setIcon(image);
     if (QMenu *menu = popUp->menu(); menu && !menu->actions().isEmpty())
         menu->actions().first()->setIcon(image);
+}
+
+bool QBFileManagerViewControllerToolbarController::sendActionToResponders(const QString &action,
+                                                                          QObject *sender)
+{
+    if (platform::ResponderChain::sendAction(action, nullptr, sender))
+        return true;
+    LHFileManagerViewController *selected = pane();
+    const QList<QObject *> candidates = {
+        _fcViewController.data(), selected,
+        selected ? static_cast<QObject *>(selected->currentVisibleChildViewController()) : nullptr};
+    for (QObject *candidate : candidates)
+        if (platform::ResponderChain::respondsToAction(candidate, action))
+            return platform::ResponderChain::sendAction(action, candidate, sender);
+    return false;
 }
 
 QString QBFileManagerViewControllerToolbarController::buttonAction(const QAbstractButton *button)
@@ -244,7 +275,8 @@ LHViewBasedToolbarItem *QBFileManagerViewControllerToolbarController::toolbarIte
             : is(QBToggleSidebarItemIdentifier)          ? tr("Sidebar")
                                                          : tr("Quicklook");
         auto *item = new LHViewBasedToolbarItem(identifier, button, label, label);
-        item->setMenuformRepresentation(makeMenuItem(label, buttonAction(button), nullptr, chain));
+        item->setMenuformRepresentation(
+            makeMenuItem(label, buttonAction(button), nullptr, chain, this));
         return item;
     }
     if (is(QBGetInfoItemsIdentifier)) {
@@ -323,7 +355,7 @@ LHViewBasedToolbarItem *QBFileManagerViewControllerToolbarController::toolbarIte
         auto *item =
             new LHViewBasedToolbarItem(identifier, _compressFilesToolbarButton, label, label);
         item->setMenuformRepresentation(
-            makeMenuItem(label, buttonAction(_compressFilesToolbarButton), nullptr, chain));
+            makeMenuItem(label, buttonAction(_compressFilesToolbarButton), nullptr, chain, this));
         return keep(_compressFilesToolbarItem, item);
     }
     if (is(QBPathControlPopUpButttonToolbarItemIdentifier)) {

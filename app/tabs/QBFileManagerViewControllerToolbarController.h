@@ -182,6 +182,10 @@ public:
 
     bool validateUserInterfaceItem(const platform::ValidatedUserInterfaceItem &item) override;
 
+    // Sends an action that names no target: along the responder chain of `sender`, else to the
+    // content, the selected pane or the pane's visible view, whichever handles it first.
+    bool sendActionToResponders(const QString &action, QObject *sender);
+
     // The action a plain toolbar button sends ("toggleSidebar:"), from its "action" property or
     // its own action when it is a validate button.
     static QString buttonAction(const QAbstractButton *button);

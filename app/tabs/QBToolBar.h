@@ -8,10 +8,10 @@
 
 #include "toolbar/LHViewBasedToolbar.h"
 
+#include "shell/LHHoverButton.h"
+
 #include <QLabel>
 #include <QPointer>
-
-class LHHoverButton;
 
 class QBToolBar : public LHViewBasedToolbar
 {

@@ -24,3 +24,5 @@ if(TARGET quillbox-plus)
         QB_PROGRAM="$<TARGET_FILE:quillbox-plus>")
     add_dependencies(tst_singleinstance quillbox-plus)
 endif()
+# The popover's controller over the tabbed content.
+qb_add_test(tst_qbpopovercontroller SOURCES tst_qbpopovercontroller.cpp LIBS QuillboxPlus_objects)

@@ -1,10 +1,13 @@
 // The tabbed content over real panes and real folders: the first tab after restoring, the saved
 // list following moves, the service requests queued while restoring and served afterwards, the
 // in-place rename locking the tabs, removed folders, and the default-folder chooser.
+#include "shell/LHHoverButton.h"
 #include "tabs/LHTabBarView.h"
 #include "tabs/QBDirectoryForNewTabsDoesNotExistErrorHandler.h"
 #include "tabs/QBFileManagerViewController.h"
+#include "tabs/QBFileManagerViewControllerLayoutManager.h"
 #include "tabs/QBFileManagerViewControllerToolbarController.h"
+#include "tabs/QBToolBar.h"
 #include "tabs/TabItem.h"
 #include "tabs/TabItemRestoration.h"
 
@@ -30,7 +33,7 @@ using Restoration = QBFileManagerViewControllerTabsRestoration;
 
 namespace {
 
-constexpr int Patience = 20000;
+constexpr std::chrono::milliseconds Patience(20000);
 
 LHUserDefaults *store()
 {
@@ -157,8 +160,8 @@ void TestTabbedContent::saveTabs(const QList<QString> &folders)
     QList<QUrl> urls;
     for (const QString &folder : folders)
         urls << folderURL(folder);
-    store()->setDataForKey(Restoration::archivedDataForDirectoryURLs(urls),
-                           QString::fromLatin1(QBTabsRestorationKey));
+    store()->setObjectForKey(Restoration::archivedDataForDirectoryURLs(urls),
+                             QString::fromLatin1(QBTabsRestorationKey));
 }
 
 std::unique_ptr<Content> TestTabbedContent::readyContent()
@@ -204,6 +207,10 @@ void TestTabbedContent::savedTabsComeBackInOrderAndMovesReorderTheList()
     content->view();
     // While restoring: the add button is off and nothing is saved.
     QVERIFY(content->tabRestoration()->isRestoringTabInformation());
+    QVERIFY(!content->tabBarView()->enableAddNewTabButton());
+    // A rename ending while restoring does not bring the add button back early.
+    content->setInEditingSession(true);
+    content->setInEditingSession(false);
     QVERIFY(!content->tabBarView()->enableAddNewTabButton());
     QVERIFY(fixtures::waitUntil(
         [&] { return !content->tabRestoration()->isRestoringTabInformation(); }, Patience));
@@ -426,9 +433,10 @@ void TestTabbedContent::tabTitleFollowsThePaneIntoTheToolbar()
     QVERIFY(content);
     LHFileManagerViewController *pane = paneAt(*content, 0);
     const QString sub = makeFolder(QStringLiteral("default/inner"));
-    pane->setCurrentDirectoryURL(folderURL(sub));
-    QTRY_COMPARE_WITH_TIMEOUT(content->title(), QStringLiteral("inner"), Patience);
+    pane->setRootURL(folderURL(sub));
+    QTRY_COMPARE_WITH_TIMEOUT(content->title(), QStringLiteral("inner"), int(Patience.count()));
     QCOMPARE(content->tabBarView()->tabViewItemAtIndex(0)->label(), QStringLiteral("inner"));
+    QCOMPARE(content->layoutManager()->toolbarView()->title(), QStringLiteral("inner"));
     QCOMPARE(pathOf(directoryRestorationObject(content->tabBarView()->tabViewItemAtIndex(0))
                         ->directoryURL()),
              sub);

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void withoutAutomaticValidation_data();
     void withoutAutomaticValidation();
     void validatesSubmenuItemsOnly();
+    void submenuOpensAsItsOriginal();
     void clickOpensTheValidatedMenu();
     void dispatcherReportsPressesOnTheView();
     void dispatcherSwallowsWhenAsked();
@@ -277,6 +278,49 @@ void TestToolbarOverflow::validatesSubmenuItemsOnly()
     QVERIFY(!handled->isEnabled());
 
     QSignalSpy triggered(handled, &QAction::triggered);
+    children[0]->trigger();
+    QCOMPARE(triggered.size(), 1);
+    delete submenu;
+}
+
+void TestToolbarOverflow::submenuOpensAsItsOriginal()
+{
+    OverflowFixture fixture;
+    fixture.item->setAutoValidateMenuformRepresentation(false);
+    auto *submenu = new QMenu(QStringLiteral("View"));
+    QAction *own = submenu->addAction(QStringLiteral("As List"));
+    lhvbtk_setMenuItemAction(own, "openItem:");
+    lhvbtk_setMenuItemTarget(own, fixture.validating);
+    QAction *plain = submenu->addAction(QStringLiteral("As Icons"));
+    plain->setEnabled(false);
+    // The original refreshes itself as it opens, as a mirror of a control does.
+    int refreshed = 0;
+    QObject::connect(submenu, &QMenu::aboutToShow, submenu, [&] {
+        ++refreshed;
+        if (submenu->actions().size() == 2)
+            submenu->addAction(QStringLiteral("As Columns"));
+    });
+    fixture.original->setMenu(submenu);
+
+    QAction *copy = fixture.openedCopy();
+    QMenu *copied = copy->menu();
+    QVERIFY(copied);
+    fixture.validating->answer = false;
+    Q_EMIT copied->aboutToShow();
+    QCOMPARE(refreshed, 1);
+    QList<QAction *> children = copied->actions();
+    QCOMPARE(children.size(), 3);
+    // Its own target says no; the one without a target keeps its original's state.
+    QVERIFY(!children[0]->isEnabled());
+    QVERIFY(!children[1]->isEnabled());
+    QVERIFY(children[2]->isEnabled());
+    QCOMPARE(fixture.validating->asked, QStringList {QStringLiteral("openItem:")});
+
+    fixture.validating->answer = true;
+    Q_EMIT copied->aboutToShow();
+    children = copied->actions();
+    QVERIFY(children[0]->isEnabled());
+    QSignalSpy triggered(own, &QAction::triggered);
     children[0]->trigger();
     QCOMPARE(triggered.size(), 1);
     delete submenu;

@@ -86,6 +86,21 @@ private:
     RecoveringHost m_host;
 };
 
+namespace {
+
+// The shown folder's tree lists its items and watches the folder: changes made now are seen.
+bool watching(Pane *pane, qint64 count)
+{
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    return fixtures::waitForItems(icon, count) && fixtures::waitUntil([icon] {
+               const LHDirectoryTree::Ptr tree = icon->fileTree();
+               return tree && tree->dirWatcher() && tree->dirWatcher()->isStreamRunning() &&
+                   !tree->isProcessing();
+           });
+}
+
+} // namespace
+
 std::unique_ptr<Pane> TestPaneNavigation::showPane(const QUrl &folder, qint64 count)
 {
     m_host = RecoveringHost();
@@ -94,7 +109,7 @@ std::unique_ptr<Pane> TestPaneNavigation::showPane(const QUrl &folder, qint64 co
     QWidget *view = pane->view();
     view->resize(640, 480);
     view->show();
-    if (!pane->iconViewController() || !fixtures::waitForItems(pane->iconViewController(), count))
+    if (!pane->iconViewController() || !watching(pane.get(), count))
         return nullptr;
     return pane;
 }
@@ -103,7 +118,7 @@ bool TestPaneNavigation::enter(Pane *pane, const QString &path, qint64 count)
 {
     LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
     return icon->performClickIntoDirectory(itemAt(path)) &&
-        pathOf(pane->currentDirectoryURL()) == path && fixtures::waitForItems(icon, count);
+        pathOf(pane->currentDirectoryURL()) == path && watching(pane, count);
 }
 
 void TestPaneNavigation::rootWatcherExistsOnlyBelowTheRoot()
@@ -138,6 +153,7 @@ void TestPaneNavigation::deletingTheRootBelowIsReportedOnce()
     const auto pane = showPane(folder.folderURL(u"R"_qs), 1);
     QVERIFY(pane);
     QVERIFY(enter(pane.get(), folder.path(u"R/A"_qs), 1));
+    const auto watcher = pane->rootURLWatcher();
 
     QVERIFY(QDir(folder.path(u"R"_qs)).removeRecursively());
     // The icon view reports its vanished folder too; by then the root watcher has spoken.
@@ -147,6 +163,10 @@ void TestPaneNavigation::deletingTheRootBelowIsReportedOnce()
                                 std::chrono::seconds(15)));
     QCOMPARE(m_host.rootRemoved.size(), 1);
     QCOMPARE(pathOf(m_host.rootRemoved.first()), folder.path(u"R"_qs));
+    // One shot: the watcher that spoke is done, and none can watch a root that is gone.
+    QVERIFY(watcher->hasBeenInvalidated());
+    const auto now = pane->rootURLWatcher();
+    QVERIFY(!now || now == watcher || now->hasFailedToStartWatching());
 }
 
 void TestPaneNavigation::rootRenamedBeforeTheViewLoads_data()
@@ -259,9 +279,10 @@ void TestPaneNavigation::renamedShownFolderIsFollowed()
     QVERIFY(enter(pane.get(), folder.path(u"R/A"_qs), 1));
 
     QVERIFY(QDir().rename(folder.path(u"R/A"_qs), folder.path(u"R/B"_qs)));
-    QVERIFY(fixtures::waitUntil(
+    const bool followed = fixtures::waitUntil(
         [&] { return pathOf(pane->currentDirectoryURL()) == folder.path(u"R/B"_qs); },
-        std::chrono::seconds(15)));
+        std::chrono::seconds(15));
+    QVERIFY(followed);
     QVERIFY(fixtures::waitForItems(pane->iconViewController(), 1));
     QCOMPARE(m_host.tabsClosed, 0);
     QCOMPARE(pathOf(pane->rootURL()), folder.path(u"R"_qs));

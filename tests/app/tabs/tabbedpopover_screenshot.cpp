@@ -1,0 +1,144 @@
+// Takes screenshots of the popover holding the tabbed browser, to look at: three saved tabs
+// coming back under the restoring overlay (tabs-restoring.png), then restored with the sidebar in
+// its drawer, light and dark (tabs-light.png, tabs-dark.png), and, with the popover too narrow for
+// the toolbar's search field, that field offered in its own popup (tabs-clipped-search.png).
+//   scripts/xvfb-run --tray build/bin/tabbedpopover_screenshot OUTPUT_FOLDER
+#include "app/shell/PopoverFixtures.h"
+#include "app/shell/PopoverScreenshot.h"
+
+#include "shell/LHHoverButton.h"
+#include "shell/QBPopoverController.h"
+#include "shell/RVPopover.h"
+#include "shell/RVPopoverWindow.h"
+#include "shell/StandInPopoverController.h"
+#include "tabs/LHTabBarView.h"
+#include "tabs/QBFileManagerViewController.h"
+#include "tabs/QBFileManagerViewControllerLayoutManager.h"
+#include "tabs/QBFileManagerViewControllerToolbarController.h"
+
+#include "documents/settings/QBSettingsTabsViewController.h"
+#include "documents/settings/RVSettingsWindowController.h"
+#include "filemanager/model/LHUserDefaults.h"
+
+#include "platform/runtime/NotificationCenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using popoverfixtures::FakeAnchor;
+using namespace popoverscreenshot;
+
+namespace {
+
+QString makeFolder(const QTemporaryDir &dir, const QString &name, const QStringList &files)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(path);
+    for (const QString &file : files) {
+        QFile f(path + QLatin1Char('/') + file);
+        f.open(QIODevice::WriteOnly);
+        f.write("Quillbox");
+    }
+    return path;
+}
+
+QUrl folderURL(const QString &path)
+{
+    return QUrl::fromLocalFile(path + QLatin1Char('/'));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = outputFolder(argc, argv);
+
+    QTemporaryDir files;
+    const QStringList folders {
+        makeFolder(files, QStringLiteral("Projects"),
+                   {QStringLiteral("Budget 2024.ods"), QStringLiteral("Notes.md"),
+                    QStringLiteral("Report.pdf"), QStringLiteral("todo.txt")}),
+        makeFolder(files, QStringLiteral("Photos"),
+                   {QStringLiteral("Beach.png"), QStringLiteral("Hills.jpg")}),
+        makeFolder(
+            files, QStringLiteral("Scripts"),
+            {QStringLiteral("backup.sh"), QStringLiteral("deploy.py"), QStringLiteral("README")})};
+    LHUserDefaults *store = LHUserDefaults::standardUserDefaults();
+    QBFileManagerViewControllerTabsRestoration::setDefaultRootDirectoryURLForNewTabsError(
+        folderURL(folders.first()), nullptr);
+    store->setBoolForKey(true, QString::fromLatin1(LHRestoreTabsOnAppLaunchUserDefaultKey));
+    QList<QUrl> urls;
+    for (const QString &path : folders)
+        urls << folderURL(path);
+    store->setObjectForKey(
+        QBFileManagerViewControllerTabsRestoration::archivedDataForDirectoryURLs(urls),
+        QString::fromLatin1(QBTabsRestorationKey));
+    store->setObjectForKey(QStringLiteral("{760, 460}"), SavedSizeForContentViewControllerKey);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    FakeAnchor anchor(QRectF(screen.right() + 1 - 60, screen.top(), 24, panelBand()));
+    RVPopover popover;
+    popover.setAnchorToViewDuringResize(&anchor);
+    QBPopoverController controller(&popover);
+    QBFileManagerViewController *content = controller.popoverContentViewController();
+
+    ShotReport report;
+    auto shoot = [&](const QString &name) {
+        const QString path = QDir(folder).filePath(name);
+        const QPixmap pixmap =
+            grabScreen(popover.window()->frame().toRect().adjusted(-200, -10, 10, 10));
+        report.add(pixmap.save(path), path);
+    };
+
+    showAndSettle(popover, [content] {
+        return content->layoutManager()->restoringTabsProgressView() != nullptr;
+    });
+    shoot(QStringLiteral("tabs-restoring.png"));
+
+    fixtures::waitUntil(
+        [content] { return !content->tabRestoration()->isRestoringTabInformation(); },
+        std::chrono::seconds(20));
+    content->tabBarView()->selectTabViewItemAtIndex(0);
+    int turns = 0;
+    fixtures::waitUntil([&turns] { return ++turns > 100; });
+    shoot(QStringLiteral("tabs-light.png"));
+
+    RVSettingsWindowController::sharedSettingsWindowController()->setDarkModeEnabled(true);
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(EnableDarkModePreferenceChangedNotification), nullptr);
+    turns = 0;
+    fixtures::waitUntil([&turns] { return ++turns > 100; });
+    shoot(QStringLiteral("tabs-dark.png"));
+
+    RVSettingsWindowController::sharedSettingsWindowController()->setDarkModeEnabled(false);
+    platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(EnableDarkModePreferenceChangedNotification), nullptr);
+    // Narrow enough that the toolbar has no room for the search field.
+    const QRectF frame = popover.window()->frame();
+    popover.window()->setFrame(QRectF(frame.right() - 470, frame.y(), 470, frame.height()), true);
+    turns = 0;
+    fixtures::waitUntil([&turns] { return ++turns > 100; });
+    QBFileManagerViewControllerToolbarController *toolbar = content->toolbarController();
+    if (QLineEdit *search = toolbar->searchField())
+        search->setText(QStringLiteral("Note"));
+    toolbar->showSearchFieldInPopoverAction();
+    fixtures::waitUntil(
+        [toolbar] {
+            return toolbar->searchFieldPopoverWhenClipped() &&
+                toolbar->searchFieldPopoverWhenClipped()->isVisible();
+        },
+        std::chrono::seconds(5));
+    turns = 0;
+    fixtures::waitUntil([&turns] { return ++turns > 100; });
+    shoot(QStringLiteral("tabs-clipped-search.png"));
+    return report.exitCode();
+}
