@@ -55,8 +55,10 @@ void ApplicationService::setUidLookupForTesting(UidLookup lookup)
 bool ApplicationService::exportOn(QDBusConnection connection)
 {
     m_connection = connection;
+    // Adaptors of the object (the program's services) are served with it.
     return connection.registerObject(ApplicationObjectPath, ApplicationInterfaceName, this,
-                                     QDBusConnection::ExportScriptableSlots);
+                                     QDBusConnection::ExportScriptableSlots |
+                                         QDBusConnection::ExportAdaptors);
 }
 
 bool ApplicationService::callerIsOwnUser()
@@ -122,7 +124,7 @@ void ApplicationService::openURIs(const QStringList &uris)
                 m_delegate->applicationOpenFile(url.toLocalFile());
             continue;
         }
-        if (!URLEventManager::sharedManager().handleGetURLEvent(url))
+        if (!URLEventManager::sharedManager().handleGetURLEvent(url, uri))
             qCWarning(lcService, "Ignored \"%s\": nothing handles it.", qPrintable(uri));
     }
 }

@@ -1,5 +1,6 @@
 #include "shell/QBPopoverController.h"
 
+#include "shell/PopoverAnchor.h"
 #include "shell/SizeStrings.h"
 #include "shell/StandInPopoverController.h"
 
@@ -177,4 +178,53 @@ void QBPopoverController::redo()
 {
     if (LHFileManagementUndoManager *manager = undoManager())
         manager->redo();
+}
+
+// ---- Services ----------------------------------------------------------------------------------
+
+QUrl QBPopoverController::currentDirectoryURL() const
+{
+    return m_popoverContentViewController ? m_popoverContentViewController->currentDirectoryURL()
+                                          : QUrl();
+}
+
+QUrl QBPopoverController::defaultRootDirectoryURLForNewTabs() const
+{
+    return QBFileManagerViewController::defaultRootDirectoryURLForNewTabs();
+}
+
+bool QBPopoverController::inEditingSession() const
+{
+    return m_popoverContentViewController && m_popoverContentViewController->inEditingSession();
+}
+
+bool QBPopoverController::isPopoverShown() const
+{
+    return m_popover && m_popover->isShown();
+}
+
+void QBPopoverController::showPopover()
+{
+    if (!m_popover)
+        return;
+    // The program is not activated: the popover opens where its anchor is.
+    QRectF bounds;
+    if (PopoverAnchor *anchor = m_popover->anchorToViewDuringResize())
+        if (const std::optional<QRectF> rect = anchor->anchorRectOnScreen())
+            bounds = QRectF(QPointF(), rect->size());
+    m_popover->showRelativeToRectOfAnchorView(bounds, 1);
+}
+
+void QBPopoverController::performMakeNewTabServiceWithDirectories(const QList<QUrl> &directories,
+                                                                  bool selectLast)
+{
+    if (m_popoverContentViewController)
+        m_popoverContentViewController->performMakeNewTabServiceWithDirectoriesSelectLast(
+            directories, selectLast);
+}
+
+void QBPopoverController::performShowInQuillboxPlusServiceWithURLs(const QList<QUrl> &urls)
+{
+    if (m_popoverContentViewController)
+        m_popoverContentViewController->performShowInQuillboxPlusServiceWithURLs(urls);
 }

@@ -7,6 +7,7 @@
 
 #include "shell/AppPartners.h"
 #include "shell/PopoverUndoManager.h"
+#include "shell/QBServicesProvider.h"
 #include "shell/RVPopover.h"
 #include "shell/RVPopoverDelegate.h"
 
@@ -25,6 +26,7 @@ class LHFileManagementUndoManager;
 class QBPopoverController : public QObject,
                             public PopoverController,
                             public RVPopoverDelegate,
+                            public QBServicesProvider,
                             private PopoverUndoManager
 {
     Q_OBJECT
@@ -57,6 +59,17 @@ public:
                                              const QRectF &rect) override;
     PopoverUndoManager *popoverWillReturnUndoManager(RVPopover *popover) override;
     void popoverDidClose(RVPopover *popover) override;
+
+protected:
+    // What the services ask of the content.
+    QUrl currentDirectoryURL() const override;
+    QUrl defaultRootDirectoryURLForNewTabs() const override;
+    bool inEditingSession() const override;
+    bool isPopoverShown() const override;
+    void showPopover() override;
+    void performMakeNewTabServiceWithDirectories(const QList<QUrl> &directories,
+                                                 bool selectLast) override;
+    void performShowInQuillboxPlusServiceWithURLs(const QList<QUrl> &urls) override;
 
 private:
     void inEditingSessionChanged();

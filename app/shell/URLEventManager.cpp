@@ -20,7 +20,7 @@ void URLEventManager::removeGetURLEventHandler()
     m_hasOwner = false;
 }
 
-bool URLEventManager::handleGetURLEvent(const QUrl &url)
+bool URLEventManager::handleGetURLEvent(const QUrl &url, const QString &text)
 {
     if (m_hasOwner && !m_owner)
         removeGetURLEventHandler();
@@ -28,6 +28,9 @@ bool URLEventManager::handleGetURLEvent(const QUrl &url)
         return false;
     // A copy: the handler may register another one while it runs.
     const Handler handler = m_handler;
+    const QString previousText = m_currentText;
+    m_currentText = text.isEmpty() ? url.toString(QUrl::FullyEncoded) : text;
     handler(url);
+    m_currentText = previousText;
     return true;
 }

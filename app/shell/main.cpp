@@ -17,8 +17,12 @@
 #include "shell/GlobalHotKeyCenter.h"
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/QBMacAppStoreGrantPermissionsForAliasDirectorySupportController.h"
+#include "shell/QBPCustomURLSchemeHandler.h"
 #include "shell/QBPopoverController.h"
+#include "shell/QBServicesBusObject.h"
+#include "shell/QBServicesProvider.h"
 #include "shell/UnixSignalWatcher.h"
+#include "tabs/QBFileManagerViewController.h"
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "platform/files/PrivateTemporaryFolder.h"
@@ -96,22 +100,57 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("sandboxed"),
                       QCoreApplication::translate(
                           "QuillboxPlus", "Reach only the folders the user grants access to.")});
+    parser.addOption({QStringLiteral("service"),
+                      QCoreApplication::translate(
+                          "QuillboxPlus",
+                          "Run a service (MoveHere, SaveScreenshot, ViewChecksums, "
+                          "OpenFoldersInNewTabs, ShowFiles) with the paths that follow."),
+                      QStringLiteral("name")});
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QCoreApplication::translate("QuillboxPlus", "Files to open, or URLs to handle."),
         QStringLiteral("[file or URL...]"));
     parser.process(app);
-    const QStringList uris =
-        urisFromCommandLineArguments(parser.positionalArguments(), QDir::currentPath());
+    const QString serviceName = parser.value(QStringLiteral("service"));
+    QStringList serviceArguments;
+    if (!serviceName.isEmpty()) {
+        if (!QBServicesBusObject::serviceNames().contains(serviceName)) {
+            std::fprintf(stderr, "quillbox-plus: no service named %s\n", qPrintable(serviceName));
+            return 2;
+        }
+        // The screenshot's argument is its user data; the others take paths.
+        for (const QString &argument : parser.positionalArguments())
+            serviceArguments.append(serviceName == QLatin1String("SaveScreenshot")
+                                        ? argument
+                                        : QDir::current().absoluteFilePath(argument));
+    }
+    const QStringList uris = serviceName.isEmpty()
+        ? urisFromCommandLineArguments(parser.positionalArguments(), QDir::currentPath())
+        : QStringList();
 
     // Served before the name is claimed, so that a start racing this one finds it answering.
     ApplicationService service;
+    QBServicesBusObject servicesObject(&service);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !service.exportOn(bus))
         qCWarning(lcMain, "The program's object cannot be served on the session bus.");
     switch (claimSingleInstanceName(bus)) {
     case SingleInstanceRole::AlreadyRunning: {
         QString error;
+        if (!serviceName.isEmpty()) {
+            QString serviceError;
+            if (!forwardServiceToRunningInstance(bus, serviceName, serviceArguments, &serviceError,
+                                                 &error)) {
+                std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
+                             qPrintable(error));
+                return 1;
+            }
+            if (!serviceError.isEmpty()) {
+                std::fprintf(stderr, "quillbox-plus: %s\n", qPrintable(serviceError));
+                return 1;
+            }
+            return 0;
+        }
         if (!forwardToRunningInstance(bus, uris, &error)) {
             std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
                          qPrintable(error));
@@ -142,6 +181,10 @@ int main(int argc, char *argv[])
     AppPartners partners;
     partners.hotKeyCenter = &hotKeyCenter;
     partners.statusItemMenu = menuBar.applicationMenu();
+    partners.makeURLSchemeListener = [] { return std::make_unique<QBPCustomURLSchemeHandler>(); };
+    partners.setServicesProvider = [&servicesObject](PopoverController *controller) {
+        servicesObject.setProvider(dynamic_cast<QBServicesProvider *>(controller));
+    };
     partners.makePopoverController = [](RVPopover *popover) {
         return std::make_unique<QBPopoverController>(popover);
     };
@@ -212,11 +255,18 @@ int main(int argc, char *argv[])
     tidyQueue.async([] { platform::PrivateTemporaryFolder::removeFoldersOfEndedProcesses(); });
 
     // Launching has finished on the event loop's first turn.
-    QTimer::singleShot(0, &delegate, [&delegate, &service, uris] {
-        if (runsFromBuildTree())
-            writeUserDesktopEntryIfMissing(QCoreApplication::applicationFilePath());
-        service.openURIs(uris);
-        delegate.applicationDidFinishLaunching();
-    });
+    QTimer::singleShot(
+        0, &delegate, [&delegate, &service, &servicesObject, uris, serviceName, serviceArguments] {
+            if (runsFromBuildTree())
+                writeUserDesktopEntryIfMissing(QCoreApplication::applicationFilePath());
+            service.openURIs(uris);
+            delegate.applicationDidFinishLaunching();
+            // A service asked for at the first start runs once the popover's controller exists.
+            if (!serviceName.isEmpty())
+                servicesObject.invoke(serviceName, serviceArguments, [](const QString &error) {
+                    if (!error.isEmpty())
+                        qCWarning(lcMain, "%s", qPrintable(error));
+                });
+        });
     return app.exec();
 }

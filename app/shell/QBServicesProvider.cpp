@@ -1,0 +1,88 @@
+#include "shell/QBServicesProvider.h"
+
+#include "tabs/QBFileManagerViewControllerTabsRestoration.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QLatin1String InteractiveUserData("Interactive");
+
+void answer(const QBServicesProvider::ServiceReply &reply, const QString &error = QString())
+{
+    if (reply)
+        reply(error);
+}
+
+} // namespace
+
+QUrl QBServicesProvider::defaultRootDirectoryURLForNewTabs() const
+{
+    return QBFileManagerViewControllerTabsRestoration::defaultRootDirectoryURLForNewTabs();
+}
+
+QUrl QBServicesProvider::getDestinationDirectoryForMoveServiceOrPromptError(QString *error)
+{
+    QUrl destination = currentDirectoryURL();
+    if (destination.isEmpty())
+        destination = defaultRootDirectoryURLForNewTabs();
+    if (destination.isEmpty() && error)
+        *error = QBServicesText::failedToDetermineDestinationDirectory();
+    return destination;
+}
+
+void QBServicesProvider::moveToQuillboxPlusService(const QList<QUrl> &urls, const QString &,
+                                                   ServiceReply reply)
+{
+    QString error;
+    const QUrl destination = getDestinationDirectoryForMoveServiceOrPromptError(&error);
+    if (destination.isEmpty())
+        return answer(reply, error);
+    QBServices::sharedServices()->runMoveToQuillboxPlusServiceWithURLs(urls, destination,
+                                                                       std::move(reply));
+}
+
+void QBServicesProvider::saveScreenshotInQuillboxPlusService(const QString &userData,
+                                                             ServiceReply reply)
+{
+    QString error;
+    const QUrl destination = getDestinationDirectoryForMoveServiceOrPromptError(&error);
+    if (destination.isEmpty())
+        return answer(reply, error);
+    QBServices::sharedServices()->runSaveScreenshotInQuillboxPlusServiceWithDestinationDirectory(
+        destination, userData == InteractiveUserData, std::move(reply));
+}
+
+void QBServicesProvider::viewChecksumService(const QList<QUrl> &urls, const QString &,
+                                             ServiceReply reply)
+{
+    QString error;
+    QBServices::sharedServices()->runViewChecksumServiceWithURLs(urls, &error);
+    answer(reply, error);
+}
+
+void QBServicesProvider::openDirectoryInNewTabService(const QList<QUrl> &urls, const QString &,
+                                                      ServiceReply reply)
+{
+    QList<QUrl> directories;
+    for (const QUrl &url : urls)
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+            directories.append(url);
+    if (directories.isEmpty())
+        return answer(reply, QBServicesText::failedToDetectSourceFiles());
+    performMakeNewTabServiceWithDirectories(directories, true);
+    answer(reply);
+}
+
+void QBServicesProvider::showInQuillboxPlusService(const QList<QUrl> &urls, const QString &,
+                                                   ServiceReply reply)
+{
+    if (inEditingSession())
+        return answer(reply, QBServicesText::cannotShowWhileEditing());
+    if (urls.isEmpty())
+        return answer(reply, QBServicesText::failedToDetectSourceFiles());
+    if (!isPopoverShown())
+        showPopover();
+    performShowInQuillboxPlusServiceWithURLs(urls);
+    answer(reply);
+}
