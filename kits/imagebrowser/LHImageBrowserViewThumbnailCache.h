@@ -6,9 +6,7 @@
 // in memory only.
 //
 // Made with create() on the main thread and used there; owners hold it by shared pointer, and
-// a load that runs keeps it alive until the load has reported. A report still queued when the
-// application goes is dropped, with the cache when it holds the last reference, on the main
-// thread while the application is still there.
+// a load that runs keeps it alive until the load has reported.
 #pragma once
 
 #include "LHCachedImageThumbnail.h"
@@ -88,7 +86,6 @@ public:
 
 private:
     friend class TestLHImageBrowserViewThumbnailCache;
-    friend class TestThumbnailCacheAtExit;
 
     void scheduleThumbnailLoading();
     void loadThumbnailInBackgroundForURL(const QUrl &url);
