@@ -436,6 +436,15 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         const QString source = dropPlainPath(url);
         paths.append({source, platform::childPath(folder, platform::lastPathComponent(source))});
     }
+    // The view's own items, found by URL through the set's hash: no new item (and no new cache
+    // key) is made for each one that leaves.
+    const auto inView = tree->allItemsInRootUnfiltered();
+    const auto itemLeaving = [&inView](const QUrl &url) {
+        ItemPtr item = inView ? inView->itemForURL(url) : nullptr;
+        if (!item && inView)
+            item = inView->itemForURL(URLByAppendingTrailingSlash(url));
+        return item ? item : LHFileURLImageBrowserItem::itemWithFileURL(url);
+    };
     moveInOrder(paths, [&](qsizetype i, const platform::Error &error) {
         const QUrl &source = urls.at(i);
         const QUrl target = QUrl::fromLocalFile(paths.at(i).second);
@@ -455,10 +464,10 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         undo.append(
             std::make_shared<LHFileManagementUndoActionRename>(source, target, false, false));
         if (variant == MoveVariant::OwnItemsOnFolder) {
-            ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+            ownItemsLeaving.append(itemLeaving(source));
         } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
             if (dropPlainPath(dropParentFolder(source)) == rootPath)
-                leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+                leavingView.append(itemLeaving(source));
         } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
             const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
             if (!sorted) {
