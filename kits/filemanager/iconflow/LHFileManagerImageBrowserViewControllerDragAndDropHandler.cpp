@@ -55,10 +55,17 @@ bool needsMoveInsteadOfRename(const platform::Error &error)
         underlying.is(platform::PosixErrorDomain, EOPNOTSUPP);
 }
 
+// The folder part of a clean path, without copying it.
+QStringView folderOf(const QString &path)
+{
+    return QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+}
+
 // Moves each (source, destination) pair in order, never replacing, calling `done` after each.
 // Renamed as one batch, whose look-ups and notes run on a second thread while this one renames,
-// and the dates the items arrived written on a queue of their own: thousands of items cost the
-// main thread little more than their renames. What a rename cannot take there is moved singly,
+// and the dates the items arrived written on a queue of their own once the renames are done, so
+// that the writer neither takes the CPU nor the folders' locks from them: thousands of items cost
+// the main thread little more than their renames. What a rename cannot take there is moved singly,
 // copied whole before its source goes.
 void moveInOrder(const QList<std::pair<QString, QString>> &paths,
                  const std::function<void(qsizetype, const platform::Error &)> &done)
@@ -83,11 +90,8 @@ void moveInOrder(const QList<std::pair<QString, QString>> &paths,
                 done(index, platform::FileOps::moveItem(source, destination));
                 return;
             }
-            if (!outcome.error &&
-                platform::parentPath(source) != platform::parentPath(destination)) {
+            if (!outcome.error && folderOf(source) != folderOf(destination)) {
                 arrived.append(destination);
-                if (arrived.size() >= 256)
-                    writeDates();
             }
             done(index, outcome.error);
         });
