@@ -14,6 +14,7 @@
 
 #include "imagebrowser/LHDraggingSession.h"
 
+#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
@@ -525,41 +526,57 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
     const QString folder = plainPath(destination);
 
-    // Never replaces: a clash comes back as an error for the move prompts.
-    moveItemsAtURLsToDirectory(
-        urls, destination, [&](const QUrl &source, const platform::Error &error) {
-            const QString name = QFileInfo(plainPath(source)).fileName();
-            QUrl arrived = QUrl::fromLocalFile(QDir(folder).filePath(name));
-            if (error) {
-                // Only an item that went in by replacing the same-named one counts.
-                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
-                    return;
-                otherSources.append(source);
-                undo.append(
-                    LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
-                return;
-            }
-            moved = true;
-            if (fromSelf) {
-                if (parentChildren) {
-                    // A folder's item knows its URL with the trailing slash.
-                    ItemPtr item = parentChildren->itemForURL(source);
-                    if (!item)
-                        item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
-                    if (item)
-                        ownItems.append(item);
-                }
-                ownSources.append(source);
-            } else {
-                otherSources.append(source);
-            }
-            if (isFileDirectory(arrived))
-                arrived = URLByAppendingTrailingSlash(arrived);
-            newURLs.append(arrived);
-            newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+    // Never replaces: a clash comes back as an error for the move prompts. Moved as one batch,
+    // which notes a run of items at a time and writes their arrival dates on a thread of its own;
+    // it tells whether each item was a folder, so nothing is looked up again here.
+    const QString folderPath = platform::localPathWithoutTrailingSlashes(destination);
+    QList<std::pair<QString, QString>> moves;
+    moves.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        QString source = platform::localPathWithoutTrailingSlashes(url);
+        QString into = platform::childPath(folderPath, platform::lastPathComponent(source));
+        moves.append({std::move(source), std::move(into)});
+    }
+    platform::FileOps::MoveBatch batch(moves);
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QUrl &source = urls.at(i);
+        bool isFolder = false;
+        const platform::Error error = batch.move(i, &isFolder);
+        const QString name = QFileInfo(plainPath(source)).fileName();
+        QUrl arrived = QUrl::fromLocalFile(QDir(folder).filePath(name));
+        if (error) {
+            // Only an item that went in by replacing the same-named one counts.
+            if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                continue;
+            otherSources.append(source);
             undo.append(
                 LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
-        });
+            continue;
+        }
+        moved = true;
+        if (fromSelf) {
+            if (parentChildren) {
+                // A folder's item knows its URL with the trailing slash.
+                ItemPtr item = parentChildren->itemForURL(source);
+                if (!item)
+                    item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
+                if (item)
+                    ownItems.append(item);
+            }
+            ownSources.append(source);
+        } else {
+            otherSources.append(source);
+        }
+        if (isFolder)
+            arrived = URLByAppendingTrailingSlash(arrived);
+        newURLs.append(arrived);
+        newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+        // The item has left its old path, and its hidden-extension mark went along with it:
+        // there is nothing to read there.
+        undo.append(
+            std::make_shared<LHFileManagementUndoActionRename>(source, arrived, false, false));
+    }
+    batch.finish();
 
     if (moved)
         playMoveFileSound();
