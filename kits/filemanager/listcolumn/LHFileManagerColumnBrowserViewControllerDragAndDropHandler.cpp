@@ -14,8 +14,10 @@
 
 #include "imagebrowser/LHDraggingSession.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QDir>
@@ -24,6 +26,9 @@
 #include <QMimeData>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using ItemArray = LHFileURLImageBrowserItemArray;
@@ -119,17 +124,45 @@ QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLs
     QList<QUrl> urls;
     if (!pasteboard || !pasteboard->hasUrls())
         return urls;
-    for (const QUrl &url : pasteboard->urls()) {
-        if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
+    const QList<QUrl> offered = pasteboard->urls();
+    urls.reserve(offered.size());
+    // Dropped items mostly share a folder: it is opened once and each item looked up by its name
+    // there, with no walk of the folder's path per item.
+    QByteArray folderPath;
+    platform::UniqueFd folder;
+    bool folderOpened = false;
+    struct stat st;
+    for (const QUrl &url : offered) {
+        if (!url.isLocalFile())
             continue;
-        const QString path = plainPath(url);
-        if (!existingOnly) {
-            urls.append(QUrl::fromLocalFile(path));
+        const QString local = platform::localPathWithoutTrailingSlashes(url);
+        if (!QDir::isAbsolutePath(local))
             continue;
+        const QString path = QDir::cleanPath(local);
+        // A URL that already names the clean path as a plain local file is kept as it is.
+        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
+            !url.hasFragment() && url.path() == path;
+        if (existingOnly) {
+            // There, as a link or what it leads to.
+            const QByteArray native = platform::encodeFileName(path);
+            const qsizetype slash = native.lastIndexOf('/');
+            if (slash >= 0 && slash + 1 < native.size()) {
+                const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
+                if (!folderOpened || parent != QByteArrayView(folderPath)) {
+                    folderPath = parent.toByteArray();
+                    folder = platform::UniqueFd(
+                        ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    folderOpened = true;
+                }
+            }
+            const bool exists = folder && slash >= 0 && slash + 1 < native.size()
+                ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
+                            AT_SYMLINK_NOFOLLOW) == 0
+                : ::lstat(native.constData(), &st) == 0;
+            if (!exists)
+                continue;
         }
-        const QFileInfo file(path);
-        if (file.exists() || file.isSymLink())
-            urls.append(QUrl::fromLocalFile(path));
+        urls.append(plain ? url : QUrl::fromLocalFile(path));
     }
     return urls;
 }
