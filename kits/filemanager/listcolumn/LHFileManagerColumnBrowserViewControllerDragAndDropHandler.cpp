@@ -562,12 +562,11 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     // Never replaces: a clash comes back as an error for the move prompts. Moved as one batch,
     // which notes a run of items at a time and writes their arrival dates on a thread of its own;
     // it tells whether each item was a folder, so nothing is looked up again here.
-    const QString folderPath = platform::localPathWithoutTrailingSlashes(destination);
     QList<std::pair<QString, QString>> moves;
     moves.reserve(urls.size());
     for (const QUrl &url : urls) {
-        QString source = platform::localPathWithoutTrailingSlashes(url);
-        QString into = platform::childPath(folderPath, platform::lastPathComponent(source));
+        QString source = plainPath(url);
+        QString into = platform::childPath(folder, platform::lastPathComponent(source));
         moves.append({std::move(source), std::move(into)});
     }
     platform::FileOps::MoveBatch batch(moves);
@@ -575,8 +574,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         const QUrl &source = urls.at(i);
         bool isFolder = false;
         const platform::Error error = batch.move(i, &isFolder);
-        const QString name = QFileInfo(plainPath(source)).fileName();
-        QUrl arrived = QUrl::fromLocalFile(QDir(folder).filePath(name));
+        QUrl arrived = QUrl::fromLocalFile(moves.at(i).second);
         if (error) {
             // Only an item that went in by replacing the same-named one counts.
             if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
