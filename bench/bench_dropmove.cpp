@@ -2,12 +2,16 @@
 // on the main thread: from the drop until the view's tree and grid show the folder without them
 // and the grid has painted, against the same 5,000 renames by renameat2 (RENAME_NOREPLACE) in a
 // plain loop, in the same run. Best of three rounds each; the files are put back by the system
-// call between rounds, untimed. Figures of other views go above the last line.
+// call between rounds, untimed. Figures of other views go above the last line: the column view's
+// is 5,000 files dropped from one folder's column on the other folder's row, moved at once.
 // Scratch data goes to $QB_BENCH_DIR, else to a folder beside the build, and is deleted at the end.
 //   scripts/bench dropmove
 #include "BenchUtil.h"
 
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/listcolumn/LHFileManagerColumnBrowserViewControllerDragAndDropHandler.h"
+#include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
@@ -16,7 +20,9 @@
 
 #include "platform/files/FileNames.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -191,6 +197,122 @@ Figures measureIconView(const QString &folder, const QStringList &names)
     return figures;
 }
 
+// The column view's handler, told the drag's source as a real drag would (Qt tells it only for
+// a drag it runs itself).
+class ColumnHandler : public LHFileManagerColumnBrowserViewControllerDragAndDropHandler
+{
+public:
+    using LHFileManagerColumnBrowserViewControllerDragAndDropHandler::
+        LHFileManagerColumnBrowserViewControllerDragAndDropHandler;
+    QPointer<QObject> source;
+
+protected:
+    const QObject *dragSourceOfDraggingInfo(const QDropEvent *) const override { return source; }
+    void playMoveFileSound() override { }
+};
+
+// The folder's first column lists the two folders, the second the files of the first one, all
+// loaded and shown.
+bool columnsSettled(const LHDirectoryTree::Ptr &tree, LHFileSystemBrowserView *browser,
+                    qint64 files)
+{
+    return !tree->isProcessing() && !tree->isDoingHardScan() && browser->lastColumn() >= 1 &&
+        browser->numberOfRowsInColumn(0) == 2 && browser->numberOfRowsInColumn(1) == files;
+}
+
+// The column view: the files of one folder's column dropped on the other folder's row in the
+// column before it, moved at once. A fresh pane for each round: a column does not list again
+// what the system call puts back.
+Figures measureColumnView(const QString &folder, const QStringList &names)
+{
+    const QString from = folder + QStringLiteral("/A");
+    const QString to = folder + QStringLiteral("/B");
+    const qint64 all = names.size();
+    Figures figures;
+    for (int round = 0; round < Rounds; ++round) {
+        LHFileManagementUndoManager undoManager;
+        const LHDirectoryTree::Ptr tree =
+            LHDirectoryTree::initWithRootURL(QUrl::fromLocalFile(folder + QLatin1Char('/')));
+        tree->restoreState();
+        auto columns = std::make_unique<LHFileManagerColumnBrowserViewController>(tree);
+        columns->setFilemanagerViewControllerContextToken(QStringLiteral("bench"));
+        columns->setIsActiveViewController(true);
+        // The view makes its own handler as it loads: ours replaces it afterwards.
+        QWidget *view = columns->view();
+        auto made = std::make_unique<ColumnHandler>(columns.get());
+        ColumnHandler *handler = made.get();
+        columns->setDragAndDropHandler(std::move(made));
+        view->setProperty("undoManager", QVariant::fromValue<QObject *>(&undoManager));
+        view->resize(1000, 700);
+        view->show();
+        LHFileSystemBrowserView *browser = columns->browser();
+        tree->startScanning();
+        if (!fixtures::waitUntil([&] { return browser->numberOfRowsInColumn(0) == 2; },
+                                 std::chrono::minutes(2)))
+            fail("the column folder did not load");
+        const auto rowOf = [&](const QString &name, qint64 column) -> qint64 {
+            for (qint64 row = 0; row < browser->numberOfRowsInColumn(column); ++row)
+                if (browser->itemAtRow(row, column)->fileTitle() == name)
+                    return row;
+            return -1;
+        };
+        browser->selectRow(rowOf(QStringLiteral("A"), 0), 0);
+        if (!fixtures::waitUntil([&] { return columnsSettled(tree, browser, all); },
+                                 std::chrono::minutes(2)))
+            fail("the column of the files did not load");
+
+        platform::IndexSet rows;
+        rows.addIndexesInRange({0, all});
+        handler->source = browser->columnListView(1);
+        QMimeData data;
+        if (!handler->canDragRowsWithIndexes(browser, rows, 1).value_or(false) ||
+            !handler->writeRowsWithIndexes(browser, rows, 1, &data).value_or(false))
+            fail("the column's rows cannot be dragged");
+        const qint64 target = rowOf(QStringLiteral("B"), 0);
+        QDragMoveEvent event(browser->frameOfRow(target, 0).center(),
+                             Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        const double cpuBefore = threadCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        const bool accepted =
+            handler->acceptDrop(&event, target, 0, LHFileSystemBrowserView::DropOn);
+        view->repaint();
+        const double wall = timer.nsecsElapsed() / 1e6;
+        const double cpu = threadCpuMs() - cpuBefore;
+        if (!accepted || browser->numberOfRowsInColumn(1) != 0)
+            fail("the column drop did not move the files at once");
+        if (wall < figures.ours) {
+            figures.ours = wall;
+            figures.oursCpu = cpu;
+        }
+        // Work the pane left for the main queue runs before it goes.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        columns.reset();
+        tree->invalidateFolderWatch();
+        // Untimed: the files go back; then the same renames alone, in the same state.
+        renameLoop(names, to, from);
+        figures.baseline = std::min(figures.baseline, renameLoop(names, from, to));
+        renameLoop(names, to, from);
+    }
+    return figures;
+}
+
+bool makeColumnFiles(const QString &folder, const QStringList &names)
+{
+    if (!QDir().mkpath(folder + QStringLiteral("/A")) ||
+        !QDir().mkpath(folder + QStringLiteral("/B")))
+        return false;
+    for (const QString &name : names) {
+        const QByteArray path = platform::encodeFileName(folder + QStringLiteral("/A/") + name);
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -212,10 +334,21 @@ int main(int argc, char **argv)
         names << fileName(i * (FileCount / Dropped));
 
     const Figures icon = measureIconView(folder, names);
+    const QString columnFolder = scratch + QStringLiteral("/Columns");
+    if (!makeColumnFiles(columnFolder, names)) {
+        QDir(scratch).removeRecursively();
+        fail("cannot make the column scratch files");
+    }
+    ::sync();
+    const Figures column = measureColumnView(columnFolder, names);
     // Work the views left for the main queue runs before the application goes.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QDir(scratch).removeRecursively();
+    std::printf("column view: the main thread ran %.1f ms of the %.1f ms\n", column.oursCpu,
+                column.ours);
+    std::printf("dropmove columns: ours=%.3fms baseline=%.3fms ratio=%.3f\n", column.ours,
+                column.baseline, column.ours / column.baseline);
     std::printf("icon view: the main thread ran %.1f ms of the %.1f ms\n", icon.oursCpu, icon.ours);
     bench::report("dropmove", icon.ours, icon.baseline, "ms");
     return 0;

@@ -170,16 +170,6 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
 }
 
-// The same for two names in one open folder: no walk of the folder's path for each rename.
-int renameNoReplaceIn(int folder, const char *from, const char *to)
-{
-    if (g_noReplaceUnsupported.load(std::memory_order_relaxed)) {
-        errno = EINVAL;
-        return -1;
-    }
-    return renameat2(folder, from, folder, to, RENAME_NOREPLACE);
-}
-
 // Both ends of a rename named in folders the caller holds open: no walk of either folder's path.
 struct RenameAt
 {
@@ -615,15 +605,13 @@ namespace {
 
 // The rename itself, once the item was looked up (`st`) and both ends were noted; withdraws the
 // notes where neither path changed.
-// A batch names both ends by their names in the open `folder` where they share it.
+// A batch names both ends by their names in the folders it holds open (`at`).
 Error renameLookedUp(const QByteArray &from, const QByteArray &to, const QString &source,
                      const QString &destination, const struct stat &st,
                      const SelfChangeRegistry::Token &fromNote,
-                     const SelfChangeRegistry::Token &toNote, int folder = -1,
-                     const char *fromName = nullptr, const char *toName = nullptr)
+                     const SelfChangeRegistry::Token &toNote, const RenameAt *at = nullptr)
 {
-    int result =
-        folder >= 0 ? renameNoReplaceIn(folder, fromName, toName) : renameNoReplace(from, to);
+    int result = at ? renameNoReplaceAt(*at) : renameNoReplace(from, to);
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
     if (result == 0)
@@ -712,7 +700,7 @@ struct PreparedRun
         QByteArray to;
         struct stat st;
         bool found = false;
-        // Where the names begin, when both ends are in one folder; else 0.
+        // Where the names begin after their folders; 0 where a path names no item in a folder.
         qsizetype fromName = 0;
         qsizetype toName = 0;
     };
@@ -722,13 +710,50 @@ struct PreparedRun
     QList<SelfChangeRegistry::Token> notes;
 };
 
+// Where the item's name begins after its folder (with its slash), or 0.
+qsizetype nameOffset(const QByteArray &path)
+{
+    const qsizetype name = path.lastIndexOf('/') + 1;
+    return name > 0 && name < path.size() ? name : 0;
+}
+
+// The folder of the last items, held open for a run so that its items are looked up and renamed
+// by name, with no walk of the folder's path each time. Opened afresh for each run, so that a
+// folder renamed meanwhile is soon found by its path again.
+class RunFolder
+{
+public:
+    // -1 where the folder cannot be opened (the caller then goes by path).
+    int open(const QByteArray &path, qsizetype nameOffset)
+    {
+        const QByteArrayView folder = QByteArrayView(path).first(nameOffset);
+        if (!m_opened || folder != QByteArrayView(m_path)) {
+            m_path = folder.toByteArray();
+            m_fd = UniqueFd(::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            m_opened = true;
+        }
+        return m_fd ? m_fd.get() : -1;
+    }
+    void reset()
+    {
+        m_fd = UniqueFd();
+        m_opened = false;
+    }
+
+private:
+    QByteArray m_path;
+    UniqueFd m_fd;
+    bool m_opened = false;
+};
+
 void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
                 FolderPathCleaner &cleaner, QList<SelfChangeRegistry::ItemChange> &changes,
-                const FileOps::InspectHandler &inspect, PreparedRun &run)
+                const FileOps::InspectHandler &inspect, RunFolder &sources, PreparedRun &run)
 {
     run.start = start;
     run.count = std::min(RunLength, renames.size() - start);
     changes.clear();
+    sources.reset();
     for (qsizetype k = 0; k < run.count; ++k) {
         const FileOps::ItemRename &rename = renames.at(start + k);
         PreparedRun::Item &item = run.items[size_t(k)];
@@ -736,13 +761,12 @@ void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
         QString to = cleaner.clean(rename.destination);
         item.from = encodeFileName(from);
         item.to = encodeFileName(to);
-        item.fromName = item.from.lastIndexOf('/') + 1;
-        item.toName = item.to.lastIndexOf('/') + 1;
-        if (item.fromName == 0 || item.fromName != item.toName ||
-            QByteArrayView(item.from).first(item.fromName) !=
-                QByteArrayView(item.to).first(item.toName))
-            item.fromName = item.toName = 0;
-        item.found = lstat(item.from.constData(), &item.st) == 0;
+        item.fromName = nameOffset(item.from);
+        item.toName = nameOffset(item.to);
+        const int folder = item.fromName > 0 ? sources.open(item.from, item.fromName) : -1;
+        item.found = folder >= 0 ? fstatat(folder, item.from.constData() + item.fromName, &item.st,
+                                           AT_SYMLINK_NOFOLLOW) == 0
+                                 : lstat(item.from.constData(), &item.st) == 0;
         if (!item.found)
             continue;
         if (inspect)
@@ -761,9 +785,9 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
                const FileOps::RenameHandler &done, const FileOps::InspectHandler &inspect)
 {
     qsizetype note = 0;
-    // The folder the items share, opened once for the run.
-    UniqueFd folder;
-    QByteArrayView folderPath;
+    // The folders the items leave and enter, opened once for the run.
+    RunFolder sources;
+    RunFolder destinations;
     for (qsizetype k = 0; k < run.count; ++k) {
         const FileOps::ItemRename &rename = renames.at(run.start + k);
         PreparedRun::Item &item = run.items[size_t(k)];
@@ -787,20 +811,17 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
                     tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
                     rename.destination, EINVAL);
             } else {
-                if (item.fromName > 0) {
-                    const QByteArrayView itemFolder =
-                        QByteArrayView(item.from).first(item.fromName);
-                    if (itemFolder != folderPath) {
-                        folderPath = itemFolder;
-                        folder = UniqueFd(open(itemFolder.toByteArray().constData(),
-                                               O_PATH | O_DIRECTORY | O_CLOEXEC));
-                    }
+                RenameAt at;
+                if (item.fromName > 0 && item.toName > 0) {
+                    at.fromFolder = sources.open(item.from, item.fromName);
+                    at.fromName = item.from.constData() + item.fromName;
+                    at.toFolder = destinations.open(item.to, item.toName);
+                    at.toName = item.to.constData() + item.toName;
                 }
-                const bool inFolder = item.fromName > 0 && folder;
-                outcome.error = renameLookedUp(
-                    item.from, item.to, rename.source, rename.destination, item.st, fromNote,
-                    toNote, inFolder ? folder.get() : -1, item.from.constData() + item.fromName,
-                    item.to.constData() + item.toName);
+                const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
+                outcome.error =
+                    renameLookedUp(item.from, item.to, rename.source, rename.destination, item.st,
+                                   fromNote, toNote, named ? &at : nullptr);
             }
         }
         if (item.found) {
@@ -820,9 +841,10 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
     if (runs <= 1) {
         FolderPathCleaner cleaner;
         QList<SelfChangeRegistry::ItemChange> changes;
+        RunFolder sources;
         PreparedRun run;
         for (qsizetype start = 0; start < renames.size(); start += RunLength) {
-            prepareRun(renames, start, cleaner, changes, inspect, run);
+            prepareRun(renames, start, cleaner, changes, inspect, sources, run);
             renameRun(renames, run, done, inspect);
         }
         return;
@@ -840,12 +862,14 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
         FolderPathCleaner cleaner;
         QList<SelfChangeRegistry::ItemChange> changes;
         changes.reserve(2 * RunLength);
+        RunFolder sources;
         for (qsizetype run = 0; run < runs; ++run) {
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return run - renamed < Slots; });
             }
-            prepareRun(renames, run * RunLength, cleaner, changes, inspect, slots[run % Slots]);
+            prepareRun(renames, run * RunLength, cleaner, changes, inspect, sources,
+                       slots[run % Slots]);
             {
                 std::lock_guard lock(mutex);
                 prepared = run + 1;

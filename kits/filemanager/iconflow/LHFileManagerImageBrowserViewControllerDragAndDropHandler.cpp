@@ -12,6 +12,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -23,6 +24,7 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using ItemPtr = LHFileURLImageBrowserItemPtr;
@@ -53,10 +55,17 @@ bool needsMoveInsteadOfRename(const platform::Error &error)
         underlying.is(platform::PosixErrorDomain, EOPNOTSUPP);
 }
 
+// The folder part of a clean path, without copying it.
+QStringView folderOf(const QString &path)
+{
+    return QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+}
+
 // Moves each (source, destination) pair in order, never replacing, calling `done` after each.
 // Renamed as one batch, whose look-ups and notes run on a second thread while this one renames,
-// and the dates the items arrived written on a queue of their own: thousands of items cost the
-// main thread little more than their renames. What a rename cannot take there is moved singly,
+// and the dates the items arrived written on a queue of their own once the renames are done, so
+// that the writer neither takes the CPU nor the folders' locks from them: thousands of items cost
+// the main thread little more than their renames. What a rename cannot take there is moved singly,
 // copied whole before its source goes.
 void moveInOrder(const QList<std::pair<QString, QString>> &paths,
                  const std::function<void(qsizetype, const platform::Error &)> &done)
@@ -81,11 +90,8 @@ void moveInOrder(const QList<std::pair<QString, QString>> &paths,
                 done(index, platform::FileOps::moveItem(source, destination));
                 return;
             }
-            if (!outcome.error &&
-                platform::parentPath(source) != platform::parentPath(destination)) {
+            if (!outcome.error && folderOf(source) != folderOf(destination)) {
                 arrived.append(destination);
-                if (arrived.size() >= 256)
-                    writeDates();
             }
             done(index, outcome.error);
         });
@@ -155,13 +161,40 @@ QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedUR
         return urls;
     const QList<QUrl> offered = info.draggingPasteboard()->urls();
     urls.reserve(offered.size());
+    // Dragged items mostly share a folder: it is opened once and each item looked up by its name
+    // there, with no walk of the folder's path per item.
+    QByteArray folderPath;
+    platform::UniqueFd folder;
+    bool folderOpened = false;
     struct stat st;
     for (const QUrl &url : offered) {
         if (!url.isLocalFile())
             continue;
-        const QString path = dropPlainPath(url);
-        if (::lstat(platform::encodeFileName(path).constData(), &st) == 0)
-            urls.append(QUrl::fromLocalFile(path));
+        const QString local = platform::localPathWithoutTrailingSlashes(url);
+        const QString path = QDir::cleanPath(local);
+        const QByteArray native = platform::encodeFileName(path);
+        const qsizetype slash = native.lastIndexOf('/');
+        bool exists = false;
+        if (slash >= 0 && slash + 1 < native.size()) {
+            const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
+            if (!folderOpened || parent != QByteArrayView(folderPath)) {
+                folderPath = parent.toByteArray();
+                folder = platform::UniqueFd(
+                    ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                folderOpened = true;
+            }
+            exists = folder ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
+                                        AT_SYMLINK_NOFOLLOW) == 0
+                            : ::lstat(native.constData(), &st) == 0;
+        } else {
+            exists = ::lstat(native.constData(), &st) == 0;
+        }
+        if (!exists)
+            continue;
+        // A URL that already names the clean path as a plain local file is kept as it is.
+        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
+            !url.hasFragment() && url.path() == path;
+        urls.append(plain ? url : QUrl::fromLocalFile(path));
     }
     return urls;
 }
@@ -407,6 +440,15 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         const QString source = dropPlainPath(url);
         paths.append({source, platform::childPath(folder, platform::lastPathComponent(source))});
     }
+    // The view's own items, found by URL through the set's hash: no new item (and no new cache
+    // key) is made for each one that leaves.
+    const auto inView = tree->allItemsInRootUnfiltered();
+    const auto itemLeaving = [&inView](const QUrl &url) {
+        ItemPtr item = inView ? inView->itemForURL(url) : nullptr;
+        if (!item && inView)
+            item = inView->itemForURL(URLByAppendingTrailingSlash(url));
+        return item ? item : LHFileURLImageBrowserItem::itemWithFileURL(url);
+    };
     moveInOrder(paths, [&](qsizetype i, const platform::Error &error) {
         const QUrl &source = urls.at(i);
         const QUrl target = QUrl::fromLocalFile(paths.at(i).second);
@@ -426,10 +468,10 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         undo.append(
             std::make_shared<LHFileManagementUndoActionRename>(source, target, false, false));
         if (variant == MoveVariant::OwnItemsOnFolder) {
-            ownItemsLeaving.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+            ownItemsLeaving.append(itemLeaving(source));
         } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
             if (dropPlainPath(dropParentFolder(source)) == rootPath)
-                leavingView.append(LHFileURLImageBrowserItem::itemWithFileURL(source));
+                leavingView.append(itemLeaving(source));
         } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
             const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
             if (!sorted) {

@@ -14,7 +14,10 @@
 
 #include "imagebrowser/LHDraggingSession.h"
 
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QDir>
@@ -23,6 +26,9 @@
 #include <QMimeData>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using ItemPtr = LHFileURLImageBrowserItemPtr;
 using ItemArray = LHFileURLImageBrowserItemArray;
@@ -118,17 +124,45 @@ QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLs
     QList<QUrl> urls;
     if (!pasteboard || !pasteboard->hasUrls())
         return urls;
-    for (const QUrl &url : pasteboard->urls()) {
-        if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
+    const QList<QUrl> offered = pasteboard->urls();
+    urls.reserve(offered.size());
+    // Dropped items mostly share a folder: it is opened once and each item looked up by its name
+    // there, with no walk of the folder's path per item.
+    QByteArray folderPath;
+    platform::UniqueFd folder;
+    bool folderOpened = false;
+    struct stat st;
+    for (const QUrl &url : offered) {
+        if (!url.isLocalFile())
             continue;
-        const QString path = plainPath(url);
-        if (!existingOnly) {
-            urls.append(QUrl::fromLocalFile(path));
+        const QString local = platform::localPathWithoutTrailingSlashes(url);
+        if (!QDir::isAbsolutePath(local))
             continue;
+        const QString path = QDir::cleanPath(local);
+        // A URL that already names the clean path as a plain local file is kept as it is.
+        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
+            !url.hasFragment() && url.path() == path;
+        if (existingOnly) {
+            // There, as a link or what it leads to.
+            const QByteArray native = platform::encodeFileName(path);
+            const qsizetype slash = native.lastIndexOf('/');
+            if (slash >= 0 && slash + 1 < native.size()) {
+                const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
+                if (!folderOpened || parent != QByteArrayView(folderPath)) {
+                    folderPath = parent.toByteArray();
+                    folder = platform::UniqueFd(
+                        ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    folderOpened = true;
+                }
+            }
+            const bool exists = folder && slash >= 0 && slash + 1 < native.size()
+                ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
+                            AT_SYMLINK_NOFOLLOW) == 0
+                : ::lstat(native.constData(), &st) == 0;
+            if (!exists)
+                continue;
         }
-        const QFileInfo file(path);
-        if (file.exists() || file.isSymLink())
-            urls.append(QUrl::fromLocalFile(path));
+        urls.append(plain ? url : QUrl::fromLocalFile(path));
     }
     return urls;
 }
@@ -525,41 +559,55 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
     const QString folder = plainPath(destination);
 
-    // Never replaces: a clash comes back as an error for the move prompts.
-    moveItemsAtURLsToDirectory(
-        urls, destination, [&](const QUrl &source, const platform::Error &error) {
-            const QString name = QFileInfo(plainPath(source)).fileName();
-            QUrl arrived = QUrl::fromLocalFile(QDir(folder).filePath(name));
-            if (error) {
-                // Only an item that went in by replacing the same-named one counts.
-                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
-                    return;
-                otherSources.append(source);
-                undo.append(
-                    LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
-                return;
-            }
-            moved = true;
-            if (fromSelf) {
-                if (parentChildren) {
-                    // A folder's item knows its URL with the trailing slash.
-                    ItemPtr item = parentChildren->itemForURL(source);
-                    if (!item)
-                        item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
-                    if (item)
-                        ownItems.append(item);
-                }
-                ownSources.append(source);
-            } else {
-                otherSources.append(source);
-            }
-            if (isFileDirectory(arrived))
-                arrived = URLByAppendingTrailingSlash(arrived);
-            newURLs.append(arrived);
-            newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+    // Never replaces: a clash comes back as an error for the move prompts. Moved as one batch,
+    // which notes a run of items at a time and writes their arrival dates on a thread of its own;
+    // it tells whether each item was a folder, so nothing is looked up again here.
+    QList<std::pair<QString, QString>> moves;
+    moves.reserve(urls.size());
+    for (const QUrl &url : urls) {
+        QString source = plainPath(url);
+        QString into = platform::childPath(folder, platform::lastPathComponent(source));
+        moves.append({std::move(source), std::move(into)});
+    }
+    platform::FileOps::MoveBatch batch(moves);
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QUrl &source = urls.at(i);
+        bool isFolder = false;
+        const platform::Error error = batch.move(i, &isFolder);
+        QUrl arrived = QUrl::fromLocalFile(moves.at(i).second);
+        if (error) {
+            // Only an item that went in by replacing the same-named one counts.
+            if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                continue;
+            otherSources.append(source);
             undo.append(
                 LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
-        });
+            continue;
+        }
+        moved = true;
+        if (fromSelf) {
+            if (parentChildren) {
+                // A folder's item knows its URL with the trailing slash.
+                ItemPtr item = parentChildren->itemForURL(source);
+                if (!item)
+                    item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
+                if (item)
+                    ownItems.append(item);
+            }
+            ownSources.append(source);
+        } else {
+            otherSources.append(source);
+        }
+        if (isFolder)
+            arrived = URLByAppendingTrailingSlash(arrived);
+        newURLs.append(arrived);
+        newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+        // The item has left its old path, and its hidden-extension mark went along with it:
+        // there is nothing to read there.
+        undo.append(
+            std::make_shared<LHFileManagementUndoActionRename>(source, arrived, false, false));
+    }
+    batch.finish();
 
     if (moved)
         playMoveFileSound();
