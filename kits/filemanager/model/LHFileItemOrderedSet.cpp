@@ -2,6 +2,7 @@
 
 #include "LHFileURLImageBrowserItem.h"
 #include "LHStableHash.h"
+#include "UrlExtras.h"
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +175,27 @@ LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURL(const QUrl &url) 
 {
     const qsizetype slot = findSlot(Key::fromURL(url));
     return slot == NotFound ? nullptr : m_slots[size_t(slot)].item;
+}
+
+LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURLInEitherForm(const QUrl &url) const
+{
+    Key key = Key::fromURL(url);
+    qsizetype slot = findSlot(key);
+    if (slot != NotFound)
+        return m_slots[size_t(slot)].item;
+    if (key.isLocal && key.string.size() > 1) {
+        // A local key is the path itself: the other form differs by its last character only.
+        if (key.string.endsWith(u'/'))
+            key.string.chop(1);
+        else
+            key.string.append(u'/');
+        key.hash = lhfmk_stableHashOfString(key.string);
+        slot = findSlot(key);
+        return slot == NotFound ? nullptr : m_slots[size_t(slot)].item;
+    }
+    // Other URLs (and the root) keep their own spelling rules: ask with the URL itself.
+    return itemForURL(hasTrailingSlash(url) ? URLByDeletingTrailingSlash(url)
+                                            : URLByAppendingTrailingSlash(url));
 }
 
 qsizetype LHFileItemOrderedSet::indexOf(const LHFileURLImageBrowserItem &item) const

@@ -44,6 +44,8 @@ class TestLHFileItemOrderedSet : public QObject
 private Q_SLOTS:
     void membersAreFoundByURL();
     void folderFormsAreTwoMembers();
+    void eitherFormFindsTheMemberInTheOther_data();
+    void eitherFormFindsTheMemberInTheOther();
     void appendItemsReportsThePositionsTaken();
     void aListTakenOverSkipsRepeatsAndNulls();
     void insertAndRemoveKeepPositions();
@@ -80,6 +82,38 @@ void TestLHFileItemOrderedSet::folderFormsAreTwoMembers()
     QCOMPARE(set.count(), 2);
     QCOMPARE(set.indexOfURL(QUrl::fromLocalFile(QStringLiteral("/f/dir/"))), 0);
     QCOMPARE(set.indexOfURL(QUrl::fromLocalFile(QStringLiteral("/f/dir"))), 1);
+}
+
+void TestLHFileItemOrderedSet::eitherFormFindsTheMemberInTheOther_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("found");
+    const auto row = [](const char *name, const char *member, const char *asked, bool found) {
+        QTest::newRow(name) << QString::fromUtf8(member) << QString::fromUtf8(asked) << found;
+    };
+    row("same form, file", "file:///f/a", "file:///f/a", true);
+    row("folder listed with slash, asked without", "file:///f/dir/", "file:///f/dir", true);
+    row("asked with slash, member without", "file:///f/dir", "file:///f/dir/", true);
+    row("escaped spelling", "file:///f/b%20c/", "file:///f/b c", true);
+    row("a longer name is another item", "file:///f/dir/", "file:///f/di", false);
+    row("a child is another item", "file:///f/dir/", "file:///f/dir/x", false);
+    row("the root", "file:///", "file:///", true);
+    row("remote folder", "sftp://host/f/dir/", "sftp://host/f/dir", true);
+    row("remote, other host", "sftp://host/f/dir/", "sftp://other/f/dir", false);
+}
+
+void TestLHFileItemOrderedSet::eitherFormFindsTheMemberInTheOther()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, asked);
+    QFETCH(bool, found);
+    LHFileItemOrderedSet set;
+    set.append(item(QStringLiteral("/f/other")));
+    const ItemPtr present = LHFileURLImageBrowserItem::itemWithFileURL(QUrl(member));
+    QVERIFY(set.append(present));
+    const ItemPtr answer = set.itemForURLInEitherForm(QUrl(asked));
+    QCOMPARE(answer, found ? present : nullptr);
 }
 
 void TestLHFileItemOrderedSet::appendItemsReportsThePositionsTaken()
