@@ -408,18 +408,40 @@ QList<LHFileItemOrderedSet::ItemPtr> LHFileItemOrderedSet::removeItems(const QLi
 {
     QList<ItemPtr> removed;
     std::vector<const LHFileURLImageBrowserItem *> gone;
+    // Where the positions are known, the removed members are found by them and the rest closes
+    // up in one pass behind the first: a folder losing a few items is not searched from the top.
+    std::vector<qsizetype> at;
+    bool positionsKnown = true;
     for (const ItemPtr &item : items) {
         if (!item)
             continue;
         const qsizetype slot = findSlot(Key::fromItem(*item));
         if (slot == NotFound)
             continue;
+        const qsizetype position = m_slots[size_t(slot)].position;
+        positionsKnown = positionsKnown && position < m_validPositions;
+        if (positionsKnown)
+            at.push_back(position);
         gone.push_back(m_slots[size_t(slot)].item.get());
         removed.append(std::move(m_slots[size_t(slot)].item));
         eraseSlot(slot);
     }
     if (gone.empty())
         return removed;
+    if (positionsKnown) {
+        std::sort(at.begin(), at.end());
+        LHFileURLImageBrowserItem **data = m_items.data();
+        qsizetype write = at.front();
+        for (size_t j = 0; j < at.size(); ++j) {
+            const qsizetype next = j + 1 < at.size() ? at[j + 1] : count();
+            const qsizetype run = next - at[j] - 1;
+            std::memmove(data + write, data + at[j] + 1, size_t(run) * sizeof(*data));
+            write += run;
+        }
+        m_items.resize(size_t(write));
+        touched(at.front());
+        return removed;
+    }
     if (gone.size() == 1) {
         const auto it = std::find(m_items.begin(), m_items.end(), gone.front());
         touched(it - m_items.begin());

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void appendItemsReportsThePositionsTaken();
     void aListTakenOverSkipsRepeatsAndNulls();
     void insertAndRemoveKeepPositions();
+    void removingScatteredItemsKeepsOrderAndIndex_data();
+    void removingScatteredItemsKeepsOrderAndIndex();
     void mergeSortedItemsPlacesEachItem();
     void replaceKeepsThePlace();
     void copiesAreIndependent();
@@ -168,6 +170,44 @@ void TestLHFileItemOrderedSet::insertAndRemoveKeepPositions()
     QCOMPARE(gone.size(), 2);
     expected.removeAt(3);
     expected.removeLast();
+    verifyIndex(set, expected);
+}
+
+void TestLHFileItemOrderedSet::removingScatteredItemsKeepsOrderAndIndex_data()
+{
+    QTest::addColumn<bool>("positionsKnown");
+    QTest::newRow("positions known") << true;
+    QTest::newRow("positions stale after an insert at the top") << false;
+}
+
+void TestLHFileItemOrderedSet::removingScatteredItemsKeepsOrderAndIndex()
+{
+    QFETCH(bool, positionsKnown);
+    QList<ItemPtr> all;
+    for (int i = 0; i < 300; ++i)
+        all << item(QStringLiteral("/s/%1").arg(i));
+    LHFileItemOrderedSet set(all);
+    const ItemPtr top = item(QStringLiteral("/s/top"));
+    set.insert(0, top);
+    QList<ItemPtr> expected = all;
+    expected.prepend(top);
+    if (positionsKnown)
+        verifyIndex(set, expected);
+    // Out of order, with runs, both ends, a repeat, a stranger and a null.
+    QList<ItemPtr> gone {all.at(299), all.at(7),   all.at(0),   all.at(8),
+                         all.at(9),   all.at(150), all.at(7),   item(QStringLiteral("/s/none")),
+                         nullptr,     all.at(298), all.at(100), top};
+    const QList<ItemPtr> removed = set.removeItems(gone);
+    QCOMPARE(removed.size(), 9);
+    for (const ItemPtr &member : removed)
+        expected.removeOne(member);
+    QCOMPARE(expected.size(), 292);
+    verifyIndex(set, expected);
+    for (const ItemPtr &member : removed)
+        QVERIFY(!set.contains(*member));
+    // The set goes on working after the removal.
+    QVERIFY(set.append(all.at(7)));
+    expected << all.at(7);
     verifyIndex(set, expected);
 }
 
