@@ -2,6 +2,7 @@
 
 #include "LHFileURLImageBrowserItem.h"
 #include "LHStableHash.h"
+#include "UrlExtras.h"
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +175,27 @@ LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURL(const QUrl &url) 
 {
     const qsizetype slot = findSlot(Key::fromURL(url));
     return slot == NotFound ? nullptr : m_slots[size_t(slot)].item;
+}
+
+LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURLInEitherForm(const QUrl &url) const
+{
+    Key key = Key::fromURL(url);
+    qsizetype slot = findSlot(key);
+    if (slot != NotFound)
+        return m_slots[size_t(slot)].item;
+    if (key.isLocal && key.string.size() > 1) {
+        // A local key is the path itself: the other form differs by its last character only.
+        if (key.string.endsWith(u'/'))
+            key.string.chop(1);
+        else
+            key.string.append(u'/');
+        key.hash = lhfmk_stableHashOfString(key.string);
+        slot = findSlot(key);
+        return slot == NotFound ? nullptr : m_slots[size_t(slot)].item;
+    }
+    // Other URLs (and the root) keep their own spelling rules: ask with the URL itself.
+    return itemForURL(hasTrailingSlash(url) ? URLByDeletingTrailingSlash(url)
+                                            : URLByAppendingTrailingSlash(url));
 }
 
 qsizetype LHFileItemOrderedSet::indexOf(const LHFileURLImageBrowserItem &item) const
@@ -386,18 +408,40 @@ QList<LHFileItemOrderedSet::ItemPtr> LHFileItemOrderedSet::removeItems(const QLi
 {
     QList<ItemPtr> removed;
     std::vector<const LHFileURLImageBrowserItem *> gone;
+    // Where the positions are known, the removed members are found by them and the rest closes
+    // up in one pass behind the first: a folder losing a few items is not searched from the top.
+    std::vector<qsizetype> at;
+    bool positionsKnown = true;
     for (const ItemPtr &item : items) {
         if (!item)
             continue;
         const qsizetype slot = findSlot(Key::fromItem(*item));
         if (slot == NotFound)
             continue;
+        const qsizetype position = m_slots[size_t(slot)].position;
+        positionsKnown = positionsKnown && position < m_validPositions;
+        if (positionsKnown)
+            at.push_back(position);
         gone.push_back(m_slots[size_t(slot)].item.get());
         removed.append(std::move(m_slots[size_t(slot)].item));
         eraseSlot(slot);
     }
     if (gone.empty())
         return removed;
+    if (positionsKnown) {
+        std::sort(at.begin(), at.end());
+        LHFileURLImageBrowserItem **data = m_items.data();
+        qsizetype write = at.front();
+        for (size_t j = 0; j < at.size(); ++j) {
+            const qsizetype next = j + 1 < at.size() ? at[j + 1] : count();
+            const qsizetype run = next - at[j] - 1;
+            std::memmove(data + write, data + at[j] + 1, size_t(run) * sizeof(*data));
+            write += run;
+        }
+        m_items.resize(size_t(write));
+        touched(at.front());
+        return removed;
+    }
     if (gone.size() == 1) {
         const auto it = std::find(m_items.begin(), m_items.end(), gone.front());
         touched(it - m_items.begin());

@@ -47,6 +47,9 @@ public:
     // The member equal to `item` (same URL), or null.
     ItemPtr member(const LHFileURLImageBrowserItem &item) const;
     ItemPtr itemForURL(const QUrl &url) const;
+    // The member for `url` with or without a trailing slash: a folder announced without it is the
+    // same folder as the "…/" child a listing made. The URL is read once for both forms.
+    ItemPtr itemForURLInEitherForm(const QUrl &url) const;
     qsizetype indexOf(const LHFileURLImageBrowserItem &item) const;
     qsizetype indexOfURL(const QUrl &url) const;
 

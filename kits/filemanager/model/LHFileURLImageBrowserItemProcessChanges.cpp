@@ -31,9 +31,7 @@ QUrl otherSlashForm(const QUrl &url)
 // same folder as the "…/" child a listing made.
 LHFileURLImageBrowserItemPtr memberInEitherForm(const LHFileItemOrderedSet &set, const QUrl &url)
 {
-    if (auto member = set.itemForURL(url))
-        return member;
-    return set.itemForURL(otherSlashForm(url));
+    return set.itemForURLInEitherForm(url);
 }
 
 // A new item for a change; folders in their trailing-slash form, as the listing makes them.

@@ -44,9 +44,13 @@ class TestLHFileItemOrderedSet : public QObject
 private Q_SLOTS:
     void membersAreFoundByURL();
     void folderFormsAreTwoMembers();
+    void eitherFormFindsTheMemberInTheOther_data();
+    void eitherFormFindsTheMemberInTheOther();
     void appendItemsReportsThePositionsTaken();
     void aListTakenOverSkipsRepeatsAndNulls();
     void insertAndRemoveKeepPositions();
+    void removingScatteredItemsKeepsOrderAndIndex_data();
+    void removingScatteredItemsKeepsOrderAndIndex();
     void mergeSortedItemsPlacesEachItem();
     void replaceKeepsThePlace();
     void copiesAreIndependent();
@@ -80,6 +84,38 @@ void TestLHFileItemOrderedSet::folderFormsAreTwoMembers()
     QCOMPARE(set.count(), 2);
     QCOMPARE(set.indexOfURL(QUrl::fromLocalFile(QStringLiteral("/f/dir/"))), 0);
     QCOMPARE(set.indexOfURL(QUrl::fromLocalFile(QStringLiteral("/f/dir"))), 1);
+}
+
+void TestLHFileItemOrderedSet::eitherFormFindsTheMemberInTheOther_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("found");
+    const auto row = [](const char *name, const char *member, const char *asked, bool found) {
+        QTest::newRow(name) << QString::fromUtf8(member) << QString::fromUtf8(asked) << found;
+    };
+    row("same form, file", "file:///f/a", "file:///f/a", true);
+    row("folder listed with slash, asked without", "file:///f/dir/", "file:///f/dir", true);
+    row("asked with slash, member without", "file:///f/dir", "file:///f/dir/", true);
+    row("escaped spelling", "file:///f/b%20c/", "file:///f/b c", true);
+    row("a longer name is another item", "file:///f/dir/", "file:///f/di", false);
+    row("a child is another item", "file:///f/dir/", "file:///f/dir/x", false);
+    row("the root", "file:///", "file:///", true);
+    row("remote folder", "sftp://host/f/dir/", "sftp://host/f/dir", true);
+    row("remote, other host", "sftp://host/f/dir/", "sftp://other/f/dir", false);
+}
+
+void TestLHFileItemOrderedSet::eitherFormFindsTheMemberInTheOther()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, asked);
+    QFETCH(bool, found);
+    LHFileItemOrderedSet set;
+    set.append(item(QStringLiteral("/f/other")));
+    const ItemPtr present = LHFileURLImageBrowserItem::itemWithFileURL(QUrl(member));
+    QVERIFY(set.append(present));
+    const ItemPtr answer = set.itemForURLInEitherForm(QUrl(asked));
+    QCOMPARE(answer, found ? present : nullptr);
 }
 
 void TestLHFileItemOrderedSet::appendItemsReportsThePositionsTaken()
@@ -134,6 +170,44 @@ void TestLHFileItemOrderedSet::insertAndRemoveKeepPositions()
     QCOMPARE(gone.size(), 2);
     expected.removeAt(3);
     expected.removeLast();
+    verifyIndex(set, expected);
+}
+
+void TestLHFileItemOrderedSet::removingScatteredItemsKeepsOrderAndIndex_data()
+{
+    QTest::addColumn<bool>("positionsKnown");
+    QTest::newRow("positions known") << true;
+    QTest::newRow("positions stale after an insert at the top") << false;
+}
+
+void TestLHFileItemOrderedSet::removingScatteredItemsKeepsOrderAndIndex()
+{
+    QFETCH(bool, positionsKnown);
+    QList<ItemPtr> all;
+    for (int i = 0; i < 300; ++i)
+        all << item(QStringLiteral("/s/%1").arg(i));
+    LHFileItemOrderedSet set(all);
+    const ItemPtr top = item(QStringLiteral("/s/top"));
+    set.insert(0, top);
+    QList<ItemPtr> expected = all;
+    expected.prepend(top);
+    if (positionsKnown)
+        verifyIndex(set, expected);
+    // Out of order, with runs, both ends, a repeat, a stranger and a null.
+    QList<ItemPtr> gone {all.at(299), all.at(7),   all.at(0),   all.at(8),
+                         all.at(9),   all.at(150), all.at(7),   item(QStringLiteral("/s/none")),
+                         nullptr,     all.at(298), all.at(100), top};
+    const QList<ItemPtr> removed = set.removeItems(gone);
+    QCOMPARE(removed.size(), 9);
+    for (const ItemPtr &member : removed)
+        expected.removeOne(member);
+    QCOMPARE(expected.size(), 292);
+    verifyIndex(set, expected);
+    for (const ItemPtr &member : removed)
+        QVERIFY(!set.contains(*member));
+    // The set goes on working after the removal.
+    QVERIFY(set.append(all.at(7)));
+    expected << all.at(7);
     verifyIndex(set, expected);
 }
 
