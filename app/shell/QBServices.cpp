@@ -191,7 +191,8 @@ void QBServices::runMoveToQuillboxPlusServiceWithURLs(const QList<QUrl> &urls,
             reply(failedToDetectSourceFiles());
         return;
     }
-    const QByteArray destinationBookmark = platform::Bookmark::bookmarkDataForURL(destination);
+    const QByteArray destinationBookmark =
+        platform::Bookmark::compactBookmarkDataForURL(destination);
     if (destinationBookmark.isEmpty()) {
         if (reply)
             reply(failedToStartMoveOperationService());
@@ -226,7 +227,8 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
         qbRunInParallelChunks(
             count, BookmarkSourceURLsQueueLabel, [&](qsizetype begin, qsizetype end) {
                 for (qsizetype i = begin; i < end; ++i)
-                    made[i] = platform::Bookmark::bookmarkDataForURL(sourceURLs.at(i), &errors[i]);
+                    made[i] =
+                        platform::Bookmark::compactBookmarkDataForURL(sourceURLs.at(i), &errors[i]);
             });
         QList<QByteArray> bookmarks;
         QStringList paths;
@@ -374,7 +376,8 @@ void QBServices::runSaveScreenshotInQuillboxPlusServiceWithDestinationDirectory(
             platform::beep();
             return;
         }
-        const QByteArray destinationBookmark = platform::Bookmark::bookmarkDataForURL(destination);
+        const QByteArray destinationBookmark =
+            platform::Bookmark::compactBookmarkDataForURL(destination);
         if (destinationBookmark.isEmpty()) {
             task->cleanUpAndInvalidate();
             if (reply)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QVariantMap>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -91,65 +92,39 @@ QString findInFolder(const QString &folder, const Identity &identity)
     return {};
 }
 
-} // namespace
-
-QByteArray Bookmark::bookmarkDataForURL(const QUrl &url, Error *error)
+// The item's cleaned path and identity for new bookmark data; false with `error` set otherwise.
+bool bookmarkedItem(const QUrl &url, QString *path, Identity *identity, Error *error)
 {
     if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile())) {
         setError(error,
                  Error(QString::fromLatin1(CocoaErrorDomain), FileReadUnknownError,
                        QStringLiteral("Only file URLs can be bookmarked."),
                        {{QString::fromLatin1(URLErrorKey), url}}));
-        return {};
+        return false;
     }
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    Identity identity;
+    *path = QDir::cleanPath(url.toLocalFile());
     bool isFolder = false;
     int err = 0;
-    if (!identityAt(path, &identity, &isFolder, &err)) {
+    if (!identityAt(*path, identity, &isFolder, &err)) {
         if (err == EACCES || err == EPERM) {
             setError(error,
                      Error(QString::fromLatin1(CocoaErrorDomain), FileReadNoPermissionError,
                            QStringLiteral("The file “%1” couldn't be opened because you don't "
                                           "have permission to view it.")
-                               .arg(itemDisplayName(path)),
-                           {{QString::fromLatin1(FilePathErrorKey), path}}));
+                               .arg(itemDisplayName(*path)),
+                           {{QString::fromLatin1(FilePathErrorKey), *path}}));
         } else {
-            setError(error, noSuchFile(path));
+            setError(error, noSuchFile(*path));
         }
-        return {};
+        return false;
     }
-    const QVariantMap bookmark {
-        {FormatKey, FormatVersion},
-        {PathKey, path},
-        {DeviceKey, qint64(identity.device)},
-        {InodeKey, qint64(identity.inode)},
-    };
-    return PropertyList::toData(bookmark, PropertyList::Format::Binary, error);
+    return true;
 }
 
-QUrl Bookmark::URLByResolvingBookmarkData(const QByteArray &data, bool *isStale, Error *error)
+// Finds the bookmarked item again: at its path (stale when another item replaced it), else
+// renamed within its folder (stale), else gone.
+QUrl resolveItem(const QString &savedPath, const Identity &saved, bool *isStale, Error *error)
 {
-    if (isStale)
-        *isStale = false;
-    const QVariant value = PropertyList::fromData(data);
-    const QVariantMap bookmark = value.toMap();
-    const QVariant path = bookmark.value(PathKey);
-    const QVariant device = bookmark.value(DeviceKey);
-    const QVariant inode = bookmark.value(InodeKey);
-    const QVariant format = bookmark.value(FormatKey);
-    if (value.typeId() != QMetaType::QVariantMap || format.typeId() != QMetaType::LongLong ||
-        format.toLongLong() != FormatVersion || path.typeId() != QMetaType::QString ||
-        !QDir::isAbsolutePath(path.toString()) || device.typeId() != QMetaType::LongLong ||
-        inode.typeId() != QMetaType::LongLong) {
-        setError(error,
-                 Error(QString::fromLatin1(CocoaErrorDomain), FileReadCorruptFileError,
-                       QStringLiteral("The bookmark data is damaged.")));
-        return {};
-    }
-    const QString savedPath = path.toString();
-    const Identity saved {quint64(device.toLongLong()), quint64(inode.toLongLong())};
-
     Identity current;
     bool isFolder = false;
     int err = 0;
@@ -167,6 +142,91 @@ QUrl Bookmark::URLByResolvingBookmarkData(const QByteArray &data, bool *isStale,
     }
     setError(error, noSuchFile(savedPath));
     return {};
+}
+
+// The compact form: the magic, device and inode (little-endian 64-bit), then the path's UTF-16
+// code units. Nothing to parse but fixed fields, for bookmarks made and resolved by the
+// thousand within one request. A binary property list never starts with the magic.
+constexpr char CompactMagic[] = "qbbm\x01";
+constexpr qsizetype CompactMagicSize = sizeof(CompactMagic) - 1;
+constexpr qsizetype CompactHeaderSize = CompactMagicSize + 2 * sizeof(quint64);
+
+Error damaged()
+{
+    return Error(QString::fromLatin1(CocoaErrorDomain), FileReadCorruptFileError,
+                 QStringLiteral("The bookmark data is damaged."));
+}
+
+} // namespace
+
+QByteArray Bookmark::bookmarkDataForURL(const QUrl &url, Error *error)
+{
+    QString path;
+    Identity identity;
+    if (!bookmarkedItem(url, &path, &identity, error))
+        return {};
+    const QVariantMap bookmark {
+        {FormatKey, FormatVersion},
+        {PathKey, path},
+        {DeviceKey, qint64(identity.device)},
+        {InodeKey, qint64(identity.inode)},
+    };
+    return PropertyList::toData(bookmark, PropertyList::Format::Binary, error);
+}
+
+QByteArray Bookmark::compactBookmarkDataForURL(const QUrl &url, Error *error)
+{
+    QString path;
+    Identity identity;
+    if (!bookmarkedItem(url, &path, &identity, error))
+        return {};
+    QByteArray data(CompactHeaderSize + path.size() * qsizetype(sizeof(char16_t)),
+                    Qt::Uninitialized);
+    char *out = data.data();
+    std::memcpy(out, CompactMagic, CompactMagicSize);
+    qToLittleEndian<quint64>(identity.device, out + CompactMagicSize);
+    qToLittleEndian<quint64>(identity.inode, out + CompactMagicSize + sizeof(quint64));
+    qToLittleEndian<char16_t>(path.utf16(), path.size(), out + CompactHeaderSize);
+    return data;
+}
+
+QUrl Bookmark::URLByResolvingBookmarkData(const QByteArray &data, bool *isStale, Error *error)
+{
+    if (isStale)
+        *isStale = false;
+    if (data.startsWith(QByteArrayView(CompactMagic, CompactMagicSize))) {
+        const qsizetype pathBytes = data.size() - CompactHeaderSize;
+        if (pathBytes <= 0 || pathBytes % qsizetype(sizeof(char16_t)) != 0) {
+            setError(error, damaged());
+            return {};
+        }
+        const char *in = data.constData();
+        const Identity saved {qFromLittleEndian<quint64>(in + CompactMagicSize),
+                              qFromLittleEndian<quint64>(in + CompactMagicSize + sizeof(quint64))};
+        QString savedPath(pathBytes / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(in + CompactHeaderSize, savedPath.size(),
+                                    reinterpret_cast<char16_t *>(savedPath.data()));
+        if (!QDir::isAbsolutePath(savedPath)) {
+            setError(error, damaged());
+            return {};
+        }
+        return resolveItem(savedPath, saved, isStale, error);
+    }
+    const QVariant value = PropertyList::fromData(data);
+    const QVariantMap bookmark = value.toMap();
+    const QVariant path = bookmark.value(PathKey);
+    const QVariant device = bookmark.value(DeviceKey);
+    const QVariant inode = bookmark.value(InodeKey);
+    const QVariant format = bookmark.value(FormatKey);
+    if (value.typeId() != QMetaType::QVariantMap || format.typeId() != QMetaType::LongLong ||
+        format.toLongLong() != FormatVersion || path.typeId() != QMetaType::QString ||
+        !QDir::isAbsolutePath(path.toString()) || device.typeId() != QMetaType::LongLong ||
+        inode.typeId() != QMetaType::LongLong) {
+        setError(error, damaged());
+        return {};
+    }
+    const Identity saved {quint64(device.toLongLong()), quint64(inode.toLongLong())};
+    return resolveItem(path.toString(), saved, isStale, error);
 }
 
 bool Bookmark::startAccessingSecurityScopedResource(const QUrl &)

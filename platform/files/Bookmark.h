@@ -17,12 +17,15 @@ public:
     // Bookmark data for the existing item at the file URL `url`; null with `error` set when the
     // URL is not a file URL or nothing is there.
     static QByteArray bookmarkDataForURL(const QUrl &url, Error *error = nullptr);
+    // The same in a compact form, cheap to make and to resolve, for data handed around within
+    // this program (not for keeping): fixed fields in place of a property list.
+    static QByteArray compactBookmarkDataForURL(const QUrl &url, Error *error = nullptr);
 
-    // The item's URL now (a folder's with a trailing slash). `isStale` tells whether the data
-    // should be made anew: the item was renamed within its folder, or its path holds another item
-    // now (one that replaced it), and that path is answered. When the item is gone (its volume
-    // too) the answer is an empty URL and `error` has code FileNoSuchFileError; damaged data
-    // gives FileReadCorruptFileError.
+    // The item's URL now (a folder's with a trailing slash), from either form of data. `isStale`
+    // tells whether the data should be made anew: the item was renamed within its folder, or its
+    // path holds another item now (one that replaced it), and that path is answered. When the item
+    // is gone (its volume too) the answer is an empty URL and `error` has code FileNoSuchFileError;
+    // damaged data gives FileReadCorruptFileError.
     static QUrl URLByResolvingBookmarkData(const QByteArray &data, bool *isStale,
                                            Error *error = nullptr);
 

@@ -10,6 +10,26 @@
 
 using namespace platform;
 
+namespace {
+
+// Both forms of data must lead to the same item: the kept one and the compact in-process one.
+QByteArray bookmarkData(bool compact, const QUrl &url, Error *error = nullptr)
+{
+    return compact ? Bookmark::compactBookmarkDataForURL(url, error)
+                   : Bookmark::bookmarkDataForURL(url, error);
+}
+
+// Each row of `addRows` once per form, the compact one marked in its name.
+template<typename AddRows>
+void inBothForms(AddRows addRows)
+{
+    QTest::addColumn<bool>("compact");
+    for (const bool compact : {false, true})
+        addRows(compact, compact ? QStringLiteral(" (compact)") : QString());
+}
+
+} // namespace
+
 class TestBookmark : public QObject
 {
     Q_OBJECT
@@ -44,27 +64,36 @@ void TestBookmark::resolves_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("stale");
 
-    QTest::newRow("file unchanged") << "a.txt"
-                                    << ""
-                                    << "a.txt" << false;
-    QTest::newRow("folder keeps its slash") << "Folder/"
-                                            << ""
-                                            << "Folder/" << false;
-    QTest::newRow("folder gains its slash") << "Folder"
-                                            << ""
-                                            << "Folder/" << false;
-    QTest::newRow("file renamed") << "a.txt"
-                                  << "rename a.txt c.txt"
-                                  << "c.txt" << true;
-    QTest::newRow("folder renamed") << "Folder/"
-                                    << "rename Folder Other"
-                                    << "Other/" << true;
-    QTest::newRow("file replaced") << "a.txt"
-                                   << "replace a.txt"
-                                   << "a.txt" << true;
-    QTest::newRow("folder replaced by a file") << "Folder/Inner/"
-                                               << "replace Folder/Inner"
-                                               << "Folder/Inner" << true;
+    inBothForms([](bool compact, const QString &form) {
+        QTest::newRow(qPrintable(QStringLiteral("file unchanged") + form))
+            << "a.txt"
+            << ""
+            << "a.txt" << false << compact;
+        QTest::newRow(qPrintable(QStringLiteral("folder keeps its slash") + form))
+            << "Folder/"
+            << ""
+            << "Folder/" << false << compact;
+        QTest::newRow(qPrintable(QStringLiteral("folder gains its slash") + form))
+            << "Folder"
+            << ""
+            << "Folder/" << false << compact;
+        QTest::newRow(qPrintable(QStringLiteral("file renamed") + form))
+            << "a.txt"
+            << "rename a.txt c.txt"
+            << "c.txt" << true << compact;
+        QTest::newRow(qPrintable(QStringLiteral("folder renamed") + form))
+            << "Folder/"
+            << "rename Folder Other"
+            << "Other/" << true << compact;
+        QTest::newRow(qPrintable(QStringLiteral("file replaced") + form))
+            << "a.txt"
+            << "replace a.txt"
+            << "a.txt" << true << compact;
+        QTest::newRow(qPrintable(QStringLiteral("folder replaced by a file") + form))
+            << "Folder/Inner/"
+            << "replace Folder/Inner"
+            << "Folder/Inner" << true << compact;
+    });
 }
 
 void TestBookmark::resolves()
@@ -73,10 +102,11 @@ void TestBookmark::resolves()
     QFETCH(QString, change);
     QFETCH(QString, expected);
     QFETCH(bool, stale);
+    QFETCH(bool, compact);
 
     Error error;
     const QByteArray data =
-        Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(m_dir->path(bookmarked)), &error);
+        bookmarkData(compact, QUrl::fromLocalFile(m_dir->path(bookmarked)), &error);
     QVERIFY2(!data.isEmpty(), qPrintable(error.localizedDescription()));
 
     const QStringList words = change.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -99,7 +129,7 @@ void TestBookmark::resolves()
 
     // A fresh bookmark of the answer is not stale.
     if (stale) {
-        const QByteArray renewed = Bookmark::bookmarkDataForURL(url, &error);
+        const QByteArray renewed = bookmarkData(compact, url, &error);
         QCOMPARE(Bookmark::URLByResolvingBookmarkData(renewed, &isStale, &error), url);
         QVERIFY(!isStale);
     }
@@ -111,18 +141,22 @@ void TestBookmark::goneItemsFail_data()
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QString>("movedTo");
 
-    QTest::newRow("file deleted") << "a.txt"
-                                  << "a.txt"
-                                  << "";
-    QTest::newRow("file moved to another folder") << "a.txt"
-                                                  << ""
-                                                  << "Folder/a.txt";
-    QTest::newRow("its folder deleted") << "Folder/Inner/b.txt"
-                                        << "Folder"
-                                        << "";
-    QTest::newRow("folder moved away") << "Folder/Inner/"
-                                       << ""
-                                       << "Inner";
+    inBothForms([](bool compact, const QString &form) {
+        QTest::newRow(qPrintable(QStringLiteral("file deleted") + form)) << "a.txt"
+                                                                         << "a.txt"
+                                                                         << "" << compact;
+        QTest::newRow(qPrintable(QStringLiteral("file moved to another folder") + form))
+            << "a.txt"
+            << ""
+            << "Folder/a.txt" << compact;
+        QTest::newRow(qPrintable(QStringLiteral("its folder deleted") + form))
+            << "Folder/Inner/b.txt"
+            << "Folder"
+            << "" << compact;
+        QTest::newRow(qPrintable(QStringLiteral("folder moved away") + form)) << "Folder/Inner/"
+                                                                              << ""
+                                                                              << "Inner" << compact;
+    });
 }
 
 void TestBookmark::goneItemsFail()
@@ -130,9 +164,9 @@ void TestBookmark::goneItemsFail()
     QFETCH(QString, bookmarked);
     QFETCH(QString, removed);
     QFETCH(QString, movedTo);
+    QFETCH(bool, compact);
 
-    const QByteArray data =
-        Bookmark::bookmarkDataForURL(QUrl::fromLocalFile(m_dir->path(bookmarked)));
+    const QByteArray data = bookmarkData(compact, QUrl::fromLocalFile(m_dir->path(bookmarked)));
     QVERIFY(!data.isEmpty());
     if (!removed.isEmpty()) {
         QVERIFY(QFileInfo(m_dir->path(removed)).isDir()
@@ -194,6 +228,23 @@ void TestBookmark::damagedData_data()
     QVariantMap otherVersion = good;
     otherVersion.insert(QStringLiteral("bookmark"), qint64(9));
     QTest::newRow("other version") << list(otherVersion);
+
+    // The compact form: magic, device, inode, then the path in UTF-16.
+    const QByteArray magic("qbbm\x01", 5);
+    const QByteArray identity(16, '\x01');
+    auto utf16 = [](const QString &path) {
+        QByteArray bytes;
+        for (const QChar c : path) {
+            bytes.append(char(c.unicode() & 0xff));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        return bytes;
+    };
+    QTest::newRow("compact: magic only") << magic;
+    QTest::newRow("compact: no path") << magic + identity;
+    QTest::newRow("compact: half a character")
+        << magic + identity + utf16(QStringLiteral("/tmp")).chopped(1);
+    QTest::newRow("compact: relative path") << magic + identity + utf16(QStringLiteral("tmp"));
 }
 
 void TestBookmark::damagedData()
