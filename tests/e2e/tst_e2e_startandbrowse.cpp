@@ -25,6 +25,9 @@ const QLatin1String DefaultFolder("Documents/Quillbox");
 const QLatin1String EnteredFolder("Aardvark");
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
+// The popover's toolbar above the view, and its path bar and status line below it.
+constexpr int ToolbarHeight = 72;
+constexpr int PathAndStatusHeight = 52;
 // The saved tabs in the settings file.
 const QLatin1String TabsKey("QBTabsRestorationKey");
 
@@ -61,6 +64,14 @@ bool save(const QImage &picture, const QString &name)
 {
     QDir().mkpath(QStringLiteral(QB_E2E_SCREENSHOTS));
     return picture.save(QStringLiteral(QB_E2E_SCREENSHOTS "/") + name);
+}
+
+// The part of a popover's picture where the folder's view lies: below the toolbar, above the
+// path bar and the status line.
+QImage viewArea(const QImage &popover)
+{
+    return popover.copy(QRect(0, ToolbarHeight, popover.width(),
+                              popover.height() - ToolbarHeight - PathAndStatusHeight));
 }
 
 bool keys(const QString &window, const QStringList &combos)
@@ -154,9 +165,14 @@ void TestStartAndBrowse::startAndBrowse()
     QVERIFY2(!back.isNull(), "Ctrl+[ did not go back");
     QVERIFY(save(back, QStringLiteral("startandbrowse-back.png")));
 
-    // Each view looks different; back in the icon view, the picture is the one left, selection
-    // included.
-    QImage previous = back;
+    // A click selects the folder; each view shows the folder's items its own way (the view's
+    // area differs, not only the toolbar's button); back in the icon view, the picture is the one
+    // left, selection included.
+    QVERIFY(clickAt(first, 1));
+    const QImage selected = settledPicture(frame, back);
+    QVERIFY2(!selected.isNull(), "a click on the folder did not select it");
+    QVERIFY(save(selected, QStringLiteral("startandbrowse-selected.png")));
+    QImage previous = selected;
     const char *const names[] = {"list", "columns", "coverflow"};
     for (int view = 2; view <= 4; ++view) {
         QVERIFY(keys(*popover, {QStringLiteral("ctrl+%1").arg(view)}));
@@ -164,13 +180,20 @@ void TestStartAndBrowse::startAndBrowse()
         QVERIFY2(!shown.isNull(), qPrintable(QStringLiteral("Ctrl+%1 changed nothing").arg(view)));
         QVERIFY(save(shown,
                      QStringLiteral("startandbrowse-%1.png").arg(QLatin1String(names[view - 2]))));
+        if (view != 3)
+            QEXPECT_FAIL("",
+                         "the program never makes its list view: the list and cover-flow "
+                         "buttons light up over the view shown before",
+                         Continue);
+        QVERIFY2(viewArea(shown) != viewArea(previous),
+                 qPrintable(QStringLiteral("Ctrl+%1 left the view's area as it was").arg(view)));
         previous = shown;
     }
     QVERIFY(keys(*popover, {QStringLiteral("ctrl+1")}));
     const QImage iconsAgain = settledPicture(frame, previous);
     QVERIFY2(!iconsAgain.isNull(), "Ctrl+1 changed nothing");
     QVERIFY(save(iconsAgain, QStringLiteral("startandbrowse-icons-again.png")));
-    QVERIFY2(iconsAgain == back, "the icon view came back other than it was left");
+    QVERIFY2(iconsAgain == selected, "the icon view came back other than it was left");
 
     // Quit, the icon menu's last item, ends the program cleanly; the tab is on disk.
     QVERIFY(clickAt(icon->frame.center(), 3));
