@@ -28,6 +28,7 @@ const QPoint FirstItem(60, 120);
 // The popover's toolbar above the view, and its path bar and status line below it.
 constexpr int ToolbarHeight = 72;
 constexpr int PathAndStatusHeight = 52;
+constexpr int StatusHeight = 24;
 // The saved tabs in the settings file.
 const QLatin1String TabsKey("QBTabsRestorationKey");
 
@@ -72,6 +73,12 @@ QImage viewArea(const QImage &popover)
 {
     return popover.copy(QRect(0, ToolbarHeight, popover.width(),
                               popover.height() - ToolbarHeight - PathAndStatusHeight));
+}
+
+// The status line at the popover's foot, which counts the selected items.
+QImage statusLine(const QImage &popover)
+{
+    return popover.copy(QRect(0, popover.height() - StatusHeight, popover.width(), StatusHeight));
 }
 
 bool keys(const QString &window, const QStringList &combos)
@@ -187,6 +194,12 @@ void TestStartAndBrowse::startAndBrowse()
                          Continue);
         QVERIFY2(viewArea(shown) != viewArea(previous),
                  qPrintable(QStringLiteral("Ctrl+%1 left the view's area as it was").arg(view)));
+        // The status line says "1 of 1 selected" in every view while the folder stays selected.
+        // Without a list view, Ctrl+4 leaves the column view on screen.
+        if (view != 2)
+            QEXPECT_FAIL("", "the column view shows the folder without its selection", Continue);
+        QVERIFY2(statusLine(shown) == statusLine(selected),
+                 qPrintable(QStringLiteral("Ctrl+%1 lost the selection").arg(view)));
         previous = shown;
     }
     QVERIFY(keys(*popover, {QStringLiteral("ctrl+1")}));
