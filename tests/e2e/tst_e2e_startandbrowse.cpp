@@ -29,6 +29,8 @@ const QPoint FirstItem(60, 120);
 constexpr int ToolbarHeight = 72;
 constexpr int PathAndStatusHeight = 52;
 constexpr int StatusHeight = 24;
+// The arrow's tip hangs this far below the icon.
+constexpr int AnchorGap = 2;
 // The saved tabs in the settings file.
 const QLatin1String TabsKey("QBTabsRestorationKey");
 
@@ -78,7 +80,9 @@ QImage viewArea(const QImage &popover)
 // The status line at the popover's foot, which counts the selected items.
 QImage statusLine(const QImage &popover)
 {
-    return popover.copy(QRect(0, popover.height() - StatusHeight, popover.width(), StatusHeight));
+    // Its middle only: the icon view's zoom slider sits at its right end.
+    return popover.copy(QRect(popover.width() / 4, popover.height() - StatusHeight,
+                              popover.width() / 2, StatusHeight));
 }
 
 bool keys(const QString &window, const QStringList &combos)
@@ -151,8 +155,15 @@ void TestStartAndBrowse::startAndBrowse()
     QVERIFY2(popover, "no popover after a click on the icon");
     QVERIFY2(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *popover); }),
              "the popover never took the keyboard");
-    const QRect frame = windowGeometry(*popover);
-    QVERIFY(!frame.isEmpty());
+    // The window manager may place it once more after mapping: read its frame once it hangs
+    // under the icon.
+    const int anchor = icon->frame.y() + icon->frame.height() + AnchorGap;
+    QRect frame;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 frame = windowGeometry(*popover);
+                 return frame.y() == anchor && !frame.isEmpty();
+             }),
+             "the popover never settled under the icon");
     const QImage atHome = settledPicture(frame);
     QVERIFY2(!atHome.isNull(), "the popover never settled");
     QVERIFY(save(atHome, QStringLiteral("startandbrowse-home.png")));
@@ -187,17 +198,14 @@ void TestStartAndBrowse::startAndBrowse()
         QVERIFY2(!shown.isNull(), qPrintable(QStringLiteral("Ctrl+%1 changed nothing").arg(view)));
         QVERIFY(save(shown,
                      QStringLiteral("startandbrowse-%1.png").arg(QLatin1String(names[view - 2]))));
-        if (view != 3)
-            QEXPECT_FAIL("",
-                         "the program never makes its list view: the list and cover-flow "
-                         "buttons light up over the view shown before",
-                         Continue);
         QVERIFY2(viewArea(shown) != viewArea(previous),
                  qPrintable(QStringLiteral("Ctrl+%1 left the view's area as it was").arg(view)));
         // The status line says "1 of 1 selected" in every view while the folder stays selected.
-        // Without a list view, Ctrl+4 leaves the column view on screen.
-        if (view != 2)
-            QEXPECT_FAIL("", "the column view shows the folder without its selection", Continue);
+        if (view != 4)
+            QEXPECT_FAIL("",
+                         "the list and column views show the folder without the selection "
+                         "made in the icon view",
+                         Continue);
         QVERIFY2(statusLine(shown) == statusLine(selected),
                  qPrintable(QStringLiteral("Ctrl+%1 lost the selection").arg(view)));
         previous = shown;
