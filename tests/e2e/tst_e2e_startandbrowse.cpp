@@ -228,6 +228,10 @@ void TestStartAndBrowse::startAndBrowse()
     QCOMPARE(program->exitCode(), 0);
     const QVariantMap saved = platform::PropertyList::fromFile(m_session.settingsFile()).toMap();
     QVERIFY2(saved.contains(TabsKey), m_session.output().constData());
+    // Back from the folder entered, the one tab is saved on the default folder.
+    const QByteArray tabs = saved.value(TabsKey).toByteArray();
+    QVERIFY2(tabs.contains(QDir(home).absoluteFilePath(DefaultFolder).toUtf8()), tabs.constData());
+    QVERIFY(!tabs.contains(folder.toUtf8()));
 }
 
 QTEST_MAIN(TestStartAndBrowse)
