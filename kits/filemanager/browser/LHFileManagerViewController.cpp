@@ -5,6 +5,7 @@
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileManagerListViewController.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -469,8 +470,10 @@ void LHFileManagerViewController::setViewType(qint64 type)
     // The column view is made on the first switch to it, over the icon view's tree.
     if (type == 2 && !_column && iconViewController() && iconViewController()->fileTree())
         makeColumnViewController();
-    // The list controller is made by its own view's code; until it exists its types cannot be
-    // shown.
+    // The list view (which also shows the cover flow) is made on the first switch to it.
+    if ((type == 1 || type == 3) && !_list && iconViewController() &&
+        iconViewController()->fileTree())
+        makeListViewController();
     LHBaseDirectoryDisplayViewController *target =
         type == 0 ? _icon.data() : (type == 2 ? _column.data() : _list.data());
     if (!target)
@@ -724,6 +727,13 @@ void LHFileManagerViewController::makeColumnViewController()
         new LHFileManagerColumnBrowserViewController(iconViewController()->fileTree(), this);
     column->setDarkModeEnabled(darkModeEnabled());
     setColumnViewController(column);
+}
+
+void LHFileManagerViewController::makeListViewController()
+{
+    auto *list = new LHFileManagerListViewController(iconViewController()->fileTree(), this);
+    list->setDarkModeEnabled(darkModeEnabled());
+    setListViewController(list);
 }
 
 void LHFileManagerViewController::setAttachedSidebar(QObject *sidebar)

@@ -619,6 +619,7 @@ protected:
 private:
     void commonSetUp();
     void makeColumnViewController();
+    void makeListViewController();
     void synchronizeViewTypeWithDefaultViewTypeOfFileTree();
     void observeChild(LHBaseDirectoryDisplayViewController *child);
     void childSelectionStatusChanged(LHBaseDirectoryDisplayViewController *child);

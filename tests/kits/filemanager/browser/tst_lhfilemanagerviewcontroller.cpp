@@ -231,7 +231,7 @@ void TestLHFileManagerViewController::setViewTypeSwitchesOnlyAmongExistingContro
     QTest::newRow("the current type") << true << qint64(0) << qint64(0);
     QTest::newRow("7") << true << qint64(7) << qint64(0);
     QTest::newRow("-1") << true << qint64(-1) << qint64(0);
-    QTest::newRow("list, none made yet") << false << qint64(1) << qint64(0);
+    QTest::newRow("list, none made yet: made now") << false << qint64(1) << qint64(1);
     QTest::newRow("list") << true << qint64(1) << qint64(1);
     QTest::newRow("list with cover flow") << true << qint64(3) << qint64(3);
 }
@@ -256,10 +256,15 @@ void TestLHFileManagerViewController::setViewTypeSwitchesOnlyAmongExistingContro
     const bool listShown = shown == 1 || shown == 3;
     QCOMPARE(icon->view()->isVisible(), !listShown);
     QCOMPARE(icon->isActiveViewController(), !listShown);
-    QCOMPARE(pane->currentVisibleChildViewController(),
-             listShown ? static_cast<LHBaseDirectoryDisplayViewController *>(&list) : icon);
+    LHBaseDirectoryDisplayViewController *const listController =
+        withList ? &list : pane->listViewController();
+    QCOMPARE(pane->currentVisibleChildViewController(), listShown ? listController : icon);
     QVERIFY(!pane->columnViewController());
-    if (withList) {
+    if (!withList) {
+        // The pane made a list view of its own on the switch to it.
+        QVERIFY(listController && listController != &list);
+        QCOMPARE(listController->view()->parentWidget(), pane->view());
+    } else {
         QCOMPARE(list.view()->isVisible(), listShown);
         QCOMPARE(list.isActiveViewController(), listShown);
         QCOMPARE(list.view()->parentWidget(), pane->view());

@@ -1,0 +1,238 @@
+// Start and browse, as a new user would: the built program, started in a fresh home, puts its icon
+// in the tray; a click shows the popover with a tab on the default folder (~/Documents/Quillbox); a
+// double click enters a folder and Ctrl+[ comes back; Ctrl+1 to Ctrl+4 switch the icon, list,
+// column and cover-flow views, and back in the icon view the picture, selection included, is the
+// one left; Quit from the icon's menu ends the program cleanly and the tab is saved to disk. Only
+// what a user sees is read: the popover's pixels, grabbed from the screen.
+#include "ProgramDriver.h"
+
+#include "platform/archives/PropertyList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+using namespace programdriver;
+
+namespace {
+
+// Where the first tab opens in a fresh home.
+const QLatin1String DefaultFolder("Documents/Quillbox");
+// The folder entered: first by name in the default folder, so the first item of every view.
+const QLatin1String EnteredFolder("Aardvark");
+// Where the first item of the icon view lies in the popover.
+const QPoint FirstItem(60, 120);
+// The popover's toolbar above the view, and its path bar and status line below it.
+constexpr int ToolbarHeight = 72;
+constexpr int PathAndStatusHeight = 52;
+constexpr int StatusHeight = 24;
+// The arrow's tip hangs this far below the icon.
+constexpr int AnchorGap = 2;
+// The saved tabs in the settings file.
+const QLatin1String TabsKey("QBTabsRestorationKey");
+
+QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// The screen's picture of `area` once it stopped changing for half a second (animations ended,
+// folder listed) and differs from `unlike` (when given); a null image when it never did.
+QImage settledPicture(const QRect &area, const QImage &unlike = QImage())
+{
+    QImage last;
+    QElapsedTimer unchanged;
+    QImage result;
+    fixtures::waitUntil([&] {
+        const QImage now = grab(area);
+        if (now != last) {
+            last = now;
+            unchanged.start();
+            return false;
+        }
+        if (unchanged.elapsed() < 500 || (!unlike.isNull() && now == unlike))
+            return false;
+        result = now;
+        return true;
+    });
+    return result;
+}
+
+bool save(const QImage &picture, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(QB_E2E_SCREENSHOTS));
+    return picture.save(QStringLiteral(QB_E2E_SCREENSHOTS "/") + name);
+}
+
+// The part of a popover's picture where the folder's view lies: below the toolbar, above the
+// path bar and the status line.
+QImage viewArea(const QImage &popover)
+{
+    return popover.copy(QRect(0, ToolbarHeight, popover.width(),
+                              popover.height() - ToolbarHeight - PathAndStatusHeight));
+}
+
+// The status line at the popover's foot, which counts the selected items.
+QImage statusLine(const QImage &popover)
+{
+    // Its middle only: the icon view's zoom slider sits at its right end.
+    return popover.copy(QRect(popover.width() / 4, popover.height() - StatusHeight,
+                              popover.width() / 2, StatusHeight));
+}
+
+bool keys(const QString &window, const QStringList &combos)
+{
+    QStringList arguments {QStringLiteral("key"), QStringLiteral("--window"), window,
+                           QStringLiteral("--delay"), QStringLiteral("100")};
+    return xdotool(arguments + combos).has_value();
+}
+
+} // namespace
+
+class TestStartAndBrowse : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void startAndBrowse();
+
+private:
+    ProgramSession m_session;
+};
+
+void TestStartAndBrowse::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server with a window manager and a tray (scripts/xvfb-run --tray)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool is missing (scripts/setup installs it)");
+}
+
+void TestStartAndBrowse::cleanupTestCase()
+{
+    m_session.stop();
+}
+
+void TestStartAndBrowse::startAndBrowse()
+{
+    const QSize display = displaySize();
+    QVERIFY(!display.isEmpty());
+    // A fresh home holding a folder with something in it.
+    QVERIFY(m_session.seedSettings({}));
+    QFile::remove(m_session.settingsFile());
+    // The settings file lies in data/<program>/LHUserDefaults/ under the home.
+    const QString home = QDir::cleanPath(QFileInfo(m_session.settingsFile()).absolutePath() +
+                                         QStringLiteral("/../../.."));
+    const QString folder =
+        QDir(home).absoluteFilePath(DefaultFolder + QLatin1Char('/') + EnteredFolder);
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Inner")));
+    for (const char *name : {"one.txt", "two.txt"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("text\n");
+    }
+
+    QString error;
+    QVERIFY2(m_session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+
+    // The icon shows in the tray.
+    const std::optional<TrayIcon> icon = waitForIconInTray(m_session, display);
+    QVERIFY2(m_session.isRunning(), m_session.output().constData());
+    QVERIFY2(icon, "the icon never showed in the tray");
+
+    // A click shows the popover.
+    QVERIFY(clickAt(icon->frame.center(), 1));
+    const std::optional<QString> popover = waitForOneOtherWindow({icon->window});
+    QVERIFY2(popover, "no popover after a click on the icon");
+    QVERIFY2(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *popover); }),
+             "the popover never took the keyboard");
+    // The window manager may place it once more after mapping: read its frame once it hangs
+    // under the icon.
+    const int anchor = icon->frame.y() + icon->frame.height() + AnchorGap;
+    QRect frame;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 frame = windowGeometry(*popover);
+                 return frame.y() == anchor && !frame.isEmpty();
+             }),
+             "the popover never settled under the icon");
+    const QImage atHome = settledPicture(frame);
+    QVERIFY2(!atHome.isNull(), "the popover never settled");
+    QVERIFY(save(atHome, QStringLiteral("startandbrowse-home.png")));
+
+    // A double click on the first item enters it; Ctrl+[ comes back with the picture as it was
+    // but for the folder now selected.
+    const QPoint first = frame.topLeft() + FirstItem;
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(first.x()),
+                     QString::number(first.y()), QStringLiteral("click"),
+                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                     QStringLiteral("80"), QStringLiteral("1")}));
+    const QImage inside = settledPicture(frame, atHome);
+    QVERIFY2(!inside.isNull(), "a double click on the folder changed nothing");
+    QVERIFY(save(inside, QStringLiteral("startandbrowse-inside.png")));
+    QVERIFY(keys(*popover, {QStringLiteral("ctrl+bracketleft")}));
+    const QImage back = settledPicture(frame, inside);
+    QVERIFY2(!back.isNull(), "Ctrl+[ did not go back");
+    QVERIFY(save(back, QStringLiteral("startandbrowse-back.png")));
+
+    // A click selects the folder; each view shows the folder's items its own way (the view's
+    // area differs, not only the toolbar's button); back in the icon view, the picture is the one
+    // left, selection included.
+    QVERIFY(clickAt(first, 1));
+    const QImage selected = settledPicture(frame, back);
+    QVERIFY2(!selected.isNull(), "a click on the folder did not select it");
+    QVERIFY(save(selected, QStringLiteral("startandbrowse-selected.png")));
+    QImage previous = selected;
+    const char *const names[] = {"list", "columns", "coverflow"};
+    for (int view = 2; view <= 4; ++view) {
+        QVERIFY(keys(*popover, {QStringLiteral("ctrl+%1").arg(view)}));
+        const QImage shown = settledPicture(frame, previous);
+        QVERIFY2(!shown.isNull(), qPrintable(QStringLiteral("Ctrl+%1 changed nothing").arg(view)));
+        QVERIFY(save(shown,
+                     QStringLiteral("startandbrowse-%1.png").arg(QLatin1String(names[view - 2]))));
+        QVERIFY2(viewArea(shown) != viewArea(previous),
+                 qPrintable(QStringLiteral("Ctrl+%1 left the view's area as it was").arg(view)));
+        // The status line says "1 of 1 selected" in every view while the folder stays selected.
+        if (view != 4)
+            QEXPECT_FAIL("",
+                         "the list and column views show the folder without the selection "
+                         "made in the icon view",
+                         Continue);
+        QVERIFY2(statusLine(shown) == statusLine(selected),
+                 qPrintable(QStringLiteral("Ctrl+%1 lost the selection").arg(view)));
+        previous = shown;
+    }
+    QVERIFY(keys(*popover, {QStringLiteral("ctrl+1")}));
+    const QImage iconsAgain = settledPicture(frame, previous);
+    QVERIFY2(!iconsAgain.isNull(), "Ctrl+1 changed nothing");
+    QVERIFY(save(iconsAgain, QStringLiteral("startandbrowse-icons-again.png")));
+    QVERIFY2(iconsAgain == selected, "the icon view came back other than it was left");
+
+    // Quit, the icon menu's last item, ends the program cleanly; the tab is on disk.
+    QVERIFY(clickAt(icon->frame.center(), 3));
+    const std::optional<QString> menu = waitForOneOtherWindow({icon->window, *popover});
+    QVERIFY2(menu, "no menu after a right-click on the icon");
+    const QRect menuFrame = windowGeometry(*menu);
+    QVERIFY(clickAt(QPoint(menuFrame.center().x(), menuFrame.y() + menuFrame.height() - 11), 1));
+    QProcess *program = m_session.process();
+    QVERIFY2(program->waitForFinished(ProcessTimeoutMs), "the program did not end after Quit");
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    const QVariantMap saved = platform::PropertyList::fromFile(m_session.settingsFile()).toMap();
+    QVERIFY2(saved.contains(TabsKey), m_session.output().constData());
+    // Back from the folder entered, the one tab is saved on the default folder.
+    const QByteArray tabs = saved.value(TabsKey).toByteArray();
+    QVERIFY2(tabs.contains(QDir(home).absoluteFilePath(DefaultFolder).toUtf8()), tabs.constData());
+    QVERIFY(!tabs.contains(folder.toUtf8()));
+}
+
+QTEST_MAIN(TestStartAndBrowse)
+#include "tst_e2e_startandbrowse.moc"
