@@ -1,5 +1,7 @@
 #include "shell/RVPopoverWindow.h"
 
+#include "shell/RVPopover.h"
+
 #include "shell/ColorExtras.h"
 #include "shell/PopoverAnchor.h"
 #include "shell/PopoverUndoManager.h"
@@ -668,4 +670,10 @@ void RVPopoverWindow::undoOrRedo(bool redo)
         manager->redo();
     else
         manager->undo();
+}
+
+void RVPopoverWindow::toggleSidebarVisibility(QObject *sender)
+{
+    if (auto *popover = dynamic_cast<RVPopover *>(delegate()))
+        popover->toggleSidebarVisibility(sender);
 }

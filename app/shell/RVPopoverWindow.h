@@ -67,6 +67,10 @@ public:
     RVPopoverWindowDelegate *delegate() const { return m_delegate.get(); }
     void setDelegate(RVPopoverWindowDelegate *delegate) { m_delegate.reset(delegate); }
 
+    // The toolbar's sidebar button reaches the popover through the window: its action travels up
+    // the widget chain, and the drawer belongs to the popover.
+    Q_INVOKABLE void toggleSidebarVisibility(QObject *sender);
+
     // The body: the callout background that holds the content.
     RVPopoverBackgroundView *backgroundView() const { return m_backgroundView; }
 

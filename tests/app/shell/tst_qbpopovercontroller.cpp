@@ -14,6 +14,7 @@
 #include "filemanager/browser/LHSidebarFileManagerViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
+#include "platform/desktop/ResponderChain.h"
 
 #include "platform/runtime/NotificationCenter.h"
 
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void renameInPlaceStopsResizingUntilItEnds();
     void attachedSheetKeepsThePopoverOpen();
     void drawerFollowsTheContentsSidebarOnly();
+    void sidebarButtonTogglesTheDrawer();
     void closingSavesInTheBackgroundQuitAtOnce();
     void undoActsOnTheSelectedTab();
 
@@ -153,6 +155,20 @@ void TestQBPopoverController::attachedSheetKeepsThePopoverOpen()
     QWidget sheet;
     popover.m_sheets.append(&sheet);
     QVERIFY(!controller.popoverShouldClose(&popover));
+}
+
+void TestQBPopoverController::sidebarButtonTogglesTheDrawer()
+{
+    RVPopover popover;
+    QBPopoverController controller(&popover);
+    QVERIFY(waitForRestoring(controller));
+    // The toolbar's sidebar item sends its action up the chain of the control that sent it.
+    const QList<QAbstractButton *> controls = popover.window()->findChildren<QAbstractButton *>();
+    QVERIFY(!controls.isEmpty());
+    popover.setSidebarHidden(true);
+    QVERIFY(platform::ResponderChain::sendAction(QStringLiteral("toggleSidebarVisibility:"),
+                                                 nullptr, controls.first()));
+    QVERIFY(!popover.isSidebarHidden());
 }
 
 void TestQBPopoverController::drawerFollowsTheContentsSidebarOnly()
