@@ -1,10 +1,13 @@
 #include "Paths.h"
 
 #include "FileNames.h"
+#include "UniqueFd.h"
 
 #include <QDir>
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -149,6 +152,48 @@ QUrl parentFolderURL(const QUrl &url)
     if (!parent.startsWith(u'/'))
         return {};
     return withPath(url, parent.size() == 1 ? parent : parent + u'/');
+}
+
+QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly)
+{
+    QList<QUrl> clean;
+    clean.reserve(urls.size());
+    QByteArray folderPath;
+    UniqueFd folder;
+    bool folderOpened = false;
+    struct stat st;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString local = localPathWithoutTrailingSlashes(url);
+        if (!QDir::isAbsolutePath(local))
+            continue;
+        const QString path = QDir::cleanPath(local);
+        if (existingOnly) {
+            const QByteArray native = encodeFileName(path);
+            const qsizetype slash = native.lastIndexOf('/');
+            const bool named = slash >= 0 && slash + 1 < native.size();
+            if (named) {
+                const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
+                if (!folderOpened || parent != QByteArrayView(folderPath)) {
+                    folderPath = parent.toByteArray();
+                    folder =
+                        UniqueFd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    folderOpened = true;
+                }
+            }
+            const bool exists = named && folder
+                ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
+                            AT_SYMLINK_NOFOLLOW) == 0
+                : ::lstat(native.constData(), &st) == 0;
+            if (!exists)
+                continue;
+        }
+        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
+            !url.hasFragment() && url.path() == path;
+        clean.append(plain ? url : QUrl::fromLocalFile(path));
+    }
+    return clean;
 }
 
 } // namespace platform

@@ -52,6 +52,12 @@ LHPLATFORM_EXPORT QString canonicalItemPath(const QString &path);
 // is not local.
 LHPLATFORM_EXPORT QString localPathWithoutTrailingSlashes(const QUrl &url);
 
+// The absolute local file URLs among `urls`, their paths cleaned of "." and ".." parts (a URL
+// that already names its clean path plainly is kept as given). With `existingOnly`, only those of
+// items that exist (a link counts as itself); items of one folder are looked up by name in that
+// folder, opened once, so a long list of one folder's items costs no path walk per item.
+LHPLATFORM_EXPORT QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly);
+
 // The folder URL of a local path: exactly one trailing slash ("file:///" for the root).
 LHPLATFORM_EXPORT QUrl folderURL(QStringView path);
 

@@ -156,47 +156,9 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::isOwnDrag(
 QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedURLs(
     const LHDraggingInfo &info) const
 {
-    QList<QUrl> urls;
     if (!info.draggingPasteboard())
-        return urls;
-    const QList<QUrl> offered = info.draggingPasteboard()->urls();
-    urls.reserve(offered.size());
-    // Dragged items mostly share a folder: it is opened once and each item looked up by its name
-    // there, with no walk of the folder's path per item.
-    QByteArray folderPath;
-    platform::UniqueFd folder;
-    bool folderOpened = false;
-    struct stat st;
-    for (const QUrl &url : offered) {
-        if (!url.isLocalFile())
-            continue;
-        const QString local = platform::localPathWithoutTrailingSlashes(url);
-        const QString path = QDir::cleanPath(local);
-        const QByteArray native = platform::encodeFileName(path);
-        const qsizetype slash = native.lastIndexOf('/');
-        bool exists = false;
-        if (slash >= 0 && slash + 1 < native.size()) {
-            const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
-            if (!folderOpened || parent != QByteArrayView(folderPath)) {
-                folderPath = parent.toByteArray();
-                folder = platform::UniqueFd(
-                    ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-                folderOpened = true;
-            }
-            exists = folder ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
-                                        AT_SYMLINK_NOFOLLOW) == 0
-                            : ::lstat(native.constData(), &st) == 0;
-        } else {
-            exists = ::lstat(native.constData(), &st) == 0;
-        }
-        if (!exists)
-            continue;
-        // A URL that already names the clean path as a plain local file is kept as it is.
-        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
-            !url.hasFragment() && url.path() == path;
-        urls.append(plain ? url : QUrl::fromLocalFile(path));
-    }
-    return urls;
+        return {};
+    return platform::cleanLocalFileURLs(info.draggingPasteboard()->urls(), true);
 }
 
 platform::DragOperation

@@ -121,50 +121,9 @@ LHFileSystemBrowserView *LHFileManagerColumnBrowserViewControllerDragAndDropHand
 QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLsFromPasteboard(
     const QMimeData *pasteboard, bool existingOnly)
 {
-    QList<QUrl> urls;
     if (!pasteboard || !pasteboard->hasUrls())
-        return urls;
-    const QList<QUrl> offered = pasteboard->urls();
-    urls.reserve(offered.size());
-    // Dropped items mostly share a folder: it is opened once and each item looked up by its name
-    // there, with no walk of the folder's path per item.
-    QByteArray folderPath;
-    platform::UniqueFd folder;
-    bool folderOpened = false;
-    struct stat st;
-    for (const QUrl &url : offered) {
-        if (!url.isLocalFile())
-            continue;
-        const QString local = platform::localPathWithoutTrailingSlashes(url);
-        if (!QDir::isAbsolutePath(local))
-            continue;
-        const QString path = QDir::cleanPath(local);
-        // A URL that already names the clean path as a plain local file is kept as it is.
-        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
-            !url.hasFragment() && url.path() == path;
-        if (existingOnly) {
-            // There, as a link or what it leads to.
-            const QByteArray native = platform::encodeFileName(path);
-            const qsizetype slash = native.lastIndexOf('/');
-            if (slash >= 0 && slash + 1 < native.size()) {
-                const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
-                if (!folderOpened || parent != QByteArrayView(folderPath)) {
-                    folderPath = parent.toByteArray();
-                    folder = platform::UniqueFd(
-                        ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-                    folderOpened = true;
-                }
-            }
-            const bool exists = folder && slash >= 0 && slash + 1 < native.size()
-                ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
-                            AT_SYMLINK_NOFOLLOW) == 0
-                : ::lstat(native.constData(), &st) == 0;
-            if (!exists)
-                continue;
-        }
-        urls.append(plain ? url : QUrl::fromLocalFile(path));
-    }
-    return urls;
+        return {};
+    return platform::cleanLocalFileURLs(pasteboard->urls(), existingOnly);
 }
 
 bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::isDragFromSelf(

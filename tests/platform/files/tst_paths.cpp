@@ -1,6 +1,8 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace platform;
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void childPaths();
     void urls_data();
     void urls();
+    void cleanLocalFileURLs_data();
+    void cleanLocalFileURLs();
 };
 
 namespace {
@@ -136,6 +140,45 @@ void tst_Paths::urls()
     } else {
         QCOMPARE(localPathWithoutTrailingSlashes(url), QString());
     }
+}
+
+void tst_Paths::cleanLocalFileURLs_data()
+{
+    // `%1` stands for a folder holding the file "a" and a link "dangling" that leads nowhere.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("existingOnly");
+    QTest::addColumn<QString>("expected"); // empty: left out
+
+    QTest::newRow("an existing file is kept as given") << "file://%1/a" << true << "file://%1/a";
+    QTest::newRow("dot parts are cleaned") << "file://%1/./x/../a" << true << "file://%1/a";
+    QTest::newRow("a trailing slash goes") << "file://%1/a/" << true << "file://%1/a";
+    QTest::newRow("a missing item is left out") << "file://%1/missing" << true << "";
+    QTest::newRow("unless existence does not count")
+        << "file://%1/missing" << false << "file://%1/missing";
+    QTest::newRow("a link counts as itself")
+        << "file://%1/dangling" << true << "file://%1/dangling";
+    QTest::newRow("a remote URL is left out") << "https://example.org/a" << false << "";
+    QTest::newRow("a relative path is left out") << "file:a" << false << "";
+}
+
+void tst_Paths::cleanLocalFileURLs()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, existingOnly);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("a")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                        dir.filePath(QStringLiteral("dangling"))));
+    const QList<QUrl> result =
+        platform::cleanLocalFileURLs({QUrl(given.arg(dir.path()))}, existingOnly);
+    if (expected.isEmpty())
+        QVERIFY(result.isEmpty());
+    else
+        QCOMPARE(result, QList<QUrl> {QUrl(expected.arg(dir.path()))});
 }
 
 QTEST_GUILESS_MAIN(tst_Paths)
