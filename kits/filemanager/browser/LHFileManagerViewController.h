@@ -636,6 +636,8 @@ private:
     void invalidateRootWatcher();
     void sendRootDirectoryWasRemoved();
     bool showFolderWithoutTouchingStack(const QUrl &url);
+    // Back (`backward`) or forward: through the icon controller, or inside the columns.
+    void goBackOrForward(bool backward);
     bool enterFolder(const QUrl &url);
     void syncNavigationSegments();
     void selectViewTypeSegment(qint64 type);

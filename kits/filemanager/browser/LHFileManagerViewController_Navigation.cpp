@@ -239,45 +239,34 @@ bool LHFileManagerViewController::enterFolder(const QUrl &url)
 
 void LHFileManagerViewController::goBackward(QObject *)
 {
-    LHFileManagerImageBrowserViewController *icon = iconViewController();
-    if (!icon)
-        return;
-    const qint64 type = viewType();
-    if (type == 0 || type == 1 || type == 3 ||
-        (type == 2 && m_navigationStack && m_navigationStack->isGoBackURLPackage())) {
-        icon->goBackward();
-        return;
-    }
-    if (type != 2)
-        return;
-    m_isColumnViewPerformingGoBackOrForwardAction = true;
-    if (lhpane_navigation::columnGoesInPlace(_column, true)) {
-        if (m_navigationStack && !m_navigationStack->currentDirectoryURL().isEmpty())
-            setTitle(lhpane::displayNameOf(m_navigationStack->currentDirectoryURL()));
-    } else if (LHDirectoryNavigationStack *stack = icon->navigationStack()) {
-        const QUrl current = stack->currentDirectoryURL();
-        if (!current.isEmpty() && icon->fileTree() &&
-            !lhpane::samePlace(current, icon->fileTree()->rootURL()))
-            showFolderWithoutTouchingStack(current);
-    }
-    m_isColumnViewPerformingGoBackOrForwardAction = false;
+    goBackOrForward(true);
 }
 
 void LHFileManagerViewController::goForward(QObject *)
+{
+    goBackOrForward(false);
+}
+
+void LHFileManagerViewController::goBackOrForward(bool backward)
 {
     LHFileManagerImageBrowserViewController *icon = iconViewController();
     if (!icon)
         return;
     const qint64 type = viewType();
-    if (type == 0 || type == 1 || type == 3 ||
-        (type == 2 && m_navigationStack && m_navigationStack->isGoForwardURLPackage())) {
-        icon->goForward();
+    const bool towardsPackage = type == 2 && m_navigationStack &&
+        (backward ? m_navigationStack->isGoBackURLPackage()
+                  : m_navigationStack->isGoForwardURLPackage());
+    if (type == 0 || type == 1 || type == 3 || towardsPackage) {
+        if (backward)
+            icon->goBackward();
+        else
+            icon->goForward();
         return;
     }
     if (type != 2)
         return;
     m_isColumnViewPerformingGoBackOrForwardAction = true;
-    if (lhpane_navigation::columnGoesInPlace(_column, false)) {
+    if (lhpane_navigation::columnGoesInPlace(_column, backward)) {
         if (m_navigationStack && !m_navigationStack->currentDirectoryURL().isEmpty())
             setTitle(lhpane::displayNameOf(m_navigationStack->currentDirectoryURL()));
     } else if (LHDirectoryNavigationStack *stack = icon->navigationStack()) {
