@@ -524,8 +524,15 @@ void LHFileManagerViewController::setViewType(qint64 type)
     if (_list && _list->metaObject()->indexOfMethod("setEnableCoverFlow(bool)") >= 0)
         QMetaObject::invokeMethod(_list, "setEnableCoverFlow", Qt::DirectConnection,
                                   Q_ARG(bool, type == 3));
+    // A folder handed over opens in the columns without being a step of the user's: the stack,
+    // the title and the back button stay, and the other views come back as they were left.
+    m_columnFolderOpenedByViewSwitch =
+        target == _column && carried.size() == 1 ? carried.first()->fileURL() : QUrl();
     if (!carried.isEmpty())
         target->attemptToSelectItems(carried);
+    // Only the column view's path follows its columns.
+    if (type != 2)
+        setPathControlURL(currentDirectoryURL());
     setSelectionStatusDisplayString(target->selectionStatusDisplayString());
     if (LHFileManagerImageBrowserViewController *icon = iconViewController())
         icon->setViewTypeForRestorableState(type);

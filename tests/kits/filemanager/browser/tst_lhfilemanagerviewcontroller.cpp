@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void statusTextFollowsOnlyTheVisibleChild();
     void selectionStaysAcrossViewSwitches_data();
     void selectionStaysAcrossViewSwitches();
+    void aFolderHandedToTheColumnViewIsNoStepOfNavigation();
     void renameInTheVisibleViewPausesTheWatcher();
     void reportsReachTheHost();
     void capabilitiesReachTheIconView_data();
@@ -329,7 +331,7 @@ QStringList namesShownSelected(LHBaseDirectoryDisplayViewController *child)
     }
     QStringList names;
     for (const ItemPtr &item : items)
-        names.append(item ? item->fileURL().fileName() : QString());
+        names.append(item ? QFileInfo(pathOf(item->fileURL())).fileName() : QString());
     names.sort();
     return names;
 }
@@ -381,6 +383,33 @@ void TestLHFileManagerViewController::selectionStaysAcrossViewSwitches()
     pane->setViewType(0);
     QCOMPARE(namesShownSelected(icon), QStringList {u"c.txt"_qs});
     QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"1 of 3 selected"_qs, 10000);
+}
+
+void TestLHFileManagerViewController::aFolderHandedToTheColumnViewIsNoStepOfNavigation()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.folder(u"A"_qs) && folder.file(u"A/inner.txt"_qs) && folder.file(u"b.txt"_qs));
+    const auto pane = showPane(folder.folderURL(), 2);
+    QVERIFY(pane);
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    const QString title = pane->title();
+    QVERIFY(icon->attemptToSelectItems(
+        {LHFileURLImageBrowserItem::itemWithFileURL(folder.folderURL(u"A"_qs))}));
+
+    // The columns show A selected and open; the pane stays on its folder with its title.
+    pane->setViewType(2);
+    QTRY_COMPARE_WITH_TIMEOUT(namesShownSelected(pane->columnViewController()),
+                              QStringList {u"A"_qs}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"1 item"_qs, 10000);
+    QCOMPARE(pane->currentDirectoryURL(), folder.folderURL());
+    QCOMPARE(pane->navigationStack()->currentDirectoryURL(), folder.folderURL());
+    QCOMPARE(pane->title(), title);
+    QVERIFY(!pane->canNavigateBackward());
+
+    pane->setViewType(0);
+    QCOMPARE(namesShownSelected(icon), QStringList {u"A"_qs});
+    QCOMPARE(pane->selectionStatusDisplayString(), u"1 of 2 selected"_qs);
+    QCOMPARE(pane->title(), title);
 }
 
 void TestLHFileManagerViewController::renameInTheVisibleViewPausesTheWatcher()
