@@ -201,10 +201,10 @@ void TestStartAndBrowse::startAndBrowse()
         QVERIFY2(viewArea(shown) != viewArea(previous),
                  qPrintable(QStringLiteral("Ctrl+%1 left the view's area as it was").arg(view)));
         // The status line says "1 of 1 selected" in every view while the folder stays selected.
-        if (view != 4)
+        if (view == 3)
             QEXPECT_FAIL("",
-                         "the list and column views show the folder without the selection "
-                         "made in the icon view",
+                         "the column view opens the selected folder and counts its column "
+                         "(\"3 items\"), as it does for a folder the user selects",
                          Continue);
         QVERIFY2(statusLine(shown) == statusLine(selected),
                  qPrintable(QStringLiteral("Ctrl+%1 lost the selection").arg(view)));

@@ -5,7 +5,9 @@
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHStoredFontSize.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
 #include "filemanager/listcolumn/LHFileManagerListViewController.h"
+#include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -462,6 +464,31 @@ LHFileManagerViewController::currentVisibleChildViewController() const
     }
 }
 
+namespace {
+
+// The items a view shows selected, read where that view keeps them: the grid, the outline's rows,
+// or the rows of the browser's selected column.
+LHFileURLImageBrowserItemArray selectedItemsShownBy(LHBaseDirectoryDisplayViewController *child)
+{
+    if (auto *icon = qobject_cast<LHFileManagerImageBrowserViewController *>(child))
+        return icon->selectedItems();
+    if (auto *list = qobject_cast<LHFileManagerListViewController *>(child))
+        return list->outlineView() ? list->outlineView()->selectedItems()
+                                   : LHFileURLImageBrowserItemArray();
+    LHFileURLImageBrowserItemArray items;
+    auto *column = qobject_cast<LHFileManagerColumnBrowserViewController *>(child);
+    LHFileSystemBrowserView *columns = column ? column->browser() : nullptr;
+    const qint64 selectedColumn = columns ? columns->selectedColumn() : -1;
+    if (selectedColumn < 0)
+        return items;
+    for (const qint64 row : columns->selectedRowIndexesInColumn(selectedColumn))
+        if (const LHFileURLImageBrowserItemPtr item = columns->itemAtRow(row, selectedColumn))
+            items.append(item);
+    return items;
+}
+
+} // namespace
+
 void LHFileManagerViewController::setViewType(qint64 type)
 {
     std::lock_guard lock(m_lock);
@@ -478,6 +505,11 @@ void LHFileManagerViewController::setViewType(qint64 type)
         type == 0 ? _icon.data() : (type == 2 ? _column.data() : _list.data());
     if (!target)
         return;
+    // The view left hands its selection to the one shown (the list and the cover flow are one).
+    LHBaseDirectoryDisplayViewController *previous = currentVisibleChildViewController();
+    const LHFileURLImageBrowserItemArray carried = previous && previous != target
+        ? selectedItemsShownBy(previous)
+        : LHFileURLImageBrowserItemArray();
     m_viewType = type;
     for (LHBaseDirectoryDisplayViewController *child :
          {_icon.data(), _list.data(), _column.data()}) {
@@ -492,6 +524,15 @@ void LHFileManagerViewController::setViewType(qint64 type)
     if (_list && _list->metaObject()->indexOfMethod("setEnableCoverFlow(bool)") >= 0)
         QMetaObject::invokeMethod(_list, "setEnableCoverFlow", Qt::DirectConnection,
                                   Q_ARG(bool, type == 3));
+    // A folder handed over opens in the columns without being a step of the user's: the stack,
+    // the title and the back button stay, and the other views come back as they were left.
+    m_columnFolderOpenedByViewSwitch =
+        target == _column && carried.size() == 1 ? carried.first()->fileURL() : QUrl();
+    if (!carried.isEmpty())
+        target->attemptToSelectItems(carried);
+    // Only the column view's path follows its columns.
+    if (type != 2)
+        setPathControlURL(currentDirectoryURL());
     setSelectionStatusDisplayString(target->selectionStatusDisplayString());
     if (LHFileManagerImageBrowserViewController *icon = iconViewController())
         icon->setViewTypeForRestorableState(type);

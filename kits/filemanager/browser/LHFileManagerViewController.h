@@ -718,6 +718,8 @@ private:
 
     LHURLWatcherOneRenameOrRemoveEventOnly::Ptr m_rootWatcher;
     bool m_isColumnViewPerformingGoBackOrForwardAction = false;
+    // The folder the column view shows open because a view switch handed it the selection.
+    QUrl m_columnFolderOpenedByViewSwitch;
     bool m_keepSearchFieldSearchOnDirectorySwitch = false;
     QString m_lastSearchText;
     QPointer<LHSharingServiceChooserPopUpButton> m_sharePopUpButton;

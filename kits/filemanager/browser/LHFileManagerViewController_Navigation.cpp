@@ -337,6 +337,11 @@ void LHFileManagerViewController::parentForLastColumnDidChange(
     if (m_isColumnViewPerformingGoBackOrForwardAction || renaming || url.isEmpty() ||
         !m_navigationStack)
         return;
+    if (!m_columnFolderOpenedByViewSwitch.isEmpty()) {
+        if (lhpane::samePlace(url, m_columnFolderOpenedByViewSwitch))
+            return;
+        m_columnFolderOpenedByViewSwitch.clear();
+    }
     if (lhpane::samePlace(url, m_navigationStack->currentDirectoryURL()) ||
         lhpane::samePlace(url, m_navigationStack->URLForCurrentAliasUnresolvedOrNil()))
         return;

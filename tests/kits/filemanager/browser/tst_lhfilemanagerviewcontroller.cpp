@@ -3,9 +3,14 @@
 #include "filemanager/browser/LHFileManagerViewController.h"
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+#include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
+#include "filemanager/listcolumn/LHFileManagerListViewController.h"
+#include "filemanager/listcolumn/LHFileSystemBrowser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -75,6 +80,9 @@ private Q_SLOTS:
     void setViewTypeSwitchesOnlyAmongExistingControllers_data();
     void setViewTypeSwitchesOnlyAmongExistingControllers();
     void statusTextFollowsOnlyTheVisibleChild();
+    void selectionStaysAcrossViewSwitches_data();
+    void selectionStaysAcrossViewSwitches();
+    void aFolderHandedToTheColumnViewIsNoStepOfNavigation();
     void renameInTheVisibleViewPausesTheWatcher();
     void reportsReachTheHost();
     void capabilitiesReachTheIconView_data();
@@ -301,6 +309,107 @@ void TestLHFileManagerViewController::statusTextFollowsOnlyTheVisibleChild()
     pane->setViewType(0);
     QCOMPARE(pane->selectionStatusDisplayString(), u"1 of 5 selected"_qs);
     pane->setListViewController(nullptr);
+}
+
+namespace {
+
+// The names a view shows selected, read from its own widget: the grid, the outline's rows or the
+// browser's selected column.
+QStringList namesShownSelected(LHBaseDirectoryDisplayViewController *child)
+{
+    LHFileURLImageBrowserItemArray items;
+    if (auto *icon = qobject_cast<LHFileManagerImageBrowserViewController *>(child)) {
+        items = icon->selectedItems();
+    } else if (auto *list = qobject_cast<LHFileManagerListViewController *>(child)) {
+        items = list->outlineView()->selectedItems();
+    } else if (auto *column = qobject_cast<LHFileManagerColumnBrowserViewController *>(child)) {
+        LHFileSystemBrowserView *columns = column->browser();
+        const qint64 at = columns->selectedColumn();
+        if (at >= 0)
+            for (const qint64 row : columns->selectedRowIndexesInColumn(at))
+                items.append(columns->itemAtRow(row, at));
+    }
+    QStringList names;
+    for (const ItemPtr &item : items)
+        names.append(item ? QFileInfo(pathOf(item->fileURL())).fileName() : QString());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestLHFileManagerViewController::selectionStaysAcrossViewSwitches_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("one file") << QStringList {u"b.txt"_qs} << u"1 of 3 selected"_qs;
+    QTest::newRow("two files apart")
+        << QStringList {u"a.txt"_qs, u"c.txt"_qs} << u"2 of 3 selected"_qs;
+}
+
+void TestLHFileManagerViewController::selectionStaysAcrossViewSwitches()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QString, status);
+    fixtures::TestFolder folder;
+    for (const QString &name : {u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs})
+        QVERIFY(folder.file(name));
+    const auto pane = showPane(folder.folderURL(), 3);
+    QVERIFY(pane);
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    LHFileURLImageBrowserItemArray items;
+    for (const QString &name : selected)
+        items.append(LHFileURLImageBrowserItem::itemWithFileURL(folder.url(name)));
+    QVERIFY(icon->attemptToSelectItems(items));
+    QCOMPARE(namesShownSelected(icon), selected);
+    QCOMPARE(pane->selectionStatusDisplayString(), status);
+
+    // Icons, list (made on this switch), columns (made on this one), cover flow, icons again.
+    for (const qint64 type : {1, 2, 3, 0, 2, 1}) {
+        pane->setViewType(type);
+        QCOMPARE(pane->viewType(), type);
+        LHBaseDirectoryDisplayViewController *shown = pane->currentVisibleChildViewController();
+        QVERIFY(shown);
+        QTRY_COMPARE_WITH_TIMEOUT(namesShownSelected(shown), selected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), status, 10000);
+    }
+
+    // A selection changed in the list is the one the icon view shows next.
+    auto *list = qobject_cast<LHFileManagerListViewController *>(pane->listViewController());
+    QVERIFY(list);
+    list->outlineView()->attemptToSelectItems(
+        {LHFileURLImageBrowserItem::itemWithFileURL(folder.url(u"c.txt"_qs))});
+    QCOMPARE(namesShownSelected(list), QStringList {u"c.txt"_qs});
+    pane->setViewType(0);
+    QCOMPARE(namesShownSelected(icon), QStringList {u"c.txt"_qs});
+    QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"1 of 3 selected"_qs, 10000);
+}
+
+void TestLHFileManagerViewController::aFolderHandedToTheColumnViewIsNoStepOfNavigation()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.folder(u"A"_qs) && folder.file(u"A/inner.txt"_qs) && folder.file(u"b.txt"_qs));
+    const auto pane = showPane(folder.folderURL(), 2);
+    QVERIFY(pane);
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    const QString title = pane->title();
+    QVERIFY(icon->attemptToSelectItems(
+        {LHFileURLImageBrowserItem::itemWithFileURL(folder.folderURL(u"A"_qs))}));
+
+    // The columns show A selected and open; the pane stays on its folder with its title.
+    pane->setViewType(2);
+    QTRY_COMPARE_WITH_TIMEOUT(namesShownSelected(pane->columnViewController()),
+                              QStringList {u"A"_qs}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"1 item"_qs, 10000);
+    QCOMPARE(pane->currentDirectoryURL(), folder.folderURL());
+    QCOMPARE(pane->navigationStack()->currentDirectoryURL(), folder.folderURL());
+    QCOMPARE(pane->title(), title);
+    QVERIFY(!pane->canNavigateBackward());
+
+    pane->setViewType(0);
+    QCOMPARE(namesShownSelected(icon), QStringList {u"A"_qs});
+    QCOMPARE(pane->selectionStatusDisplayString(), u"1 of 2 selected"_qs);
+    QCOMPARE(pane->title(), title);
 }
 
 void TestLHFileManagerViewController::renameInTheVisibleViewPausesTheWatcher()
