@@ -1,7 +1,9 @@
 // The column view follows another program's changes inside an open folder below the root: files
 // moved out and back, created and removed, show in that folder's column while it is open, while a
-// deeper column is open after it, and after the folder is selected again.
+// deeper column is open after it, and after the folder is selected again. The list view's
+// expanded rows follow them the same way.
 #include "ColumnPane.h"
+#include "ListPane.h"
 
 #include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
 
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void initTestCase();
     void anOpenColumnShowsItsFolderAsItIsOnDisk_data();
     void anOpenColumnShowsItsFolderAsItIsOnDisk();
+    void anExpandedListRowShowsItsFolderAsItIsOnDisk();
 };
 
 void TestLHFileManagerColumnViewLiveChanges::initTestCase()
@@ -137,6 +140,51 @@ void TestLHFileManagerColumnViewLiveChanges::anOpenColumnShowsItsFolderAsItIsOnD
     QVERIFY(moveOnDisk(away + "/f1.txt", a + "/f1.txt"));
     QVERIFY(columnMatchesDisk());
     QCOMPARE(columnNames(pane, 1), (QStringList {"B", "f1.txt", "f2.txt", "later.txt", "new.txt"}));
+}
+
+void TestLHFileManagerColumnViewLiveChanges::anExpandedListRowShowsItsFolderAsItIsOnDisk()
+{
+    fixtures::TestFolder dir;
+    QVERIFY(dir.file(QStringLiteral("root/A/f1.txt")) &&
+            dir.file(QStringLiteral("root/A/f2.txt")) && dir.file(QStringLiteral("root/top.txt")) &&
+            dir.folder(QStringLiteral("outside")));
+    listfixtures::ListPane pane(dir.path(QStringLiteral("root")));
+    QVERIFY(QTest::qWaitForWindowExposed(&pane.host));
+    QVERIFY(pane.load(2));
+    const ItemPtr folder = pane.item(QStringLiteral("A"));
+    folder->children();
+    QVERIFY(fixtures::waitUntil([&] { return !folder->isProcessingChildren(); }));
+    const QModelIndex index = pane.outline()->indexForRow(pane.rowOf(QStringLiteral("A")));
+    pane.outline()->expand(index);
+    QVERIFY(fixtures::waitUntil([&] { return pane.tree->dirWatcher()->isStreamRunning(); }));
+
+    const QString root = dir.path(QStringLiteral("root"));
+    const QString a = dir.path(QStringLiteral("root/A"));
+    const QString away = dir.path(QStringLiteral("outside"));
+    const auto rowsMatchDisk = [&] {
+        return fixtures::waitUntil(
+            [&] {
+                QStringList rows;
+                for (qint64 row = 0; row < pane.outline()->numberOfRows(); ++row)
+                    rows.append(pane.outline()->itemAtRow(row)->fileTitle());
+                rows.sort();
+                QStringList disk = diskNames(root) + diskNames(a);
+                disk.sort();
+                return rows == disk;
+            },
+            Timeout);
+    };
+    QVERIFY(rowsMatchDisk());
+    QVERIFY(pane.rowOf(QStringLiteral("f1.txt")) >= 0);
+
+    QVERIFY(moveOnDisk(a + "/f1.txt", away + "/f1.txt"));
+    QVERIFY(createOnDisk(a + "/new.txt"));
+    QVERIFY(rowsMatchDisk());
+    QVERIFY(pane.rowOf(QStringLiteral("f1.txt")) < 0 && pane.rowOf(QStringLiteral("new.txt")) >= 0);
+    QVERIFY(moveOnDisk(away + "/f1.txt", a + "/f1.txt"));
+    QVERIFY(removeOnDisk(a + "/f2.txt"));
+    QVERIFY(rowsMatchDisk());
+    QVERIFY(pane.rowOf(QStringLiteral("f1.txt")) >= 0 && pane.rowOf(QStringLiteral("f2.txt")) < 0);
 }
 
 QTEST_MAIN(TestLHFileManagerColumnViewLiveChanges)
