@@ -121,6 +121,13 @@ LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         m_expandedIndexes.insert(QPersistentModelIndex(index));
         invalidateRows();
+        // The tree registers the folder as loaded, so that its watcher follows it on disk.
+        if (const LHFileURLImageBrowserItemPtr item = itemAtRow(rowOfIndex(index)))
+            platform::NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(NSOutlineViewItemDidExpandNotification),
+                static_cast<LHDirectoryTreeListOutlineView *>(this),
+                {{QLatin1String(NSOutlineViewItemDidExpandItemUserInfoKey),
+                  QVariant::fromValue(item)}});
         if (m_listDelegate)
             m_listDelegate->outlineViewItemDidExpandOrCollapse(this);
     });

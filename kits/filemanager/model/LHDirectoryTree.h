@@ -30,6 +30,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -648,6 +649,10 @@ private:
     LHFileURLImageBrowserItemArray m_aliasExpanded_columnItemsWithLoadedChildren;
     std::unique_ptr<platform::Cache<QString, LHFileURLImageBrowserItemPtr>>
         m_columnItemsWithLoadedChildrenCache;
+    // The loaded folders' paths the watcher follows besides the root, so that another program's
+    // changes inside an open column or expanded row reach it.
+    QSet<QString> m_watchedLoadedFolders;
+    void syncWatchedLoadedFolders();
 
     // ---- (e) search filter ----
     LHDirectoryTreeFilterContentsController::Ptr _filterContentsController;

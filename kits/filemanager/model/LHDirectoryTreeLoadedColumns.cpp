@@ -133,6 +133,7 @@ void LHDirectoryTree::addItemToColumnsWithLoadedChildrenGroup(const ItemPtr &ite
     removeEqual(items, item);
     items.append(item);
     columnItemsWithLoadedChildrenCache().setObjectForKey(item, item->cacheKey());
+    syncWatchedLoadedFolders();
 }
 
 void LHDirectoryTree::removeItemFromColumnsWithLoadedChildrenGroup(const ItemPtr &item)
@@ -146,6 +147,7 @@ void LHDirectoryTree::removeItemFromColumnsWithLoadedChildrenGroup(const ItemPtr
     removeEqual(columnItemsWithLoadedChildren(), item);
     // The cache reports the removal: an item that no view shows loses its children here.
     columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
+    syncWatchedLoadedFolders();
 }
 
 void LHDirectoryTree::removeItemsFromColumnsWithLoadedChildrenGroup(const ItemArray &items)
@@ -153,6 +155,46 @@ void LHDirectoryTree::removeItemsFromColumnsWithLoadedChildrenGroup(const ItemAr
     // A copy: `items` may be one of the lists this changes.
     for (const ItemPtr &item : ItemArray(items))
         removeItemFromColumnsWithLoadedChildrenGroup(item);
+}
+
+void LHDirectoryTree::syncWatchedLoadedFolders()
+{
+    // The watcher follows only the root unless told of the folders below it that views show;
+    // without this, another program's changes inside an open column never arrive.
+    QSet<QString> wanted;
+    QHash<QString, QUrl> urlByKey;
+    for (const ItemPtr &item : std::as_const(m_columnItemsWithLoadedChildren)) {
+        // An alias folder's target has its own tracker.
+        if (!item || !item->originalURLIfAliasDirectoryOrNil().isEmpty())
+            continue;
+        const QUrl url = item->fileURL();
+        if (!url.isLocalFile())
+            continue;
+        const QString key = folderKey(url);
+        wanted.insert(key);
+        urlByKey.insert(key, url);
+    }
+    if (wanted == m_watchedLoadedFolders)
+        return;
+    const LHDirectoryWatcher::Ptr watcher =
+        hasDirectoryTreeBeenInvalidated() ? nullptr : dirWatcher();
+    for (const QString &key : std::as_const(m_watchedLoadedFolders)) {
+        if (!wanted.contains(key) && watcher)
+            watcher->removeWatchedFolder(QUrl(key));
+    }
+    // Parents first, as the watcher asks: a shorter key never lies below a longer one.
+    QStringList added;
+    for (const QString &key : std::as_const(wanted)) {
+        if (!m_watchedLoadedFolders.contains(key))
+            added.append(key);
+    }
+    std::sort(added.begin(), added.end(),
+              [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    for (const QString &key : std::as_const(added)) {
+        if (watcher)
+            watcher->addWatchedFolder(urlByKey.value(key));
+    }
+    m_watchedLoadedFolders = watcher ? wanted : QSet<QString>();
 }
 
 ItemArray &LHDirectoryTree::columnItemsWithLoadedChildren()
@@ -555,6 +597,7 @@ void LHDirectoryTree::_hardResetAllVisibleColumnsData()
         }
     }
     columnItemsWithLoadedChildren().clear();
+    syncWatchedLoadedFolders();
     // The group is empty now: the cache lets its entries go too, so it holds no stale folder.
     if (m_columnItemsWithLoadedChildrenCache)
         m_columnItemsWithLoadedChildrenCache->removeAllObjects();
@@ -745,6 +788,7 @@ void LHDirectoryTree::_doHandleIfItemCanBeEvicted(const ItemPtr &item)
         return;
 
     columnItemsWithLoadedChildren().removeAll(item);
+    syncWatchedLoadedFolders();
     item->cancelAllOperations();
     ItemArray setAside;
     if (const auto children = item->childrenCache();
