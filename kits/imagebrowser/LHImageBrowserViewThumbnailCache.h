@@ -86,6 +86,7 @@ public:
 
 private:
     friend class TestLHImageBrowserViewThumbnailCache;
+    friend class TestThumbnailCacheAtExit;
 
     void scheduleThumbnailLoading();
     void loadThumbnailInBackgroundForURL(const QUrl &url);
