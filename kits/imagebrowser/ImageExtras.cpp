@@ -31,8 +31,8 @@ qreal backingScaleFactor()
         return 1.0;
     if (platform::isMainThread())
         read();
-    else if (last.load() == 0.0)
-        platform::syncOnMain(read);
+    else if (last.load() == 0.0 && !platform::syncOnMain(read))
+        return 1.0; // the application went first
     return last.load();
 }
 

@@ -6,7 +6,9 @@
 // in memory only.
 //
 // Made with create() on the main thread and used there; owners hold it by shared pointer, and
-// a load that runs keeps it alive until the load has reported.
+// a load that runs keeps it alive until the load has reported. A report still queued when the
+// application goes is dropped, with the cache when it holds the last reference, on the main
+// thread while the application is still there.
 #pragma once
 
 #include "LHCachedImageThumbnail.h"
@@ -86,6 +88,7 @@ public:
 
 private:
     friend class TestLHImageBrowserViewThumbnailCache;
+    friend class TestThumbnailCacheAtExit;
 
     void scheduleThumbnailLoading();
     void loadThumbnailInBackgroundForURL(const QUrl &url);

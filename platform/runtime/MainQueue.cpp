@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -51,37 +53,114 @@ protected:
     }
 };
 
-QObject *mainReceiver()
+// A thread waiting in syncOnMain() for its call to run.
+struct SyncWait
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    Q_ASSERT_X(app, "platform::mainQueue", "needs a QCoreApplication");
-    // Lives as long as the process: work may be posted until the very end.
-    static JobReceiver *receiver = [app] {
-        auto *made = new JobReceiver;
-        made->moveToThread(app->thread());
-        return made;
-    }();
-    return receiver;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+    bool ran = false;
+};
+
+// The queue is open while an application runs it. Qt deletes the events still queued when the
+// application goes, and does so holding its posted-event lock: a job that owns the last reference
+// to an object with events or timers of its own (a cache with its triggers) would end that object
+// there, and the object's own clean-up would wait for the same lock for ever. So the queue closes
+// before that, on the main thread, and drops its jobs outside Qt's lock.
+struct QueueState
+{
+    // Held while posting, so that no job arrives after the queue has closed; taken before Qt's
+    // own lock, never the other way round.
+    std::mutex mutex;
+    bool open = false;
+    bool everOpened = false;
+    JobReceiver *receiver = nullptr;
+    std::vector<std::shared_ptr<SyncWait>> waits;
+    // Work handed over once the queue has closed: nothing will run it, and ending it on the
+    // thread that handed it over could end main-thread objects there, so it is kept (and ended
+    // when a later application opens the queue again).
+    std::vector<std::function<void()>> abandoned;
+};
+
+QueueState &queueState()
+{
+    // Never destroyed: threads may hand over work until the process ends.
+    static auto *s = new QueueState;
+    return *s;
 }
 
-void post(QObject *receiver, std::function<void()> fn)
+void closeMainQueue()
 {
+    QueueState &s = queueState();
+    std::vector<std::shared_ptr<SyncWait>> waits;
+    {
+        std::lock_guard lock(s.mutex);
+        s.open = false;
+        waits.swap(s.waits);
+    }
+    // First the threads that wait for the main thread go on without it: ending the jobs below
+    // may end objects that wait for those threads.
+    for (const std::shared_ptr<SyncWait> &wait : waits) {
+        std::lock_guard lock(wait->mutex);
+        wait->finished = true;
+        wait->cv.notify_all();
+    }
+    // Qt deletes what this removes after letting go of its lock.
+    if (s.receiver)
+        QCoreApplication::removePostedEvents(s.receiver, JobEvent::jobType());
+}
+
+// From every application's constructor, on the main thread.
+void openMainQueue()
+{
+    QueueState &s = queueState();
+    std::vector<std::function<void()>> abandoned;
+    {
+        std::lock_guard lock(s.mutex);
+        // Lives as long as the process: work may be handed over until the very end.
+        if (!s.receiver)
+            s.receiver = new JobReceiver;
+        s.open = true;
+        s.everOpened = true;
+        abandoned.swap(s.abandoned);
+    }
+    qAddPostRoutine(closeMainQueue);
+}
+
+// Posts `fn` to the main thread; with the queue closed, keeps it unrun. Call with the state
+// locked.
+void postLocked(QueueState &s, std::function<void()> fn)
+{
+    Q_ASSERT_X(s.everOpened, "platform::mainQueue", "needs a QCoreApplication");
+    if (!s.open) {
+        s.abandoned.push_back(std::move(fn));
+        return;
+    }
     auto *event = new JobEvent(std::move(fn));
     QB_TSAN_RELEASE(event);
-    QCoreApplication::postEvent(receiver, event);
+    QCoreApplication::postEvent(s.receiver, event);
+}
+
+void post(std::function<void()> fn)
+{
+    QueueState &s = queueState();
+    std::lock_guard lock(s.mutex);
+    postLocked(s, std::move(fn));
 }
 
 } // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(openMainQueue)
+
 void MainQueue::async(std::function<void()> fn)
 {
-    post(mainReceiver(), std::move(fn));
+    post(std::move(fn));
 }
 
 void MainQueue::async(QObject *context, std::function<void()> fn)
 {
     QPointer<QObject> guard(context);
-    post(mainReceiver(), [guard, fn = std::move(fn)] {
+    post([guard, fn = std::move(fn)] {
         if (guard)
             fn();
     });
@@ -99,29 +178,38 @@ bool isMainThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-void syncOnMain(const std::function<void()> &fn)
+bool syncOnMain(const std::function<void()> &fn)
 {
     if (isMainThread()) {
         fn();
-        return;
+        return true;
     }
     // Our own wait rather than a blocking queued call, so that the hand-off back is made with
     // standard locks that ThreadSanitizer understands.
-    struct Done
+    auto wait = std::make_shared<SyncWait>();
+    QueueState &s = queueState();
     {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool finished = false;
-    };
-    auto done = std::make_shared<Done>();
-    post(mainReceiver(), [done, &fn] {
-        fn();
-        std::lock_guard lock(done->mutex);
-        done->finished = true;
-        done->cv.notify_one();
-    });
-    std::unique_lock lock(done->mutex);
-    done->cv.wait(lock, [&] { return done->finished; });
+        std::lock_guard lock(s.mutex);
+        if (!s.open)
+            return false;
+        s.waits.push_back(wait);
+        postLocked(s, [wait, &fn] {
+            fn();
+            std::lock_guard waitLock(wait->mutex);
+            wait->finished = true;
+            wait->ran = true;
+            wait->cv.notify_one();
+        });
+    }
+    bool ran = false;
+    {
+        std::unique_lock lock(wait->mutex);
+        wait->cv.wait(lock, [&] { return wait->finished; });
+        ran = wait->ran;
+    }
+    std::lock_guard lock(s.mutex);
+    s.waits.erase(std::remove(s.waits.begin(), s.waits.end(), wait), s.waits.end());
+    return ran;
 }
 
 void afterDelay(QObject *owner, double seconds, std::function<void()> fn)

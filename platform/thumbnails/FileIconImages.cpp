@@ -41,7 +41,8 @@ QImage imageOf(const QString &type, const QString &folderPath, int size)
             return *it;
     }
     QImage made;
-    syncOnMain([&] {
+    // Not remembered when the application went first: nothing was asked.
+    const bool asked = syncOnMain([&] {
         const QIcon icon = folderPath.isEmpty() ? FileIcons::iconForMimeType(type)
                                                 : FileIcons::iconForFile(folderPath);
         if (icon.isNull())
@@ -51,6 +52,8 @@ QImage imageOf(const QString &type, const QString &folderPath, int size)
         if (!made.isNull() && made.width() != size && made.height() != size)
             made = made.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     });
+    if (!asked)
+        return {};
     std::lock_guard lock(store().mutex);
     store().images.insert(key, made);
     return made;

@@ -381,6 +381,9 @@ void TestAppDelegate::newsletterWindowIsOneUntilItCloses()
     // A page that cannot be reached releases the window as well.
     partners.newsletters[1]->failToConnect();
     QVERIFY(!delegate.subscribeToNewsletterWindowController());
+    // Waited for here as well: a window released on a later turn must not outlive `partners`,
+    // whose counter it lowers when it goes.
+    QTRY_COMPARE(partners.newslettersAlive, 0);
     delegate.showSubscribeToNewsletterMenuItemAction(nullptr);
     QCOMPARE(partners.newsletters.size(), 3);
 }
