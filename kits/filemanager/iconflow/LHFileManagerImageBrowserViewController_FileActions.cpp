@@ -1,6 +1,7 @@
 // The icon view's file actions, the results of background jobs and its undo performers.
 #include "LHFileManagerImageBrowserViewController.h"
 #include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
+#include "filemanager/display/LHFileCreationError.h"
 #include "filemanager/display/LHFileRenameRules.h"
 
 #include "filemanager/display/LHFileMenu.h"
@@ -57,14 +58,6 @@ LHSFSEventChangeNotificationToken::Ptr iconActionsToken(const QUrl &folder,
 {
     return LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
         folder, tree ? tree->simEventUniqueKey() : nullptr);
-}
-
-// Why a creation on a worker made nothing, when the helper does not say.
-platform::Error iconActionsCreationError(const QUrl &folder)
-{
-    const QString path = iconActionsPlainPath(folder);
-    const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? EIO : errno;
-    return platform::FileOps::errorForErrno(err, path, platform::FileOps::Access::Write);
 }
 
 } // namespace
@@ -513,7 +506,7 @@ void LHFileManagerImageBrowserViewController::makeAliasFilesForSelectedItems(QOb
             if (made.isEmpty()) {
                 platform::beep();
                 platform::Alert::presentError(
-                    iconActionsCreationError(iconActionsParentFolder(urls.first())));
+                    lhfm_creationErrorForFolder(iconActionsParentFolder(urls.first())));
                 return;
             }
             LHDirectoryTree::Ptr tree = self->_fileTree;
@@ -551,7 +544,7 @@ void LHFileManagerImageBrowserViewController::createNewUntitledDirectory(QObject
     queue->async([self, root, promise, queueKey] {
         const QUrl folder = createNewUntitledFolderInDirectory(root);
         const platform::Error error =
-            folder.isEmpty() ? iconActionsCreationError(root) : platform::Error();
+            folder.isEmpty() ? lhfm_creationErrorForFolder(root) : platform::Error();
         platform::mainQueue().async([self, root, promise, queueKey, folder, error] {
             if (self)
                 self->forgetCreationQueue(queueKey);
