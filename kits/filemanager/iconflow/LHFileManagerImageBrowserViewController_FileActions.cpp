@@ -3,6 +3,7 @@
 #include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 #include "filemanager/display/LHFileCreationError.h"
 #include "filemanager/display/LHFileRenameRules.h"
+#include "filemanager/display/LHMoveToTrashSteps.h"
 
 #include "filemanager/display/LHFileMenu.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
@@ -29,6 +30,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <cerrno>
 #include <unistd.h>
@@ -328,60 +330,20 @@ void LHFileManagerImageBrowserViewController::moveItemsToTheTrash(const ItemArra
 {
     if (items.isEmpty())
         return;
+    QList<QUrl> urls;
+    urls.reserve(items.size());
+    QHash<QUrl, ItemPtr> itemForURL;
+    itemForURL.reserve(items.size());
+    for (const ItemPtr &item : items) {
+        urls.append(item->fileURL());
+        itemForURL.insert(urls.constLast(), item);
+    }
+    const LHMoveToTrashOutcome outcome = lhfm_moveURLsToTheTrash(this, urls);
     ItemArray removedItems;
-    QList<QUrl> trashedURLs;
-    QList<QUrl> trashURLs;
-    QList<QUrl> unsupportedURLs;
-    QList<std::pair<QUrl, platform::Error>> stayed;
-    bool trashedSomething = false;
-    bool failed = false;
-    for (const ItemPtr &given : items) {
-        const QUrl url = given->fileURL();
-        platform::Error error;
-        const QString trashed = platform::Trash::trashItem(iconActionsPlainPath(url), &error);
-        const ItemPtr item = LHFindImageBrowserItemInArrayForURL(items, url);
-        if (!error) {
-            if (item) {
-                removedItems.append(item);
-                trashedURLs.append(url);
-                if (!trashed.isEmpty())
-                    trashURLs.append(QUrl::fromLocalFile(trashed));
-            }
-            trashedSomething = true;
-            continue;
-        }
-        failed = true;
-        if (error.code() == platform::FeatureUnsupportedError) {
-            unsupportedURLs.append(url);
-        } else if (error.code() == platform::FileNoSuchFileError) {
-            if (item) {
-                removedItems.append(item);
-                trashedURLs.append(url);
-            }
-        } else {
-            stayed.append({url, error});
-        }
-    }
-    if (!unsupportedURLs.isEmpty()) {
-        handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(
-            unsupportedURLs, [&](const QList<QUrl> &deleted) {
-                for (const QUrl &url : deleted) {
-                    if (const ItemPtr item = LHFindImageBrowserItemInArrayForURL(items, url))
-                        removedItems.append(item);
-                    trashedURLs.append(url);
-                }
-            });
-    } else if (!trashedURLs.isEmpty() && trashedURLs.size() == trashURLs.size() && !failed &&
-               fileManagementUndoManager()) {
-        LHFileManagementUndoActionMoveToTrashList actions;
-        for (qsizetype i = 0; i < trashedURLs.size(); ++i)
-            actions.append(LHFileManagementUndoActionMoveToTrash::moveToTrashActionWithSourceURL(
-                trashedURLs.at(i), trashURLs.at(i), true));
-        registerFileManagementUndoActionMoveToTrashGroup(
-            std::make_shared<LHFileManagementUndoActionMoveToTrashGroup>(actions));
-    }
-    if (trashedSomething)
-        moveToTrashSound().play();
+    removedItems.reserve(outcome.removedURLs.size());
+    for (const QUrl &url : outcome.removedURLs)
+        if (const ItemPtr item = itemForURL.value(url))
+            removedItems.append(item);
     if (_fileTree) {
         _fileTree->removeItems(removedItems);
         _fileTree->setSelectedIndexPaths({});
@@ -391,29 +353,13 @@ void LHFileManagerImageBrowserViewController::moveItemsToTheTrash(const ItemArra
         _imageBrowserView->setSelectionIndexPaths({});
     }
     validateTouchbarItems();
-    if (!trashedURLs.isEmpty() && _fileTree)
+    if (!outcome.removedURLs.isEmpty() && _fileTree)
         LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
             .simulateEventForRemovedFileURLsArray(
-                trashedURLs, iconActionsToken(_fileTree->rootURL(), _fileTree));
-    if (trashedSomething)
+                outcome.removedURLs, iconActionsToken(_fileTree->rootURL(), _fileTree));
+    if (outcome.trashedSomething)
         updateSelectionStatus();
-    if (!stayed.isEmpty()) {
-        // One alert for the whole batch: which items stayed where they were, and why.
-        platform::beep();
-        QString text;
-        for (const auto &[url, error] : std::as_const(stayed)) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text += QStringLiteral("%1: %2").arg(iconActionsPlainPath(url),
-                                                 error.localizedDescription());
-        }
-        showAlertWithTitleInformativeText(
-            stayed.size() == 1 ? LHFMAK_LocalizedString(
-                                     QStringLiteral("This item could not be moved to the Trash."))
-                               : LHFMAK_LocalizedString(QStringLiteral(
-                                     "These items could not be moved to the Trash.")),
-            text);
-    }
+    lhfm_reportItemsThatStayedOutOfTheTrash(this, outcome.stayed);
 }
 
 // ---- Clipboard ----------------------------------------------------------------------------------
