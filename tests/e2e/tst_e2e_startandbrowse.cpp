@@ -4,23 +4,16 @@
 // column and cover-flow views, and back in the icon view the picture, selection included, is the
 // one left; Quit from the icon's menu ends the program cleanly and the tab is saved to disk. Only
 // what a user sees is read: the popover's pixels, grabbed from the screen.
-#include "ProgramDriver.h"
+#include "Scenario.h"
 
 #include "platform/archives/PropertyList.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 
-using namespace programdriver;
+using namespace e2e;
 
 namespace {
 
-// Where the first tab opens in a fresh home.
-const QLatin1String DefaultFolder("Documents/Quillbox");
 // The folder entered: first by name in the default folder, so the first item of every view.
 const QLatin1String EnteredFolder("Aardvark");
 // Where the first item of the icon view lies in the popover.
@@ -29,45 +22,8 @@ const QPoint FirstItem(60, 120);
 constexpr int ToolbarHeight = 72;
 constexpr int PathAndStatusHeight = 52;
 constexpr int StatusHeight = 24;
-// The arrow's tip hangs this far below the icon.
-constexpr int AnchorGap = 2;
 // The saved tabs in the settings file.
 const QLatin1String TabsKey("QBTabsRestorationKey");
-
-QImage grab(const QRect &area)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage();
-}
-
-// The screen's picture of `area` once it stopped changing for half a second (animations ended,
-// folder listed) and differs from `unlike` (when given); a null image when it never did.
-QImage settledPicture(const QRect &area, const QImage &unlike = QImage())
-{
-    QImage last;
-    QElapsedTimer unchanged;
-    QImage result;
-    fixtures::waitUntil([&] {
-        const QImage now = grab(area);
-        if (now != last) {
-            last = now;
-            unchanged.start();
-            return false;
-        }
-        if (unchanged.elapsed() < 500 || (!unlike.isNull() && now == unlike))
-            return false;
-        result = now;
-        return true;
-    });
-    return result;
-}
-
-bool save(const QImage &picture, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(QB_E2E_SCREENSHOTS));
-    return picture.save(QStringLiteral(QB_E2E_SCREENSHOTS "/") + name);
-}
 
 // The part of a popover's picture where the folder's view lies: below the toolbar, above the
 // path bar and the status line.
@@ -83,13 +39,6 @@ QImage statusLine(const QImage &popover)
     // Its middle only: the icon view's zoom slider sits at its right end.
     return popover.copy(QRect(popover.width() / 4, popover.height() - StatusHeight,
                               popover.width() / 2, StatusHeight));
-}
-
-bool keys(const QString &window, const QStringList &combos)
-{
-    QStringList arguments {QStringLiteral("key"), QStringLiteral("--window"), window,
-                           QStringLiteral("--delay"), QStringLiteral("100")};
-    return xdotool(arguments + combos).has_value();
 }
 
 } // namespace
@@ -124,14 +73,9 @@ void TestStartAndBrowse::cleanupTestCase()
 
 void TestStartAndBrowse::startAndBrowse()
 {
-    const QSize display = displaySize();
-    QVERIFY(!display.isEmpty());
     // A fresh home holding a folder with something in it.
-    QVERIFY(m_session.seedSettings({}));
-    QFile::remove(m_session.settingsFile());
-    // The settings file lies in data/<program>/LHUserDefaults/ under the home.
-    const QString home = QDir::cleanPath(QFileInfo(m_session.settingsFile()).absolutePath() +
-                                         QStringLiteral("/../../.."));
+    QVERIFY(m_session.prepareHome());
+    const QString home = m_session.home();
     const QString folder =
         QDir(home).absoluteFilePath(DefaultFolder + QLatin1Char('/') + EnteredFolder);
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/Inner")));
@@ -144,26 +88,11 @@ void TestStartAndBrowse::startAndBrowse()
     QString error;
     QVERIFY2(m_session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
 
-    // The icon shows in the tray.
-    const std::optional<TrayIcon> icon = waitForIconInTray(m_session, display);
-    QVERIFY2(m_session.isRunning(), m_session.output().constData());
-    QVERIFY2(icon, "the icon never showed in the tray");
-
-    // A click shows the popover.
-    QVERIFY(clickAt(icon->frame.center(), 1));
-    const std::optional<QString> popover = waitForOneOtherWindow({icon->window});
-    QVERIFY2(popover, "no popover after a click on the icon");
-    QVERIFY2(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *popover); }),
-             "the popover never took the keyboard");
-    // The window manager may place it once more after mapping: read its frame once it hangs
-    // under the icon.
-    const int anchor = icon->frame.y() + icon->frame.height() + AnchorGap;
-    QRect frame;
-    QVERIFY2(fixtures::waitUntil([&] {
-                 frame = windowGeometry(*popover);
-                 return frame.y() == anchor && !frame.isEmpty();
-             }),
-             "the popover never settled under the icon");
+    // The icon shows in the tray; a click shows the popover.
+    const std::optional<ShownPopover> opened = showPopover(m_session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QString popover = opened->window;
+    const QRect frame = opened->frame;
     const QImage atHome = settledPicture(frame);
     QVERIFY2(!atHome.isNull(), "the popover never settled");
     QVERIFY(save(atHome, QStringLiteral("startandbrowse-home.png")));
@@ -171,14 +100,11 @@ void TestStartAndBrowse::startAndBrowse()
     // A double click on the first item enters it; Ctrl+[ comes back with the picture as it was
     // but for the folder now selected.
     const QPoint first = frame.topLeft() + FirstItem;
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(first.x()),
-                     QString::number(first.y()), QStringLiteral("click"),
-                     QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                     QStringLiteral("80"), QStringLiteral("1")}));
+    QVERIFY(doubleClickAt(first));
     const QImage inside = settledPicture(frame, atHome);
     QVERIFY2(!inside.isNull(), "a double click on the folder changed nothing");
     QVERIFY(save(inside, QStringLiteral("startandbrowse-inside.png")));
-    QVERIFY(keys(*popover, {QStringLiteral("ctrl+bracketleft")}));
+    QVERIFY(keys(popover, {QStringLiteral("ctrl+bracketleft")}));
     const QImage back = settledPicture(frame, inside);
     QVERIFY2(!back.isNull(), "Ctrl+[ did not go back");
     QVERIFY(save(back, QStringLiteral("startandbrowse-back.png")));
@@ -193,7 +119,7 @@ void TestStartAndBrowse::startAndBrowse()
     QImage previous = selected;
     const char *const names[] = {"list", "columns", "coverflow"};
     for (int view = 2; view <= 4; ++view) {
-        QVERIFY(keys(*popover, {QStringLiteral("ctrl+%1").arg(view)}));
+        QVERIFY(keys(popover, {QStringLiteral("ctrl+%1").arg(view)}));
         const QImage shown = settledPicture(frame, previous);
         QVERIFY2(!shown.isNull(), qPrintable(QStringLiteral("Ctrl+%1 changed nothing").arg(view)));
         QVERIFY(save(shown,
@@ -210,22 +136,14 @@ void TestStartAndBrowse::startAndBrowse()
                  qPrintable(QStringLiteral("Ctrl+%1 lost the selection").arg(view)));
         previous = shown;
     }
-    QVERIFY(keys(*popover, {QStringLiteral("ctrl+1")}));
+    QVERIFY(keys(popover, {QStringLiteral("ctrl+1")}));
     const QImage iconsAgain = settledPicture(frame, previous);
     QVERIFY2(!iconsAgain.isNull(), "Ctrl+1 changed nothing");
     QVERIFY(save(iconsAgain, QStringLiteral("startandbrowse-icons-again.png")));
     QVERIFY2(iconsAgain == selected, "the icon view came back other than it was left");
 
     // Quit, the icon menu's last item, ends the program cleanly; the tab is on disk.
-    QVERIFY(clickAt(icon->frame.center(), 3));
-    const std::optional<QString> menu = waitForOneOtherWindow({icon->window, *popover});
-    QVERIFY2(menu, "no menu after a right-click on the icon");
-    const QRect menuFrame = windowGeometry(*menu);
-    QVERIFY(clickAt(QPoint(menuFrame.center().x(), menuFrame.y() + menuFrame.height() - 11), 1));
-    QProcess *program = m_session.process();
-    QVERIFY2(program->waitForFinished(ProcessTimeoutMs), "the program did not end after Quit");
-    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program->exitCode(), 0);
+    QVERIFY2(quitFromMenu(m_session, opened->icon, {popover}, &error), qPrintable(error));
     const QVariantMap saved = platform::PropertyList::fromFile(m_session.settingsFile()).toMap();
     QVERIFY2(saved.contains(TabsKey), m_session.output().constData());
     // Back from the folder entered, the one tab is saved on the default folder.

@@ -150,6 +150,11 @@ public:
                                                    platform::PropertyList::Format::Xml);
     }
 
+    // Makes the fresh home (and its XDG folders) so a test can fill it before start().
+    bool prepareHome() { return m_session.prepareHome(); }
+    // The fresh home: HOME of the program.
+    QString home() const { return m_session.home(); }
+
     // Starts the program with `arguments`; false with `error` set when it could not be started.
     bool start(const QString &program, QString *error, const QStringList &arguments = {})
     {

@@ -1,0 +1,168 @@
+// What every end-to-end scenario does around its own steps: the popover shown from the tray icon,
+// its pixels read as they settle, keys typed into it, screenshots kept, and Quit from the icon's
+// menu. Only what a user sees and does is used.
+#pragma once
+
+#include "ProgramDriver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <optional>
+
+namespace e2e {
+
+using namespace programdriver;
+
+// Where the first tab opens in a fresh home, relative to the home.
+inline const QLatin1String DefaultFolder("Documents/Quillbox");
+// The arrow's tip hangs this far below the icon.
+constexpr int AnchorGap = 2;
+// Distance from the foot of the icon's menu to the middle of its last item, Quit.
+constexpr int QuitFromMenuFoot = 11;
+
+inline QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// The screen's picture of `area` once it stopped changing for half a second (animations ended,
+// folder listed) and differs from `unlike` (when given); a null image when it never did.
+inline QImage settledPicture(const QRect &area, const QImage &unlike = QImage())
+{
+    QImage last;
+    QElapsedTimer unchanged;
+    QImage result;
+    fixtures::waitUntil([&] {
+        const QImage now = grab(area);
+        if (now != last) {
+            last = now;
+            unchanged.start();
+            return false;
+        }
+        if (unchanged.elapsed() < 500 || (!unlike.isNull() && now == unlike))
+            return false;
+        result = now;
+        return true;
+    });
+    return result;
+}
+
+// Keeps a scenario's picture in the build folder's e2e-screenshots/.
+inline bool save(const QImage &picture, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(QB_E2E_SCREENSHOTS));
+    return picture.save(QStringLiteral(QB_E2E_SCREENSHOTS "/") + name);
+}
+
+// Types key combinations (xdotool's names: "ctrl+c", "BackSpace") into `window`.
+inline bool keys(const QString &window, const QStringList &combos)
+{
+    QStringList arguments {QStringLiteral("key"), QStringLiteral("--window"), window,
+                           QStringLiteral("--delay"), QStringLiteral("100")};
+    return xdotool(arguments + combos).has_value();
+}
+
+// Types text as a keyboard would.
+inline bool type(const QString &window, const QString &text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--window"), window,
+                    QStringLiteral("--delay"), QStringLiteral("30"), text})
+        .has_value();
+}
+
+inline bool doubleClickAt(QPoint point)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                    QStringLiteral("1")})
+        .has_value();
+}
+
+// The popover as shown under the tray icon: its window and its frame on the screen.
+struct ShownPopover
+{
+    TrayIcon icon;
+    QString window;
+    QRect frame;
+};
+
+// Waits for the program's icon in the tray, clicks it and waits for the popover to take the
+// keyboard and settle under the icon; none with `failure` set when a step never happened.
+inline std::optional<ShownPopover> showPopover(const ProgramSession &session, QString *failure)
+{
+    const QSize display = displaySize();
+    const std::optional<TrayIcon> icon = waitForIconInTray(session, display);
+    if (!icon) {
+        *failure = session.isRunning()
+            ? QStringLiteral("the icon never showed in the tray")
+            : QStringLiteral("the program ended: ") + QString::fromLocal8Bit(session.output());
+        return std::nullopt;
+    }
+    if (!clickAt(icon->frame.center(), 1)) {
+        *failure = QStringLiteral("xdotool cannot click the icon");
+        return std::nullopt;
+    }
+    const std::optional<QString> popover = waitForOneOtherWindow({icon->window});
+    if (!popover) {
+        *failure = QStringLiteral("no popover after a click on the icon");
+        return std::nullopt;
+    }
+    if (!fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *popover); })) {
+        *failure = QStringLiteral("the popover never took the keyboard");
+        return std::nullopt;
+    }
+    // The window manager may place it once more after mapping: read its frame once it hangs
+    // under the icon.
+    const int anchor = icon->frame.y() + icon->frame.height() + AnchorGap;
+    QRect frame;
+    if (!fixtures::waitUntil([&] {
+            frame = windowGeometry(*popover);
+            return frame.y() == anchor && !frame.isEmpty();
+        })) {
+        *failure = QStringLiteral("the popover never settled under the icon");
+        return std::nullopt;
+    }
+    return ShownPopover {*icon, *popover, frame};
+}
+
+// Quit, the icon menu's last item; true once the program ended with code 0 (`failure` says why
+// not otherwise). `shown` lists the program's windows open now besides the icon.
+inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QStringList &shown,
+                         QString *failure)
+{
+    if (!clickAt(icon.frame.center(), 3)) {
+        *failure = QStringLiteral("xdotool cannot click the icon");
+        return false;
+    }
+    const std::optional<QString> menu = waitForOneOtherWindow(QStringList {icon.window} + shown);
+    if (!menu) {
+        *failure = QStringLiteral("no menu after a right-click on the icon");
+        return false;
+    }
+    const QRect menuFrame = windowGeometry(*menu);
+    if (!clickAt(QPoint(menuFrame.center().x(), menuFrame.bottom() + 1 - QuitFromMenuFoot), 1)) {
+        *failure = QStringLiteral("xdotool cannot click Quit");
+        return false;
+    }
+    QProcess *program = session.process();
+    if (!program->waitForFinished(ProcessTimeoutMs)) {
+        *failure = QStringLiteral("the program did not end after Quit");
+        return false;
+    }
+    if (program->exitStatus() != QProcess::NormalExit || program->exitCode() != 0) {
+        *failure =
+            QStringLiteral("the program ended badly: ") + QString::fromLocal8Bit(session.output());
+        return false;
+    }
+    return true;
+}
+
+} // namespace e2e
