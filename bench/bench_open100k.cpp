@@ -77,7 +77,15 @@ struct Run
     double total = -1;
     double rowsIn = -1;
     qint64 addedBytes = 0;
+    qint64 addedHeapBytes = 0;
 };
+
+// The heap in use, every arena and mapped block counted.
+qint64 heapInUseBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
 
 // The content made as the popover makes it, on `parent` in the list view, with the big folder's
 // row shown; null when it does not come.
@@ -130,6 +138,7 @@ Run openBigFolder(const QString &parent)
     platform::FileFacts::shared().invalidateAll();
     malloc_trim(0);
     const qint64 before = residentBytes();
+    const qint64 heapBefore = heapInUseBytes();
     QElapsedTimer clock;
     clock.start();
     // As the window system delivers a double click: a click, then the second press.
@@ -167,6 +176,7 @@ Run openBigFolder(const QString &parent)
     run.total = clock.nsecsElapsed() / 1e6;
     malloc_trim(0);
     run.addedBytes = residentBytes() - before;
+    run.addedHeapBytes = heapInUseBytes() - heapBefore;
     return run;
 }
 
@@ -207,8 +217,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_open100k: the list did not show all %d files\n", Count);
             return 1;
         }
-        std::printf("round %d: %.1f ms (all rows in after %.1f ms), %+.0f bytes per item\n",
-                    round + 1, run.total, run.rowsIn, double(run.addedBytes) / Count);
+        std::printf("round %d: %.1f ms (all rows in after %.1f ms), %+.0f bytes resident per item "
+                    "(%+.0f bytes of heap in use)\n",
+                    round + 1, run.total, run.rowsIn, double(run.addedBytes) / Count,
+                    double(run.addedHeapBytes) / Count);
         perItem.push_back(double(run.addedBytes) / Count);
         if (best.total < 0 || run.total < best.total)
             best = run;
