@@ -72,6 +72,12 @@ LHFileManagerListViewController *listOf(LHFileManagerViewController *pane)
                 : nullptr;
 }
 
+// Whether `item` is the folder's first file by name.
+bool isFirstFile(const LHFileURLImageBrowserItemPtr &item)
+{
+    return item && item->fileURL().fileName() == QStringLiteral("file 000000.txt");
+}
+
 struct Run
 {
     double total = -1;
@@ -111,7 +117,9 @@ std::unique_ptr<QBFileManagerViewController> showContent(const QString &parent)
     return ready ? std::move(content) : nullptr;
 }
 
-Run openBigFolder(const QString &parent)
+// With `arrangeByName`, the folder is then arranged by name as the user does from the list's
+// arrange menu; the folder keeps that for the later rounds.
+Run openBigFolder(const QString &parent, bool arrangeByName = false)
 {
     Run run;
     std::unique_ptr<QBFileManagerViewController> content = showContent(parent);
@@ -172,11 +180,20 @@ Run openBigFolder(const QString &parent)
         return run;
     }
     // The first rows painted, in the order the tree now holds.
-    listOf(pane)->outlineView()->viewport()->repaint();
+    LHFileManagerListOutlineView *shownOutline = listOf(pane)->outlineView();
+    shownOutline->viewport()->repaint();
     run.total = clock.nsecsElapsed() / 1e6;
     malloc_trim(0);
     run.addedBytes = residentBytes() - before;
     run.addedHeapBytes = heapInUseBytes() - heapBefore;
+    if (arrangeByName) {
+        listOf(pane)->arrangeFilesByName(nullptr);
+        const LHDirectoryTree::Ptr tree = listOf(pane)->fileTree();
+        fixtures::waitUntil([&] { return tree->isSortClean() && !tree->isProcessing(); }, Patience);
+    } else if (!isFirstFile(shownOutline->itemAtRow(0))) {
+        std::fprintf(stderr, "bench_open100k: the list is not sorted by name\n");
+        run.total = -1;
+    }
     return run;
 }
 
@@ -200,9 +217,9 @@ int main(int argc, char *argv[])
     QBFileManagerViewControllerTabsRestoration::setDefaultRootDirectoryURLForNewTabsError(
         folderURL(parent), nullptr);
 
-    // Warm-up: the disk cache, and the code's first-use costs.
+    // Warm-up: the disk cache, the code's first-use costs, and the folder arranged by name.
     bench::readdirAndLstat(big);
-    if (openBigFolder(parent).total < 0) {
+    if (openBigFolder(parent, true).total < 0) {
         std::fprintf(stderr, "bench_open100k: the list did not show all %d files\n", Count);
         return 1;
     }
