@@ -166,6 +166,9 @@ LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag, const QUrl
 {
     URLKey key = urlKeyForURL(fileURL);
     m_key = std::move(key.string);
+    // Built by appending, the path has room to grow that an item never uses: a large folder
+    // holds one per file.
+    m_key.squeeze();
     m_hash = key.hash;
     if (key.isLocal)
         m_flags |= IsLocalFlag;
