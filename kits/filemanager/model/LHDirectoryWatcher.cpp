@@ -12,6 +12,7 @@
 #include "platform/runtime/TsanAnnotations.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -657,16 +658,24 @@ void LHDirectoryWatcher::enqueueStreamChanges(const LHDirectoryWatcherChangeArra
 
 void LHDirectoryWatcher::deliverNextStreamChanges()
 {
-    m_isDeliveryScheduled = false;
-    if (m_pendingStreamDeliveries.isEmpty())
-        return;
-    const StreamDelivery next = m_pendingStreamDeliveries.takeFirst();
-    if (!m_pendingStreamDeliveries.isEmpty()) {
-        m_isDeliveryScheduled = true;
-        platform::mainQueue().async(
-            [self = shared_from_this()] { self->deliverNextStreamChanges(); });
+    // Parts go out while this turn of the main loop has time left; the rest waits for the next
+    // turn, so a storm costs few turns yet never holds the main thread long. Parts enqueued by a
+    // callback meanwhile join the queue instead of starting a delivery of their own.
+    const Ptr self = shared_from_this();
+    m_isDeliveryScheduled = true;
+    QElapsedTimer turn;
+    turn.start();
+    while (!m_pendingStreamDeliveries.isEmpty()) {
+        const StreamDelivery next = m_pendingStreamDeliveries.takeFirst();
+        deliverStreamChanges(next.rootLevel, next.descendants);
+        if (turn.elapsed() >= DeliveryTimeSliceMs)
+            break;
     }
-    deliverStreamChanges(next.rootLevel, next.descendants);
+    if (m_pendingStreamDeliveries.isEmpty()) {
+        m_isDeliveryScheduled = false;
+        return;
+    }
+    platform::mainQueue().async([self] { self->deliverNextStreamChanges(); });
 }
 
 void LHDirectoryWatcher::deliverStreamChanges(const LHDirectoryWatcherChangeArray &rootLevel,

@@ -146,9 +146,11 @@ public:
 
     // Latency of the event stream, in seconds.
     static constexpr double StreamLatency = 0.2;
-    // A batch with more changes at one level reaches the owner in parts of this size, one per
-    // turn of the main event loop, so that a storm of changes never holds the main thread long.
+    // A batch with more changes at one level reaches the owner in parts of this size; one turn of
+    // the main event loop hands over parts until it has spent this long on them, so that a storm
+    // of changes never holds the main thread long.
     static constexpr qsizetype MaxChangesPerDelivery = 1000;
+    static constexpr qint64 DeliveryTimeSliceMs = 10;
 
     // initWithDirectoryURL:onlyPostChangesFromOtherProcesses:includeHiddenFilesPolicy:
     // callBackBlock:. Main thread. Call start() next.
