@@ -125,6 +125,10 @@ bool LHDirectoryTreeOutlineDataSource::isExpandable(const Item *item) const
     // While the tree's sort or filter is on, no row opens: that answer needs no row.
     if (!treeAllowsDisclosure())
         return false;
+    // Only folders open; a plain file says so from its own facts, so the cache (and the row
+    // table that finding its row builds) holds folders alone, not an entry per file.
+    if (!item->doesFileURLRepresentDirectoryButNotPackage())
+        return false;
     const auto known = m_expandable.constFind(item);
     if (known != m_expandable.cend())
         return *known;
