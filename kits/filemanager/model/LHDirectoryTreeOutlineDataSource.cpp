@@ -27,6 +27,13 @@ int LHDirectoryTreeOutlineDataSource::Rows::rowOfItem(const Item *item) const
     return rowOf.value(item, -1);
 }
 
+void LHDirectoryTreeOutlineDataSource::Rows::forgetRowOf()
+{
+    // Freed, not kept stale: a large level's table is rebuilt whole when next asked anyway.
+    rowOf = {};
+    rowOfIsValid = false;
+}
+
 LHDirectoryTreeOutlineDataSource::LHDirectoryTreeOutlineDataSource(LHDirectoryTree *tree)
     : m_tree(tree)
     , m_columnIdentifiers {QString::fromLatin1(NameColumnIdentifier)}
@@ -641,7 +648,7 @@ void LHDirectoryTreeOutlineDataSource::removeShownRows(const Item *parent,
         Rows &rows = m_levels[parent];
         removed = rows.items.mid(first, last - first + 1);
         rows.items.remove(first, last - first + 1);
-        rows.rowOfIsValid = false;
+        rows.forgetRowOf();
     }
     for (const LHFileURLImageBrowserItemPtr &item : std::as_const(removed))
         forgetItem(item.get());
@@ -658,7 +665,7 @@ void LHDirectoryTreeOutlineDataSource::reorderShownRows(const Item *parent,
     Q_EMIT layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
     Rows &rows = m_levels[parent];
     rows.items = order;
-    rows.rowOfIsValid = false;
+    rows.forgetRowOf();
     // Only this level's indexes change row; those below keep theirs and find their parent anew.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList from;
@@ -694,7 +701,7 @@ void LHDirectoryTreeOutlineDataSource::insertShownRows(const Item *parent,
             rows.items.append(items);
         } else {
             rows.items = rows.items.mid(0, at) + items + rows.items.mid(at);
-            rows.rowOfIsValid = false;
+            rows.forgetRowOf();
         }
     }
     for (const LHFileURLImageBrowserItemPtr &item : items)

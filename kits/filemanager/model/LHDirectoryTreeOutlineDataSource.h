@@ -102,6 +102,7 @@ private:
         mutable QHash<const Item *, int> rowOf;
         mutable bool rowOfIsValid = false;
         int rowOfItem(const Item *item) const;
+        void forgetRowOf();
     };
 
     const Item *levelKey(const LHFileURLImageBrowserItemPtr &item) const;
