@@ -43,6 +43,22 @@ LHFileURLImageBrowserItemPtr itemForChange(const LHDirectoryWatcherChange &chang
     return LHFileURLImageBrowserItem::itemWithFileURL(url);
 }
 
+// A new item for an arrival. The event's kind of entry is what a listing sees of it: an item told
+// it, as a listed one is, shows its row without a look at the disk for whether it opens (a storm
+// of creations would otherwise look at every file on the main thread as the rows are laid out).
+LHFileURLImageBrowserItemPtr itemForAddedChange(const LHDirectoryWatcherChange &change)
+{
+    const quint32 kind = change.fsEventFlags() &
+        (LHFSEventFlagItemIsFile | LHFSEventFlagItemIsDir | LHFSEventFlagItemIsSymlink);
+    if ((kind != LHFSEventFlagItemIsFile && kind != LHFSEventFlagItemIsDir) ||
+        (kind == LHFSEventFlagItemIsFile && change.isItemDirectory()))
+        return itemForChange(change);
+    QUrl url = change.URL();
+    if (kind == LHFSEventFlagItemIsDir && !hasTrailingSlash(url))
+        url = URLByAppendingTrailingSlash(url);
+    return LHFileURLImageBrowserItem::itemWithListedFileURL(url);
+}
+
 // Keeps arrays free of a second item for the same URL.
 class ItemList
 {
@@ -115,7 +131,7 @@ bool LHFileURLImageBrowserItem::processChanges(
             if (change->changePertainsToExistingHiddenFile() && !includeHidden)
                 break;
             if (!memberInEitherForm(collection, url))
-                newItems.append(itemForChange(*change));
+                newItems.append(itemForAddedChange(*change));
             break;
         case LHDirectoryWatcherChangeTypeFileRemoved: {
             auto gone = memberInEitherForm(collection, url);
