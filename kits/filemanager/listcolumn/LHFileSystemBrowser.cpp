@@ -851,8 +851,15 @@ platform::IndexSet LHFileSystemBrowserView::selectedRowIndexesInColumn(qint64 co
     platform::IndexSet rows;
     if (column < 0 || column >= m_columns.size() || !m_columns.at(column)->list)
         return rows;
-    for (const QModelIndex &index : m_columns.at(column)->list->selectionModel()->selectedRows())
-        rows.addIndex(index.row());
+    // Read off the selection's ranges: every row of this one-column model is selectable, and
+    // asking the model row by row (as selectedRows does, through the flags) is slow for
+    // thousands of rows.
+    for (const QItemSelectionRange &range :
+         m_columns.at(column)->list->selectionModel()->selection()) {
+        if (range.isValid() && range.left() <= 0 && range.right() >= 0)
+            rows.addIndexesInRange(
+                platform::IndexRange {range.top(), range.bottom() - range.top() + 1});
+    }
     return rows;
 }
 
