@@ -643,13 +643,25 @@ void LHFileSystemBrowserView::reloadColumn(qint64 column)
         target->model->recount();
         m_applyingSelection = false;
         if (!selected.isEmpty()) {
+            // Each row's item is looked up among the selected ones by its hash: comparing it with
+            // every selected item is quadratic for thousands of them.
+            QMultiHash<quint64, const LHFileURLImageBrowserItem *> wanted;
+            wanted.reserve(selected.size());
+            for (const auto &each : std::as_const(selected))
+                if (each)
+                    wanted.insert(each->hash(), each.get());
             platform::IndexSet rows;
             const qint64 count = target->model->count();
             for (qint64 row = 0; row < count && rows.count() < selected.size(); ++row) {
                 const auto item = itemAtRow(row, column);
-                for (const auto &each : std::as_const(selected)) {
-                    if (item && each && (item == each || item->isEqual(*each)))
+                if (!item)
+                    continue;
+                for (auto it = wanted.constFind(item->hash());
+                     it != wanted.cend() && it.key() == item->hash(); ++it) {
+                    if (item.get() == *it || item->isEqual(**it)) {
                         rows.addIndex(row);
+                        break;
+                    }
                 }
             }
             applySelection(column, rows);
