@@ -482,10 +482,8 @@ LHFileURLImageBrowserItemArray selectedItemsShownBy(LHBaseDirectoryDisplayViewCo
     const qint64 selectedColumn = columns ? columns->selectedColumn() : -1;
     if (selectedColumn < 0)
         return items;
-    for (const qint64 row : columns->selectedRowIndexesInColumn(selectedColumn))
-        if (const LHFileURLImageBrowserItemPtr item = columns->itemAtRow(row, selectedColumn))
-            items.append(item);
-    return items;
+    return columns->itemsAtRowIndexes(columns->selectedRowIndexesInColumn(selectedColumn),
+                                      selectedColumn);
 }
 
 // Whether a view already shows exactly these items selected, in this order: the view the

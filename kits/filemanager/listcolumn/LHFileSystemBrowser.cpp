@@ -917,6 +917,22 @@ LHFileURLImageBrowserItemPtr LHFileSystemBrowserView::itemAtRow(qint64 row, qint
                            m_columns.at(column)->parentItem);
 }
 
+LHFileURLImageBrowserItemArray
+LHFileSystemBrowserView::itemsAtRowIndexes(const platform::IndexSet &rows, qint64 column) const
+{
+    const auto delegate = this->delegate();
+    if (!delegate || rows.isEmpty() || rows.firstIndex() < 0)
+        return {};
+    const qint64 count = numberOfRowsInColumn(column);
+    platform::IndexSet shown = rows;
+    if (shown.lastIndex() >= count)
+        shown.removeIndexesInRange({count, shown.lastIndex() - count + 1});
+    if (shown.isEmpty())
+        return {};
+    return delegate->childrenAtIndexes(const_cast<LHFileSystemBrowserView *>(this), shown,
+                                       m_columns.at(column)->parentItem);
+}
+
 LHFileSystemBrowserCell *LHFileSystemBrowserView::cellForRow(qint64 row, qint64 column)
 {
     if (row < 0 || row >= numberOfRowsInColumn(column))
