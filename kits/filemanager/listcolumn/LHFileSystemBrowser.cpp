@@ -636,9 +636,8 @@ void LHFileSystemBrowserView::reloadColumn(qint64 column)
     if (column >= 0 && column < m_columns.size() && m_columns.at(column)->list) {
         LHFileSystemBrowserColumn *target = m_columns.at(column);
         // The selection follows its items through the reload.
-        LHFileURLImageBrowserItemArray selected;
-        for (const qint64 row : selectedRowIndexesInColumn(column))
-            selected.append(itemAtRow(row, column));
+        const LHFileURLImageBrowserItemArray selected =
+            itemsAtRowIndexes(selectedRowIndexesInColumn(column), column);
         m_applyingSelection = true;
         target->model->recount();
         m_applyingSelection = false;
