@@ -24,6 +24,7 @@ LHFileSystemBrowserDelegate::childrenAtIndexes(LHFileSystemBrowserView *browser,
             items.append(std::move(each));
     return items;
 }
+
 LHDirectoryTreeFileSystemBrowserDelegate::~LHDirectoryTreeFileSystemBrowserDelegate() = default;
 
 LHDirectoryTreeAsFileSystemBrowserDelegate::Ptr
