@@ -356,6 +356,10 @@ void TestLHFileManagerImageBrowserViewController::
         << QStringList {u"elsewhere.txt"_qs, u"a.txt"_qs} << QStringList {u"a.txt"_qs};
     QTest::newRow("none in the folder: empty selection")
         << QStringList {u"elsewhere.txt"_qs} << QStringList {};
+    QTest::newRow("apart and out of order")
+        << QStringList {u"c.txt"_qs, u"a.txt"_qs} << QStringList {u"a.txt"_qs, u"c.txt"_qs};
+    QTest::newRow("the one already selected stays")
+        << QStringList {u"a.txt"_qs} << QStringList {u"a.txt"_qs};
 }
 
 void TestLHFileManagerImageBrowserViewController::attemptToSelectItemsSkipsItemsNotInTheFolder()
@@ -369,7 +373,14 @@ void TestLHFileManagerImageBrowserViewController::attemptToSelectItemsSkipsItems
     QVERIFY(other.file(QStringLiteral("elsewhere.txt")));
     const auto controller = showFolder(folder.folderURL(), 3);
     QVERIFY(controller);
-    controller->imageBrowserView()->setSelectionIndexPaths(paths({0}));
+    // a.txt selected beforehand (the grid's order is the folder's arrangement, not the names').
+    const qsizetype first = controller->fileTree()->allItemsInRoot()->indexOf(
+        *LHFileURLImageBrowserItem::itemWithFileURL(folder.url(u"a.txt"_qs)));
+    QVERIFY(first >= 0);
+    controller->imageBrowserView()->setSelectionIndexPaths(paths({first}));
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(int(first + 1) % 3, 0),
+                                            QItemSelectionModel::NoUpdate);
 
     LHFileURLImageBrowserItemArray items;
     for (const QString &name : names)
@@ -387,6 +398,13 @@ void TestLHFileManagerImageBrowserViewController::attemptToSelectItemsSkipsItems
              controller->imageBrowserView()->selectionIndexPaths());
     for (const platform::IndexPath &path : controller->fileTree()->selectedIndexPaths())
         QVERIFY(path.item >= 0 && path.item < 3);
+    // The focus is on the last item selected, whether the grid had it selected already or not.
+    if (!selectedNames.isEmpty()) {
+        qint64 last = -1;
+        for (const platform::IndexPath &path : controller->fileTree()->selectedIndexPaths())
+            last = std::max(last, path.item);
+        QCOMPARE(controller->imageBrowserView()->currentIndex().row(), int(last));
+    }
 }
 
 void TestLHFileManagerImageBrowserViewController::doubleClick_data()
