@@ -5,11 +5,13 @@
 
 #include "ProgramDriver.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QScreen>
 
 #include <optional>
@@ -163,6 +165,43 @@ inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QS
         return false;
     }
     return true;
+}
+
+// Fills `path` with `size` bytes of a pseudo-random stream from `seed`: no block repeats, so a copy
+// that lost, doubled or shifted a block differs from it.
+inline bool writeNoise(const QString &path, qint64 size, quint32 seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QRandomGenerator generator(seed);
+    QList<quint32> block(1 << 18);
+    for (qint64 written = 0; written < size;) {
+        generator.fillRange(block.data(), block.size());
+        const qint64 length = qMin<qint64>(block.size() * qint64(sizeof(quint32)), size - written);
+        if (file.write(reinterpret_cast<const char *>(block.constData()), length) != length)
+            return false;
+        written += length;
+    }
+    return file.flush();
+}
+
+// A digest of a file's bytes to compare copies by; empty when it cannot be read.
+inline QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// The names in a folder, hidden ones included, sorted.
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 } // namespace e2e
