@@ -32,6 +32,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 const char LHFMVKIconViewFontSizeChanged[] = "LHFMVKIconViewFontSizeChanged";
@@ -568,6 +569,9 @@ void LHFileManagerImageBrowserViewController::directoryTreeDidUpdate(LHDirectory
     if (!_imageBrowserView)
         return;
     _imageBrowserView->show();
+    if (std::exchange(m_hadFocusBeforeSort, false) &&
+        QApplication::focusWidget() == m_focusDuringSort)
+        _imageBrowserView->setFocus(Qt::OtherFocusReason);
     _imageBrowserView->reloadData();
     if (wasUpdateDueFromFiltering) {
         _fileTree->setSelectedIndexPaths({});
@@ -590,8 +594,15 @@ void LHFileManagerImageBrowserViewController::updateSelectionStatus()
 
 void LHFileManagerImageBrowserViewController::directoryTreeWillBeginSorting(LHDirectoryTree *)
 {
-    if (_imageBrowserView)
-        _imageBrowserView->hide();
+    if (!_imageBrowserView)
+        return;
+    // Hiding the focused view hands the keyboard to the next widget, the sidebar's list.
+    const bool focused = _imageBrowserView->hasFocus();
+    _imageBrowserView->hide();
+    if (focused) {
+        m_hadFocusBeforeSort = true;
+        m_focusDuringSort = QApplication::focusWidget();
+    }
 }
 
 void LHFileManagerImageBrowserViewController::directoryTreeDetectedRootURLPermissionsChanged(

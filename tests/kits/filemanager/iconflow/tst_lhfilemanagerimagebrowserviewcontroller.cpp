@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
@@ -107,6 +109,8 @@ private Q_SLOTS:
     void metadataChangesLeaveTheGridAloneWhileAnotherViewIsActive();
     void goingBackToADeletedFolderDoesNothing();
     void appearingAgainKeepsTheScrollPositionAndTheSelection();
+    void aSortGivesTheKeyboardBackToTheView_data();
+    void aSortGivesTheKeyboardBackToTheView();
 
 private:
     // A controller on `folder`, its view shown, its `count` items on screen.
@@ -674,6 +678,47 @@ void TestLHFileManagerImageBrowserViewController::
     view->show();
     QCOMPARE(grid->selectionIndexPaths(), paths({299}));
     QCOMPARE(grid->visibleRect().top(), 0.0);
+}
+
+void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToTheView_data()
+{
+    QTest::addColumn<bool>("userMovesFocus");
+    QTest::newRow("focus where the hiding left it") << false;
+    QTest::newRow("focus the user moved meanwhile") << true;
+}
+
+void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToTheView()
+{
+    QFETCH(bool, userMovesFocus);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    const auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    // The view in a window with a widget after it, where the keyboard goes when it hides (as to
+    // the sidebar's list in the program), and another one a user may click.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(controller->view());
+    auto *next = new QLineEdit(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(next);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    grid->setFocus(Qt::OtherFocusReason);
+    QVERIFY(grid->hasFocus());
+
+    controller->directoryTreeWillBeginSorting(controller->fileTree().get());
+    QVERIFY(!grid->isVisible());
+    QCOMPARE(QApplication::focusWidget(), next);
+    if (userMovesFocus)
+        other->setFocus(Qt::MouseFocusReason);
+    controller->directoryTreeDidUpdate(controller->fileTree().get(), false);
+    QVERIFY(grid->isVisible());
+    QCOMPARE(QApplication::focusWidget(),
+             userMovesFocus ? static_cast<QWidget *>(other) : static_cast<QWidget *>(grid));
 }
 
 QTEST_MAIN(TestLHFileManagerImageBrowserViewController)
