@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 PDFRenderQueue::PDFRenderQueue(QObject *parent)
@@ -169,11 +170,18 @@ void PDFRenderQueue::run()
     QList<QSizeF> sizes;
     int sizesRead = 0;
 
+    // A request taken with the load's result, rendered next without taking the lock again.
+    std::optional<Request> carried;
+
     for (;;) {
         Request request;
         bool haveRequest = false;
         bool reload = false;
-        {
+        if (carried) {
+            request = std::move(*carried);
+            carried.reset();
+            haveRequest = true;
+        } else {
             std::unique_lock lock(m_mutex);
             const bool sizesPending = document && sizesRead < document->pageCount();
             m_wake.wait(lock, [&] {
@@ -221,6 +229,13 @@ void PDFRenderQueue::run()
                 std::lock_guard lock(m_mutex);
                 m_loadResult = result;
                 m_loadedGeneration = generation;
+                // The page asked for ahead is taken now: the waiter woken below holds the lock
+                // for a moment, and on a busy machine a worker waiting for it loses its turn
+                // to the waiter for a whole time slice, with the first page not yet begun.
+                if (m_generation == generation && !m_stop && !m_pages.empty()) {
+                    carried = std::move(m_pages.front());
+                    m_pages.pop_front();
+                }
             }
             m_loadedWake.notify_all();
             continue;
