@@ -469,20 +469,33 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // The formats made so far by their properties: most runs share a few formats, and a shared
     // format is also found faster by the document. The last one is checked first.
     QHash<CharKey, QTextCharFormat> formats;
-    std::optional<CharKey> lastKey;
-    QTextCharFormat lastFormat;
+    // The last few formats used, looked through before the table: a paragraph's runs take
+    // turns among a handful, and comparing a few keys costs less than hashing one.
+    constexpr qsizetype RecentFormats = 8;
+    QList<std::pair<CharKey, QTextCharFormat>> recent;
+    qsizetype recentNext = 0;
+    const auto remember = [&](CharKey &&key, const QTextCharFormat &format) {
+        if (recent.size() < RecentFormats)
+            recent.append({std::move(key), format});
+        else
+            recent[recentNext] = {std::move(key), format};
+        recentNext = (recentNext + 1) % RecentFormats;
+    };
     const auto forgetFormats = [&] {
         formats.clear();
-        lastKey.reset();
+        recent.clear();
+        recentNext = 0;
     };
     auto currentFormat = [&] {
         CharKey key(state);
-        if (lastKey && *lastKey == key)
-            return lastFormat;
+        for (const auto &[known, format] : std::as_const(recent)) {
+            if (known == key)
+                return format;
+        }
         if (const auto it = formats.constFind(key); it != formats.cend()) {
-            lastFormat = *it;
-            lastKey = std::move(key);
-            return lastFormat;
+            const QTextCharFormat format = *it;
+            remember(std::move(key), format);
+            return format;
         }
         QTextCharFormat format;
         if (state.bold)
@@ -519,8 +532,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (formats.size() >= 4096)
             formats.clear(); // a file of ever new formats does not grow this without end
         formats.insert(key, format);
-        lastFormat = format;
-        lastKey = std::move(key);
+        remember(std::move(key), format);
         return format;
     };
     CharState blockFormatState;
