@@ -892,6 +892,47 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
     preparer.join();
 }
 
+namespace {
+
+// A rename cannot take the item there (another file system, or no safe rename): it is moved.
+bool needsMoveInsteadOfRename(const Error &error)
+{
+    const auto underlying =
+        error.userInfo().value(QLatin1String(UnderlyingErrorKey)).value<Error>();
+    return underlying.is(PosixErrorDomain, EXDEV) || underlying.is(PosixErrorDomain, EOPNOTSUPP);
+}
+
+// The folder part of a clean path, without copying it.
+QStringView folderPart(const QString &path)
+{
+    return QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+}
+
+} // namespace
+
+void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &done)
+{
+    static SerialQueue dateWriter(QStringLiteral("qb.fileops.movedates"));
+    QStringList arrived;
+    renameItems(moves, [&](qsizetype index, const RenameOutcome &outcome) {
+        const ItemRename &move = moves.at(index);
+        if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
+            RenameOutcome moved = outcome;
+            moved.error = moveItem(move.source, move.destination);
+            done(index, moved);
+            return;
+        }
+        if (!outcome.error && folderPart(move.source) != folderPart(move.destination))
+            arrived.append(move.destination);
+        done(index, outcome);
+    });
+    if (!arrived.isEmpty())
+        dateWriter.async([paths = std::move(arrived)] {
+            for (const QString &path : paths)
+                FileFacts::recordDateAdded(path);
+        });
+}
+
 Error FileOps::createFolder(const QString &path)
 {
     const QByteArray target = native(path);
