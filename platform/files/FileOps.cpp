@@ -883,11 +883,16 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
             changed.wait(lock, [&] { return prepared > run; });
         }
         renameRun(renames, slots[run % Slots], done, inspect);
+        bool wake = false;
         {
             std::lock_guard lock(mutex);
             renamed = run + 1;
+            // Woken only once it has at most one run left ready, then prepares all it may: a
+            // wake-up per run would hand this thread's CPU to it run after run.
+            wake = prepared - renamed <= 1;
         }
-        changed.notify_all();
+        if (wake)
+            changed.notify_all();
     }
     preparer.join();
 }
