@@ -166,7 +166,8 @@ QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly)
         if (!url.isLocalFile())
             continue;
         const QString local = localPathWithoutTrailingSlashes(url);
-        if (!QDir::isAbsolutePath(local))
+        // A leading slash answers at once for nearly every path; QDir decides the rest.
+        if (!local.startsWith(QLatin1Char('/')) && !QDir::isAbsolutePath(local))
             continue;
         const QString path = QDir::cleanPath(local);
         if (existingOnly) {
