@@ -517,6 +517,11 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     // The drag parent's children are looked up by URL through their hash, once per item.
     const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
     const QString folder = plainPath(destination);
+    // The destination keeps items for what arrives only where it lists its children (the root,
+    // or a folder whose children are loaded): elsewhere none are made.
+    const bool destinationListed =
+        tree && (target == tree->rootItem() || target->childrenCache() != nullptr);
+    bool arrivedAny = false;
 
     // Never replaces: a clash comes back as an error for the move prompts. Renamed as one batch,
     // whose look-ups and notes run on a second thread while this one renames; it tells whether
@@ -559,7 +564,9 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
             if (outcome.isDirectory)
                 arrived = URLByAppendingTrailingSlash(arrived);
             newURLs.append(arrived);
-            newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+            arrivedAny = true;
+            if (destinationListed)
+                newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
             // The item has left its old path, and its hidden-extension mark went along with it:
             // there is nothing to read there.
             undo.append(
@@ -605,7 +612,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         // selection, column by column, is put back afterwards.
         QList<ItemArray> selectionPath;
         if (columns && root &&
-            ((removed && dragParent == root) || (!newItems.isEmpty() && target == root))) {
+            ((removed && dragParent == root) || (arrivedAny && target == root))) {
             for (qint64 column = 0; column <= columns->lastColumn(); ++column) {
                 ItemArray selected;
                 for (const qint64 row : columns->selectedRowIndexesInColumn(column)) {
@@ -619,7 +626,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         }
         if (removed)
             tree->removeItemsAsChildrenInColumnItem(ownItems, dragParent);
-        if (!newItems.isEmpty())
+        if (arrivedAny)
             tree->addItemsAsChildrenInColumnItem(newItems, target);
         for (qint64 column = 0; columns && column < selectionPath.size(); ++column) {
             const ItemPtr parent = columns->parentForItemsInColumn(column);
