@@ -924,6 +924,12 @@ void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &don
         if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
             RenameOutcome moved = outcome;
             moved.error = moveItem(move.source, move.destination);
+            // Missing at its look-up, found by the rename itself: what arrived tells what it is.
+            struct stat st
+            { };
+            if (!moved.error && !moved.identity.isValid() &&
+                lstat(native(move.destination).constData(), &st) == 0)
+                moved.isDirectory = S_ISDIR(st.st_mode);
             done(index, moved);
             return;
         }
