@@ -302,6 +302,11 @@ QString LHFileURLImageBrowserItem::cacheKey()
     return e.cacheKey;
 }
 
+bool LHFileURLImageBrowserItem::hasCacheKey() const
+{
+    return m_extras && !m_extras->cacheKey.isEmpty();
+}
+
 QString LHFileURLImageBrowserItem::fileUTI() const
 {
     return TypeTable::shared().name(m_fileUTI);
