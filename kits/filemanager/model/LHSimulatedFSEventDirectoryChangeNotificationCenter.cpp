@@ -37,16 +37,25 @@ LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
 {
     QList<std::pair<Ptr, QList<QUrl>>> mapped;
     QHash<QUrl, qsizetype> indexByFolder;
+    LHFolderOfURLs folders;
+    qsizetype last = -1;
     for (const QUrl &url : urls) {
-        const QUrl folder = URLByDeletingLastPathComponent(url);
+        const QUrl &folder = folders.folderOf(url);
         if (folder.isEmpty())
             continue;
-        const auto it = indexByFolder.constFind(folder);
-        if (it != indexByFolder.cend()) {
-            mapped[it.value()].second.append(url);
+        // Mostly the folder of the URL before.
+        if (last >= 0 && mapped.at(last).first->parentDirectoryForEvent() == folder) {
+            mapped[last].second.append(url);
             continue;
         }
-        indexByFolder.insert(folder, mapped.size());
+        const auto it = indexByFolder.constFind(folder);
+        if (it != indexByFolder.cend()) {
+            last = it.value();
+            mapped[last].second.append(url);
+            continue;
+        }
+        last = mapped.size();
+        indexByFolder.insert(folder, last);
         mapped.append({tokenWithParentDirForEvent(folder, sender), {url}});
     }
     return mapped;

@@ -370,6 +370,22 @@ QUrl URLByDeletingLastPathComponent(const QUrl &url)
     return platform::parentFolderURL(url);
 }
 
+const QUrl &LHFolderOfURLs::folderOf(const QUrl &url)
+{
+    // Cutting the name off keeps the rest of the URL as stored: far cheaper than setting a new
+    // path. Two URLs with the same stem and the same trailing-slash form have the same folder.
+    QUrl stem = url.adjusted(QUrl::RemoveFilename);
+    // Nothing cut off: a trailing slash (or no slash at all), where the stem is the URL itself.
+    const bool trailingSlash = stem == url;
+    if (!m_known || trailingSlash != m_lastHadTrailingSlash || stem != m_lastStem) {
+        m_folder = URLByDeletingLastPathComponent(url);
+        m_lastStem = std::move(stem);
+        m_lastHadTrailingSlash = trailingSlash;
+        m_known = true;
+    }
+    return m_folder;
+}
+
 bool stringCheckIsOtherURLDescendant(const QUrl &url, const QUrl &other)
 {
     if (other == url)
