@@ -372,14 +372,23 @@ QUrl URLByDeletingLastPathComponent(const QUrl &url)
 
 const QUrl &LHFolderOfURLs::folderOf(const QUrl &url)
 {
-    // Cutting the name off keeps the rest of the URL as stored: far cheaper than setting a new
-    // path. Two URLs with the same stem and the same trailing-slash form have the same folder.
-    QUrl stem = url.adjusted(QUrl::RemoveFilename);
-    // Nothing cut off: a trailing slash (or no slash at all), where the stem is the URL itself.
-    const bool trailingSlash = stem == url;
-    if (!m_known || trailingSlash != m_lastHadTrailingSlash || stem != m_lastStem) {
+    // A local file URL of a path alone (the kind watchers and moves announce): its folder follows
+    // from the path up to its last slash and whether it ends in one, compared as text. Anything
+    // else, and any other kind of URL, is worked out on its own.
+    const bool plain =
+        url.isLocalFile() && !url.hasQuery() && !url.hasFragment() && url.authority().isEmpty();
+    if (!plain) {
+        m_known = false;
         m_folder = URLByDeletingLastPathComponent(url);
-        m_lastStem = std::move(stem);
+        return m_folder;
+    }
+    const QString path = url.path(QUrl::FullyEncoded);
+    const qsizetype stem = path.lastIndexOf(u'/') + 1;
+    const bool trailingSlash = stem == path.size();
+    if (!m_known || trailingSlash != m_lastHadTrailingSlash ||
+        QStringView(path).first(stem) != m_lastStem) {
+        m_folder = URLByDeletingLastPathComponent(url);
+        m_lastStem = path.first(stem);
         m_lastHadTrailingSlash = trailingSlash;
         m_known = true;
     }

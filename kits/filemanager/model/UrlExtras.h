@@ -90,8 +90,8 @@ public:
     const QUrl &folderOf(const QUrl &url);
 
 private:
-    QUrl m_lastStem; // the last URL without its last name
-    bool m_lastHadTrailingSlash = false; // its stem was the whole URL
+    QString m_lastStem; // the last plain URL's encoded path up to its last slash
+    bool m_lastHadTrailingSlash = false; // that path ended in the slash
     bool m_known = false;
     QUrl m_folder;
 };

@@ -100,6 +100,11 @@ void TestUrlExtras::folderOfARunOfURLs()
         QUrl(QStringLiteral("sftp://host/a/b/seven")),
         QUrl(QStringLiteral("sftp://host/a/b/eight")),
         QUrl::fromLocalFile(QStringLiteral("/a/b/nine")),
+        QUrl(QStringLiteral("file:/a/b/ten")),
+        QUrl(QStringLiteral("file://@/a/b/eleven")),
+        QUrl(QStringLiteral("file:///a/b/twelve?q")),
+        QUrl(QStringLiteral("file:///a/b/thirteen#f")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/fourteen")),
         QUrl(),
         QUrl(QStringLiteral("relative")),
     };
