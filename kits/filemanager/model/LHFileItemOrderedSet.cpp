@@ -179,7 +179,16 @@ LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURL(const QUrl &url) 
 
 LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURLInEitherForm(const QUrl &url) const
 {
-    Key key = Key::fromURL(url);
+    const Key key = Key::fromURL(url);
+    return itemForURLInEitherForm(url, key.string, key.isLocal, key.hash);
+}
+
+LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURLInEitherForm(const QUrl &url,
+                                                                           const QString &keyString,
+                                                                           bool isLocal,
+                                                                           quint64 hash) const
+{
+    Key key {keyString, isLocal, hash};
     qsizetype slot = findSlot(key);
     if (slot != NotFound)
         return m_slots[size_t(slot)].item;
