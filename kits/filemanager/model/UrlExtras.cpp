@@ -382,7 +382,8 @@ const QUrl &LHFolderOfURLs::folderOf(const QUrl &url)
         m_folder = URLByDeletingLastPathComponent(url);
         return m_folder;
     }
-    const QString path = url.path(QUrl::FullyEncoded);
+    // The path as the URL keeps it: copied, not recoded.
+    const QString path = url.path(QUrl::PrettyDecoded);
     const qsizetype stem = path.lastIndexOf(u'/') + 1;
     const bool trailingSlash = stem == path.size();
     if (!m_known || trailingSlash != m_lastHadTrailingSlash ||

@@ -90,7 +90,7 @@ public:
     const QUrl &folderOf(const QUrl &url);
 
 private:
-    QString m_lastStem; // the last plain URL's encoded path up to its last slash
+    QString m_lastStem; // the last plain URL's path up to its last slash
     bool m_lastHadTrailingSlash = false; // that path ended in the slash
     bool m_known = false;
     QUrl m_folder;

@@ -105,6 +105,9 @@ void TestUrlExtras::folderOfARunOfURLs()
         QUrl(QStringLiteral("file:///a/b/twelve?q")),
         QUrl(QStringLiteral("file:///a/b/thirteen#f")),
         QUrl::fromLocalFile(QStringLiteral("/a/b/fourteen")),
+        QUrl(QStringLiteral("file:///a%2Fb/fifteen")),
+        QUrl(QStringLiteral("file:///a/b/sixteen")),
+        QUrl(QStringLiteral("file:///a%2Fb/seventeen")),
         QUrl(),
         QUrl(QStringLiteral("relative")),
     };
