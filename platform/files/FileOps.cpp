@@ -57,36 +57,9 @@ Error makeError(qint64 code, const QString &description, const QString &path, in
     return Error(QLatin1String(CocoaErrorDomain), code, description, info);
 }
 
-namespace {
-
-// Whether QDir::cleanPath would give `path` back unchanged: no empty, "." or ".." part and no
-// trailing slash. Jobs hand over clean paths by the thousand; checking is far cheaper than
-// cleaning.
-bool isCleanPath(QStringView path)
-{
-    const qsizetype size = path.size();
-    if (size == 0)
-        return false;
-    if (size > 1 && path.back() == u'/')
-        return false;
-    qsizetype start = path.front() == u'/' ? 1 : 0;
-    while (start < size) {
-        qsizetype end = path.indexOf(u'/', start);
-        if (end < 0)
-            end = size;
-        const QStringView part = path.sliced(start, end - start);
-        if (part.isEmpty() || part == u"." || part == u"..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-} // namespace
-
 QByteArray native(const QString &path)
 {
-    return encodeFileName(isCleanPath(path) ? path : QDir::cleanPath(path));
+    return encodeFileName(QDir::cleanPath(path));
 }
 
 QString decoded(const QByteArray &path)
