@@ -145,8 +145,11 @@ void LHDirectoryTree::removeItemFromColumnsWithLoadedChildrenGroup(const ItemPtr
         return;
     }
     removeEqual(columnItemsWithLoadedChildren(), item);
-    // The cache reports the removal: an item that no view shows loses its children here.
-    columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
+    // The cache reports the removal: an item that no view shows loses its children here. An item
+    // without a key was never cached: making one (a random UUID) per removed file only to find
+    // nothing was most of the cost of removing many files.
+    if (item->hasCacheKey())
+        columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
     syncWatchedLoadedFolders();
 }
 

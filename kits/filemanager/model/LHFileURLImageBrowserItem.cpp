@@ -161,10 +161,14 @@ LHFileURLImageBrowserItem::URLKey LHFileURLImageBrowserItem::urlKeyForURL(const 
     return key;
 }
 
-LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag, const QUrl &fileURL,
+LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag tag, const QUrl &fileURL,
+                                                     const std::optional<ListingFacts> &listing)
+    : LHFileURLImageBrowserItem(tag, urlKeyForURL(fileURL), listing)
+{ }
+
+LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag, URLKey key,
                                                      const std::optional<ListingFacts> &listing)
 {
-    URLKey key = urlKeyForURL(fileURL);
     m_key = std::move(key.string);
     // Built by appending, the path has room to grow that an item never uses: a large folder
     // holds one per file.
@@ -213,6 +217,16 @@ LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithFileURL(const QU
     if (fileURL.isEmpty())
         return nullptr;
     auto item = std::make_shared<LHFileURLImageBrowserItem>(ConstructionTag(), fileURL);
+    item->finishCreation();
+    return item;
+}
+
+LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithFileURL(const QUrl &fileURL,
+                                                                        URLKey key)
+{
+    if (fileURL.isEmpty())
+        return nullptr;
+    auto item = std::make_shared<LHFileURLImageBrowserItem>(ConstructionTag(), std::move(key));
     item->finishCreation();
     return item;
 }

@@ -160,6 +160,11 @@ public:
         quint64 hash = 0;
     };
     static URLKey urlKeyForURL(const QUrl &url);
+    // itemWithFileURL with the URL's key already worked out (urlKeyForURL(fileURL)): a change that
+    // looked its URL up in a collection makes its item without reading the URL again.
+    static LHFileURLImageBrowserItemPtr itemWithFileURL(const QUrl &fileURL, URLKey key);
+    LHFileURLImageBrowserItem(ConstructionTag, URLKey key,
+                              const std::optional<ListingFacts> &listingFacts = std::nullopt);
     // The path the item's file facts are read at: the local path without a folder's trailing
     // slash; empty when the URL is not a local file.
     QString factsPath() const;

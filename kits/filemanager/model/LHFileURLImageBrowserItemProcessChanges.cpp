@@ -35,11 +35,15 @@ LHFileURLImageBrowserItemPtr memberInEitherForm(const LHFileItemOrderedSet &set,
 }
 
 // A new item for a change; folders in their trailing-slash form, as the listing makes them.
-LHFileURLImageBrowserItemPtr itemForChange(const LHDirectoryWatcherChange &change)
+// `known`, where given, is the key of the change's URL, worked out already.
+LHFileURLImageBrowserItemPtr itemForChange(const LHDirectoryWatcherChange &change,
+                                           LHFileURLImageBrowserItem::URLKey *known = nullptr)
 {
     QUrl url = change.URL();
     if (change.isItemDirectory() && !hasTrailingSlash(url))
-        url = URLByAppendingTrailingSlash(url);
+        return LHFileURLImageBrowserItem::itemWithFileURL(URLByAppendingTrailingSlash(url));
+    if (known)
+        return LHFileURLImageBrowserItem::itemWithFileURL(url, std::move(*known));
     return LHFileURLImageBrowserItem::itemWithFileURL(url);
 }
 
@@ -111,12 +115,21 @@ bool LHFileURLImageBrowserItem::processChanges(
         case LHDirectoryWatcherChangeTypeFileRenamed:
             processRenameChanges({change}, takeRenameResults);
             break;
-        case LHDirectoryWatcherChangeTypeFileAdded:
+        case LHDirectoryWatcherChangeTypeFileAdded: {
             if (change->changePertainsToExistingHiddenFile() && !includeHidden)
                 break;
-            if (!memberInEitherForm(collection, url))
-                newItems.append(itemForChange(*change));
+            if (url.isEmpty()) {
+                if (!memberInEitherForm(collection, url))
+                    newItems.append(itemForChange(*change));
+                break;
+            }
+            // The URL is read once, for the look-up and for the new item: items arrive by the
+            // thousand when a job moves a folder's contents here.
+            LHFileURLImageBrowserItem::URLKey key = urlKeyForURL(url);
+            if (!collection.itemForURLInEitherForm(url, key.string, key.isLocal, key.hash))
+                newItems.append(itemForChange(*change, &key));
             break;
+        }
         case LHDirectoryWatcherChangeTypeFileRemoved: {
             auto gone = memberInEitherForm(collection, url);
             if (!gone)

@@ -210,6 +210,8 @@ private Q_SLOTS:
     void neverReplaces_data();
     void neverReplaces();
     void movesAndRenamesWithinOneFileSystem();
+    void everySpellingOfAPathNamesTheSameItem_data();
+    void everySpellingOfAPathNamesTheSameItem();
     void refusesToCopyOrMoveAFolderIntoItself();
     void stoppedCopyLeavesNothing_data();
     void stoppedCopyLeavesNothing();
@@ -372,6 +374,46 @@ void TestFileOps::movesAndRenamesWithinOneFileSystem()
                                m_dir->path(QStringLiteral("sub2"))));
     QVERIFY(QFileInfo(m_dir->path(QStringLiteral("sub2"))).isDir());
     QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("sub"))));
+}
+
+void TestFileOps::everySpellingOfAPathNamesTheSameItem_data()
+{
+    // Spellings relative to the test folder; each names "item" (a file, or a folder for a
+    // trailing slash) and "sub/item".
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("clean") << false << "/item"
+                           << "/sub/item";
+    QTest::newRow("doubled slashes") << false << "//item"
+                                     << "/sub//item";
+    QTest::newRow("dot parts") << false << "/./item"
+                               << "/sub/./item";
+    QTest::newRow("dot-dot parts") << false << "/sub/../item"
+                                   << "/sub/../sub/item";
+    QTest::newRow("a folder with trailing slashes") << true << "/item/"
+                                                    << "/sub/item//";
+    QTest::newRow("a name starting with dots") << false << "/..item"
+                                               << "/sub/..item";
+}
+
+void TestFileOps::everySpellingOfAPathNamesTheSameItem()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    SelfChangeRegistry::shared().clear();
+    const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("sub"))));
+    const QString item = m_dir->path(name);
+    QVERIFY(folder ? QDir().mkdir(item) : writeFile(item, "bytes"));
+    QVERIFY(!FileOps::moveItem(m_dir->path() + source, m_dir->path() + destination));
+    const QString moved = m_dir->path(QStringLiteral("sub/") + name);
+    QVERIFY(folder ? QFileInfo(moved).isDir() : readFile(moved) == "bytes");
+    QVERIFY(!QFileInfo::exists(item));
+    // Both ends were noted under their clean paths, where the watchers look them up.
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(item, 60000));
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(moved, 60000));
 }
 
 void TestFileOps::refusesToCopyOrMoveAFolderIntoItself()
