@@ -34,6 +34,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void tabTitleFollowsThePaneIntoTheToolbar();
     void fileKeysReachTheShownPane_data();
     void fileKeysReachTheShownPane();
+    void focusedSearchFieldKeepsItsOwnKeys();
 
 private:
     QString makeFolder(const QString &name, int files = 0);
@@ -625,6 +627,36 @@ void TestTabbedContent::fileKeysReachTheShownPane()
         QFAIL("no check for this action");
     }
     QCOMPARE(beeps, 0);
+}
+
+void TestTabbedContent::focusedSearchFieldKeepsItsOwnKeys()
+{
+    auto content = readyContent();
+    QVERIFY(content);
+    QWidget *view = content->view();
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    auto *icons = qobject_cast<LHFileManagerImageBrowserViewController *>(
+        paneAt(*content, 0)->currentVisibleChildViewController());
+    QVERIFY(icons);
+    QVERIFY(fixtures::waitUntil([&] { return icons->fileTree()->countOfItemsInRoot() == 2; },
+                                Patience));
+    icons->imageBrowserView()->setSelectionIndexPaths({platform::IndexPath(0, 0)});
+    QLineEdit *search = content->toolbarController()->searchField();
+    QVERIFY(search);
+    search->setFocus(Qt::OtherFocusReason);
+    search->setText(QStringLiteral("file"));
+    search->selectAll();
+
+    // Copying copies the field's text, not the selected file; pasting pastes it into the field.
+    QTest::keyClick(search, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("file"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->urls().isEmpty());
+    search->setCursorPosition(search->text().size());
+    QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(search->text(), QStringLiteral("filefile"));
+    QCOMPARE(QDir(m_default).entryList(QDir::Files).size(), 2);
 }
 
 int main(int argc, char *argv[])
