@@ -202,9 +202,12 @@ QWidget *QBFileManagerViewController::loadView()
 
 void QBFileManagerViewController::addFileKeys(QWidget *view)
 {
-    // The popover has no menu bar, and its window's responders end at the widgets: copying,
-    // pasting and moving to the trash are keys of this view, sent on to the shown pane's
-    // controllers as the toolbar's buttons are. A focused text field claims its own keys first.
+    // The popover has no menu bar, and its window's responders end at the widgets: the file keys
+    // and the main menu's commands (Get Info, Go to Folder, Move Items Here, Copy Path Name, which
+    // are the popover window's shortcuts already; a second binding of a key would make both
+    // ambiguous) go on to the shown pane's controllers, as the toolbar's buttons do. A focused
+    // text field claims its own keys first.
+    QBApplicationMenuBar::setCommandResponderForView(view, this);
     const std::pair<QKeySequence, const char *> keys[] = {
         {QKeySequence(QKeySequence::Copy), "copy:"},
         {QKeySequence(QKeySequence::Paste), "paste:"},
@@ -215,13 +218,16 @@ void QBFileManagerViewController::addFileKeys(QWidget *view)
         item->setShortcut(sequence);
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         view->addAction(item);
-        QPointer<QBFileManagerViewControllerToolbarController> responders = m_toolbarController;
-        connect(item, &QAction::triggered, item, [responders, name = QString::fromLatin1(action)] {
-            if (!responders ||
-                !responders->sendActionToResponders(name, QApplication::focusWidget()))
+        connect(item, &QAction::triggered, this, [this, name = QString::fromLatin1(action)] {
+            if (!tryToPerform(name, QApplication::focusWidget()))
                 platform::beep();
         });
     }
+}
+
+bool QBFileManagerViewController::tryToPerform(const QString &action, QObject *sender)
+{
+    return m_toolbarController && m_toolbarController->sendActionToResponders(action, sender);
 }
 
 void QBFileManagerViewController::viewDidLoad()
