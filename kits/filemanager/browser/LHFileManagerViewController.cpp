@@ -669,6 +669,26 @@ void LHFileManagerViewController::userRequestedSettingsFromFileManagerImageBrows
         d->userRequestedPreferencesInterfaceFromFileManagerViewController(this);
 }
 
+void LHFileManagerViewController::openSelectedItemsForFileManagerListViewController(
+    const LHFileURLImageBrowserItemArray &items, LHFileManagerListViewController *)
+{
+    openItems(items);
+}
+
+void LHFileManagerViewController::fileManagerListViewControllerDidSelectDirectoryItem(
+    LHFileManagerListViewController *, const LHFileURLImageBrowserItemPtr &item)
+{
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController())
+        icon->performClickIntoDirectory(item);
+}
+
+void LHFileManagerViewController::userRequestedSettingsFromFileManagerListViewController(
+    LHFileManagerListViewController *)
+{
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->userRequestedPreferencesInterfaceFromFileManagerViewController(this);
+}
+
 void LHFileManagerViewController::directoryDisplayViewControllerDidTagItems(
     LHBaseDirectoryDisplayViewController *sender, const LHFileURLImageBrowserItemArray &items,
     const QStringList &newTagNames)

@@ -14,6 +14,7 @@
 #include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileManagerListViewController.h"
 #include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
 #include "platform/desktop/UserInterfaceValidations.h"
@@ -86,6 +87,7 @@ class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController
     : public LHControlViewController,
       public LHFileManagerImageBrowserViewControllerDelegate,
       public LHFileManagerColumnBrowserViewControllerDelegate,
+      public LHFileManagerListViewControllerDelegate,
       public LHSidebarFileManagerViewControllerDelegate,
       public LHSharingServiceChooserPopUpButtonDelegate,
       public LHArrangeFilesPullDownButtonValidations,
@@ -368,6 +370,16 @@ public:
         LHFileManagerImageBrowserViewController *controller) override;
     void userRequestedSettingsFromFileManagerImageBrowserViewController(
         LHFileManagerImageBrowserViewController *controller) override;
+    // ---- What the list view tells the pane -----------------------------------------------------
+    void openSelectedItemsForFileManagerListViewController(
+        const LHFileURLImageBrowserItemArray &items,
+        LHFileManagerListViewController *controller) override;
+    // The icon view goes into the folder, which moves the pane there.
+    void fileManagerListViewControllerDidSelectDirectoryItem(
+        LHFileManagerListViewController *controller,
+        const LHFileURLImageBrowserItemPtr &item) override;
+    void userRequestedSettingsFromFileManagerListViewController(
+        LHFileManagerListViewController *controller) override;
     // ---- What any display controller tells the pane
     // ----------------------------------------------
     void directoryDisplayViewControllerDidTagItems(LHBaseDirectoryDisplayViewController *sender,

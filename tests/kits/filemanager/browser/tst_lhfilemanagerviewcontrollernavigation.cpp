@@ -68,6 +68,7 @@ private Q_SLOTS:
     void goingBackToTheNearestExistingFolder();
     void tabClosesOnlyWhenEveryStepFails();
     void backAndForwardInIconsAndList();
+    void listEntersAFolderThroughThePane();
     void backInsideTheColumnsKeepsColumnZero();
     void realColumnsReportAndStepBack();
     void lastColumnReportPushesTheStack();
@@ -354,6 +355,25 @@ void TestPaneNavigation::backAndForwardInIconsAndList()
     }
     pane->setViewType(0);
     pane->setListViewController(nullptr);
+}
+
+// The list finds the pane as its delegate through the delegate it was given, as it does for a
+// double click on a folder's row: the pane goes there.
+void TestPaneNavigation::listEntersAFolderThroughThePane()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"R/A/x.txt"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 1);
+    QVERIFY(pane);
+    LHBaseDirectoryDisplayViewControllerDelegate *given =
+        static_cast<LHFileManagerImageBrowserViewControllerDelegate *>(pane.get());
+    auto *host = dynamic_cast<LHFileManagerListViewControllerDelegate *>(given);
+    QVERIFY(host);
+    host->fileManagerListViewControllerDidSelectDirectoryItem(nullptr,
+                                                              itemAt(folder.path(u"R/A"_qs)));
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(pane->currentDirectoryURL()), folder.path(u"R/A"_qs), 10000);
+    QVERIFY(watching(pane.get(), 1));
+    QVERIFY(pane->canNavigateBackward());
 }
 
 void TestPaneNavigation::backInsideTheColumnsKeepsColumnZero()
