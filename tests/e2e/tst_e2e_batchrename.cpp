@@ -98,7 +98,7 @@ void TestBatchRename::cleanupTestCase()
 void TestBatchRename::replaceInAHundredNamesAndUndo()
 {
     // A fresh home whose default folder holds exactly the hundred files.
-    QVERIFY(m_session.prepareHome());
+    QVERIFY(hideSidebarDrawer(m_session));
     const QString folder = QDir(m_session.home()).absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < FileCount; ++i) {
@@ -159,14 +159,19 @@ void TestBatchRename::replaceInAHundredNamesAndUndo()
     QVERIFY2(!renamed.isNull(), "the view did not show the new names");
     QVERIFY(save(renamed, QStringLiteral("batchrename-renamed.png")));
 
-    // One Ctrl+Z gives all hundred their old names back.
+    // Back in the popover, one Ctrl+Z gives all hundred their old names back.
+    QVERIFY2(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), popover); }),
+             "the popover did not take the keyboard back from the sheet");
     QVERIFY(keys(popover, {QStringLiteral("ctrl+z")}));
-    QVERIFY2(fixtures::waitUntil([&] { return namesIn(folder) == expectedNames(draftName); }),
-             qPrintable(namesIn(folder).join(QLatin1Char(' '))));
+    const bool undone =
+        fixtures::waitUntil([&] { return namesIn(folder) == expectedNames(draftName); });
+    if (!undone)
+        save(grab(frame), QStringLiteral("batchrename-not-undone.png"));
+    QVERIFY2(undone, qPrintable(namesIn(folder).join(QLatin1Char(' '))));
     QVERIFY2(filesAre(folder, draftName, &error), qPrintable(error));
-    const QImage undone = settledPicture(frame, renamed);
-    QVERIFY2(!undone.isNull(), "the view did not show the old names again");
-    QVERIFY(save(undone, QStringLiteral("batchrename-undone.png")));
+    const QImage undonePicture = settledPicture(frame, renamed);
+    QVERIFY2(!undonePicture.isNull(), "the view did not show the old names again");
+    QVERIFY(save(undonePicture, QStringLiteral("batchrename-undone.png")));
 
     // Quit leaves the files as the undo left them.
     QVERIFY2(quitFromMenu(m_session, opened->icon, {popover}, &error), qPrintable(error));

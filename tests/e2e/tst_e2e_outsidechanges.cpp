@@ -105,7 +105,7 @@ void TestOutsideChanges::cleanupTestCase()
 void TestOutsideChanges::changesByAnotherProcessShow()
 {
     // The default folder holds a folder of 10,000 files, an empty one and a file.
-    QVERIFY(m_session.prepareHome());
+    QVERIFY(hideSidebarDrawer(m_session));
     QDir folder(QDir(m_session.home()).absoluteFilePath(DefaultFolder));
     const QString reference = folder.absoluteFilePath(ReferenceFolder);
     const QString storm = folder.absoluteFilePath(StormFolder);

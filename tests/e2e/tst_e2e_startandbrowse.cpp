@@ -1,9 +1,10 @@
 // Start and browse, as a new user would: the built program, started in a fresh home, puts its icon
 // in the tray; a click shows the popover with a tab on the default folder (~/Documents/Quillbox); a
 // double click enters a folder and Ctrl+[ comes back; with a file selected, Ctrl+1 to Ctrl+4 switch
-// the icon, list, column and cover-flow views, each keeping the selection, and back in the icon view
-// the picture, selection included, is the one left; Quit from the icon's menu ends the program cleanly and the tab is saved to disk. Only
-// what a user sees is read: the popover's pixels, grabbed from the screen.
+// the icon, list, column and cover-flow views, each keeping the selection, and back in the icon
+// view the picture, selection included, is the one left; Quit from the icon's menu ends the program
+// cleanly and the tab is saved to disk. Only what a user sees is read: the popover's pixels,
+// grabbed from the screen.
 #include "Scenario.h"
 
 #include "platform/archives/PropertyList.h"
@@ -76,8 +77,8 @@ void TestStartAndBrowse::cleanupTestCase()
 
 void TestStartAndBrowse::startAndBrowse()
 {
-    // A fresh home holding a folder with something in it.
-    QVERIFY(m_session.prepareHome());
+    // A fresh home holding a folder with something in it; the popover opens without its drawer.
+    QVERIFY(hideSidebarDrawer(m_session));
     const QString home = m_session.home();
     const QString folder =
         QDir(home).absoluteFilePath(DefaultFolder + QLatin1Char('/') + EnteredFolder);

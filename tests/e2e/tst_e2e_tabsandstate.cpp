@@ -82,7 +82,7 @@ void TestTabsAndState::tabsAndViewStateComeBack()
 {
     // Three nested folders; the last holds three files whose order by size (b, a, c or c, a, b)
     // is not their order by name.
-    QVERIFY(m_session.prepareHome());
+    QVERIFY(hideSidebarDrawer(m_session));
     const QDir defaultFolder(QDir(m_session.home()).absoluteFilePath(DefaultFolder));
     QStringList paths;
     for (const QString &folder : Folders)
