@@ -262,6 +262,17 @@ public:
     void parentForLastColumnDidChange(const LHFileURLImageBrowserItemPtr &item,
                                       LHBaseDirectoryDisplayViewController *controller);
 
+    // ---- What the list view tells the pane --------------------------------------------------
+    void openSelectedItemsForFileManagerListViewController(
+        const LHFileURLImageBrowserItemArray &items,
+        LHFileManagerListViewController *controller) override;
+    // The icon view enters the folder, as for every change of folder.
+    void fileManagerListViewControllerDidSelectDirectoryItem(
+        LHFileManagerListViewController *controller,
+        const LHFileURLImageBrowserItemPtr &item) override;
+    void userRequestedSettingsFromFileManagerListViewController(
+        LHFileManagerListViewController *) override;
+
     // ---- What the column view tells the pane ------------------------------------------------
     void openSelectedItemsForColumnBrowserViewController(
         const LHFileURLImageBrowserItemArray &items,
@@ -370,16 +381,6 @@ public:
         LHFileManagerImageBrowserViewController *controller) override;
     void userRequestedSettingsFromFileManagerImageBrowserViewController(
         LHFileManagerImageBrowserViewController *controller) override;
-    // ---- What the list view tells the pane -----------------------------------------------------
-    void openSelectedItemsForFileManagerListViewController(
-        const LHFileURLImageBrowserItemArray &items,
-        LHFileManagerListViewController *controller) override;
-    // The icon view goes into the folder, which moves the pane there.
-    void fileManagerListViewControllerDidSelectDirectoryItem(
-        LHFileManagerListViewController *controller,
-        const LHFileURLImageBrowserItemPtr &item) override;
-    void userRequestedSettingsFromFileManagerListViewController(
-        LHFileManagerListViewController *controller) override;
     // ---- What any display controller tells the pane
     // ----------------------------------------------
     void directoryDisplayViewControllerDidTagItems(LHBaseDirectoryDisplayViewController *sender,
