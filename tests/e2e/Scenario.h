@@ -259,4 +259,13 @@ inline QRect clientArea(const QString &window)
                  values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
 }
 
+// Settings for a fresh home whose popover opens without its sidebar drawer. The drawer slides open
+// beside a popover already shown and widens its window to the left, so that a frame read when the
+// popover showed no longer says where its items are; without it the frame stays put. Before
+// start().
+inline bool hideSidebarDrawer(ProgramSession &session)
+{
+    return session.seedSettings({{QStringLiteral("SidebarDrawerHiddenKey"), true}});
+}
+
 } // namespace e2e
