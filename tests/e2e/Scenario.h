@@ -165,4 +165,71 @@ inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QS
     return true;
 }
 
+// The title of a window, as the window manager shows it.
+inline QString windowName(const QString &window)
+{
+    return xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
+}
+
+// The program's visible window whose title holds `text`, once there is one; none otherwise.
+inline std::optional<QString> waitForWindowNamed(const QString &text)
+{
+    QString found;
+    const bool shown = fixtures::waitUntil([&] {
+        const QStringList windows = visibleWindowsOfClass(ProgramClass);
+        for (const QString &window : windows) {
+            if (windowName(window).contains(text)) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    return shown ? std::optional<QString>(found) : std::nullopt;
+}
+
+// A window's own area on the screen, without the frame the window manager adds (which xdotool's
+// geometry of a framed window is shifted by); empty when the window is gone.
+inline QRect clientArea(const QString &window)
+{
+    const std::optional<QString> info =
+        runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info)
+        return QRect();
+    auto value = [&](const char *label) {
+        const QRegularExpression line(QLatin1String(label) + QStringLiteral(":\\s*(-?\\d+)"));
+        return line.match(*info).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                 value("Height"));
+}
+
+// Whether an icon view's item is drawn at `point`: the area of its icon and name there is not of
+// one colour. A folder listed late would otherwise take a click meant for its first item on
+// empty ground.
+inline bool itemDrawnAt(QPoint point)
+{
+    const QImage area = grab(QRect(point - QPoint(40, 40), QSize(80, 90)));
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (area.pixel(x, y) != area.pixel(0, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The program's windows shown now but for the tray icon, as quitFromMenu() wants them.
+inline QStringList shownWindowsBesides(const TrayIcon &icon)
+{
+    QStringList shown = visibleWindowsOfClass(ProgramClass);
+    shown.removeAll(icon.window);
+    return shown;
+}
+
+// The setting that keeps the sidebar's drawer in. Out, it widens the popover's window to the left
+// at a moment of its own, shortly after the popover shows: a frame read before or after it would
+// put the popover's own content at another place. Seeded by scenarios that click into the content.
+inline const QLatin1String SidebarHiddenKey("SidebarDrawerHiddenKey");
+
 } // namespace e2e
