@@ -165,8 +165,13 @@ void TestServices::moveHere()
         const int exitCode = callAsNobody(session.busAddress(), paths, &printed);
         QVERIFY(QFile::setPermissions(runtime, own) && QFile::setPermissions(home.path(), own));
         QVERIFY2(exitCode != 0, printed.constData());
-        QVERIFY2(printed.contains("org.freedesktop.DBus.Error.AccessDenied"), printed.constData());
-        QVERIFY2(session.output().contains("Refused a service call"), session.output().constData());
+        // The program's own answer, not the bus's.
+        QVERIFY2(printed.contains("org.freedesktop.DBus.Error.AccessDenied: Only the user running "
+                                  "the program may call it."),
+                 printed.constData());
+        QVERIFY2(fixtures::waitUntil(
+                     [&] { return session.output().contains("Refused a service call"); }),
+                 session.output().constData());
         QVERIFY(save(grab(opened->frame), QStringLiteral("services-refused.png")));
         // Nothing arrives in the view.
         QCOMPARE(settledPicture(opened->frame), empty);
