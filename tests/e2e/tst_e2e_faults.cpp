@@ -8,6 +8,9 @@
 #include "support/TmpfsMount.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -19,6 +22,10 @@ namespace {
 
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
+const QLatin1String ServiceName("Penwick-Works-Inc.QuillboxPlus");
+const QLatin1String ObjectPath("/Penwick_Works_Inc/QuillboxPlus");
+const QLatin1String ServicesInterface("Penwick_Works_Inc.QuillboxPlus.Services");
+const QLatin1String CallerBus("e2e-faults-caller");
 const QLatin1String SettingsName("LHUserDefaults.plist");
 // Cut off in the middle of its dictionary.
 const QByteArray DamagedSettings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -40,15 +47,6 @@ QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-// The program's windows shown now, but for `known`.
-QStringList otherWindows(const QStringList &known)
-{
-    QStringList windows = visibleWindowsOfClass(ProgramClass);
-    for (const QString &window : known)
-        windows.removeAll(window);
-    return windows;
 }
 
 } // namespace
@@ -148,11 +146,12 @@ void TestFaults::copyOntoAFullFileSystem()
         QSKIP("mounting a small file system needs root");
     ProgramSession session;
     QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
-    const QString folder = QDir(session.home()).absoluteFilePath(DefaultFolder);
+    const QDir home(session.home());
+    const QString folder = home.absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(folder));
-    // The small file system, first by name; the file next to it.
+    // The small file system, by a link in the default folder; the file elsewhere in the home.
     QVERIFY(QFile::link(small.path(), folder + QStringLiteral("/Aardvark")));
-    const QString source = folder + QStringLiteral("/big.bin");
+    const QString source = home.absoluteFilePath(QStringLiteral("big.bin"));
     QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator(60).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     QVERIFY(writeFile(source, bytes));
@@ -161,39 +160,33 @@ void TestFaults::copyOntoAFullFileSystem()
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     const std::optional<ShownPopover> opened = showPopover(session, &error);
     QVERIFY2(opened, qPrintable(error));
-    const QString popover = opened->window;
     const QRect frame = opened->frame;
     const QImage listed = settledPicture(frame);
     QVERIFY2(!listed.isNull(), "the popover never settled");
 
-    // The file selected (a click on the first item, then the next one), copied with Ctrl+C; the
-    // small file system entered with a double click on the link; Ctrl+V there.
+    // The small file system shown: a double click on the link.
     const QPoint first = frame.topLeft() + FirstItem;
     QVERIFY2(fixtures::waitUntil([&] { return itemDrawnAt(first); }),
              "the folder was never listed");
-    QVERIFY(clickAt(first, 1));
-    const QImage firstSelected = settledPicture(frame, listed);
-    QVERIFY(keys(popover, {QStringLiteral("Right")}));
-    const QImage fileSelected = settledPicture(frame, firstSelected);
-    QVERIFY2(!fileSelected.isNull(), "the arrow key did not select the file");
-    QVERIFY(keys(popover, {QStringLiteral("ctrl+c")}));
     QVERIFY(doubleClickAt(first));
-    const QImage inside = settledPicture(frame, fileSelected);
-    QVERIFY2(!inside.isNull(), "a double click on the link did not enter the small file system");
-    QVERIFY(keys(popover, {QStringLiteral("ctrl+v")}));
+    QVERIFY2(!settledPicture(frame, listed).isNull(),
+             "a double click on the link did not enter the small file system");
+
+    // The file brought there with MoveHere: from another file system, a copy (and the source
+    // removed only once the copy is complete), which runs out of room.
+    const QStringList before = visibleWindowsOfClass(ProgramClass);
+    const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), CallerBus);
+    QVERIFY(bus.isConnected());
+    QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, ServicesInterface,
+                                                       QStringLiteral("MoveHere"));
+    call << QStringList {source};
+    QDBusPendingCall pending = bus.asyncCall(call, ProcessTimeoutMs);
 
     // The copy ends with an alert.
-    std::optional<QString> alert;
-    QVERIFY2(fixtures::waitUntil([&] {
-                 const QStringList others = otherWindows({opened->icon.window, popover});
-                 for (const QString &window : others) {
-                     if (windowName(window).isEmpty())
-                         continue;
-                     alert = window;
-                     return true;
-                 }
-                 return false;
-             }),
+    const std::optional<QString> alert = waitForOneOtherWindow(before);
+    if (!alert)
+        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("faults-failed.png"));
+    QVERIFY2(alert,
              qPrintable(QStringLiteral("no alert after the copy: ") +
                         QString::fromLocal8Bit(session.output())));
     QRect alertFrame;
@@ -210,14 +203,18 @@ void TestFaults::copyOntoAFullFileSystem()
     QCOMPARE(QCryptographicHash::hash(bytesOf(source), QCryptographicHash::Sha256),
              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
 
-    QVERIFY(keys(*alert, {QStringLiteral("Return")}));
+    // OK, the alert's default button, with the keyboard the alert has taken.
+    QVERIFY(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *alert); }));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QVERIFY(fixtures::waitUntil([&] { return !isViewable(*alert); }));
+    // The call is answered once the work has ended (the failure was the alert's to tell).
+    QVERIFY(fixtures::waitUntil([&] { return pending.isFinished(); }));
+    QDBusConnection::disconnectFromBus(CallerBus);
+
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
              qPrintable(error));
     QCOMPARE(entriesOf(small.path()), QStringList());
     QCOMPARE(bytesOf(source), bytes);
-    QCOMPARE(entriesOf(folder),
-             (QStringList {QStringLiteral("Aardvark"), QStringLiteral("big.bin")}));
 }
 
 QTEST_MAIN(TestFaults)
