@@ -1,8 +1,9 @@
 // Faults a user runs into, met by the whole program: a settings file that cannot be read does not
 // stop the start; the program says so (on its standard error, naming the file), keeps a damaged
 // file's bytes aside under the name it gives, and never saves over a file it could not open. A
-// copy onto a file system too small for it ends with an alert, the source as it was and nothing
-// partial left behind. Each scenario starts the program in a fresh home and ends with Quit.
+// copy onto a file system too small for it (a file brought by MoveHere into the folder shown, which
+// lies on another file system) ends with an alert, the source as it was and nothing partial left
+// behind. Each scenario starts the program in a fresh home and ends with Quit.
 #include "Scenario.h"
 
 #include "support/TmpfsMount.h"

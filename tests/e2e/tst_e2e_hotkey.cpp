@@ -112,6 +112,25 @@ bool sendKey(xcb_window_t window, quint16 keyCode, quint16 x11Modifiers)
     return sent;
 }
 
+// Whether some client holds a grab of the key with these modifiers: a grab of ours is refused.
+bool isGrabbedElsewhere(quint16 keyCode, quint16 x11Modifiers)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    bool held = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const quint8 x11KeyCode = LHX11KeyCodeForKeyCode(keyCode).value_or(0);
+        xcb_generic_error_t *error =
+            xcb_request_check(connection,
+                              xcb_grab_key_checked(connection, 0, root, x11Modifiers, x11KeyCode,
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        held = error != nullptr;
+        std::free(error);
+    }
+    xcb_disconnect(connection);
+    return held;
+}
+
 // How many pixels of a picture are plainly red, as the pane's hint is when it refuses.
 int redPixels(const QImage &picture)
 {
@@ -173,7 +192,13 @@ void TestHotKey::hotKeyTogglesAndAHeldOneIsRefused()
     const std::optional<TrayIcon> icon = waitForIconInTray(m_session, displaySize());
     QVERIFY2(icon, m_session.output().constData());
 
-    // The hot key, pressed on the keyboard, shows the popover under the icon and hides it again.
+    // The hot key, pressed on the keyboard once the program holds it, shows the popover under the
+    // icon and hides it again.
+    QVERIFY2(fixtures::waitUntil([] {
+                 return isGrabbedElsewhere(quint16(KeyK),
+                                           XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+             }),
+             "the program never took the hot key");
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")}));
     const std::optional<QString> popover = waitForOneOtherWindow({icon->window});
     QVERIFY2(popover, "no popover after the hot key");
@@ -253,6 +278,9 @@ void TestHotKey::hotKeyTogglesAndAHeldOneIsRefused()
     // red. The key goes to the settings window itself: from the keyboard the holder's grab would
     // take it first.
     QVERIFY(clickAt(paneFrame.topLeft() + RecorderField, 1));
+    // Recording once the field shows it has the keyboard.
+    const QImage recording = settledPicture(paneFrame, pane);
+    QVERIFY2(!recording.isNull(), "a click on the field did not give it the keyboard");
     QVERIFY(sendKey(settings->toUInt(), KeyJ, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     QImage refused;
     const bool hinted = fixtures::waitUntil([&] {
