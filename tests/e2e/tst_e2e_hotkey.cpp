@@ -223,17 +223,6 @@ void TestHotKey::hotKeyTogglesAndAHeldOneIsRefused()
     QVERIFY(clickAt(
         QPoint(opened->frame.left(), opened->frame.bottom() + 1) + SettingsButtonFromFoot, 1));
     const std::optional<QString> menu = waitForOneOtherWindow(withPopover);
-    if (!menu) {
-        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("hotkey-failed.png"));
-        for (const QString &w : withPopover)
-            qWarning() << "before" << w << windowName(w) << windowGeometry(w);
-        for (const QString &w : visibleWindowsOfClass(ProgramClass))
-            qWarning() << "now" << w << windowName(w) << windowGeometry(w);
-        qWarning() << "clicked"
-                   << QPoint(opened->frame.left(), opened->frame.bottom() + 1) +
-                SettingsButtonFromFoot
-                   << opened->frame;
-    }
     QVERIFY2(menu, "no menu from the settings button");
     const QRect menuFrame = windowGeometry(*menu);
     const QStringList before = visibleWindowsOfClass(ProgramClass);
