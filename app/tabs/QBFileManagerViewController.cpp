@@ -45,8 +45,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
 
@@ -194,7 +196,32 @@ QWidget *QBFileManagerViewController::loadView()
     QBFileManagerViewControllerInterface::loadInContainer(view, m_layoutManager,
                                                           m_toolbarController, this);
     tabBarView()->setDelegate(this);
+    addFileKeys(view);
     return view;
+}
+
+void QBFileManagerViewController::addFileKeys(QWidget *view)
+{
+    // The popover has no menu bar, and its window's responders end at the widgets: copying,
+    // pasting and moving to the trash are keys of this view, sent on to the shown pane's
+    // controllers as the toolbar's buttons are. A focused text field claims its own keys first.
+    const std::pair<QKeySequence, const char *> keys[] = {
+        {QKeySequence(QKeySequence::Copy), "copy:"},
+        {QKeySequence(QKeySequence::Paste), "paste:"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backspace), "moveSelectedItemsToTrash:"},
+    };
+    for (const auto &[sequence, action] : keys) {
+        auto *item = new QAction(view);
+        item->setShortcut(sequence);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        view->addAction(item);
+        QPointer<QBFileManagerViewControllerToolbarController> responders = m_toolbarController;
+        connect(item, &QAction::triggered, item, [responders, name = QString::fromLatin1(action)] {
+            if (!responders ||
+                !responders->sendActionToResponders(name, QApplication::focusWidget()))
+                platform::beep();
+        });
+    }
 }
 
 void QBFileManagerViewController::viewDidLoad()

@@ -193,6 +193,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // Ctrl+C, Ctrl+V and Ctrl+Backspace in the popover, which has no menu bar.
+    void addFileKeys(QWidget *view);
     bool isReadyForServices() const;
     QUrl folderForNewTab();
     QUrl _doAskUserToChooseDefaultDirectoryForNewTabsInOpenPanel();

@@ -256,8 +256,13 @@ private:
         const uint32_t count = plist_array_get_size(node);
         QVariantList list;
         list.reserve(qsizetype(count));
+        // Walked with an iterator: a parsed array has no index, so fetching item i walks i links.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        const std::unique_ptr<void, MallocFree> iterGuard(iter);
         for (uint32_t i = 0; i < count; ++i) {
-            plist_t item = plist_array_get_item(node, i);
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter, &item);
             QVariant value;
             if (!item)
                 return fail(QStringLiteral("an array is malformed"));

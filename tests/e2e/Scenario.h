@@ -5,11 +5,13 @@
 
 #include "ProgramDriver.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QScreen>
 
 #include <optional>
@@ -165,43 +167,96 @@ inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QS
     return true;
 }
 
-// The title of a window, as the window manager shows it.
-inline QString windowName(const QString &window)
+// Fills `path` with `size` bytes of a pseudo-random stream from `seed`: no block repeats, so a copy
+// that lost, doubled or shifted a block differs from it.
+inline bool writeNoise(const QString &path, qint64 size, quint32 seed)
 {
-    return xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
-}
-
-// The program's visible window whose title holds `text`, once there is one; none otherwise.
-inline std::optional<QString> waitForWindowNamed(const QString &text)
-{
-    QString found;
-    const bool shown = fixtures::waitUntil([&] {
-        const QStringList windows = visibleWindowsOfClass(ProgramClass);
-        for (const QString &window : windows) {
-            if (windowName(window).contains(text)) {
-                found = window;
-                return true;
-            }
-        }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    });
-    return shown ? std::optional<QString>(found) : std::nullopt;
+    QRandomGenerator generator(seed);
+    QList<quint32> block(1 << 18);
+    for (qint64 written = 0; written < size;) {
+        generator.fillRange(block.data(), block.size());
+        const qint64 length = qMin<qint64>(block.size() * qint64(sizeof(quint32)), size - written);
+        if (file.write(reinterpret_cast<const char *>(block.constData()), length) != length)
+            return false;
+        written += length;
+    }
+    return file.flush();
 }
 
-// A window's own area on the screen, without the frame the window manager adds (which xdotool's
-// geometry of a framed window is shifted by); empty when the window is gone.
+// A digest of a file's bytes to compare copies by; empty when it cannot be read.
+inline QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// The names in a folder, hidden ones included, sorted.
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The popover's body in a fresh home (700 points wide), right of the sidebar drawer that hangs out
+// of its left edge into the window's frame.
+constexpr int BodyWidth = 700;
+inline QRect bodyOf(const QRect &popoverFrame)
+{
+    return QRect(popoverFrame.right() + 1 - BodyWidth, popoverFrame.y(), BodyWidth,
+                 popoverFrame.height());
+}
+
+// The program's visible window whose title starts with `title`, besides those in `known`; none
+// when there is none now.
+inline std::optional<QString> windowTitled(const QString &title, const QStringList &known)
+{
+    const QStringList windows = visibleWindowsOfClass(ProgramClass);
+    for (const QString &window : windows) {
+        if (known.contains(window))
+            continue;
+        const QString name =
+            xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
+        if (name.startsWith(title))
+            return window;
+    }
+    return std::nullopt;
+}
+
+// The same, once there is one; none when none showed within the wait.
+inline std::optional<QString> waitForWindowTitled(const QString &title, const QStringList &known)
+{
+    std::optional<QString> found;
+    fixtures::waitUntil([&] {
+        found = windowTitled(title, known);
+        return found.has_value();
+    });
+    return found;
+}
+
+// Where a window's own area lies on the screen, inside any frame of the window manager's (as
+// the X server says: xdotool's geometry of a framed window is off by the frame); empty when gone.
 inline QRect clientArea(const QString &window)
 {
     const std::optional<QString> info =
         runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
     if (!info)
         return QRect();
-    auto value = [&](const char *label) {
-        const QRegularExpression line(QLatin1String(label) + QStringLiteral(":\\s*(-?\\d+)"));
-        return line.match(*info).captured(1).toInt();
-    };
-    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                 value("Height"));
+    QHash<QString, int> values;
+    static const QRegularExpression line(QStringLiteral("^\\s*([A-Za-z -]+):\\s+(-?\\d+)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(*info); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        values.insert(m.captured(1).trimmed(), m.captured(2).toInt());
+    }
+    return QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                 values.value(QStringLiteral("Absolute upper-left Y")),
+                 values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
 }
 
 // Whether an icon view's item is drawn at `point`: the area of its icon and name there is not of

@@ -192,7 +192,7 @@ void TestDocuments::opensFromTheBrowser()
         QCOMPARE(QString::fromLocal8Bit(bytesOf(marker)), file);
         QVERIFY(save(grab(QRect(QPoint(0, 0), displaySize())), shotName));
     } else {
-        const std::optional<QString> window = waitForWindowNamed(name);
+        const std::optional<QString> window = waitForWindowTitled(name, {});
         QVERIFY2(window,
                  qPrintable(QStringLiteral("no window named after the file: ") +
                             QString::fromLocal8Bit(session.output())));

@@ -1,9 +1,9 @@
 // Faults a user runs into, met by the whole program: a settings file that cannot be read does not
 // stop the start; the program says so (on its standard error, naming the file), keeps a damaged
 // file's bytes aside under the name it gives, and never saves over a file it could not open. A
-// copy onto a file system too small for it (a file brought by MoveHere into the folder shown, which
-// lies on another file system) ends with an alert, the source as it was and nothing partial left
-// behind. Each scenario starts the program in a fresh home and ends with Quit.
+// copy onto a file system too small for it (Ctrl+C, Ctrl+V, or a file brought by MoveHere into the
+// folder shown from another file system) ends with an alert, the source as it was and nothing
+// partial left behind. Each scenario starts the program in a fresh home and ends with Quit.
 #include "Scenario.h"
 
 #include "support/TmpfsMount.h"
@@ -23,6 +23,7 @@ namespace {
 
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
+const QPoint SecondItem(177, 120);
 const QLatin1String ServiceName("Penwick-Works-Inc.QuillboxPlus");
 const QLatin1String ObjectPath("/Penwick_Works_Inc/QuillboxPlus");
 const QLatin1String ServicesInterface("Penwick_Works_Inc.QuillboxPlus.Services");
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void initTestCase();
     void unreadableSettingsFile_data();
     void unreadableSettingsFile();
+    void copyOntoAFullFileSystem_data();
     void copyOntoAFullFileSystem();
 };
 
@@ -139,8 +141,16 @@ void TestFaults::unreadableSettingsFile()
     }
 }
 
+void TestFaults::copyOntoAFullFileSystem_data()
+{
+    QTest::addColumn<bool>("byService");
+    QTest::newRow("Ctrl+C, Ctrl+V") << false;
+    QTest::newRow("MoveHere from another file system") << true;
+}
+
 void TestFaults::copyOntoAFullFileSystem()
 {
+    QFETCH(bool, byService);
     // 1 MiB of room, a 3 MiB file to copy there.
     TmpfsMount small("size=1m,mode=1777");
     if (!small.isMounted())
@@ -150,9 +160,10 @@ void TestFaults::copyOntoAFullFileSystem()
     const QDir home(session.home());
     const QString folder = home.absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(folder));
-    // The small file system, by a link in the default folder; the file elsewhere in the home.
+    // The small file system, by a link first in the default folder; the file next to it, or
+    // elsewhere in the home for the service.
     QVERIFY(QFile::link(small.path(), folder + QStringLiteral("/Aardvark")));
-    const QString source = home.absoluteFilePath(QStringLiteral("big.bin"));
+    const QString source = (byService ? home.path() : folder) + QStringLiteral("/big.bin");
     QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator(60).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     QVERIFY(writeFile(source, bytes));
@@ -165,26 +176,39 @@ void TestFaults::copyOntoAFullFileSystem()
     const QImage listed = settledPicture(frame);
     QVERIFY2(!listed.isNull(), "the popover never settled");
 
-    // The small file system shown: a double click on the link.
+    // The file selected and copied with a click and Ctrl+C; the small file system shown: a double
+    // click on the link.
     const QPoint first = frame.topLeft() + FirstItem;
     QVERIFY2(fixtures::waitUntil([&] { return itemDrawnAt(first); }),
              "the folder was never listed");
+    QImage before = listed;
+    if (!byService) {
+        QVERIFY(clickAt(frame.topLeft() + SecondItem, 1));
+        before = settledPicture(frame, listed);
+        QVERIFY2(!before.isNull(), "a click on the file did not select it");
+        QVERIFY(keys(opened->window, {QStringLiteral("ctrl+c")}));
+    }
     QVERIFY(doubleClickAt(first));
-    QVERIFY2(!settledPicture(frame, listed).isNull(),
+    QVERIFY2(!settledPicture(frame, before).isNull(),
              "a double click on the link did not enter the small file system");
 
-    // The file brought there with MoveHere: from another file system, a copy (and the source
-    // removed only once the copy is complete), which runs out of room.
-    const QStringList before = visibleWindowsOfClass(ProgramClass);
-    const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), CallerBus);
-    QVERIFY(bus.isConnected());
-    QDBusMessage call = QDBusMessage::createMethodCall(ServiceName, ObjectPath, ServicesInterface,
-                                                       QStringLiteral("MoveHere"));
-    call << QStringList {source};
-    QDBusPendingCall pending = bus.asyncCall(call, ProcessTimeoutMs);
+    // Ctrl+V there, or the file brought there with MoveHere: from another file system, a copy
+    // (and the source removed only once the copy is complete). Either runs out of room.
+    const QStringList shownBefore = visibleWindowsOfClass(ProgramClass);
+    std::optional<QDBusPendingCall> pending;
+    if (byService) {
+        const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), CallerBus);
+        QVERIFY(bus.isConnected());
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ServiceName, ObjectPath, ServicesInterface, QStringLiteral("MoveHere"));
+        call << QStringList {source};
+        pending = bus.asyncCall(call, ProcessTimeoutMs);
+    } else {
+        QVERIFY(keys(opened->window, {QStringLiteral("ctrl+v")}));
+    }
 
     // The copy ends with an alert.
-    const std::optional<QString> alert = waitForOneOtherWindow(before);
+    const std::optional<QString> alert = waitForOneOtherWindow(shownBefore);
     if (!alert)
         save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("faults-failed.png"));
     QVERIFY2(alert,
@@ -196,7 +220,9 @@ void TestFaults::copyOntoAFullFileSystem()
         return isViewable(*alert) && !alertFrame.isEmpty();
     }));
     QVERIFY(!settledPicture(alertFrame).isNull());
-    QVERIFY(save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("faults-copy-full.png")));
+    QVERIFY(save(grab(QRect(QPoint(0, 0), displaySize())),
+                 byService ? QStringLiteral("faults-move-full.png")
+                           : QStringLiteral("faults-copy-full.png")));
 
     // Nothing partial on the small file system; the source as it was.
     QVERIFY2(fixtures::waitUntil([&] { return entriesOf(small.path()).isEmpty(); }),
@@ -208,9 +234,11 @@ void TestFaults::copyOntoAFullFileSystem()
     QVERIFY(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *alert); }));
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     QVERIFY(fixtures::waitUntil([&] { return !isViewable(*alert); }));
-    // The call is answered once the work has ended (the failure was the alert's to tell).
-    QVERIFY(fixtures::waitUntil([&] { return pending.isFinished(); }));
-    QDBusConnection::disconnectFromBus(CallerBus);
+    if (pending) {
+        // The call is answered once the work has ended (the failure was the alert's to tell).
+        QVERIFY(fixtures::waitUntil([&] { return pending->isFinished(); }));
+        QDBusConnection::disconnectFromBus(CallerBus);
+    }
 
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
              qPrintable(error));

@@ -14,6 +14,7 @@
 #include "filemanager/display/LHSharingServiceChooserPopUpButton.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileManagerListViewController.h"
 #include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
 #include "platform/desktop/UserInterfaceValidations.h"
@@ -86,6 +87,7 @@ class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerViewController
     : public LHControlViewController,
       public LHFileManagerImageBrowserViewControllerDelegate,
       public LHFileManagerColumnBrowserViewControllerDelegate,
+      public LHFileManagerListViewControllerDelegate,
       public LHSidebarFileManagerViewControllerDelegate,
       public LHSharingServiceChooserPopUpButtonDelegate,
       public LHArrangeFilesPullDownButtonValidations,
@@ -259,6 +261,17 @@ public:
     // The column view's report: the folder whose contents fill its last column, or null.
     void parentForLastColumnDidChange(const LHFileURLImageBrowserItemPtr &item,
                                       LHBaseDirectoryDisplayViewController *controller);
+
+    // ---- What the list view tells the pane --------------------------------------------------
+    void openSelectedItemsForFileManagerListViewController(
+        const LHFileURLImageBrowserItemArray &items,
+        LHFileManagerListViewController *controller) override;
+    // The icon view enters the folder, as for every change of folder.
+    void fileManagerListViewControllerDidSelectDirectoryItem(
+        LHFileManagerListViewController *controller,
+        const LHFileURLImageBrowserItemPtr &item) override;
+    void userRequestedSettingsFromFileManagerListViewController(
+        LHFileManagerListViewController *) override;
 
     // ---- What the column view tells the pane ------------------------------------------------
     void openSelectedItemsForColumnBrowserViewController(

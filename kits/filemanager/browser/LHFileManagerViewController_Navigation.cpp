@@ -304,6 +304,26 @@ void LHFileManagerViewController::parentForLastColumnDidChangeForColumnBrowserVi
     parentForLastColumnDidChange(item, controller);
 }
 
+void LHFileManagerViewController::openSelectedItemsForFileManagerListViewController(
+    const LHFileURLImageBrowserItemArray &items, LHFileManagerListViewController *)
+{
+    openItems(items);
+}
+
+void LHFileManagerViewController::fileManagerListViewControllerDidSelectDirectoryItem(
+    LHFileManagerListViewController *, const LHFileURLImageBrowserItemPtr &item)
+{
+    if (LHFileManagerImageBrowserViewController *icon = iconViewController(); icon && item)
+        icon->performClickIntoDirectory(item);
+}
+
+void LHFileManagerViewController::userRequestedSettingsFromFileManagerListViewController(
+    LHFileManagerListViewController *)
+{
+    if (LHFileManagerViewControllerDelegate *d = paneDelegate())
+        d->userRequestedPreferencesInterfaceFromFileManagerViewController(this);
+}
+
 void LHFileManagerViewController::openSelectedItemsForColumnBrowserViewController(
     const LHFileURLImageBrowserItemArray &items, LHFileManagerColumnBrowserViewController *)
 {

@@ -4,18 +4,17 @@
 
 #include "filemanager/display/LHFileMenu.h"
 #include "filemanager/display/LHFinderTagKit.h"
+#include "filemanager/display/LHMoveToTrashSteps.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/model/WorkspaceExtras.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
-#include "filemanager/operations/LHFileManagementUndoActionMoveToTrash.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Applications.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/FileViewer.h"
 #include "platform/desktop/Sound.h"
-#include "platform/files/Trash.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,10 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// The trash's "no trash on this volume" failure.
-constexpr qint64 FeatureUnsupportedErrorCode = 3328;
-constexpr qint64 NoSuchFileErrorCode = 4;
 
 // An item's URL is made from its path each time it is asked for: asked once per item here.
 QList<QUrl> urlsOfItems(const LHFileURLImageBrowserItemArray &items)
@@ -202,79 +197,31 @@ void LHFileManagerListViewController::moveItemsToTheTrash(
     if (entries.isEmpty() || !tree)
         return;
 
-    TrashRemovals removals;
-    QList<QUrl> trashedSourceURLs;
-    QList<QUrl> resultingURLs;
-    QList<QUrl> unsupportedURLs;
-    QList<std::pair<QUrl, platform::Error>> otherFailures;
-    bool anythingTrashed = false;
-    bool anythingFailed = false;
+    QList<QUrl> urls;
+    urls.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        urls.append(entry.url);
+    const LHMoveToTrashOutcome outcome = lhfm_moveURLsToTheTrash(this, urls);
 
-    const auto addUnderParent = [&](const Entry &entry) -> bool {
+    // The removed rows go from under their own parents, found by URL.
+    QHash<QUrl, qsizetype> entryOfURL;
+    entryOfURL.reserve(entries.size());
+    for (qsizetype at = entries.size() - 1; at >= 0; --at)
+        entryOfURL.insert(entries.at(at).url, at);
+    TrashRemovals removals;
+    for (const QUrl &url : outcome.removedURLs) {
+        const auto at = entryOfURL.constFind(url);
+        if (at == entryOfURL.cend())
+            continue;
+        const Entry &entry = entries.at(*at);
         LHFileURLImageBrowserItemPtr parent = m_outlineView
             ? m_outlineView->parentForItem(entry.item)
             : LHFileURLImageBrowserItemPtr();
         if (!parent)
             parent = tree->rootItem();
-        if (!parent)
-            return false;
-        removals.add(parent, entry.item, entry.url);
-        return true;
-    };
-
-    // Items are trashed as they are: marking one visible first would rename a dot file or edit
-    // its folder's ".hidden" list.
-    trashedSourceURLs.reserve(entries.size());
-    resultingURLs.reserve(entries.size());
-    for (const Entry &entry : std::as_const(entries)) {
-        const QUrl &url = entry.url;
-        platform::Error error;
-        const QString trashedPath = platform::Trash::trashItem(url.toLocalFile(), &error);
-        if (!error) {
-            if (addUnderParent(entry)) {
-                trashedSourceURLs.append(url);
-                if (!trashedPath.isEmpty())
-                    resultingURLs.append(QUrl::fromLocalFile(trashedPath));
-            }
-            anythingTrashed = true;
-            continue;
-        }
-        anythingFailed = true;
-        if (error.code() == FeatureUnsupportedErrorCode)
-            unsupportedURLs.append(url);
-        else if (error.code() == NoSuchFileErrorCode)
-            addUnderParent(entry);
-        else
-            otherFailures.append({url, error});
+        if (parent)
+            removals.add(parent, entry.item, entry.url);
     }
-
-    if (!unsupportedURLs.isEmpty()) {
-        // Only the items without a trash are offered for deletion at once.
-        handleMoveToTrashUnsupportedFeatureErrorForFileAtURLs(
-            unsupportedURLs, [&](const QList<QUrl> &deleted) {
-                QHash<QUrl, qsizetype> entryOfURL;
-                entryOfURL.reserve(entries.size());
-                for (qsizetype at = 0; at < entries.size(); ++at)
-                    entryOfURL.insert(entries.at(at).url, at);
-                for (const QUrl &url : deleted) {
-                    const auto entry = entryOfURL.constFind(url);
-                    if (entry != entryOfURL.cend())
-                        addUnderParent(entries.at(*entry));
-                }
-            });
-    } else if (!trashedSourceURLs.isEmpty() && trashedSourceURLs.size() == resultingURLs.size() &&
-               !anythingFailed && fileManagementUndoManager()) {
-        LHFileManagementUndoActionMoveToTrashList actions;
-        for (qsizetype i = 0; i < trashedSourceURLs.size(); ++i) {
-            actions.append(LHFileManagementUndoActionMoveToTrash::moveToTrashActionWithSourceURL(
-                trashedSourceURLs.at(i), resultingURLs.at(i), true));
-        }
-        registerFileManagementUndoActionMoveToTrashGroup(
-            std::make_shared<LHFileManagementUndoActionMoveToTrashGroup>(actions));
-    }
-
-    if (anythingTrashed)
-        moveToTrashSound().play();
 
     for (const TrashRemovals::Group &group : std::as_const(removals.byParent)) {
         tree->removeItemsAsChildrenInColumnItem(group.items, group.parent);
@@ -285,9 +232,10 @@ void LHFileManagerListViewController::moveItemsToTheTrash(
         }
     }
     tree->setSelectedIndexPaths({});
-    if (anythingTrashed && !enableCoverFlow())
+    if (outcome.trashedSomething && !enableCoverFlow())
         m_markCoverFlowDirty = true;
 
+    const QList<std::pair<QUrl, platform::Error>> &otherFailures = outcome.stayed;
     if (!otherFailures.isEmpty()) {
         // Failures other than a missing trash or a missing file are named together at the end.
         platform::beep();

@@ -152,9 +152,24 @@ void LHDirectoryTree::removeItemFromColumnsWithLoadedChildrenGroup(const ItemPtr
 
 void LHDirectoryTree::removeItemsFromColumnsWithLoadedChildrenGroup(const ItemArray &items)
 {
-    // A copy: `items` may be one of the lists this changes.
-    for (const ItemPtr &item : ItemArray(items))
-        removeItemFromColumnsWithLoadedChildrenGroup(item);
+    // As one removal after another, but the watched folders are brought up to date once for all
+    // of them, and an item never given a cache key (most of thousands of moved files) is in no
+    // cache, so none is made for it. A copy: `items` may be one of the lists this changes.
+    bool removed = false;
+    for (const ItemPtr &item : ItemArray(items)) {
+        if (!item)
+            continue;
+        if (item->isItemExpandedInColumnViewFromAliasDirectory()) {
+            aliasExpanded_columnItemsWithLoadedChildren().removeAll(item);
+            continue;
+        }
+        removeEqual(columnItemsWithLoadedChildren(), item);
+        if (item->hasCacheKey())
+            columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
+        removed = true;
+    }
+    if (removed)
+        syncWatchedLoadedFolders();
 }
 
 void LHDirectoryTree::syncWatchedLoadedFolders()

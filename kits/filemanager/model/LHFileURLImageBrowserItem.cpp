@@ -166,6 +166,9 @@ LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag, const QUrl
 {
     URLKey key = urlKeyForURL(fileURL);
     m_key = std::move(key.string);
+    // Built by appending, the path has room to grow that an item never uses: a large folder
+    // holds one per file.
+    m_key.squeeze();
     m_hash = key.hash;
     if (key.isLocal)
         m_flags |= IsLocalFlag;
@@ -300,6 +303,11 @@ QString LHFileURLImageBrowserItem::cacheKey()
     if (e.cacheKey.isEmpty())
         e.cacheKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return e.cacheKey;
+}
+
+bool LHFileURLImageBrowserItem::hasCacheKey() const
+{
+    return m_extras && !m_extras->cacheKey.isEmpty();
 }
 
 QString LHFileURLImageBrowserItem::fileUTI() const

@@ -172,6 +172,8 @@ public:
     QString pathForNotificationUnregister() const;
     // A unique key made on first request (main thread).
     QString cacheKey();
+    // Whether cacheKey() was asked for: an item without one was never put in a cache by it.
+    bool hasCacheKey() const;
     QString fileUTI() const;
     bool isImageFileType() const { return m_flags & IsImageTypeFlag; }
     bool recommendsFileTypeIconImageForDragImage() const;

@@ -11,6 +11,9 @@
 #include "tabs/TabItem.h"
 #include "tabs/TabItemRestoration.h"
 
+#include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+
 #include "documents/settings/QBSettingsTabsViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
@@ -21,8 +24,11 @@
 #include "tests/support/Wait.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +113,7 @@ private Q_SLOTS:
     void removedDefaultFolderOfTheOnlyTabResetsToTheContainer();
     void chooserTakesTheCurrentDefaultFolder();
     void tabTitleFollowsThePaneIntoTheToolbar();
+    void fileKeysReachTheShownPane();
 
 private:
     QString makeFolder(const QString &name, int files = 0);
@@ -440,6 +447,49 @@ void TestTabbedContent::tabTitleFollowsThePaneIntoTheToolbar()
     QCOMPARE(pathOf(directoryRestorationObject(content->tabBarView()->tabViewItemAtIndex(0))
                         ->directoryURL()),
              sub);
+}
+
+void TestTabbedContent::fileKeysReachTheShownPane()
+{
+    auto content = readyContent();
+    QVERIFY(content);
+    QWidget *view = content->view();
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    auto *icons = qobject_cast<LHFileManagerImageBrowserViewController *>(
+        paneAt(*content, 0)->currentVisibleChildViewController());
+    QVERIFY(icons);
+    QVERIFY(fixtures::waitUntil([&] { return icons->fileTree()->countOfItemsInRoot() == 2; },
+                                Patience));
+    LHImageBrowserCollectionView *grid = icons->imageBrowserView();
+    grid->setFocus(Qt::OtherFocusReason);
+    const QString first = pathOf(icons->fileTree()->objectAtIndex(0)->fileURL());
+    grid->setSelectionIndexPaths({platform::IndexPath(0, 0)});
+
+    // Ctrl+C puts the selected file on the clipboard; Ctrl+V copies it beside itself.
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(clipboard);
+    QCOMPARE(clipboard->urls(), QList<QUrl> {QUrl::fromLocalFile(first)});
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(fixtures::waitUntil([&] { return QDir(m_default).entryList(QDir::Files).size() == 3; },
+                                Patience));
+
+    // Ctrl+Backspace moves the selected file to the trash (in the test's home).
+    grid->setSelectionIndexPaths({platform::IndexPath(0, 0)});
+    const QString trashed = pathOf(icons->fileTree()->objectAtIndex(0)->fileURL());
+    QTest::keyClick(grid, Qt::Key_Backspace, Qt::ControlModifier);
+    QVERIFY(fixtures::waitUntil([&] { return !QFile::exists(trashed); }, Patience));
+    bool inTrash = false;
+    for (QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        inTrash = inTrash ||
+            path.endsWith(QStringLiteral("/Trash/files/") + QFileInfo(trashed).fileName());
+    }
+    QVERIFY(inTrash);
 }
 
 int main(int argc, char *argv[])

@@ -6,6 +6,8 @@
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
+#include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
+#include "filemanager/listcolumn/LHFileManagerListViewController.h"
 #include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "platform/desktop/Sound.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
@@ -40,6 +42,17 @@ private:
     QString m_action;
 };
 
+// Records the files the pane asks its host to open.
+class OpeningHost : public RecoveringHost
+{
+public:
+    void openSelectedFilesFileMangerViewController(const QList<QUrl> &urls, Pane *) override
+    {
+        opened.append(urls);
+    }
+    QList<QUrl> opened;
+};
+
 // A window holding the pane's view, as the tabbed window does.
 struct Host
 {
@@ -68,6 +81,7 @@ private Q_SLOTS:
     void goingBackToTheNearestExistingFolder();
     void tabClosesOnlyWhenEveryStepFails();
     void backAndForwardInIconsAndList();
+    void doubleClicksInTheList();
     void backInsideTheColumnsKeepsColumnZero();
     void realColumnsReportAndStepBack();
     void lastColumnReportPushesTheStack();
@@ -354,6 +368,49 @@ void TestPaneNavigation::backAndForwardInIconsAndList()
     }
     pane->setViewType(0);
     pane->setListViewController(nullptr);
+}
+
+// The real list: a double click on a folder's row enters the folder, on a file's row opens it.
+void TestPaneNavigation::doubleClicksInTheList()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"R/A/x.txt"_qs) && folder.file(u"R/b.txt"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 2);
+    QVERIFY(pane);
+    OpeningHost host;
+    pane->setPaneDelegate(&host);
+    pane->setViewType(1);
+    auto *list = qobject_cast<LHFileManagerListViewController *>(pane->listViewController());
+    QVERIFY(list);
+    LHFileManagerListOutlineView *outline = list->outlineView();
+    const auto doubleClick = [&](const QString &path) {
+        qint64 row = -1;
+        if (!fixtures::waitUntil([&] {
+                for (qint64 r = 0; r < outline->numberOfRows() && row < 0; ++r)
+                    if (outline->itemAtRow(r) && pathOf(outline->itemAtRow(r)->fileURL()) == path)
+                        row = r;
+                return row >= 0;
+            }))
+            return false;
+        const QPoint at = outline->visualRect(outline->indexForRow(row)).center();
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, at);
+        return true;
+    };
+
+    QVERIFY(doubleClick(folder.path(u"R/b.txt"_qs)));
+    QCOMPARE(host.opened.size(), 1);
+    QCOMPARE(pathOf(host.opened.first()), folder.path(u"R/b.txt"_qs));
+    QCOMPARE(pathOf(pane->currentDirectoryURL()), folder.path(u"R"_qs));
+
+    QVERIFY(doubleClick(folder.path(u"R/A"_qs)));
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(pane->currentDirectoryURL()), folder.path(u"R/A"_qs), 10000);
+    QCOMPARE(host.opened.size(), 1);
+    QVERIFY(pane->canNavigateBackward());
+    // The list now shows the entered folder.
+    QVERIFY(doubleClick(folder.path(u"R/A/x.txt"_qs)));
+    QCOMPARE(host.opened.size(), 2);
+    pane->setViewType(0);
 }
 
 void TestPaneNavigation::backInsideTheColumnsKeepsColumnZero()
