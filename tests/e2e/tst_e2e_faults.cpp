@@ -110,8 +110,10 @@ void TestFaults::unreadableSettingsFile()
                          : QStringLiteral("faults-settings-unreadable.png")));
 
     // It says so, naming the file.
+    QVERIFY2(
+        fixtures::waitUntil([&] { return session.output().contains(QFile::encodeName(settings)); }),
+        session.output().constData());
     const QString said = QString::fromLocal8Bit(session.output());
-    QVERIFY2(said.contains(settings), qPrintable(said));
     QStringList aside;
     if (damaged) {
         // The damaged bytes are kept under the name the message gives.
