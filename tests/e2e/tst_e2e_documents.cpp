@@ -17,6 +17,8 @@ namespace {
 
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
+// The PDF window's next-page button in its toolbar, from the window's top-left corner.
+const QPoint NextPageButton(344, 19);
 
 enum class Kind { Text, Picture, Pdf, Foreign };
 
@@ -214,6 +216,17 @@ void TestDocuments::opensFromTheBrowser()
                      bytesOf(file).constData());
         } else {
             QVERIFY(save(shown, shotName));
+        }
+        if (kind == Kind::Pdf) {
+            // More pages than the window holds: the toolbar's next-page button, twice, goes on to
+            // the last.
+            QImage last = shown;
+            for (int page = 2; page <= 3; ++page) {
+                QVERIFY(clickAt(frame.topLeft() + NextPageButton, 1));
+                last = settledPicture(frame, last);
+                QVERIFY2(!last.isNull(), "the next-page button did not go on");
+            }
+            QVERIFY(save(last, QStringLiteral("documents-pdf-end.png")));
         }
     }
 
