@@ -206,7 +206,12 @@ void TestFaults::copyOntoAFullFileSystem()
         call << QStringList {source};
         pending = bus.asyncCall(call, ProcessTimeoutMs);
     } else {
-        QVERIFY(keys(opened->window, {QStringLiteral("ctrl+v")}));
+        // On the keyboard, not sent to the popover's window: the alert takes the focus before the
+        // keys are let go, and xdotool would send the releases to the popover, leaving Ctrl and V
+        // down on the X server for whatever runs next.
+        QVERIFY(fixtures::waitUntil(
+            [&] { return isWindowOrDescendant(focusedWindow(), opened->window); }));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
     }
 
     // The copy ends with an alert.
