@@ -259,13 +259,41 @@ inline QRect clientArea(const QString &window)
                  values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
 }
 
+// Whether an icon view's item is drawn at `point`: the area of its icon and name there is not of
+// one colour. A folder listed late would otherwise take a click meant for its first item on
+// empty ground.
+inline bool itemDrawnAt(QPoint point)
+{
+    const QImage area = grab(QRect(point - QPoint(40, 40), QSize(80, 90)));
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (area.pixel(x, y) != area.pixel(0, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The program's windows shown now but for the tray icon, as quitFromMenu() wants them.
+inline QStringList shownWindowsBesides(const TrayIcon &icon)
+{
+    QStringList shown = visibleWindowsOfClass(ProgramClass);
+    shown.removeAll(icon.window);
+    return shown;
+}
+
+// The setting that keeps the sidebar's drawer in. Out, it widens the popover's window to the left
+// at a moment of its own, shortly after the popover shows: a frame read before or after it would
+// put the popover's own content at another place. Seeded by scenarios that click into the content.
+inline const QLatin1String SidebarHiddenKey("SidebarDrawerHiddenKey");
+
 // Settings for a fresh home whose popover opens without its sidebar drawer. The drawer slides open
 // beside a popover already shown and widens its window to the left, so that a frame read when the
 // popover showed no longer says where its items are; without it the frame stays put. Before
 // start().
 inline bool hideSidebarDrawer(ProgramSession &session)
 {
-    return session.seedSettings({{QStringLiteral("SidebarDrawerHiddenKey"), true}});
+    return session.seedSettings({{SidebarHiddenKey, true}});
 }
 
 } // namespace e2e
