@@ -34,6 +34,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -171,6 +172,10 @@ int main(int argc, char *argv[])
     // same plugins) waits for it.
     const std::shared_future<QStringList> imageTypes =
         std::async(std::launch::async, &ImageDocument::readableTypes).share();
+    // The same for the fonts: the first text the popover measures would read the whole font
+    // configuration on the main thread.
+    const std::future<void> fonts =
+        std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     UnixSignalWatcher signalWatcher;
     // Made now that the application exists, so that it saves when the application goes inactive.
