@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -105,8 +106,13 @@ int main(int argc, char *argv[])
         stall.start();
         timer.start();
         QDBusPendingCall pending = client.asyncCall(call, 600000);
+        // Blocking in the event loop, as the program's own loop does: a main thread spinning
+        // through empty turns took one of the two pinned cores from the service's threads doing
+        // the measured work, which the baseline on the main thread never lost. The watcher's
+        // event ends the wait as soon as the reply is in.
+        QDBusPendingCallWatcher watcher(pending);
         fixtures::waitUntil([&] { return pending.isFinished(); }, std::chrono::minutes(10),
-                            fixtures::Turn::Spin);
+                            fixtures::Turn::Poll);
         const double ms = timer.nsecsElapsed() / 1e6;
         longestStall = std::max(longestStall, stall.stop());
         if (pending.isError() || !pending.reply().arguments().value(0).toString().isEmpty())

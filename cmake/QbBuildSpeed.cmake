@@ -89,3 +89,9 @@ function(qb_library_settings target)
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
 endfunction()
+
+# Start-up: outside Debug builds our shared libraries bind calls to their own functions when they
+# are linked, so that the loader looks up only the symbols they take from other libraries. Data
+# (vtables, static members) stays interposable, as the program may hold copies of it.
+add_link_options(
+    "$<$<AND:$<NOT:$<CONFIG:Debug>>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>>:LINKER:-Bsymbolic-functions>")

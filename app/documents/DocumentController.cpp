@@ -77,13 +77,30 @@ DocumentController *DocumentController::sharedDocumentController()
 void DocumentController::registerDocumentClass(const QString &className, const QStringList &types,
                                                Role role, Factory factory)
 {
-    m_classes.append({className, types, role, std::move(factory)});
+    m_classes.append({className, {}, types, role, std::move(factory)});
+}
+
+void DocumentController::registerDocumentClass(const QString &className, TypesProvider types,
+                                               Role role, Factory factory)
+{
+    m_classes.append({className, std::move(types), {}, role, std::move(factory)});
+}
+
+void DocumentController::listPendingTypes() const
+{
+    for (DocumentClass &documentClass : m_classes) {
+        if (documentClass.typesProvider) {
+            documentClass.types = documentClass.typesProvider();
+            documentClass.typesProvider = nullptr;
+        }
+    }
 }
 
 const DocumentController::DocumentClass *DocumentController::classForType(const QString &type) const
 {
     if (type.isEmpty())
         return nullptr;
+    listPendingTypes();
     const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
     for (const DocumentClass &documentClass : m_classes) {
         for (const QString &pattern : documentClass.types) {

@@ -37,6 +37,11 @@ public:
     // `types` are MIME types; "audio/*" stands for every type of that family.
     void registerDocumentClass(const QString &className, const QStringList &types, Role role,
                                Factory factory);
+    // The same, with types that are costly to list (image formats load every image plugin):
+    // `types` runs once, when a type is first looked up.
+    using TypesProvider = std::function<QStringList()>;
+    void registerDocumentClass(const QString &className, TypesProvider types, Role role,
+                               Factory factory);
     // The class that reads `type` (or a type it inherits from); empty when none.
     QString documentClassForType(const QString &type) const;
     QString typeForContentsOfURL(const QUrl &url) const;
@@ -76,13 +81,16 @@ private:
     struct DocumentClass
     {
         QString name;
+        // Empty once `types` holds the list.
+        TypesProvider typesProvider;
         QStringList types;
         Role role;
         Factory factory;
     };
     const DocumentClass *classForType(const QString &type) const;
+    void listPendingTypes() const;
 
-    QList<DocumentClass> m_classes;
+    mutable QList<DocumentClass> m_classes;
     QList<QPointer<Document>> m_documents;
     SaveLocationProvider m_saveLocationProvider;
 };

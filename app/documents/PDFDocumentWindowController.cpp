@@ -71,8 +71,6 @@ QMainWindow *PDFDocumentWindowController::makeWindow()
     m_thumbnailsPane->setMaximumWidth(MaximumSidebarWidth);
     auto *paneLayout = new QVBoxLayout(m_thumbnailsPane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
-    m_pdfThumbnailView = new PDFThumbnailView(m_thumbnailsPane);
-    paneLayout->addWidget(m_pdfThumbnailView);
     m_pdfView = new PDFViewWithTouchBar(m_mainSplitView);
     m_mainSplitView->addWidget(m_thumbnailsPane);
     m_mainSplitView->addWidget(m_pdfView);
@@ -143,7 +141,28 @@ void PDFDocumentWindowController::bindDocument()
         connect(pdf, &PDFNSDocument::documentReloaded, this,
                 &PDFDocumentWindowController::documentWasReverted, Qt::UniqueConnection);
     m_pdfView->setDocument(pdf, queue);
-    m_pdfThumbnailView->setPDFView(m_pdfView, queue);
+    if (m_pdfThumbnailView)
+        m_pdfThumbnailView->setPDFView(m_pdfView, queue);
+}
+
+PDFThumbnailView *PDFDocumentWindowController::pdfThumbnailView() const
+{
+    return m_pdfThumbnailView || !m_thumbnailsPane
+        ? m_pdfThumbnailView.data()
+        : const_cast<PDFDocumentWindowController *>(this)->makeThumbnailView();
+}
+
+PDFThumbnailView *PDFDocumentWindowController::makeThumbnailView()
+{
+    // Not made with the window: the thumbnails start hidden, and making the list and its model
+    // would hold back the first page.
+    m_pdfThumbnailView = new PDFThumbnailView(m_thumbnailsPane);
+    m_thumbnailsPane->layout()->addWidget(m_pdfThumbnailView);
+    if (m_thumbnailSide > 0)
+        m_pdfThumbnailView->setThumbnailSize(QSize(m_thumbnailSide, m_thumbnailSide));
+    PDFNSDocument *pdf = pdfNSDocument();
+    m_pdfThumbnailView->setPDFView(m_pdfView, pdf ? pdf->renderQueue() : nullptr);
+    return m_pdfThumbnailView;
 }
 
 void PDFDocumentWindowController::documentWasReverted()
@@ -280,17 +299,20 @@ void PDFDocumentWindowController::showSidebar()
 {
     const int sidebar = m_sidebarWidth > 0 ? m_sidebarWidth : InitialSidebarWidth;
     static_cast<ThumbnailsPane *>(m_thumbnailsPane.data())->preferredWidth = sidebar;
+    PDFThumbnailView *thumbnails = pdfThumbnailView();
     m_thumbnailsPane->show();
     const int total = m_mainSplitView->width() - m_mainSplitView->handleWidth();
     m_mainSplitView->setSizes({sidebar, std::max(0, total - sidebar)});
-    m_pdfThumbnailView->scrollTo(m_pdfThumbnailView->currentIndex());
+    thumbnails->scrollTo(thumbnails->currentIndex());
 }
 
 void PDFDocumentWindowController::splitViewDidResizeSubviews()
 {
     const int width = m_thumbnailsPane->width();
-    const int side = int(ThumbnailSideFraction * width);
-    m_pdfThumbnailView->setThumbnailSize(QSize(side, side));
+    // Kept for a thumbnail view made later.
+    m_thumbnailSide = int(ThumbnailSideFraction * width);
+    if (m_pdfThumbnailView)
+        m_pdfThumbnailView->setThumbnailSize(QSize(m_thumbnailSide, m_thumbnailSide));
 }
 
 bool PDFDocumentWindowController::eventFilter(QObject *watched, QEvent *event)

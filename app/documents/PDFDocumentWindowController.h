@@ -55,7 +55,8 @@ public:
     QAction *thumbnailsToolbarItem() const { return m_thumbnailsToolbarItem; }
     QSplitter *mainSplitView() const { return m_mainSplitView; }
     PDFViewWithTouchBar *pdfView() const { return m_pdfView; }
-    PDFThumbnailView *pdfThumbnailView() const { return m_pdfThumbnailView; }
+    // Made when first wanted: a window opens with the thumbnails hidden.
+    PDFThumbnailView *pdfThumbnailView() const;
     QWidget *thumbnailsPane() const { return m_thumbnailsPane; }
 
     void windowDidLoad() override;
@@ -82,6 +83,7 @@ private:
     void registerRotationUndo(int page, qint64 rotation);
     void splitViewDidResizeSubviews();
     void bindDocument();
+    PDFThumbnailView *makeThumbnailView();
 
     QPointer<QAction> m_zoomInToolbarItem;
     QPointer<QAction> m_zoomOutToolbarItem;
@@ -94,6 +96,7 @@ private:
     QPointer<PDFThumbnailView> m_pdfThumbnailView;
     QPointer<QWidget> m_thumbnailsPane;
     int m_sidebarWidth = 0;
+    int m_thumbnailSide = 0;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<PDFPagePageAndRotationInfo>)

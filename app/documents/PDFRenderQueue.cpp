@@ -5,11 +5,13 @@
 #include <QMetaObject>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 PDFRenderQueue::PDFRenderQueue(QObject *parent)
@@ -27,19 +29,23 @@ PDFRenderQueue::~PDFRenderQueue()
         m_thumbnails.clear();
     }
     m_wake.notify_all();
+    m_takenWake.notify_all();
     m_thread.join();
 }
 
-void PDFRenderQueue::noteFinished(quint64 generation, quint64 key, const QImage &image)
+bool PDFRenderQueue::noteFinished(quint64 generation, quint64 key, const QImage &image)
 {
+    bool waited = false;
     {
         std::lock_guard lock(m_mutex);
         // A waiter takes its picture at once; a few are kept in case it asks a moment later.
         if (m_finished.size() >= KeptFinished)
             m_finished.pop_front();
         m_finished.push_back({generation, key, image});
+        waited = key != 0 && key == m_waitedKey;
     }
     m_finishedWake.notify_all();
+    return waited;
 }
 
 void PDFRenderQueue::setDocumentData(const QByteArray &data, const QString &password)
@@ -90,6 +96,11 @@ QImage PDFRenderQueue::waitForRendered(quint64 key, QDeadlineTimer deadline)
             return finished.key == key && finished.generation == m_generation;
         });
     };
+    m_waitedKey = key;
+    const auto stopWaiting = qScopeGuard([&] {
+        m_waitedKey = 0;
+        m_takenWake.notify_all();
+    });
     auto it = found();
     while (it == m_finished.end()) {
         if (m_finishedWake.wait_for(lock,
@@ -169,11 +180,18 @@ void PDFRenderQueue::run()
     QList<QSizeF> sizes;
     int sizesRead = 0;
 
+    // A request taken with the load's result, rendered next without taking the lock again.
+    std::optional<Request> carried;
+
     for (;;) {
         Request request;
         bool haveRequest = false;
         bool reload = false;
-        {
+        if (carried) {
+            request = std::move(*carried);
+            carried.reset();
+            haveRequest = true;
+        } else {
             std::unique_lock lock(m_mutex);
             const bool sizesPending = document && sizesRead < document->pageCount();
             m_wake.wait(lock, [&] {
@@ -221,6 +239,13 @@ void PDFRenderQueue::run()
                 std::lock_guard lock(m_mutex);
                 m_loadResult = result;
                 m_loadedGeneration = generation;
+                // The page asked for ahead is taken now: the waiter woken below holds the lock
+                // for a moment, and on a busy machine a worker waiting for it loses its turn
+                // to the waiter for a whole time slice, with the first page not yet begun.
+                if (m_generation == generation && !m_stop && !m_pages.empty()) {
+                    carried = std::move(m_pages.front());
+                    m_pages.pop_front();
+                }
             }
             m_loadedWake.notify_all();
             continue;
@@ -273,7 +298,13 @@ void PDFRenderQueue::run()
             this, [this, generation, key, image] { deliver(generation, key, image); },
             Qt::QueuedConnection);
         // After the hand-over is posted, so a waiter's turn of the loop finds it there.
-        noteFinished(generation, key, image);
+        if (noteFinished(generation, key, image)) {
+            // A paint is waiting for this picture: it goes first. Rendering on at once, on a
+            // busy machine the worker keeps the processor the woken main thread needs for a
+            // time slice, and the picture reaches the screen only after the next render.
+            std::unique_lock lock(m_mutex);
+            m_takenWake.wait_for(lock, TakenWait, [&] { return m_waitedKey != key || m_stop; });
+        }
     }
     document.reset();
     buffer.reset();

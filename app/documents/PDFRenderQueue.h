@@ -86,8 +86,11 @@ private:
     void run();
     void setDocumentSource(const QByteArray &data, const QString &path, const QString &password);
     void deliver(quint64 generation, quint64 key, const QImage &image);
-    void noteFinished(quint64 generation, quint64 key, const QImage &image);
+    // Answers whether a paint was waiting for this picture.
+    bool noteFinished(quint64 generation, quint64 key, const QImage &image);
     static constexpr size_t KeptFinished = 8;
+    // How long the worker waits for a paint to take the picture it was waiting for.
+    static constexpr std::chrono::milliseconds TakenWait {4};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -108,6 +111,10 @@ private:
     };
     std::condition_variable m_finishedWake;
     std::deque<Finished> m_finished;
+    // The picture a paint is waiting for in waitForRendered(), 0 when none; the worker waits a
+    // moment for it to be taken before rendering on (m_takenWake).
+    quint64 m_waitedKey = 0;
+    std::condition_variable m_takenWake;
     quint64 m_loadedGeneration = 0;
     LoadResult m_loadResult;
     // The render asked ahead: its key, whether someone asked for it since, and its picture

@@ -34,6 +34,8 @@ PDFViewWithTouchBar::PDFViewWithTouchBar(QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
+    // The paint covers every pixel of the pages' area: nothing beneath it is painted first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -28,6 +28,7 @@ constexpr char ActionProperty[] = "qbAction";
 constexpr char ModifierMaskProperty[] = "qbKeyEquivalentModifierMask";
 constexpr char KeyEquivalentProperty[] = "qbKeyEquivalent";
 constexpr char TargetProperty[] = "qbTarget";
+constexpr char CommandResponderProperty[] = "qbCommandResponder";
 
 // The document window controllers, told by class name: the documents live above the shell.
 constexpr char TextDocumentWindowControllerClass[] = "TextDocumentWindowController";
@@ -60,6 +61,41 @@ bool isWindowOfController(const QWidget *window, const char *controllerClass)
 QObject *targetOfItem(const QAction *item)
 {
     return item->property(TargetProperty).value<QPointer<QObject>>().data();
+}
+
+QObject *commandResponderOf(const QWidget *widget)
+{
+    return widget->property(CommandResponderProperty).value<QPointer<QObject>>().data();
+}
+
+// The command responder named along the focus widget's parents, else by any widget of the window.
+QObject *commandResponderInWindow(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (QWidget *widget = window->focusWidget(); widget; widget = widget->parentWidget()) {
+        if (QObject *responder = commandResponderOf(widget))
+            return responder;
+    }
+    if (QObject *responder = commandResponderOf(window))
+        return responder;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (QObject *responder = commandResponderOf(widget))
+            return responder;
+    }
+    return nullptr;
+}
+
+bool tryToPerformInWindow(const QString &action, QWidget *window)
+{
+    QObject *responder = commandResponderInWindow(window);
+    bool performed = false;
+    return responder &&
+        QMetaObject::invokeMethod(responder, "tryToPerform", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, performed), Q_ARG(QString, action),
+                                  Q_ARG(QObject *, window)) &&
+        performed;
 }
 
 QWidget *widgetOfWindow(QWindow *window)
@@ -197,8 +233,9 @@ QAction *QBApplicationMenuBar::makeCommand(const QString &title, const QString &
         // The command goes where the focus is in the window it was given in.
         QObject *target = targetOfItem(item);
         QWidget *window = QApplication::activeWindow();
-        if (!platform::ResponderChain::sendAction(item->property(ActionProperty).toString(), target,
-                                                  window))
+        const QString name = item->property(ActionProperty).toString();
+        if (!platform::ResponderChain::sendAction(name, target, window) &&
+            !tryToPerformInWindow(name, window))
             QApplication::beep();
     });
     return item;
@@ -249,6 +286,13 @@ void QBApplicationMenuBar::setTargetForMenuItem(QAction *item, QObject *target)
 {
     if (item)
         item->setProperty(TargetProperty, QVariant::fromValue(QPointer<QObject>(target)));
+}
+
+void QBApplicationMenuBar::setCommandResponderForView(QWidget *view, QObject *responder)
+{
+    if (view)
+        view->setProperty(CommandResponderProperty,
+                          QVariant::fromValue(QPointer<QObject>(responder)));
 }
 
 void QBApplicationMenuBar::setKey(QAction *item, const QString &key)

@@ -78,6 +78,11 @@ public:
     // The object a command goes to instead of the focus window's responders (the path-bar item's
     // is the tabbed window content).
     static void setTargetForMenuItem(QAction *item, QObject *target);
+    // The controller that takes the commands no widget of `view`'s window answers, when the
+    // focus is in `view` (or nowhere else names one): an object with an invokable
+    // `bool tryToPerform(const QString &action, QObject *sender)`. The popover's widgets end at
+    // its window, while the file browser's commands are its controllers'.
+    static void setCommandResponderForView(QWidget *view, QObject *responder);
 
 Q_SIGNALS:
     // A key string was set, in the order of the window kind's column.

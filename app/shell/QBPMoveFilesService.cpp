@@ -119,7 +119,10 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
                     sources.at(i), destination, &moveError);
             if (!moved.isEmpty()) {
                 movedFrom.append(sources.at(i));
-                movedTo.append(moved);
+                // Folders in their trailing-slash form, as the moved-in announcement asks.
+                movedTo.append(
+                    isFolder ? platform::folderURL(platform::localPathWithoutTrailingSlashes(moved))
+                             : moved);
                 continue;
             }
         }
@@ -134,16 +137,17 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     batch.finish();
 
     // The event stream leaves out this process's own changes: the open views learn of the moves
-    // here, before the reply, so that a caller that waited for it finds them shown.
+    // here, before the reply, so that a caller that waited for it finds them shown. What moved
+    // is known: the records take no look at the disk per item.
     auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
     for (const auto &[token, urls] :
          LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(movedFrom,
                                                                                       senderKey))
-        centre.simulateEventForRemovedFileURLsArray(urls, token);
+        centre.simulateEventForMovedAwayFileURLsArray(urls, token);
     for (const auto &[token, urls] :
          LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(movedTo,
                                                                                       senderKey))
-        centre.simulateEventForCreatedFileURLsArray(urls, token);
+        centre.simulateEventForMovedInFileURLsArray(urls, token);
 
     reply(true, failedItems, messages);
 }

@@ -34,11 +34,13 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcMain, "quillbox.main", QtInfoMsg)
@@ -165,6 +167,16 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Listing the image types loads every image plugin. A worker does it while the program
+    // starts, so that neither the start nor the first image the popover draws (which loads the
+    // same plugins) waits for it.
+    const std::shared_future<QStringList> imageTypes =
+        std::async(std::launch::async, &ImageDocument::readableTypes).share();
+    // The same for the fonts: the first text the popover measures would read the whole font
+    // configuration on the main thread.
+    const std::future<void> fonts =
+        std::async(std::launch::async, [] { QFontDatabase::families(); });
+
     UnixSignalWatcher signalWatcher;
     // Made now that the application exists, so that it saves when the application goes inactive.
     LHUserDefaults::standardUserDefaults();
@@ -208,7 +220,7 @@ int main(int argc, char *argv[])
         DocumentController::Role::Editor,
         [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
     documentController.registerDocumentClass(
-        QStringLiteral("ImageDocument"), ImageDocument::readableTypes(),
+        QStringLiteral("ImageDocument"), [imageTypes] { return imageTypes.get(); },
         DocumentController::Role::Editor, [] { return new ImageDocument; });
     documentController.registerDocumentClass(
         QStringLiteral("MarkdownDocument"), MarkdownDocument::readableTypes(),

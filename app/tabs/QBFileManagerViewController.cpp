@@ -45,8 +45,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
 
@@ -194,7 +196,38 @@ QWidget *QBFileManagerViewController::loadView()
     QBFileManagerViewControllerInterface::loadInContainer(view, m_layoutManager,
                                                           m_toolbarController, this);
     tabBarView()->setDelegate(this);
+    addFileKeys(view);
     return view;
+}
+
+void QBFileManagerViewController::addFileKeys(QWidget *view)
+{
+    // The popover has no menu bar, and its window's responders end at the widgets: the file keys
+    // and the main menu's commands (Get Info, Go to Folder, Move Items Here, Copy Path Name, which
+    // are the popover window's shortcuts already; a second binding of a key would make both
+    // ambiguous) go on to the shown pane's controllers, as the toolbar's buttons do. A focused
+    // text field claims its own keys first.
+    QBApplicationMenuBar::setCommandResponderForView(view, this);
+    const std::pair<QKeySequence, const char *> keys[] = {
+        {QKeySequence(QKeySequence::Copy), "copy:"},
+        {QKeySequence(QKeySequence::Paste), "paste:"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backspace), "moveSelectedItemsToTrash:"},
+    };
+    for (const auto &[sequence, action] : keys) {
+        auto *item = new QAction(view);
+        item->setShortcut(sequence);
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        view->addAction(item);
+        connect(item, &QAction::triggered, this, [this, name = QString::fromLatin1(action)] {
+            if (!tryToPerform(name, QApplication::focusWidget()))
+                platform::beep();
+        });
+    }
+}
+
+bool QBFileManagerViewController::tryToPerform(const QString &action, QObject *sender)
+{
+    return m_toolbarController && m_toolbarController->sendActionToResponders(action, sender);
 }
 
 void QBFileManagerViewController::viewDidLoad()

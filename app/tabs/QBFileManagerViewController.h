@@ -130,6 +130,11 @@ public Q_SLOTS:
     void pathControlContextMenuItemAction(QObject *sender);
 
 public:
+    // Sends an action no widget answered on to the shown pane's controllers, as the toolbar's
+    // buttons do; false when none of them answers it. The main menu's commands in the popover
+    // come here.
+    Q_INVOKABLE bool tryToPerform(const QString &action, QObject *sender);
+
     // ---- Making tabs ------------------------------------------------------------------------
     // `item` null (or without a folder) means a tab at the default folder for new tabs.
     TabItem *makeNewTabForTabRestorationItemRevealingURLsSelect(
@@ -193,6 +198,9 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The file keys of the popover, which has no menu bar (Ctrl+C, Ctrl+V, Ctrl+Backspace), and
+    // this controller as the taker of the main menu's commands shown in this view.
+    void addFileKeys(QWidget *view);
     bool isReadyForServices() const;
     QUrl folderForNewTab();
     QUrl _doAskUserToChooseDefaultDirectoryForNewTabsInOpenPanel();

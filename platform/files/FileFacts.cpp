@@ -420,7 +420,8 @@ void FileFacts::invalidate(const QString &path)
         std::lock_guard lock(shard.mutex);
         shard.removeLocked(key);
     }
-    if (lastPathComponent(path) == QLatin1String(HiddenListFileName)) {
+    // A view: this runs twice for every item a job moves.
+    if (lastPathComponentView(path) == QLatin1String(HiddenListFileName)) {
         std::lock_guard lock(d->mutex);
         d->hiddenLists.remove(QDir::cleanPath(parentPath(path)));
     }
@@ -439,7 +440,7 @@ void FileFacts::invalidateAll()
 
 bool FileFacts::isHiddenByName(const QString &path)
 {
-    return lastPathComponent(path).startsWith(QLatin1Char('.'));
+    return lastPathComponentView(path).startsWith(QLatin1Char('.'));
 }
 
 bool FileFacts::isHidden(const QString &path)

@@ -883,13 +883,65 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
             changed.wait(lock, [&] { return prepared > run; });
         }
         renameRun(renames, slots[run % Slots], done, inspect);
+        bool wake = false;
         {
             std::lock_guard lock(mutex);
             renamed = run + 1;
+            // Woken only once it has at most one run left ready, then prepares all it may: a
+            // wake-up per run would hand this thread's CPU to it run after run.
+            wake = prepared - renamed <= 1;
         }
-        changed.notify_all();
+        if (wake)
+            changed.notify_all();
     }
     preparer.join();
+}
+
+namespace {
+
+// A rename cannot take the item there (another file system, or no safe rename): it is moved.
+bool needsMoveInsteadOfRename(const Error &error)
+{
+    const auto underlying =
+        error.userInfo().value(QLatin1String(UnderlyingErrorKey)).value<Error>();
+    return underlying.is(PosixErrorDomain, EXDEV) || underlying.is(PosixErrorDomain, EOPNOTSUPP);
+}
+
+// The folder part of a clean path, without copying it.
+QStringView folderPart(const QString &path)
+{
+    return QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+}
+
+} // namespace
+
+void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &done)
+{
+    static SerialQueue dateWriter(QStringLiteral("qb.fileops.movedates"));
+    QStringList arrived;
+    renameItems(moves, [&](qsizetype index, const RenameOutcome &outcome) {
+        const ItemRename &move = moves.at(index);
+        if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
+            RenameOutcome moved = outcome;
+            moved.error = moveItem(move.source, move.destination);
+            // Missing at its look-up, found by the rename itself: what arrived tells what it is.
+            struct stat st
+            { };
+            if (!moved.error && !moved.identity.isValid() &&
+                lstat(native(move.destination).constData(), &st) == 0)
+                moved.isDirectory = S_ISDIR(st.st_mode);
+            done(index, moved);
+            return;
+        }
+        if (!outcome.error && folderPart(move.source) != folderPart(move.destination))
+            arrived.append(move.destination);
+        done(index, outcome);
+    });
+    if (!arrived.isEmpty())
+        dateWriter.async([paths = std::move(arrived)] {
+            for (const QString &path : paths)
+                FileFacts::recordDateAdded(path);
+        });
 }
 
 Error FileOps::createFolder(const QString &path)

@@ -153,6 +153,12 @@ public:
     // prepares the next runs while this one renames.
     static void renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
                             const InspectHandler &inspect = {});
+    // Moves each item in turn as moveItem does, calling `done` on this thread after each: renamed
+    // as one batch (renameItems), what a rename cannot take there (another file system, or no
+    // safe rename) moved singly, copied whole before its source goes. The dates the items arrived
+    // in other folders are written on a queue of their own once the renames are done, so that the
+    // writer takes neither the CPU nor the folders' locks from them.
+    static void moveItems(const QList<ItemRename> &moves, const RenameHandler &done);
 
     static Error createFolder(const QString &path);
     // Creates a new file holding `contents`; fails when anything exists at `path`.

@@ -7,8 +7,11 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -154,44 +157,89 @@ QUrl parentFolderURL(const QUrl &url)
     return withPath(url, parent.size() == 1 ? parent : parent + u'/');
 }
 
+namespace {
+
+// Cleans one URL after another; the folder of the last items stays open for their look-ups.
+class LocalFileURLCleaner
+{
+public:
+    explicit LocalFileURLCleaner(bool existingOnly)
+        : m_existingOnly(existingOnly)
+    { }
+
+    // The URL cleaned, or none where it names no absolute local path (of an existing item).
+    std::optional<QUrl> clean(const QUrl &url)
+    {
+        if (!url.isLocalFile())
+            return std::nullopt;
+        const QString local = localPathWithoutTrailingSlashes(url);
+        // A leading slash answers at once for nearly every path; QDir decides the rest.
+        if (!local.startsWith(QLatin1Char('/')) && !QDir::isAbsolutePath(local))
+            return std::nullopt;
+        const QString path = QDir::cleanPath(local);
+        if (m_existingOnly && !exists(path))
+            return std::nullopt;
+        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
+            !url.hasFragment() && url.path() == path;
+        return plain ? url : QUrl::fromLocalFile(path);
+    }
+
+private:
+    bool exists(const QString &path)
+    {
+        const QByteArray native = encodeFileName(path);
+        const qsizetype slash = native.lastIndexOf('/');
+        const bool named = slash >= 0 && slash + 1 < native.size();
+        if (named) {
+            const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
+            if (!m_folderOpened || parent != QByteArrayView(m_folderPath)) {
+                m_folderPath = parent.toByteArray();
+                m_folder =
+                    UniqueFd(::open(m_folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                m_folderOpened = true;
+            }
+        }
+        struct stat st;
+        return named && m_folder ? ::fstatat(m_folder.get(), native.constData() + slash + 1, &st,
+                                             AT_SYMLINK_NOFOLLOW) == 0
+                                 : ::lstat(native.constData(), &st) == 0;
+    }
+
+    bool m_existingOnly;
+    QByteArray m_folderPath;
+    UniqueFd m_folder;
+    bool m_folderOpened = false;
+};
+
+// From this many URLs on (a drop of a large selection) the second half is cleaned on a thread of
+// its own: each item costs a look-up on the disk's behalf, and the drop waits for all of them.
+constexpr qsizetype ParallelCleaningFrom = 2048;
+
+} // namespace
+
 QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly)
 {
     QList<QUrl> clean;
     clean.reserve(urls.size());
-    QByteArray folderPath;
-    UniqueFd folder;
-    bool folderOpened = false;
-    struct stat st;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QString local = localPathWithoutTrailingSlashes(url);
-        if (!QDir::isAbsolutePath(local))
-            continue;
-        const QString path = QDir::cleanPath(local);
-        if (existingOnly) {
-            const QByteArray native = encodeFileName(path);
-            const qsizetype slash = native.lastIndexOf('/');
-            const bool named = slash >= 0 && slash + 1 < native.size();
-            if (named) {
-                const QByteArrayView parent = QByteArrayView(native).first(slash + 1);
-                if (!folderOpened || parent != QByteArrayView(folderPath)) {
-                    folderPath = parent.toByteArray();
-                    folder =
-                        UniqueFd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-                    folderOpened = true;
-                }
-            }
-            const bool exists = named && folder
-                ? ::fstatat(folder.get(), native.constData() + slash + 1, &st,
-                            AT_SYMLINK_NOFOLLOW) == 0
-                : ::lstat(native.constData(), &st) == 0;
-            if (!exists)
-                continue;
-        }
-        const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
-            !url.hasFragment() && url.path() == path;
-        clean.append(plain ? url : QUrl::fromLocalFile(path));
+    const qsizetype half = urls.size() >= ParallelCleaningFrom ? urls.size() / 2 : urls.size();
+    std::vector<std::optional<QUrl>> second(size_t(urls.size() - half));
+    std::thread helper;
+    if (!second.empty())
+        helper = std::thread([&urls, &second, half, existingOnly] {
+            LocalFileURLCleaner cleaner(existingOnly);
+            for (qsizetype i = half; i < urls.size(); ++i)
+                second[size_t(i - half)] = cleaner.clean(urls.at(i));
+        });
+    LocalFileURLCleaner cleaner(existingOnly);
+    for (qsizetype i = 0; i < half; ++i) {
+        if (std::optional<QUrl> url = cleaner.clean(urls.at(i)))
+            clean.append(std::move(*url));
+    }
+    if (helper.joinable())
+        helper.join();
+    for (std::optional<QUrl> &url : second) {
+        if (url)
+            clean.append(std::move(*url));
     }
     return clean;
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <map>
 
 namespace platform {
@@ -130,6 +131,13 @@ enum CellMerge : quint8 {
     MergeFirstDown = 4,
     MergeContinuesDown = 8
 };
+
+// A control word is the literal: inline, as the reader compares each word with dozens of them.
+template<qsizetype N>
+inline bool is(QByteArrayView word, const char (&literal)[N])
+{
+    return word.size() == N - 1 && std::memcmp(word.data(), literal, N - 1) == 0;
+}
 
 bool isLetter(char c)
 {
@@ -461,20 +469,33 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // The formats made so far by their properties: most runs share a few formats, and a shared
     // format is also found faster by the document. The last one is checked first.
     QHash<CharKey, QTextCharFormat> formats;
-    std::optional<CharKey> lastKey;
-    QTextCharFormat lastFormat;
+    // The last few formats used, looked through before the table: a paragraph's runs take
+    // turns among a handful, and comparing a few keys costs less than hashing one.
+    constexpr qsizetype RecentFormats = 8;
+    QList<std::pair<CharKey, QTextCharFormat>> recent;
+    qsizetype recentNext = 0;
+    const auto remember = [&](CharKey &&key, const QTextCharFormat &format) {
+        if (recent.size() < RecentFormats)
+            recent.append({std::move(key), format});
+        else
+            recent[recentNext] = {std::move(key), format};
+        recentNext = (recentNext + 1) % RecentFormats;
+    };
     const auto forgetFormats = [&] {
         formats.clear();
-        lastKey.reset();
+        recent.clear();
+        recentNext = 0;
     };
     auto currentFormat = [&] {
         CharKey key(state);
-        if (lastKey && *lastKey == key)
-            return lastFormat;
+        for (const auto &[known, format] : std::as_const(recent)) {
+            if (known == key)
+                return format;
+        }
         if (const auto it = formats.constFind(key); it != formats.cend()) {
-            lastFormat = *it;
-            lastKey = std::move(key);
-            return lastFormat;
+            const QTextCharFormat format = *it;
+            remember(std::move(key), format);
+            return format;
         }
         QTextCharFormat format;
         if (state.bold)
@@ -511,8 +532,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (formats.size() >= 4096)
             formats.clear(); // a file of ever new formats does not grow this without end
         formats.insert(key, format);
-        lastFormat = format;
-        lastKey = std::move(key);
+        remember(std::move(key), format);
         return format;
     };
     CharState blockFormatState;
@@ -969,17 +989,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
 
         if (state.inPicture) {
             // \bin carries raw bytes: they are stepped over by their length.
-            if (word == "bin") {
+            if (is(word, "bin")) {
                 pictureTooLarge = true;
                 i += std::clamp<long long>(number, 0, qMax<long long>(0, n - 1 - i));
             }
             continue;
         }
-        if (word == "bin") {
+        if (is(word, "bin")) {
             i += std::clamp<long long>(number, 0, qMax<long long>(0, n - 1 - i));
             continue;
         }
-        if (word == "u") {
+        if (is(word, "u")) {
             flushBytes();
             const qint32 code = qint32(number < 0 ? number + 65536 : number);
             if (code >= 0xF020 && code <= 0xF0FF && state.destination == Destination::Text &&
@@ -993,7 +1013,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             continue;
         }
         pendingSkip = 0;
-        if (word == "par" && state.destination == Destination::Text) {
+        if (is(word, "par") && state.destination == Destination::Text) {
             // The paragraph's last run is still pending, to go in with its end.
             emitBreak();
             continue;
@@ -1003,40 +1023,40 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         // name a destination we read. Inside one we skip, nothing is read.
         const bool fresh = state.destination == Destination::Text ||
             (state.destination == Destination::Skip && unknownDepth == int(stack.size()));
-        if (word == "fonttbl") {
+        if (is(word, "fonttbl")) {
             state.destination = Destination::FontTable;
             continue;
         }
-        if (word == "colortbl") {
+        if (is(word, "colortbl")) {
             state.destination = Destination::ColorTable;
             continue;
         }
         if (state.destination == Destination::FontTable) {
-            if (word == "f") {
+            if (is(word, "f")) {
                 fontBeingDefined = value;
                 fontName.clear();
                 if (!fontIndex.contains(value) && fonts.size() < 4096) {
                     fontIndex.insert(value, int(fonts.size()));
                     fonts.append(FontEntry());
                 }
-            } else if (word == "fcharset" && fontIndex.contains(fontBeingDefined)) {
+            } else if (is(word, "fcharset") && fontIndex.contains(fontBeingDefined)) {
                 fonts[fontIndex.value(fontBeingDefined)].codec = codecForCharset(number);
-            } else if (word == "cpg" && fontIndex.contains(fontBeingDefined)) {
+            } else if (is(word, "cpg") && fontIndex.contains(fontBeingDefined)) {
                 fonts[fontIndex.value(fontBeingDefined)].codec = codecForCodePage(number);
             }
             continue;
         }
         if (state.destination == Destination::ColorTable) {
             const int component = qBound(0, value, 255);
-            if (word == "red")
+            if (is(word, "red"))
                 red = component;
-            else if (word == "green")
+            else if (is(word, "green"))
                 green = component;
-            else if (word == "blue")
+            else if (is(word, "blue"))
                 blue = component;
             continue;
         }
-        if (word == "background" && fresh) {
+        if (is(word, "background") && fresh) {
             state.destination = Destination::Background;
             unknownDepth = -1;
             continue;
@@ -1044,18 +1064,18 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (state.destination == Destination::Background ||
             state.destination == Destination::ShapePropertyName ||
             state.destination == Destination::ShapePropertyValue) {
-            if (word == "sn")
+            if (is(word, "sn"))
                 state.destination = Destination::ShapePropertyName;
-            else if (word == "sv")
+            else if (is(word, "sv"))
                 state.destination = Destination::ShapePropertyValue;
             continue;
         }
-        if (word == "fldinst" && fresh) {
+        if (is(word, "fldinst") && fresh) {
             state.destination = Destination::FieldInstruction;
             fieldInstruction.clear();
             continue;
         }
-        if (word == "fldrslt" && fresh) {
+        if (is(word, "fldrslt") && fresh) {
             state.destination = Destination::Text;
             if (!fieldLink.isEmpty())
                 state.link = fieldLink;
@@ -1063,7 +1083,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             unknownDepth = -1;
             continue;
         }
-        if (word == "pict") {
+        if (is(word, "pict")) {
             if (state.destination == Destination::Text) {
                 state.inPicture = true;
                 pictureHex.clear();
@@ -1071,71 +1091,72 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             }
             continue;
         }
-        if (word == "shppict" && fresh) {
+        if (is(word, "shppict") && fresh) {
             // The picture inside is the one to show; its plain alternative (nonshppict) is not.
             state.destination = Destination::Text;
             unknownDepth = -1;
             continue;
         }
-        if (word == "NeXTGraphic" && state.destination == Destination::Text) {
+        if (is(word, "NeXTGraphic") && state.destination == Destination::Text) {
             state.destination = Destination::AttachmentName;
             attachmentName.clear();
             continue;
         }
-        if (word == "nonshppict") {
+        if (is(word, "nonshppict")) {
             state.destination = Destination::Skip;
             continue;
         }
-        if (word == "listtable" && fresh) {
+        if (is(word, "listtable") && fresh) {
             state.destination = Destination::ListTable;
             unknownDepth = -1;
             continue;
         }
-        if (word == "listoverridetable" && fresh) {
+        if (is(word, "listoverridetable") && fresh) {
             state.destination = Destination::ListOverrideTable;
             unknownDepth = -1;
             continue;
         }
-        if (word == "pn" && fresh) {
+        if (is(word, "pn") && fresh) {
             state.destination = Destination::ParagraphNumbering;
             numberingBeingRead = QTextListFormat::ListDisc;
             unknownDepth = -1;
             continue;
         }
         if (state.destination == Destination::ListTable) {
-            if (word == "list") {
+            if (is(word, "list")) {
                 definingLevels.clear();
-            } else if (word == "listlevel" && definingLevels.size() < 9) {
+            } else if (is(word, "listlevel") && definingLevels.size() < 9) {
                 definingLevels.append(0);
-            } else if ((word == "levelnfc" || word == "levelnfcn") && !definingLevels.isEmpty()) {
+            } else if ((is(word, "levelnfc") || is(word, "levelnfcn")) &&
+                       !definingLevels.isEmpty()) {
                 definingLevels.last() = value;
-            } else if (word == "listid" && listLevels.size() < 4096) {
+            } else if (is(word, "listid") && listLevels.size() < 4096) {
                 listLevels.insert(value, definingLevels);
             }
             continue;
         }
         if (state.destination == Destination::ListOverrideTable) {
-            if (word == "listoverride") {
+            if (is(word, "listoverride")) {
                 overrideList = 0;
-            } else if (word == "listid") {
+            } else if (is(word, "listid")) {
                 overrideList = value;
-            } else if (word == "ls" && overrides.size() < 4096) {
+            } else if (is(word, "ls") && overrides.size() < 4096) {
                 overrides.insert(value, overrideList);
             }
             continue;
         }
         if (state.destination == Destination::ParagraphNumbering) {
-            if (word == "pnlvlblt")
+            if (is(word, "pnlvlblt"))
                 numberingBeingRead = QTextListFormat::ListDisc;
-            else if (word == "pndec")
+            else if (is(word, "pndec"))
                 numberingBeingRead = QTextListFormat::ListDecimal;
-            else if (word == "pnlcltr")
+            else if (is(word, "pnlcltr"))
                 numberingBeingRead = QTextListFormat::ListLowerAlpha;
-            else if (word == "pnucltr")
+            else if (is(word, "pnucltr"))
                 numberingBeingRead = QTextListFormat::ListUpperAlpha;
-            else if (word == "pnlcrm")
+            else if (is(word, "pnlcrm"))
                 numberingBeingRead = QTextListFormat::ListLowerRoman;
-            else if (word == "pnucrm")
+            else if (is(word, "pnucrm"))
                 numberingBeingRead = QTextListFormat::ListUpperRoman;
             continue;
         }
@@ -1152,46 +1173,46 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (state.destination != Destination::Text)
             continue;
-        if (word == "b") {
+        if (is(word, "b")) {
             state.bold = on;
-        } else if (word == "i") {
+        } else if (is(word, "i")) {
             state.italic = on;
-        } else if (word == "ul") {
+        } else if (is(word, "ul")) {
             state.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
-        } else if (word == "uld") {
+        } else if (is(word, "uld")) {
             state.underline = QTextCharFormat::DotLine;
-        } else if (word == "uldash") {
+        } else if (is(word, "uldash")) {
             state.underline = QTextCharFormat::DashUnderline;
-        } else if (word == "uldashd") {
+        } else if (is(word, "uldashd")) {
             state.underline = QTextCharFormat::DashDotLine;
-        } else if (word == "uldashdd") {
+        } else if (is(word, "uldashdd")) {
             state.underline = QTextCharFormat::DashDotDotLine;
-        } else if (word == "ulwave") {
+        } else if (is(word, "ulwave")) {
             state.underline = QTextCharFormat::WaveUnderline;
-        } else if (word == "uldb" || word == "ulw" || word == "ulth") {
+        } else if (is(word, "uldb") || is(word, "ulw") || is(word, "ulth")) {
             state.underline = QTextCharFormat::SingleUnderline;
-        } else if (word == "ulnone") {
+        } else if (is(word, "ulnone")) {
             state.underline = QTextCharFormat::NoUnderline;
-        } else if (word == "strike" || word == "striked") {
+        } else if (is(word, "strike") || is(word, "striked")) {
             state.strike = on;
-        } else if (word == "f") {
+        } else if (is(word, "f")) {
             state.font = value;
-        } else if (word == "fs") {
+        } else if (is(word, "fs")) {
             state.halfPoints = qBound(0, value, 3276);
-        } else if (word == "cf") {
+        } else if (is(word, "cf")) {
             state.foreground = value;
-        } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
+        } else if (is(word, "highlight") || is(word, "cb") || is(word, "chcbpat")) {
             state.highlight = value;
-        } else if (word == "super") {
+        } else if (is(word, "super")) {
             state.vertical = QTextCharFormat::AlignSuperScript;
-        } else if (word == "sub") {
+        } else if (is(word, "sub")) {
             state.vertical = QTextCharFormat::AlignSubScript;
-        } else if (word == "nosupersub") {
+        } else if (is(word, "nosupersub")) {
             state.vertical = QTextCharFormat::AlignNormal;
-        } else if (word == "up" || word == "dn") {
+        } else if (is(word, "up") || is(word, "dn")) {
             const int halfPoints = qBound(0, hasNumber ? value : 6, 3276);
-            state.baseline = word == "up" ? halfPoints : -halfPoints;
-        } else if (word == "plain") {
+            state.baseline = is(word, "up") ? halfPoints : -halfPoints;
+        } else if (is(word, "plain")) {
             const CharState keep = state;
             state = CharState();
             state.unicodeSkip = keep.unicodeSkip;
@@ -1210,31 +1231,31 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.listLevel = keep.listLevel;
             state.numbering = keep.numbering;
             state.destination = keep.destination;
-        } else if (word == "trowd") {
+        } else if (is(word, "trowd")) {
             rowCells = 0;
             cellMerge = 0;
             rowMerges.clear();
-        } else if (word == "clmgf") {
+        } else if (is(word, "clmgf")) {
             cellMerge |= MergeFirst;
-        } else if (word == "clmrg") {
+        } else if (is(word, "clmrg")) {
             cellMerge |= MergeContinues;
-        } else if (word == "clvmgf") {
+        } else if (is(word, "clvmgf")) {
             cellMerge |= MergeFirstDown;
-        } else if (word == "clvmrg") {
+        } else if (is(word, "clvmrg")) {
             cellMerge |= MergeContinuesDown;
-        } else if (word == "cellx") {
+        } else if (is(word, "cellx")) {
             ++rowCells;
             if (rowMerges.size() < MaximumColumns)
                 rowMerges.append(cellMerge);
             cellMerge = 0;
-        } else if (word == "intbl") {
+        } else if (is(word, "intbl")) {
             state.inTable = true;
-        } else if (word == "cell" || word == "nestcell") {
+        } else if (is(word, "cell") || is(word, "nestcell")) {
             state.inTable = true;
             place();
             applyParagraph();
             ++tableColumn;
-        } else if (word == "row" || word == "nestrow") {
+        } else if (is(word, "row") || is(word, "nestrow")) {
             state.inTable = true;
             if (!rowOpen)
                 place(); // a row of empty cells still makes its row
@@ -1243,31 +1264,31 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 }))
                 tableMerges.insert(tableRow, rowMerges);
             rowOpen = false;
-        } else if (word == "ls") {
+        } else if (is(word, "ls")) {
             state.listOverride = qMax(0, value);
-        } else if (word == "ilvl") {
+        } else if (is(word, "ilvl")) {
             state.listLevel = qBound(0, value, 8);
-        } else if (word == "sl") {
+        } else if (is(word, "sl")) {
             state.lineSpacing = qBound(-31680, value, 31680);
-        } else if (word == "slmult") {
+        } else if (is(word, "slmult")) {
             state.lineSpacingMultiple = on;
-        } else if (word == "tqr") {
+        } else if (is(word, "tqr")) {
             state.nextTabType = QTextOption::RightTab;
-        } else if (word == "tqc") {
+        } else if (is(word, "tqc")) {
             state.nextTabType = QTextOption::CenterTab;
-        } else if (word == "tqdec") {
+        } else if (is(word, "tqdec")) {
             state.nextTabType = QTextOption::DelimiterTab;
-        } else if (word == "tx" || word == "tb") {
+        } else if (is(word, "tx") || is(word, "tb")) {
             if (state.tabs.size() < 64)
                 state.tabs.append(QTextOption::Tab(
                     qBound(0, value, 31680) / 20.0, state.nextTabType,
                     state.nextTabType == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar()));
             state.nextTabType = QTextOption::LeftTab;
-        } else if (word == "expndtw") {
+        } else if (is(word, "expndtw")) {
             state.letterSpacing = qBound(-31680, value, 31680);
-        } else if (word == "expnd") {
+        } else if (is(word, "expnd")) {
             state.letterSpacing = qBound(-31680, value * 5, 31680); // quarter points
-        } else if (word == "pard") {
+        } else if (is(word, "pard")) {
             state.lineSpacing = 0;
             state.lineSpacingMultiple = false;
             state.tabs.clear();
@@ -1277,73 +1298,73 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.alignment = Qt::AlignLeft;
             state.firstIndent = state.leftIndent = state.rightIndent = 0;
             state.spaceBefore = state.spaceAfter = 0;
-        } else if (word == "ql") {
+        } else if (is(word, "ql")) {
             state.alignment = Qt::AlignLeft;
-        } else if (word == "qr") {
+        } else if (is(word, "qr")) {
             state.alignment = Qt::AlignRight;
-        } else if (word == "qc") {
+        } else if (is(word, "qc")) {
             state.alignment = Qt::AlignHCenter;
-        } else if (word == "qj") {
+        } else if (is(word, "qj")) {
             state.alignment = Qt::AlignJustify;
-        } else if (word == "fi") {
+        } else if (is(word, "fi")) {
             state.firstIndent = value;
-        } else if (word == "li") {
+        } else if (is(word, "li")) {
             state.leftIndent = value;
-        } else if (word == "ri") {
+        } else if (is(word, "ri")) {
             state.rightIndent = value;
-        } else if (word == "sb") {
+        } else if (is(word, "sb")) {
             state.spaceBefore = value;
-        } else if (word == "sa") {
+        } else if (is(word, "sa")) {
             state.spaceAfter = value;
-        } else if (word == "par") {
+        } else if (is(word, "par")) {
             emitBreak();
-        } else if (word == "line") {
+        } else if (is(word, "line")) {
             emitChar(QChar(0x2028));
-        } else if (word == "tab") {
+        } else if (is(word, "tab")) {
             emitChar(QLatin1Char('\t'));
-        } else if (word == "uc") {
+        } else if (is(word, "uc")) {
             state.unicodeSkip = int(qBound(0LL, number, 8LL));
-        } else if (word == "emdash") {
+        } else if (is(word, "emdash")) {
             emitChar(QChar(0x2014));
-        } else if (word == "endash") {
+        } else if (is(word, "endash")) {
             emitChar(QChar(0x2013));
-        } else if (word == "bullet") {
+        } else if (is(word, "bullet")) {
             emitChar(QChar(0x2022));
-        } else if (word == "lquote" || word == "rquote") {
-            emitChar(QChar(word == "lquote" ? 0x2018 : 0x2019));
-        } else if (word == "ldblquote" || word == "rdblquote") {
-            emitChar(QChar(word == "ldblquote" ? 0x201C : 0x201D));
-        } else if (word == "ansi") {
+        } else if (is(word, "lquote") || is(word, "rquote")) {
+            emitChar(QChar(is(word, "lquote") ? 0x2018 : 0x2019));
+        } else if (is(word, "ldblquote") || is(word, "rdblquote")) {
+            emitChar(QChar(is(word, "ldblquote") ? 0x201C : 0x201D));
+        } else if (is(word, "ansi")) {
             documentCodec = "windows-1252";
-        } else if (word == "mac") {
+        } else if (is(word, "mac")) {
             documentCodec = "macintosh";
-        } else if (word == "pc") {
+        } else if (is(word, "pc")) {
             documentCodec = "IBM437";
-        } else if (word == "pca") {
+        } else if (is(word, "pca")) {
             documentCodec = "IBM850";
-        } else if (word == "ansicpg") {
+        } else if (is(word, "ansicpg")) {
             documentCodec = codecForCodePage(number);
-        } else if (word == "paperw" || word == "paperh") {
+        } else if (is(word, "paperw") || is(word, "paperh")) {
             QSizeF size = attributes.paperSize.value_or(QSizeF());
-            (word == "paperw" ? size.rwidth() : size.rheight()) = value / 20.0;
+            (is(word, "paperw") ? size.rwidth() : size.rheight()) = value / 20.0;
             attributes.paperSize = size;
-        } else if (word == "vieww" || word == "viewh") {
+        } else if (is(word, "vieww") || is(word, "viewh")) {
             QSizeF size = attributes.viewSize.value_or(QSizeF());
-            (word == "vieww" ? size.rwidth() : size.rheight()) = value / 20.0;
+            (is(word, "vieww") ? size.rwidth() : size.rheight()) = value / 20.0;
             attributes.viewSize = size;
-        } else if (word == "margl") {
+        } else if (is(word, "margl")) {
             attributes.leftMargin = value / 20.0;
-        } else if (word == "margr") {
+        } else if (is(word, "margr")) {
             attributes.rightMargin = value / 20.0;
-        } else if (word == "margt") {
+        } else if (is(word, "margt")) {
             attributes.topMargin = value / 20.0;
-        } else if (word == "margb") {
+        } else if (is(word, "margb")) {
             attributes.bottomMargin = value / 20.0;
-        } else if (word == "viewscale") {
+        } else if (is(word, "viewscale")) {
             attributes.viewZoom = value;
-        } else if (word == "viewkind") {
+        } else if (is(word, "viewkind")) {
             attributes.viewKind = value;
-        } else if (word == "readonlydoc") {
+        } else if (is(word, "readonlydoc")) {
             attributes.readOnly = on;
         }
     }

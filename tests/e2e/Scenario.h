@@ -5,11 +5,13 @@
 
 #include "ProgramDriver.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QScreen>
 
 #include <optional>
@@ -163,6 +165,135 @@ inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QS
         return false;
     }
     return true;
+}
+
+// Fills `path` with `size` bytes of a pseudo-random stream from `seed`: no block repeats, so a copy
+// that lost, doubled or shifted a block differs from it.
+inline bool writeNoise(const QString &path, qint64 size, quint32 seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QRandomGenerator generator(seed);
+    QList<quint32> block(1 << 18);
+    for (qint64 written = 0; written < size;) {
+        generator.fillRange(block.data(), block.size());
+        const qint64 length = qMin<qint64>(block.size() * qint64(sizeof(quint32)), size - written);
+        if (file.write(reinterpret_cast<const char *>(block.constData()), length) != length)
+            return false;
+        written += length;
+    }
+    return file.flush();
+}
+
+// A digest of a file's bytes to compare copies by; empty when it cannot be read.
+inline QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// The names in a folder, hidden ones included, sorted.
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The popover's body in a fresh home (700 points wide), right of the sidebar drawer that hangs out
+// of its left edge into the window's frame.
+constexpr int BodyWidth = 700;
+inline QRect bodyOf(const QRect &popoverFrame)
+{
+    return QRect(popoverFrame.right() + 1 - BodyWidth, popoverFrame.y(), BodyWidth,
+                 popoverFrame.height());
+}
+
+// The program's visible window whose title starts with `title`, besides those in `known`; none
+// when there is none now.
+inline std::optional<QString> windowTitled(const QString &title, const QStringList &known)
+{
+    const QStringList windows = visibleWindowsOfClass(ProgramClass);
+    for (const QString &window : windows) {
+        if (known.contains(window))
+            continue;
+        const QString name =
+            xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
+        if (name.startsWith(title))
+            return window;
+    }
+    return std::nullopt;
+}
+
+// The same, once there is one; none when none showed within the wait.
+inline std::optional<QString> waitForWindowTitled(const QString &title, const QStringList &known)
+{
+    std::optional<QString> found;
+    fixtures::waitUntil([&] {
+        found = windowTitled(title, known);
+        return found.has_value();
+    });
+    return found;
+}
+
+// Where a window's own area lies on the screen, inside any frame of the window manager's (as
+// the X server says: xdotool's geometry of a framed window is off by the frame); empty when gone.
+inline QRect clientArea(const QString &window)
+{
+    const std::optional<QString> info =
+        runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info)
+        return QRect();
+    QHash<QString, int> values;
+    static const QRegularExpression line(QStringLiteral("^\\s*([A-Za-z -]+):\\s+(-?\\d+)\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(*info); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        values.insert(m.captured(1).trimmed(), m.captured(2).toInt());
+    }
+    return QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                 values.value(QStringLiteral("Absolute upper-left Y")),
+                 values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+}
+
+// Whether an icon view's item is drawn at `point`: the area of its icon and name there is not of
+// one colour. A folder listed late would otherwise take a click meant for its first item on
+// empty ground.
+inline bool itemDrawnAt(QPoint point)
+{
+    const QImage area = grab(QRect(point - QPoint(40, 40), QSize(80, 90)));
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (area.pixel(x, y) != area.pixel(0, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The program's windows shown now but for the tray icon, as quitFromMenu() wants them.
+inline QStringList shownWindowsBesides(const TrayIcon &icon)
+{
+    QStringList shown = visibleWindowsOfClass(ProgramClass);
+    shown.removeAll(icon.window);
+    return shown;
+}
+
+// The setting that keeps the sidebar's drawer in. Out, it widens the popover's window to the left
+// at a moment of its own, shortly after the popover shows: a frame read before or after it would
+// put the popover's own content at another place. Seeded by scenarios that click into the content.
+inline const QLatin1String SidebarHiddenKey("SidebarDrawerHiddenKey");
+
+// Settings for a fresh home whose popover opens without its sidebar drawer. The drawer slides open
+// beside a popover already shown and widens its window to the left, so that a frame read when the
+// popover showed no longer says where its items are; without it the frame stays put. Before
+// start().
+inline bool hideSidebarDrawer(ProgramSession &session)
+{
+    return session.seedSettings({{SidebarHiddenKey, true}});
 }
 
 } // namespace e2e

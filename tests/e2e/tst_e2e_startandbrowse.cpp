@@ -1,9 +1,10 @@
 // Start and browse, as a new user would: the built program, started in a fresh home, puts its icon
 // in the tray; a click shows the popover with a tab on the default folder (~/Documents/Quillbox); a
-// double click enters a folder and Ctrl+[ comes back; Ctrl+1 to Ctrl+4 switch the icon, list,
-// column and cover-flow views, and back in the icon view the picture, selection included, is the
-// one left; Quit from the icon's menu ends the program cleanly and the tab is saved to disk. Only
-// what a user sees is read: the popover's pixels, grabbed from the screen.
+// double click enters a folder and Ctrl+[ comes back; with a file selected, Ctrl+1 to Ctrl+4 switch
+// the icon, list, column and cover-flow views, each keeping the selection, and back in the icon
+// view the picture, selection included, is the one left; Quit from the icon's menu ends the program
+// cleanly and the tab is saved to disk. Only what a user sees is read: the popover's pixels,
+// grabbed from the screen.
 #include "Scenario.h"
 
 #include "platform/archives/PropertyList.h"
@@ -16,8 +17,11 @@ namespace {
 
 // The folder entered: first by name in the default folder, so the first item of every view.
 const QLatin1String EnteredFolder("Aardvark");
-// Where the first item of the icon view lies in the popover.
+// The file selected across the views: second by name, beside the folder.
+const QLatin1String SelectedFile("Beta.txt");
+// Where the first and the second item of the icon view lie in the popover.
 const QPoint FirstItem(60, 120);
+const QPoint SecondItem(190, 120);
 // The popover's toolbar above the view, and its path bar and status line below it.
 constexpr int ToolbarHeight = 72;
 constexpr int PathAndStatusHeight = 52;
@@ -73,8 +77,8 @@ void TestStartAndBrowse::cleanupTestCase()
 
 void TestStartAndBrowse::startAndBrowse()
 {
-    // A fresh home holding a folder with something in it.
-    QVERIFY(m_session.prepareHome());
+    // A fresh home holding a folder with something in it; the popover opens without its drawer.
+    QVERIFY(hideSidebarDrawer(m_session));
     const QString home = m_session.home();
     const QString folder =
         QDir(home).absoluteFilePath(DefaultFolder + QLatin1Char('/') + EnteredFolder);
@@ -83,6 +87,13 @@ void TestStartAndBrowse::startAndBrowse()
         QFile file(folder + QLatin1Char('/') + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("text\n");
+    }
+    const QString selectedFile =
+        QDir(home).absoluteFilePath(DefaultFolder + QLatin1Char('/') + SelectedFile);
+    {
+        QFile file(selectedFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("beta\n");
     }
 
     QString error;
@@ -93,6 +104,9 @@ void TestStartAndBrowse::startAndBrowse()
     QVERIFY2(opened, qPrintable(error));
     const QString popover = opened->window;
     const QRect frame = opened->frame;
+    // Arranged by name (Ctrl+Alt+1): the folder first, the file second, whatever order the file
+    // system lists them in.
+    QVERIFY(keys(popover, {QStringLiteral("ctrl+alt+1")}));
     const QImage atHome = settledPicture(frame);
     QVERIFY2(!atHome.isNull(), "the popover never settled");
     QVERIFY(save(atHome, QStringLiteral("startandbrowse-home.png")));
@@ -109,12 +123,12 @@ void TestStartAndBrowse::startAndBrowse()
     QVERIFY2(!back.isNull(), "Ctrl+[ did not go back");
     QVERIFY(save(back, QStringLiteral("startandbrowse-back.png")));
 
-    // A click selects the folder; each view shows the folder's items its own way (the view's
-    // area differs, not only the toolbar's button); back in the icon view, the picture is the one
-    // left, selection included.
-    QVERIFY(clickAt(first, 1));
+    // A click selects the file; each view shows the folder's items its own way (the view's area
+    // differs, not only the toolbar's button); back in the icon view, the picture is the one left,
+    // selection included.
+    QVERIFY(clickAt(frame.topLeft() + SecondItem, 1));
     const QImage selected = settledPicture(frame, back);
-    QVERIFY2(!selected.isNull(), "a click on the folder did not select it");
+    QVERIFY2(!selected.isNull(), "a click on the file did not select it");
     QVERIFY(save(selected, QStringLiteral("startandbrowse-selected.png")));
     QImage previous = selected;
     const char *const names[] = {"list", "columns", "coverflow"};
@@ -126,12 +140,7 @@ void TestStartAndBrowse::startAndBrowse()
                      QStringLiteral("startandbrowse-%1.png").arg(QLatin1String(names[view - 2]))));
         QVERIFY2(viewArea(shown) != viewArea(previous),
                  qPrintable(QStringLiteral("Ctrl+%1 left the view's area as it was").arg(view)));
-        // The status line says "1 of 1 selected" in every view while the folder stays selected.
-        if (view == 3)
-            QEXPECT_FAIL("",
-                         "the column view opens the selected folder and counts its column "
-                         "(\"3 items\"), as it does for a folder the user selects",
-                         Continue);
+        // The status line says "1 of 2 selected" in every view while the file stays selected.
         QVERIFY2(statusLine(shown) == statusLine(selected),
                  qPrintable(QStringLiteral("Ctrl+%1 lost the selection").arg(view)));
         previous = shown;

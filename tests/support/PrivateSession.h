@@ -45,7 +45,9 @@ public:
         m_busDaemon = std::make_unique<QProcess>();
         m_busDaemon->start(
             QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+            {m_busConfiguration.isEmpty() ? QStringLiteral("--session")
+                                          : QStringLiteral("--config-file=") + m_busConfiguration,
+             QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
              QStringLiteral("--address=") + busAddress(), QStringLiteral("--print-address=1")});
         if (!m_busDaemon->waitForStarted(ProcessTimeoutMs) ||
             !waitUntil([&] { return m_busDaemon->canReadLine(); })) {
@@ -54,6 +56,10 @@ public:
         }
         return true;
     }
+
+    // A configuration file of the bus's own in place of the session bus's (a policy that lets
+    // another user connect, say). Before start().
+    void setBusConfiguration(const QString &file) { m_busConfiguration = file; }
 
     void stop()
     {
@@ -90,6 +96,7 @@ public:
 private:
     QTemporaryDir m_root;
     std::unique_ptr<QProcess> m_busDaemon;
+    QString m_busConfiguration;
 };
 
 } // namespace fixtures

@@ -23,6 +23,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 const char LHFMVKHiddenFilesPolicyChangedNote[] = "LHFMVKHiddenFilesPolicyChangedNote";
@@ -481,10 +482,20 @@ LHFileURLImageBrowserItemArray selectedItemsShownBy(LHBaseDirectoryDisplayViewCo
     const qint64 selectedColumn = columns ? columns->selectedColumn() : -1;
     if (selectedColumn < 0)
         return items;
-    for (const qint64 row : columns->selectedRowIndexesInColumn(selectedColumn))
-        if (const LHFileURLImageBrowserItemPtr item = columns->itemAtRow(row, selectedColumn))
-            items.append(item);
-    return items;
+    return columns->itemsAtRowIndexes(columns->selectedRowIndexesInColumn(selectedColumn),
+                                      selectedColumn);
+}
+
+// Whether a view already shows exactly these items selected, in this order: the view the
+// selection came from a moment ago, say. Handing them over again would redo the selection and
+// scroll a view the user left as it is.
+bool showsSelected(LHBaseDirectoryDisplayViewController *child,
+                   const LHFileURLImageBrowserItemArray &items)
+{
+    const LHFileURLImageBrowserItemArray shown = selectedItemsShownBy(child);
+    return std::equal(shown.cbegin(), shown.cend(), items.cbegin(), items.cend(),
+                      [](const LHFileURLImageBrowserItemPtr &a,
+                         const LHFileURLImageBrowserItemPtr &b) { return a == b; });
 }
 
 } // namespace
@@ -528,7 +539,7 @@ void LHFileManagerViewController::setViewType(qint64 type)
     // the title and the back button stay, and the other views come back as they were left.
     m_columnFolderOpenedByViewSwitch =
         target == _column && carried.size() == 1 ? carried.first()->fileURL() : QUrl();
-    if (!carried.isEmpty())
+    if (!carried.isEmpty() && !showsSelected(target, carried))
         target->attemptToSelectItems(carried);
     // Only the column view's path follows its columns.
     if (type != 2)

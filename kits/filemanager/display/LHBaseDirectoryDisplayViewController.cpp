@@ -7,6 +7,7 @@
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 #include "filemanager/model/SoundExtras.h"
 
+#include "platform/desktop/ResponderChain.h"
 #include "platform/desktop/UndoMenuValidation.h"
 #include "platform/runtime/MainQueue.h"
 
@@ -31,6 +32,44 @@ QString statusFormatCounts(QString text, std::initializer_list<qint64> numbers)
         from = at + value.size();
     }
     return text;
+}
+
+// What each item of the context menus does: the action it sends to the display controller. Items
+// with a submenu (open with, share), Get Info (which depends on the menu) and the tag chooser are
+// not in the table.
+struct FileMenuItemAction
+{
+    qint64 type;
+    const char *action;
+};
+constexpr FileMenuItemAction FileMenuItemActions[] = {
+    {LHFileMenuActionTypeOpen, "openSelectedItems:"},
+    {LHFileMenuActionTypeMoveToTrash, "moveSelectedItemsToTrash:"},
+    {LHFileMenuActionTypeCopy, "copySelectedItemsToClipboard:"},
+    {LHFileMenuActionTypeNewFolder, "createNewUntitledDirectory:"},
+    {LHFileMenuActionTypeSettings, "showSettings:"},
+    {LHFileMenuActionTypeQuit, "showAskToQuitApplicationAlert:"},
+    {LHFileMenuActionTypeShowInFinder, "showSelectedItemsInFinder:"},
+    {LHFileMenuActionTypePaste, "performPasteFilesOperation:"},
+    {LHFileMenuActionTypeMakeAlias, "makeAliasFilesForSelectedItems:"},
+    {LHFileMenuActionTypeCompress, "compressSelectedFiles:"},
+    {LHFileMenuActionTypeDuplicate, "duplicateSelectedItems:"},
+    {LHFileMenuActionTypeRename, "renameSelectedItems:"},
+    {LHFileMenuActionTypeMoveHere, "moveFilesOnPasteboardToCurrentDirectory:"},
+    {LHFileMenuActionTypeCopyAsPathNames, "copySelectedItemsAsFilePathsToClipboard:"},
+    {LHFileMenuActionTypeShowPackageContents, "showPackageContents:"},
+    {LHFileMenuActionTypeOpenInNewTab, "openSelectedDirectoriesInNewTabs:"},
+    {LHFileMenuActionTypeOpenInNewWindow, "openSelectedDirectoriesInNewWindows:"},
+    {LHFileMenuActionTypeGoToFolder, "goToFolderMenuItemAction:"},
+    {LHFileMenuActionTypeNewFolderWithSelection, "createNewDirectoryWithSelection:"},
+};
+
+QString fileMenuItemAction(qint64 type)
+{
+    for (const FileMenuItemAction &each : FileMenuItemActions)
+        if (each.type == type)
+            return QString::fromLatin1(each.action);
+    return QString();
 }
 
 // The view of a display controller. The preview panel looks for its controller among the widgets
@@ -161,6 +200,20 @@ void LHBaseDirectoryDisplayViewController::viewDidLoad()
     _noSelectionRightClickMenu = LHFileMenu::makeEmptySelectionRightClickMenu(owner);
     for (LHFileMenu *menu : {_rightClickMenu.data(), _noSelectionRightClickMenu.data()}) {
         menu->setFileMenuDelegate(this);
+        // Each item sends its action to this controller; Get Info with nothing selected is about
+        // the folder shown.
+        for (QAction *item : menu->actions()) {
+            const qint64 type = LHFileMenu::actionTypeOfItem(item);
+            const QString action = type == LHFileMenuActionTypeGetInfo
+                ? QString::fromLatin1(menu == _rightClickMenu ? "getInfoForSelectedItems:"
+                                                              : "getInfoForCurrentDirectory:")
+                : fileMenuItemAction(type);
+            if (item->isSeparator() || item->menu() || action.isEmpty())
+                continue;
+            connect(item, &QAction::triggered, this, [this, item, action] {
+                platform::ResponderChain::sendAction(action, this, item);
+            });
+        }
         if (LHOpenFileWithApplicationMenu *openWith = menu->openWithApplicationListMenu())
             openWith->setOpenFileWithApplicationTarget(this);
         // The arrange-by submenu's items send their actions to this controller.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QStyle>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -21,9 +22,18 @@ int pathComponentCount(const QUrl &url)
     return int(url.path().split(u'/', Qt::SkipEmptyParts).size());
 }
 
+// Decoded once per style and kept on it: the button asks on every path change and every tab
+// has one. A new style starts without it.
 QIcon pathTemplateImage()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
+    constexpr const char *DecodedImageProperty = "_lhPathTemplateImage";
+    QStyle *style = QApplication::style();
+    const QVariant decoded = style->property(DecodedImageProperty);
+    if (decoded.typeId() == QMetaType::QIcon)
+        return decoded.value<QIcon>();
+    const QIcon image = style->standardIcon(QStyle::SP_DirOpenIcon);
+    style->setProperty(DecodedImageProperty, QVariant::fromValue(image));
+    return image;
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -31,6 +32,8 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 const char LHFMVKIconViewFontSizeChanged[] = "LHFMVKIconViewFontSizeChanged";
 
@@ -55,6 +58,28 @@ QString displayNameOfURL(const QUrl &url)
 }
 
 constexpr int SpaceKey = Qt::Key_Space;
+
+// The items the grid shows selected, read off its selection's ranges: no set of thousands of
+// index paths to build and sort.
+platform::IndexSet selectedItemIndexesOf(const LHImageBrowserCollectionView &view)
+{
+    platform::IndexSet indexes;
+    const QItemSelectionModel *model = view.selectionModel();
+    if (!model)
+        return indexes;
+    const bool oneSection = view.numberOfSections() <= 1;
+    for (const QItemSelectionRange &range : model->selection()) {
+        if (!range.isValid())
+            continue;
+        if (oneSection) {
+            indexes.addIndexesInRange({range.top(), range.bottom() - range.top() + 1});
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            indexes.addIndex(view.indexPathForFlatRow(row).item);
+    }
+    return indexes;
+}
 
 } // namespace
 
@@ -544,6 +569,9 @@ void LHFileManagerImageBrowserViewController::directoryTreeDidUpdate(LHDirectory
     if (!_imageBrowserView)
         return;
     _imageBrowserView->show();
+    if (std::exchange(m_hadFocusBeforeSort, false) &&
+        QApplication::focusWidget() == m_focusDuringSort)
+        _imageBrowserView->setFocus(Qt::OtherFocusReason);
     _imageBrowserView->reloadData();
     if (wasUpdateDueFromFiltering) {
         _fileTree->setSelectedIndexPaths({});
@@ -566,8 +594,15 @@ void LHFileManagerImageBrowserViewController::updateSelectionStatus()
 
 void LHFileManagerImageBrowserViewController::directoryTreeWillBeginSorting(LHDirectoryTree *)
 {
-    if (_imageBrowserView)
-        _imageBrowserView->hide();
+    if (!_imageBrowserView)
+        return;
+    // Hiding the focused view hands the keyboard to the next widget, the sidebar's list.
+    const bool focused = _imageBrowserView->hasFocus();
+    _imageBrowserView->hide();
+    if (focused) {
+        m_hadFocusBeforeSort = true;
+        m_focusDuringSort = QApplication::focusWidget();
+    }
 }
 
 void LHFileManagerImageBrowserViewController::directoryTreeDetectedRootURLPermissionsChanged(
@@ -704,21 +739,41 @@ bool LHFileManagerImageBrowserViewController::attemptToSelectItems(const ItemArr
     const auto all = _fileTree->allItemsInRoot();
     if (!all || all->count() == 0)
         return false;
-    platform::IndexPathSet selection;
-    selection.reserve(items.size());
+    // Positions found by hash, sorted, taken as runs.
+    std::vector<qint64> found;
+    found.reserve(size_t(items.size()));
     for (const ItemPtr &item : items) {
         if (!item)
             continue;
         const qsizetype index = all->indexOf(*item);
         if (index == LHFileItemOrderedSet::NotFound || index < 0)
             continue; // not in this folder
-        selection.insert(platform::IndexPath(0, index));
+        found.push_back(index);
     }
-    _imageBrowserView->setSelectionIndexPaths(selection);
+    std::sort(found.begin(), found.end());
+    platform::IndexSet indexes;
+    for (const qint64 index : found)
+        indexes.addIndex(index);
+    platform::IndexPathSet selection;
+    selection.reserve(indexes.count());
+    for (const qint64 index : indexes)
+        selection.insert(platform::IndexPath(0, index));
+    // A grid already showing exactly these items keeps its selection; only the focus moves to
+    // the last of them, as applying it would.
+    if (indexes.isEmpty() || indexes != selectedItemIndexesOf(*_imageBrowserView) ||
+        _imageBrowserView->numberOfSections() > 1)
+        _imageBrowserView->setSelectionIndexPaths(selection);
+    else
+        _imageBrowserView->selectionModel()->setCurrentIndex(
+            _imageBrowserView->model()->index(int(indexes.lastIndex()), 0),
+            QItemSelectionModel::NoUpdate);
     _fileTree->setSelectedIndexPaths(selection);
-    if (!selection.isEmpty())
+    // The grid's rows run in item order: the first and the last item span every other one.
+    if (!indexes.isEmpty())
         _imageBrowserView->scrollToItemsAtIndexPaths(
-            selection, LHCollectionView::ScrollPositionNearestHorizontalEdge);
+            {platform::IndexPath(0, indexes.firstIndex()),
+             platform::IndexPath(0, indexes.lastIndex())},
+            LHCollectionView::ScrollPositionNearestHorizontalEdge);
     _isWaitingToRestoreScrollPosition = false;
     return true;
 }
@@ -727,10 +782,7 @@ LHFileURLImageBrowserItemArray LHFileManagerImageBrowserViewController::selected
 {
     if (!_fileTree || !_imageBrowserView)
         return {};
-    platform::IndexSet indexes;
-    for (const platform::IndexPath &path : _imageBrowserView->selectionIndexPathsInAscendingOrder())
-        indexes.addIndex(path.item);
-    return _fileTree->objectsAtIndexes(indexes);
+    return _fileTree->objectsAtIndexes(selectedItemIndexesOf(*_imageBrowserView));
 }
 
 QList<QUrl> LHFileManagerImageBrowserViewController::selectedFileURLs() const

@@ -438,6 +438,10 @@ private:
     QString m_title;
     mutable std::recursive_mutex m_lock;
     platform::IndexPathSet m_lastSelection;
+    // Where the keyboard went when the focused view hid for a sort: it comes back to the view
+    // when the view shows again, unless the user put it elsewhere meanwhile.
+    bool m_hadFocusBeforeSort = false;
+    QPointer<QWidget> m_focusDuringSort;
     bool m_adjustingSelection = false;
     platform::ObserverToken m_fontSizeObserver;
     QMetaObject::Connection m_quitConnection;

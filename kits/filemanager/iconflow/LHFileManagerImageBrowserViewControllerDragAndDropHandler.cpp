@@ -45,57 +45,20 @@ QUrl dropParentFolder(const QUrl &url)
         QUrl::fromLocalFile(QFileInfo(dropPlainPath(url)).absolutePath()));
 }
 
-// A rename cannot take the item there (another file system, or no safe rename): it is moved.
-bool needsMoveInsteadOfRename(const platform::Error &error)
-{
-    const auto underlying = error.userInfo()
-                                .value(QLatin1String(platform::UnderlyingErrorKey))
-                                .value<platform::Error>();
-    return underlying.is(platform::PosixErrorDomain, EXDEV) ||
-        underlying.is(platform::PosixErrorDomain, EOPNOTSUPP);
-}
-
-// The folder part of a clean path, without copying it.
-QStringView folderOf(const QString &path)
-{
-    return QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
-}
-
 // Moves each (source, destination) pair in order, never replacing, calling `done` after each.
-// Renamed as one batch, whose look-ups and notes run on a second thread while this one renames,
-// and the dates the items arrived written on a queue of their own once the renames are done, so
-// that the writer neither takes the CPU nor the folders' locks from them: thousands of items cost
-// the main thread little more than their renames. What a rename cannot take there is moved singly,
-// copied whole before its source goes.
+// Renamed as one batch, whose look-ups and notes run on a second thread while this one renames:
+// thousands of items cost the main thread little more than their renames.
 void moveInOrder(const QList<std::pair<QString, QString>> &paths,
                  const std::function<void(qsizetype, const platform::Error &)> &done)
 {
-    static platform::SerialQueue dateWriter(QStringLiteral("qb.iconview.dropdates"));
     QList<platform::FileOps::ItemRename> renames;
     renames.reserve(paths.size());
     for (const auto &[source, destination] : paths)
         renames.append({source, destination});
-    QStringList arrived;
-    const auto writeDates = [&arrived] {
-        if (!arrived.isEmpty())
-            dateWriter.async([paths = std::exchange(arrived, {})] {
-                for (const QString &path : paths)
-                    platform::FileFacts::recordDateAdded(path);
-            });
-    };
-    platform::FileOps::renameItems(
+    platform::FileOps::moveItems(
         renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
-            const auto &[source, destination] = paths.at(index);
-            if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
-                done(index, platform::FileOps::moveItem(source, destination));
-                return;
-            }
-            if (!outcome.error && folderOf(source) != folderOf(destination)) {
-                arrived.append(destination);
-            }
             done(index, outcome.error);
         });
-    writeDates();
 }
 
 } // namespace

@@ -11,6 +11,20 @@
 #include "platform/desktop/Sound.h"
 
 LHFileSystemBrowserDelegate::~LHFileSystemBrowserDelegate() = default;
+
+LHFileURLImageBrowserItemArray
+LHFileSystemBrowserDelegate::childrenAtIndexes(LHFileSystemBrowserView *browser,
+                                               const platform::IndexSet &indexes,
+                                               const LHFileURLImageBrowserItemPtr &item)
+{
+    LHFileURLImageBrowserItemArray items;
+    items.reserve(indexes.count());
+    for (const qint64 index : indexes)
+        if (LHFileURLImageBrowserItemPtr each = child(browser, index, item))
+            items.append(std::move(each));
+    return items;
+}
+
 LHDirectoryTreeFileSystemBrowserDelegate::~LHDirectoryTreeFileSystemBrowserDelegate() = default;
 
 LHDirectoryTreeAsFileSystemBrowserDelegate::Ptr
@@ -174,16 +188,12 @@ qint64 LHDirectoryTreeAsFileSystemBrowserDelegate::numberOfChildrenOfItem(
     return children ? children->count() : 0;
 }
 
-LHFileURLImageBrowserItemPtr
-LHDirectoryTreeAsFileSystemBrowserDelegate::child(LHFileSystemBrowserView *, qint64 index,
-                                                  const LHFileURLImageBrowserItemPtr &parent)
+namespace {
+
+// A child as the columns show it: inside a folder opened through an alias, it knows so.
+LHFileURLImageBrowserItemPtr childShownIn(LHFileURLImageBrowserItemPtr item,
+                                          const LHFileURLImageBrowserItemPtr &parent)
 {
-    if (!parent)
-        return nullptr;
-    const auto children = parent->children();
-    if (!children || index < 0 || index >= children->count())
-        return nullptr;
-    LHFileURLImageBrowserItemPtr item = children->at(index);
     if (!item->originalURLIfAliasDirectoryOrNil().isEmpty())
         return item;
     const bool expanded = parent->isItemExpandedInColumnViewFromAliasDirectory();
@@ -197,6 +207,37 @@ LHDirectoryTreeAsFileSystemBrowserDelegate::child(LHFileSystemBrowserView *, qin
         item->setRootAliasDirectoryItemExpandedBackRef(backRef ? backRef : parent);
     }
     return item;
+}
+
+} // namespace
+
+LHFileURLImageBrowserItemPtr
+LHDirectoryTreeAsFileSystemBrowserDelegate::child(LHFileSystemBrowserView *, qint64 index,
+                                                  const LHFileURLImageBrowserItemPtr &parent)
+{
+    if (!parent)
+        return nullptr;
+    const auto children = parent->children();
+    if (!children || index < 0 || index >= children->count())
+        return nullptr;
+    return childShownIn(children->at(index), parent);
+}
+
+LHFileURLImageBrowserItemArray LHDirectoryTreeAsFileSystemBrowserDelegate::childrenAtIndexes(
+    LHFileSystemBrowserView *, const platform::IndexSet &indexes,
+    const LHFileURLImageBrowserItemPtr &parent)
+{
+    // The parent's children are read once for all the rows (a selection of thousands).
+    LHFileURLImageBrowserItemArray items;
+    const auto children = parent ? parent->children() : nullptr;
+    if (!children)
+        return items;
+    items.reserve(indexes.count());
+    const qint64 count = children->count();
+    for (const qint64 index : indexes)
+        if (index >= 0 && index < count)
+            items.append(childShownIn(children->at(index), parent));
+    return items;
 }
 
 bool LHDirectoryTreeAsFileSystemBrowserDelegate::isLeafItem(

@@ -66,6 +66,9 @@ public:
                                   const LHFileURLImageBrowserItemPtr &item) override;
     LHFileURLImageBrowserItemPtr child(LHFileSystemBrowserView *browser, qint64 index,
                                        const LHFileURLImageBrowserItemPtr &item) override;
+    LHFileURLImageBrowserItemArray
+    childrenAtIndexes(LHFileSystemBrowserView *browser, const platform::IndexSet &indexes,
+                      const LHFileURLImageBrowserItemPtr &item) override;
     bool isLeafItem(LHFileSystemBrowserView *browser,
                     const LHFileURLImageBrowserItemPtr &item) override;
     void willDisplayCell(LHFileSystemBrowserView *browser, LHFileSystemBrowserCell *cell,

@@ -517,56 +517,61 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     // The drag parent's children are looked up by URL through their hash, once per item.
     const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
     const QString folder = plainPath(destination);
+    // The destination keeps items for what arrives only where it lists its children (the root,
+    // or a folder whose children are loaded): elsewhere none are made.
+    const bool destinationListed =
+        tree && (target == tree->rootItem() || target->childrenCache() != nullptr);
+    bool arrivedAny = false;
 
-    // Never replaces: a clash comes back as an error for the move prompts. Moved as one batch,
-    // which notes a run of items at a time and writes their arrival dates on a thread of its own;
-    // it tells whether each item was a folder, so nothing is looked up again here.
-    QList<std::pair<QString, QString>> moves;
+    // Never replaces: a clash comes back as an error for the move prompts. Renamed as one batch,
+    // whose look-ups and notes run on a second thread while this one renames; it tells whether
+    // each item was a folder, so nothing is looked up again here.
+    QList<platform::FileOps::ItemRename> moves;
     moves.reserve(urls.size());
     for (const QUrl &url : urls) {
         QString source = plainPath(url);
         QString into = platform::childPath(folder, platform::lastPathComponent(source));
         moves.append({std::move(source), std::move(into)});
     }
-    platform::FileOps::MoveBatch batch(moves);
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        const QUrl &source = urls.at(i);
-        bool isFolder = false;
-        const platform::Error error = batch.move(i, &isFolder);
-        QUrl arrived = QUrl::fromLocalFile(moves.at(i).second);
-        if (error) {
-            // Only an item that went in by replacing the same-named one counts.
-            if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
-                continue;
-            otherSources.append(source);
-            undo.append(
-                LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
-            continue;
-        }
-        moved = true;
-        if (fromSelf) {
-            if (parentChildren) {
-                // A folder's item knows its URL with the trailing slash.
-                ItemPtr item = parentChildren->itemForURL(source);
-                if (!item)
-                    item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
-                if (item)
-                    ownItems.append(item);
+    platform::FileOps::moveItems(
+        moves, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
+            const QUrl &source = urls.at(i);
+            const platform::Error &error = outcome.error;
+            QUrl arrived = QUrl::fromLocalFile(moves.at(i).destination);
+            if (error) {
+                // Only an item that went in by replacing the same-named one counts.
+                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                    return;
+                otherSources.append(source);
+                undo.append(
+                    LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
+                return;
             }
-            ownSources.append(source);
-        } else {
-            otherSources.append(source);
-        }
-        if (isFolder)
-            arrived = URLByAppendingTrailingSlash(arrived);
-        newURLs.append(arrived);
-        newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
-        // The item has left its old path, and its hidden-extension mark went along with it:
-        // there is nothing to read there.
-        undo.append(
-            std::make_shared<LHFileManagementUndoActionRename>(source, arrived, false, false));
-    }
-    batch.finish();
+            moved = true;
+            if (fromSelf) {
+                if (parentChildren) {
+                    // A folder's item knows its URL with the trailing slash.
+                    ItemPtr item = parentChildren->itemForURL(source);
+                    if (!item)
+                        item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
+                    if (item)
+                        ownItems.append(item);
+                }
+                ownSources.append(source);
+            } else {
+                otherSources.append(source);
+            }
+            if (outcome.isDirectory)
+                arrived = URLByAppendingTrailingSlash(arrived);
+            newURLs.append(arrived);
+            arrivedAny = true;
+            if (destinationListed)
+                newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
+            // The item has left its old path, and its hidden-extension mark went along with it:
+            // there is nothing to read there.
+            undo.append(
+                std::make_shared<LHFileManagementUndoActionRename>(source, arrived, false, false));
+        });
 
     if (moved)
         playMoveFileSound();
@@ -607,7 +612,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         // selection, column by column, is put back afterwards.
         QList<ItemArray> selectionPath;
         if (columns && root &&
-            ((removed && dragParent == root) || (!newItems.isEmpty() && target == root))) {
+            ((removed && dragParent == root) || (arrivedAny && target == root))) {
             for (qint64 column = 0; column <= columns->lastColumn(); ++column) {
                 ItemArray selected;
                 for (const qint64 row : columns->selectedRowIndexesInColumn(column)) {
@@ -621,7 +626,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         }
         if (removed)
             tree->removeItemsAsChildrenInColumnItem(ownItems, dragParent);
-        if (!newItems.isEmpty())
+        if (arrivedAny)
             tree->addItemsAsChildrenInColumnItem(newItems, target);
         for (qint64 column = 0; columns && column < selectionPath.size(); ++column) {
             const ItemPtr parent = columns->parentForItemsInColumn(column);

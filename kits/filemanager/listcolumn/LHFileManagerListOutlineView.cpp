@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -402,12 +403,29 @@ qint64 LHFileManagerListOutlineView::rowAtPoint(const QPoint &point) const
 platform::IndexSet LHFileManagerListOutlineView::selectedRowIndexes() const
 {
     platform::IndexSet result;
-    if (!selectionModel() || !selectionModel()->hasSelection())
+    const QItemSelectionModel *selection = selectionModel();
+    if (!selection || !selection->hasSelection() || !model())
         return result;
-    for (const QModelIndex &index : selectionModel()->selectedRows(0)) {
-        const qint64 row = rowOfIndex(index);
-        if (row >= 0)
-            result.addIndex(row);
+    // Ranges of whole rows are taken as they are (every row is selectable): selectedRows()
+    // asks the model about each column of each selected row, slow for thousands of rows.
+    const bool flat = !m_rowsValid && rowsAreFlat();
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (!range.isValid())
+            continue;
+        const QModelIndex parent = range.parent();
+        const bool wholeRows =
+            range.left() == 0 && range.right() == model()->columnCount(parent) - 1;
+        if (wholeRows && flat && !parent.isValid()) {
+            result.addIndexesInRange({range.top(), range.height()});
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (!wholeRows && !selection->isRowSelected(row, parent))
+                continue;
+            const qint64 shown = rowOfIndex(model()->index(row, 0, parent));
+            if (shown >= 0)
+                result.addIndex(shown);
+        }
     }
     return result;
 }

@@ -636,20 +636,31 @@ void LHFileSystemBrowserView::reloadColumn(qint64 column)
     if (column >= 0 && column < m_columns.size() && m_columns.at(column)->list) {
         LHFileSystemBrowserColumn *target = m_columns.at(column);
         // The selection follows its items through the reload.
-        LHFileURLImageBrowserItemArray selected;
-        for (const qint64 row : selectedRowIndexesInColumn(column))
-            selected.append(itemAtRow(row, column));
+        const LHFileURLImageBrowserItemArray selected =
+            itemsAtRowIndexes(selectedRowIndexesInColumn(column), column);
         m_applyingSelection = true;
         target->model->recount();
         m_applyingSelection = false;
         if (!selected.isEmpty()) {
+            // Each row's item is looked up among the selected ones by its hash: comparing it with
+            // every selected item is quadratic for thousands of them.
+            QMultiHash<quint64, const LHFileURLImageBrowserItem *> wanted;
+            wanted.reserve(selected.size());
+            for (const auto &each : std::as_const(selected))
+                if (each)
+                    wanted.insert(each->hash(), each.get());
             platform::IndexSet rows;
             const qint64 count = target->model->count();
             for (qint64 row = 0; row < count && rows.count() < selected.size(); ++row) {
                 const auto item = itemAtRow(row, column);
-                for (const auto &each : std::as_const(selected)) {
-                    if (item && each && (item == each || item->isEqual(*each)))
+                if (!item)
+                    continue;
+                for (auto it = wanted.constFind(item->hash());
+                     it != wanted.cend() && it.key() == item->hash(); ++it) {
+                    if (item.get() == *it || item->isEqual(**it)) {
                         rows.addIndex(row);
+                        break;
+                    }
                 }
             }
             applySelection(column, rows);
@@ -851,8 +862,15 @@ platform::IndexSet LHFileSystemBrowserView::selectedRowIndexesInColumn(qint64 co
     platform::IndexSet rows;
     if (column < 0 || column >= m_columns.size() || !m_columns.at(column)->list)
         return rows;
-    for (const QModelIndex &index : m_columns.at(column)->list->selectionModel()->selectedRows())
-        rows.addIndex(index.row());
+    // Read off the selection's ranges: every row of this one-column model is selectable, and
+    // asking the model row by row (as selectedRows does, through the flags) is slow for
+    // thousands of rows.
+    for (const QItemSelectionRange &range :
+         m_columns.at(column)->list->selectionModel()->selection()) {
+        if (range.isValid() && range.left() <= 0 && range.right() >= 0)
+            rows.addIndexesInRange(
+                platform::IndexRange {range.top(), range.bottom() - range.top() + 1});
+    }
     return rows;
 }
 
@@ -896,6 +914,22 @@ LHFileURLImageBrowserItemPtr LHFileSystemBrowserView::itemAtRow(qint64 row, qint
         return nullptr;
     return delegate->child(const_cast<LHFileSystemBrowserView *>(this), row,
                            m_columns.at(column)->parentItem);
+}
+
+LHFileURLImageBrowserItemArray
+LHFileSystemBrowserView::itemsAtRowIndexes(const platform::IndexSet &rows, qint64 column) const
+{
+    const auto delegate = this->delegate();
+    if (!delegate || rows.isEmpty() || rows.firstIndex() < 0)
+        return {};
+    const qint64 count = numberOfRowsInColumn(column);
+    platform::IndexSet shown = rows;
+    if (shown.lastIndex() >= count)
+        shown.removeIndexesInRange({count, shown.lastIndex() - count + 1});
+    if (shown.isEmpty())
+        return {};
+    return delegate->childrenAtIndexes(const_cast<LHFileSystemBrowserView *>(this), shown,
+                                       m_columns.at(column)->parentItem);
 }
 
 LHFileSystemBrowserCell *LHFileSystemBrowserView::cellForRow(qint64 row, qint64 column)

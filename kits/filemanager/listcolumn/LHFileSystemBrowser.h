@@ -72,6 +72,9 @@ public:
     void selectRow(qint64 row, qint64 column);
     LHFileURLImageBrowserItemPtr parentForItemsInColumn(qint64 column) const;
     LHFileURLImageBrowserItemPtr itemAtRow(qint64 row, qint64 column) const;
+    // The items at `rows` of `column` (those that exist), in row order.
+    LHFileURLImageBrowserItemArray itemsAtRowIndexes(const platform::IndexSet &rows,
+                                                     qint64 column) const;
     qint64 numberOfRowsInColumn(qint64 column) const;
     QRect frameOfColumn(qint64 column) const;
     QRect frameOfRow(qint64 row, qint64 column) const;

@@ -34,6 +34,10 @@ public:
                                           const LHFileURLImageBrowserItemPtr &item) = 0;
     virtual LHFileURLImageBrowserItemPtr child(LHFileSystemBrowserView *browser, qint64 index,
                                                const LHFileURLImageBrowserItemPtr &item) = 0;
+    // The children at `indexes` (those that exist), in order: child() for each by default.
+    virtual LHFileURLImageBrowserItemArray
+    childrenAtIndexes(LHFileSystemBrowserView *browser, const platform::IndexSet &indexes,
+                      const LHFileURLImageBrowserItemPtr &item);
     virtual bool isLeafItem(LHFileSystemBrowserView *browser,
                             const LHFileURLImageBrowserItemPtr &item) = 0;
     virtual LHFileURLImageBrowserItemPtr

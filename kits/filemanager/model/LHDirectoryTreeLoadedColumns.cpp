@@ -145,16 +145,34 @@ void LHDirectoryTree::removeItemFromColumnsWithLoadedChildrenGroup(const ItemPtr
         return;
     }
     removeEqual(columnItemsWithLoadedChildren(), item);
-    // The cache reports the removal: an item that no view shows loses its children here.
-    columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
+    // The cache reports the removal: an item that no view shows loses its children here. An item
+    // without a key was never cached: making one (a random UUID) per removed file only to find
+    // nothing was most of the cost of removing many files.
+    if (item->hasCacheKey())
+        columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
     syncWatchedLoadedFolders();
 }
 
 void LHDirectoryTree::removeItemsFromColumnsWithLoadedChildrenGroup(const ItemArray &items)
 {
-    // A copy: `items` may be one of the lists this changes.
-    for (const ItemPtr &item : ItemArray(items))
-        removeItemFromColumnsWithLoadedChildrenGroup(item);
+    // As one removal after another, but the watched folders are brought up to date once for all
+    // of them, and an item never given a cache key (most of thousands of moved files) is in no
+    // cache, so none is made for it. A copy: `items` may be one of the lists this changes.
+    bool removed = false;
+    for (const ItemPtr &item : ItemArray(items)) {
+        if (!item)
+            continue;
+        if (item->isItemExpandedInColumnViewFromAliasDirectory()) {
+            aliasExpanded_columnItemsWithLoadedChildren().removeAll(item);
+            continue;
+        }
+        removeEqual(columnItemsWithLoadedChildren(), item);
+        if (item->hasCacheKey())
+            columnItemsWithLoadedChildrenCache().removeObjectForKey(item->cacheKey());
+        removed = true;
+    }
+    if (removed)
+        syncWatchedLoadedFolders();
 }
 
 void LHDirectoryTree::syncWatchedLoadedFolders()

@@ -746,10 +746,11 @@ void LHDirectoryWatcher::simulatedEventDirectoryChangeNotification(
         return;
     LHDirectoryWatcherChangeArray rootLevel;
     LHDirectoryWatcherChangeArray descendants;
+    // Mostly items of the watched folder itself: their folder is worked out once.
+    LHFolderOfURLs folders;
     for (const LHDirectoryWatcherChangePtr &change : changes) {
         const QUrl url = change->URL();
-        // Mostly an item of the watched folder itself: its folder is worked out once.
-        const QUrl folder = URLByDeletingLastPathComponent(url);
+        const QUrl &folder = folders.folderOf(url);
         if (!folder.isEmpty() && folder == _urlBeingWatched)
             rootLevel.append(change);
         else if (!isRootLevelURL(url))

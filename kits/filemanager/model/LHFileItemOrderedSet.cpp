@@ -179,7 +179,16 @@ LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURL(const QUrl &url) 
 
 LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURLInEitherForm(const QUrl &url) const
 {
-    Key key = Key::fromURL(url);
+    const Key key = Key::fromURL(url);
+    return itemForURLInEitherForm(url, key.string, key.isLocal, key.hash);
+}
+
+LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::itemForURLInEitherForm(const QUrl &url,
+                                                                           const QString &keyString,
+                                                                           bool isLocal,
+                                                                           quint64 hash) const
+{
+    Key key {keyString, isLocal, hash};
     qsizetype slot = findSlot(key);
     if (slot != NotFound)
         return m_slots[size_t(slot)].item;
@@ -448,16 +457,27 @@ QList<LHFileItemOrderedSet::ItemPtr> LHFileItemOrderedSet::removeItems(const QLi
         m_items.erase(it);
         return removed;
     }
+    // Positions unknown: close up while scanning, and stop as soon as the last removed member was
+    // passed. Items leaving in display order (a job moving a folder's items one run after
+    // another) are found near the front, so the rest moves in one block instead of each item
+    // being searched for in the removed list.
     std::sort(gone.begin(), gone.end());
-    const auto firstGone = std::find_if(m_items.begin(), m_items.end(), [&](auto *item) {
-        return std::binary_search(gone.begin(), gone.end(), item);
-    });
-    touched(firstGone - m_items.begin());
-    m_items.erase(std::remove_if(firstGone, m_items.end(),
-                                 [&](auto *item) {
-                                     return std::binary_search(gone.begin(), gone.end(), item);
-                                 }),
-                  m_items.end());
+    LHFileURLImageBrowserItem **data = m_items.data();
+    const qsizetype total = count();
+    qsizetype read = 0;
+    while (!std::binary_search(gone.begin(), gone.end(), data[read]))
+        ++read;
+    touched(read);
+    qsizetype write = read;
+    size_t found = 0;
+    for (; read < total && found < gone.size(); ++read) {
+        if (std::binary_search(gone.begin(), gone.end(), data[read]))
+            ++found;
+        else
+            data[write++] = data[read];
+    }
+    std::memmove(data + write, data + read, size_t(total - read) * sizeof(*data));
+    m_items.resize(size_t(write + total - read));
     return removed;
 }
 

@@ -50,6 +50,10 @@ public:
     // The member for `url` with or without a trailing slash: a folder announced without it is the
     // same folder as the "…/" child a listing made. The URL is read once for both forms.
     ItemPtr itemForURLInEitherForm(const QUrl &url) const;
+    // The same with the URL's key already worked out (the parts of
+    // LHFileURLImageBrowserItem::urlKeyForURL(url)).
+    ItemPtr itemForURLInEitherForm(const QUrl &url, const QString &keyString, bool isLocal,
+                                   quint64 hash) const;
     qsizetype indexOf(const LHFileURLImageBrowserItem &item) const;
     qsizetype indexOfURL(const QUrl &url) const;
 

@@ -161,10 +161,14 @@ LHFileURLImageBrowserItem::URLKey LHFileURLImageBrowserItem::urlKeyForURL(const 
     return key;
 }
 
-LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag, const QUrl &fileURL,
+LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag tag, const QUrl &fileURL,
+                                                     const std::optional<ListingFacts> &listing)
+    : LHFileURLImageBrowserItem(tag, urlKeyForURL(fileURL), listing)
+{ }
+
+LHFileURLImageBrowserItem::LHFileURLImageBrowserItem(ConstructionTag, URLKey key,
                                                      const std::optional<ListingFacts> &listing)
 {
-    URLKey key = urlKeyForURL(fileURL);
     m_key = std::move(key.string);
     // Built by appending, the path has room to grow that an item never uses: a large folder
     // holds one per file.
@@ -217,6 +221,16 @@ LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithFileURL(const QU
     return item;
 }
 
+LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithFileURL(const QUrl &fileURL,
+                                                                        URLKey key)
+{
+    if (fileURL.isEmpty())
+        return nullptr;
+    auto item = std::make_shared<LHFileURLImageBrowserItem>(ConstructionTag(), std::move(key));
+    item->finishCreation();
+    return item;
+}
+
 LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithListedFileURL(const QUrl &fileURL)
 {
     if (fileURL.isEmpty())
@@ -224,6 +238,19 @@ LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithListedFileURL(co
     const QString encoded = fileURL.path();
     auto item = std::make_shared<LHFileURLImageBrowserItem>(
         ConstructionTag(), fileURL, ListingFacts {encoded.endsWith(QLatin1Char('/'))});
+    item->finishCreation();
+    return item;
+}
+
+LHFileURLImageBrowserItemPtr LHFileURLImageBrowserItem::itemWithListedFileURL(const QUrl &fileURL,
+                                                                              URLKey key)
+{
+    if (fileURL.isEmpty())
+        return nullptr;
+    // Folders' keys end in "/" as their URLs do.
+    const bool isDirectory = key.string.endsWith(QLatin1Char('/'));
+    auto item = std::make_shared<LHFileURLImageBrowserItem>(ConstructionTag(), std::move(key),
+                                                            ListingFacts {isDirectory});
     item->finishCreation();
     return item;
 }
@@ -303,6 +330,11 @@ QString LHFileURLImageBrowserItem::cacheKey()
     if (e.cacheKey.isEmpty())
         e.cacheKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return e.cacheKey;
+}
+
+bool LHFileURLImageBrowserItem::hasCacheKey() const
+{
+    return m_extras && !m_extras->cacheKey.isEmpty();
 }
 
 QString LHFileURLImageBrowserItem::fileUTI() const

@@ -160,6 +160,13 @@ public:
         quint64 hash = 0;
     };
     static URLKey urlKeyForURL(const QUrl &url);
+    // itemWithFileURL with the URL's key already worked out (urlKeyForURL(fileURL)): a change that
+    // looked its URL up in a collection makes its item without reading the URL again.
+    static LHFileURLImageBrowserItemPtr itemWithFileURL(const QUrl &fileURL, URLKey key);
+    // itemWithListedFileURL, the same way.
+    static LHFileURLImageBrowserItemPtr itemWithListedFileURL(const QUrl &fileURL, URLKey key);
+    LHFileURLImageBrowserItem(ConstructionTag, URLKey key,
+                              const std::optional<ListingFacts> &listingFacts = std::nullopt);
     // The path the item's file facts are read at: the local path without a folder's trailing
     // slash; empty when the URL is not a local file.
     QString factsPath() const;
@@ -172,6 +179,8 @@ public:
     QString pathForNotificationUnregister() const;
     // A unique key made on first request (main thread).
     QString cacheKey();
+    // Whether cacheKey() was asked for: an item without one was never put in a cache by it.
+    bool hasCacheKey() const;
     QString fileUTI() const;
     bool isImageFileType() const { return m_flags & IsImageTypeFlag; }
     bool recommendsFileTypeIconImageForDragImage() const;

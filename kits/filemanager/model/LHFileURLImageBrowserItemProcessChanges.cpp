@@ -35,27 +35,35 @@ LHFileURLImageBrowserItemPtr memberInEitherForm(const LHFileItemOrderedSet &set,
 }
 
 // A new item for a change; folders in their trailing-slash form, as the listing makes them.
-LHFileURLImageBrowserItemPtr itemForChange(const LHDirectoryWatcherChange &change)
+// `known`, where given, is the key of the change's URL, worked out already.
+LHFileURLImageBrowserItemPtr itemForChange(const LHDirectoryWatcherChange &change,
+                                           LHFileURLImageBrowserItem::URLKey *known = nullptr)
 {
     QUrl url = change.URL();
     if (change.isItemDirectory() && !hasTrailingSlash(url))
-        url = URLByAppendingTrailingSlash(url);
+        return LHFileURLImageBrowserItem::itemWithFileURL(URLByAppendingTrailingSlash(url));
+    if (known)
+        return LHFileURLImageBrowserItem::itemWithFileURL(url, std::move(*known));
     return LHFileURLImageBrowserItem::itemWithFileURL(url);
 }
 
 // A new item for an arrival. The event's kind of entry is what a listing sees of it: an item told
 // it, as a listed one is, shows its row without a look at the disk for whether it opens (a storm
 // of creations would otherwise look at every file on the main thread as the rows are laid out).
-LHFileURLImageBrowserItemPtr itemForAddedChange(const LHDirectoryWatcherChange &change)
+// `known` as for itemForChange.
+LHFileURLImageBrowserItemPtr itemForAddedChange(const LHDirectoryWatcherChange &change,
+                                                LHFileURLImageBrowserItem::URLKey *known = nullptr)
 {
     const quint32 kind = change.fsEventFlags() &
         (LHFSEventFlagItemIsFile | LHFSEventFlagItemIsDir | LHFSEventFlagItemIsSymlink);
     if ((kind != LHFSEventFlagItemIsFile && kind != LHFSEventFlagItemIsDir) ||
         (kind == LHFSEventFlagItemIsFile && change.isItemDirectory()))
-        return itemForChange(change);
-    QUrl url = change.URL();
+        return itemForChange(change, known);
+    const QUrl url = change.URL();
     if (kind == LHFSEventFlagItemIsDir && !hasTrailingSlash(url))
-        url = URLByAppendingTrailingSlash(url);
+        return LHFileURLImageBrowserItem::itemWithListedFileURL(URLByAppendingTrailingSlash(url));
+    if (known)
+        return LHFileURLImageBrowserItem::itemWithListedFileURL(url, std::move(*known));
     return LHFileURLImageBrowserItem::itemWithListedFileURL(url);
 }
 
@@ -127,12 +135,21 @@ bool LHFileURLImageBrowserItem::processChanges(
         case LHDirectoryWatcherChangeTypeFileRenamed:
             processRenameChanges({change}, takeRenameResults);
             break;
-        case LHDirectoryWatcherChangeTypeFileAdded:
+        case LHDirectoryWatcherChangeTypeFileAdded: {
             if (change->changePertainsToExistingHiddenFile() && !includeHidden)
                 break;
-            if (!memberInEitherForm(collection, url))
-                newItems.append(itemForAddedChange(*change));
+            if (url.isEmpty()) {
+                if (!memberInEitherForm(collection, url))
+                    newItems.append(itemForAddedChange(*change));
+                break;
+            }
+            // The URL is read once, for the look-up and for the new item: items arrive by the
+            // thousand when a job moves a folder's contents here.
+            LHFileURLImageBrowserItem::URLKey key = urlKeyForURL(url);
+            if (!collection.itemForURLInEitherForm(url, key.string, key.isLocal, key.hash))
+                newItems.append(itemForAddedChange(*change, &key));
             break;
+        }
         case LHDirectoryWatcherChangeTypeFileRemoved: {
             auto gone = memberInEitherForm(collection, url);
             if (!gone)

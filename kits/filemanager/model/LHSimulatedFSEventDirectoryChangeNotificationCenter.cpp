@@ -37,16 +37,25 @@ LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
 {
     QList<std::pair<Ptr, QList<QUrl>>> mapped;
     QHash<QUrl, qsizetype> indexByFolder;
+    LHFolderOfURLs folders;
+    qsizetype last = -1;
     for (const QUrl &url : urls) {
-        const QUrl folder = URLByDeletingLastPathComponent(url);
+        const QUrl &folder = folders.folderOf(url);
         if (folder.isEmpty())
             continue;
-        const auto it = indexByFolder.constFind(folder);
-        if (it != indexByFolder.cend()) {
-            mapped[it.value()].second.append(url);
+        // Mostly the folder of the URL before.
+        if (last >= 0 && mapped.at(last).first->parentDirectoryForEvent() == folder) {
+            mapped[last].second.append(url);
             continue;
         }
-        indexByFolder.insert(folder, mapped.size());
+        const auto it = indexByFolder.constFind(folder);
+        if (it != indexByFolder.cend()) {
+            last = it.value();
+            mapped[last].second.append(url);
+            continue;
+        }
+        last = mapped.size();
+        indexByFolder.insert(folder, last);
         mapped.append({tokenWithParentDirForEvent(folder, sender), {url}});
     }
     return mapped;
@@ -66,11 +75,10 @@ struct LHSimulatedFSEventDirectoryChangeNotificationCenter::Private
         // Items moved in mostly share a folder, whose list of hidden names is read once.
         QString hiddenNamesFolder;
         QSet<QString> hiddenNames;
-        const auto isHidden = [&](const QUrl &url) {
-            const QString path = url.toLocalFile();
+        const auto isHidden = [&](const QString &path) {
             if (platform::FileFacts::isHiddenByName(path))
                 return true;
-            const QString name = platform::lastPathComponent(path);
+            const QStringView name = platform::lastPathComponentView(path);
             const QString folder = platform::parentPath(path);
             if (name.isEmpty() || folder.isEmpty())
                 return false;
@@ -78,17 +86,24 @@ struct LHSimulatedFSEventDirectoryChangeNotificationCenter::Private
                 hiddenNamesFolder = folder;
                 hiddenNames = platform::FileFacts::shared().hiddenNamesInFolder(folder);
             }
-            return hiddenNames.contains(name);
+            return hiddenNames.contains(name.toString());
         };
         for (const QUrl &url : urls) {
-            // Root level is the watcher's to decide.
-            const bool movedIn =
-                known && *known && url.isLocalFile() && !url.toLocalFile().isEmpty();
-            auto change = known
-                ? LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
-                      flags, url, false, *known, *known && hasTrailingSlash(url),
-                      movedIn ? std::optional<bool>(isHidden(url)) : std::nullopt)
-                : LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
+            if (!known) {
+                auto change = LHDirectoryWatcherChange::changeWithFSEventFlags(flags, url, false);
+                change->setCurrentProcessOwnsChange(currentProcessOwnsChange);
+                changes.append(std::move(change));
+                continue;
+            }
+            // The local path of an item moved in is read once for every test below. Root level
+            // is the watcher's to decide.
+            const QString path = *known && url.isLocalFile() ? url.toLocalFile() : QString();
+            const bool movedIn = *known && !path.isEmpty();
+            const bool isFolder =
+                *known && (url.isLocalFile() ? path.endsWith(u'/') : hasTrailingSlash(url));
+            auto change = LHDirectoryWatcherChange::changeWithFSEventFlagsForKnownItem(
+                flags, url, false, *known, isFolder,
+                movedIn ? std::optional<bool>(isHidden(path)) : std::nullopt);
             change->setCurrentProcessOwnsChange(currentProcessOwnsChange);
             changes.append(std::move(change));
         }

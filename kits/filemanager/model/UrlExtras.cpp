@@ -370,6 +370,32 @@ QUrl URLByDeletingLastPathComponent(const QUrl &url)
     return platform::parentFolderURL(url);
 }
 
+const QUrl &LHFolderOfURLs::folderOf(const QUrl &url)
+{
+    // A local file URL of a path alone (the kind watchers and moves announce): its folder follows
+    // from the path up to its last slash and whether it ends in one, compared as text. Anything
+    // else, and any other kind of URL, is worked out on its own.
+    const bool plain =
+        url.isLocalFile() && !url.hasQuery() && !url.hasFragment() && url.authority().isEmpty();
+    if (!plain) {
+        m_known = false;
+        m_folder = URLByDeletingLastPathComponent(url);
+        return m_folder;
+    }
+    // The path as the URL keeps it: copied, not recoded.
+    const QString path = url.path(QUrl::PrettyDecoded);
+    const qsizetype stem = path.lastIndexOf(u'/') + 1;
+    const bool trailingSlash = stem == path.size();
+    if (!m_known || trailingSlash != m_lastHadTrailingSlash ||
+        QStringView(path).first(stem) != m_lastStem) {
+        m_folder = URLByDeletingLastPathComponent(url);
+        m_lastStem = path.first(stem);
+        m_lastHadTrailingSlash = trailingSlash;
+        m_known = true;
+    }
+    return m_folder;
+}
+
 bool stringCheckIsOtherURLDescendant(const QUrl &url, const QUrl &other)
 {
     if (other == url)

@@ -81,6 +81,20 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl URLByAppendingTrailingSlash(const QUrl &
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl URLByDeletingTrailingSlash(const QUrl &url);
 // The folder that holds `url`, in trailing-slash form; empty when the URL has no parent.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl URLByDeletingLastPathComponent(const QUrl &url);
+// URLByDeletingLastPathComponent for a run of URLs that mostly share their folder (the items
+// of one announcement): a URL that differs from the last one only in its last name gets the same
+// folder without working it out again.
+class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFolderOfURLs
+{
+public:
+    const QUrl &folderOf(const QUrl &url);
+
+private:
+    QString m_lastStem; // the last plain URL's path up to its last slash
+    bool m_lastHadTrailingSlash = false; // that path ended in the slash
+    bool m_known = false;
+    QUrl m_folder;
+};
 // Whether `other`'s string begins with the receiver's (and they differ). Only a receiver in
 // trailing-slash form makes it a true descendant test.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool stringCheckIsOtherURLDescendant(const QUrl &url,

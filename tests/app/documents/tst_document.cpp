@@ -98,6 +98,7 @@ private Q_SLOTS:
     void menuItemsByTag_data();
     void menuItemsByTag();
     void packageIsExchangedWhole();
+    void typesListedLaterAnswerAtFirstLookup();
 
 private:
     TestDocument *open(const QString &path);
@@ -573,6 +574,34 @@ void TestDocumentLayer::packageIsExchangedWhole()
     // Nothing to exchange with: the package stays as it is.
     QVERIFY(platform::FileOps::replaceItemWithPackage(package, written));
     QCOMPARE(contents(package + QStringLiteral("/TXT.rtf")), QByteArray("new text"));
+}
+
+// A class whose types are costly to list names them on the first lookup, once, and answers as if
+// registered with the list.
+void TestDocumentLayer::typesListedLaterAnswerAtFirstLookup()
+{
+    DocumentController controller;
+    int listed = 0;
+    controller.registerDocumentClass(
+        QStringLiteral("ImageLike"),
+        [&listed] {
+            ++listed;
+            return QStringList {QStringLiteral("image/png"), QStringLiteral("video/*")};
+        },
+        DocumentController::Role::Viewer, [] { return new TestDocument; });
+    controller.registerDocumentClass(QStringLiteral("TestDocument"), {QStringLiteral("text/plain")},
+                                     DocumentController::Role::Editor,
+                                     [] { return new TestDocument; });
+    QCOMPARE(listed, 0);
+
+    QCOMPARE(controller.documentClassForType(QStringLiteral("image/png")),
+             QStringLiteral("ImageLike"));
+    QCOMPARE(controller.documentClassForType(QStringLiteral("video/mp4")),
+             QStringLiteral("ImageLike"));
+    QCOMPARE(controller.documentClassForType(QStringLiteral("text/plain")),
+             QStringLiteral("TestDocument"));
+    QCOMPARE(controller.documentClassForType(QStringLiteral("image/jpeg")), QString());
+    QCOMPARE(listed, 1);
 }
 
 QTEST_MAIN(TestDocumentLayer)

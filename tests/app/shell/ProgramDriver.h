@@ -154,6 +154,10 @@ public:
     bool prepareHome() { return m_session.prepareHome(); }
     // The fresh home: HOME of the program.
     QString home() const { return m_session.home(); }
+    // The address of the program's session bus.
+    QString busAddress() const { return m_session.busAddress(); }
+    // The bus's own configuration file in place of the session bus's. Before start().
+    void setBusConfiguration(const QString &file) { m_session.setBusConfiguration(file); }
 
     // Starts the program with `arguments`; false with `error` set when it could not be started.
     bool start(const QString &program, QString *error, const QStringList &arguments = {})

@@ -215,23 +215,50 @@ void TestQBServices::moveHereMovesFilesIntoTheShownFolder()
     // The event stream leaves out this process's moves: the open views learn of them here.
     auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
     QList<QUrl> announcedFolders;
+    // What the views are told: each record's kind, URL and folder flag.
+    QStringList added;
+    QStringList removed;
     QObject owner;
     centre.addObserver(
         [&](const platform::Notification &note) {
-            if (const auto *token =
-                    LHSimulatedFSEventDirectoryChangeNotificationCenter::tokenOfNotification(note))
-                announcedFolders.append(token->parentDirectoryForEvent());
+            const auto *token =
+                LHSimulatedFSEventDirectoryChangeNotificationCenter::tokenOfNotification(note);
+            if (!token)
+                return;
+            announcedFolders.append(token->parentDirectoryForEvent());
+            for (const auto &change :
+                 LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(note)) {
+                const QString entry = QStringLiteral("%1%2").arg(
+                    change->URL().toLocalFile(),
+                    change->isItemDirectory() ? QStringLiteral(" (folder)") : QString());
+                if (change->changeType() == LHDirectoryWatcherChangeTypeFileAdded)
+                    added.append(entry);
+                else if (change->changeType() == LHDirectoryWatcherChangeTypeFileRemoved)
+                    removed.append(entry);
+            }
         },
         &owner);
     const QString a = m_folder->filePath(QStringLiteral("a.txt"));
     const QString b = m_folder->filePath(QStringLiteral("b.txt"));
-    QVERIFY(writeFile(a) && writeFile(b));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, b}}), QString());
+    const QString c = m_folder->filePath(QStringLiteral("c"));
+    QVERIFY(writeFile(a) && writeFile(b) && QDir().mkdir(c));
+    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, b, c}}), QString());
     QTRY_VERIFY_WITH_TIMEOUT(announcedFolders.contains(m_provider.shownFolder), 10000);
     // The reply comes with every file in place.
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("shown/a.txt"))));
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("shown/b.txt"))));
-    QVERIFY(!QFile::exists(a) && !QFile::exists(b));
+    QVERIFY(QFileInfo(m_folder->filePath(QStringLiteral("shown/c"))).isDir());
+    QVERIFY(!QFile::exists(a) && !QFile::exists(b) && !QFile::exists(c));
+    // Arrivals as added items (a folder in its folder form), departures as removed ones.
+    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 3, 10000);
+    QCOMPARE(added,
+             (QStringList {m_folder->filePath(QStringLiteral("shown/a.txt")),
+                           m_folder->filePath(QStringLiteral("shown/b.txt")),
+                           m_folder->filePath(QStringLiteral("shown/c/")) +
+                               QStringLiteral(" (folder)")}));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 3, 10000);
+    QCOMPARE(removed.mid(0, 2), (QStringList {a, b}));
+    QVERIFY(removed.at(2).startsWith(c));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.kinds(), QStringList {QStringLiteral("sound")}, 10000);
 }
 

@@ -2,6 +2,8 @@
 // list following moves, the service requests queued while restoring and served afterwards, the
 // in-place rename locking the tabs, removed folders, and the default-folder chooser.
 #include "shell/LHHoverButton.h"
+#include "shell/QBApplicationMenuBar.h"
+#include "shell/RVPopoverWindow.h"
 #include "tabs/LHTabBarView.h"
 #include "tabs/QBDirectoryForNewTabsDoesNotExistErrorHandler.h"
 #include "tabs/QBFileManagerViewController.h"
@@ -11,22 +13,36 @@
 #include "tabs/TabItem.h"
 #include "tabs/TabItemRestoration.h"
 
+#include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/display/LHPathControl.h"
+#include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
+
 #include "documents/settings/QBSettingsTabsViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
 #include "platform/desktop/Alert.h"
+#include "platform/desktop/FileViewer.h"
 #include "platform/desktop/Sound.h"
 
 #include "tests/support/Wait.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <optional>
 
 using Content = QBFileManagerViewController;
 using Restoration = QBFileManagerViewControllerTabsRestoration;
@@ -86,11 +102,26 @@ int selectedIndex(Content &content)
 
 } // namespace
 
+// Stands in for the desktop's file manager, which shows Get Info's properties windows.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QList<QStringList> propertiesAsked;
+
+public Q_SLOTS:
+    void ShowItemProperties(const QStringList &uris, const QString &) { propertiesAsked << uris; }
+};
+
 class TestTabbedContent : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -107,6 +138,9 @@ private Q_SLOTS:
     void removedDefaultFolderOfTheOnlyTabResetsToTheContainer();
     void chooserTakesTheCurrentDefaultFolder();
     void tabTitleFollowsThePaneIntoTheToolbar();
+    void fileKeysReachTheShownPane_data();
+    void fileKeysReachTheShownPane();
+    void focusedSearchFieldKeepsItsOwnKeys();
 
 private:
     QString makeFolder(const QString &name, int files = 0);
@@ -114,10 +148,23 @@ private:
     std::unique_ptr<Content> readyContent();
     void saveTabs(const QList<QString> &folders);
 
+    // The main menu, whose commands the popover takes as its window's shortcuts.
+    std::unique_ptr<QBApplicationMenuBar> m_menu;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_default;
     QStringList m_alerts;
 };
+
+void TestTabbedContent::initTestCase()
+{
+    m_menu = std::make_unique<QBApplicationMenuBar>();
+    m_menu->awakeFromNib();
+}
+
+void TestTabbedContent::cleanupTestCase()
+{
+    m_menu.reset();
+}
 
 void TestTabbedContent::init()
 {
@@ -440,6 +487,176 @@ void TestTabbedContent::tabTitleFollowsThePaneIntoTheToolbar()
     QCOMPARE(pathOf(directoryRestorationObject(content->tabBarView()->tabViewItemAtIndex(0))
                         ->directoryURL()),
              sub);
+}
+
+void TestTabbedContent::fileKeysReachTheShownPane_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("action");
+    const auto row = [](const char *name, QKeyCombination key, const char *action) {
+        QTest::newRow(name) << QKeySequence(key) << QString::fromLatin1(action);
+    };
+    // The popover's own file keys.
+    row("copy", Qt::CTRL | Qt::Key_C, "copy:");
+    row("paste", Qt::CTRL | Qt::Key_V, "paste:");
+    row("move to trash", Qt::CTRL | Qt::Key_Backspace, "moveSelectedItemsToTrash:");
+    // The main menu's commands, shortcuts of the popover's window.
+    row("get info", Qt::CTRL | Qt::Key_I, "getInfoForCurrentState:");
+    row("go to folder", Qt::CTRL | Qt::SHIFT | Qt::Key_G, "goToFolderMenuItemAction:");
+    row("move items here", Qt::CTRL | Qt::ALT | Qt::Key_V,
+        "moveFilesOnPasteboardToCurrentDirectory:");
+    row("copy path name", Qt::CTRL | Qt::ALT | Qt::Key_C,
+        "copySelectedItemsAsFilePathsToClipboard:");
+    row("path bar", Qt::CTRL | Qt::ALT | Qt::Key_P, "togglePathControlVisibility:");
+}
+
+void TestTabbedContent::fileKeysReachTheShownPane()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, action);
+    // The content in a popover window, as the program shows it, with the focus in its icon view
+    // and the first of the default folder's two files selected.
+    auto content = readyContent();
+    QVERIFY(content);
+    RVPopoverWindow popover;
+    popover.setGeometry(0, 0, 820, 520);
+    content->view()->setParent(&popover);
+    // The content ends its own view.
+    const auto unparent = qScopeGuard([&] { content->view()->setParent(nullptr); });
+    content->view()->move(10, 10);
+    content->view()->show();
+    popover.show();
+    popover.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&popover));
+    QVERIFY(popover.actions().contains(m_menu->getInfoMenuItem()));
+    auto *icons = qobject_cast<LHFileManagerImageBrowserViewController *>(
+        paneAt(*content, 0)->currentVisibleChildViewController());
+    QVERIFY(icons);
+    QVERIFY(fixtures::waitUntil([&] { return icons->fileTree()->countOfItemsInRoot() == 2; },
+                                Patience));
+    LHImageBrowserCollectionView *grid = icons->imageBrowserView();
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->setSelectionIndexPaths({platform::IndexPath(0, 0)});
+    const QString first = pathOf(icons->fileTree()->objectAtIndex(0)->fileURL());
+    int beeps = 0;
+    platform::setBeepHandlerForTesting([&beeps] { ++beeps; });
+    // A file of another folder on the clipboard, for the keys that paste or move it here.
+    const QString elsewhere =
+        makeFolder(QStringLiteral("elsewhere")) + QStringLiteral("/other.txt");
+    {
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto putOnClipboard = [](const QString &path) {
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    const auto folderHas = [this](const QString &name) {
+        return QFile::exists(m_default + QLatin1Char('/') + name);
+    };
+
+    FakeFileManager fileManager;
+    const QString busName = QStringLiteral("fake-file-manager");
+    std::optional<QDBusConnection> bus;
+    if (action == QLatin1String("getInfoForCurrentState:")) {
+        // Get Info asks the desktop's file manager; without one a folder window would open.
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("Get Info needs a session bus: run under dbus-run-session");
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, busName);
+        QVERIFY(bus->registerObject(QString::fromLatin1(platform::FileManagerPath), &fileManager,
+                                    QDBusConnection::ExportAllSlots));
+        QVERIFY(bus->registerService(QString::fromLatin1(platform::FileManagerService)));
+    }
+    const auto dropBus = qScopeGuard([&] {
+        if (bus) {
+            bus->unregisterService(QString::fromLatin1(platform::FileManagerService));
+            bus->unregisterObject(QString::fromLatin1(platform::FileManagerPath));
+            QDBusConnection::disconnectFromBus(busName);
+        }
+    });
+    if (action == QLatin1String("paste:") ||
+        action == QLatin1String("moveFilesOnPasteboardToCurrentDirectory:"))
+        putOnClipboard(elsewhere);
+    LHPathControl *pathControl = content->layoutManager()->pathControl();
+    QVERIFY(pathControl);
+    const bool pathBarHidden = pathControl->isHidden();
+
+    QTest::keyClick(grid, Qt::Key(key[0].key()), key[0].keyboardModifiers());
+
+    if (action == QLatin1String("copy:")) {
+        const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(clipboard);
+        QCOMPARE(clipboard->urls(), QList<QUrl> {QUrl::fromLocalFile(first)});
+    } else if (action == QLatin1String("paste:")) {
+        QVERIFY(
+            fixtures::waitUntil([&] { return folderHas(QStringLiteral("other.txt")); }, Patience));
+        QVERIFY(QFile::exists(elsewhere));
+    } else if (action == QLatin1String("moveSelectedItemsToTrash:")) {
+        QVERIFY(fixtures::waitUntil([&] { return !QFile::exists(first); }, Patience));
+        bool inTrash = false;
+        for (QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            inTrash = inTrash ||
+                path.endsWith(QStringLiteral("/Trash/files/") + QFileInfo(first).fileName());
+        }
+        QVERIFY(inTrash);
+    } else if (action == QLatin1String("getInfoForCurrentState:")) {
+        QVERIFY(
+            fixtures::waitUntil([&] { return !fileManager.propertiesAsked.isEmpty(); }, Patience));
+        QCOMPARE(fileManager.propertiesAsked,
+                 QList<QStringList> {{QUrl::fromLocalFile(first).toString(QUrl::FullyEncoded)}});
+    } else if (action == QLatin1String("goToFolderMenuItemAction:")) {
+        QFileDialog *panel = nullptr;
+        QVERIFY(fixtures::waitUntil(
+            [&] { return (panel = popover.findChild<QFileDialog *>()) && panel->isVisible(); },
+            Patience));
+        panel->reject();
+    } else if (action == QLatin1String("moveFilesOnPasteboardToCurrentDirectory:")) {
+        QVERIFY(fixtures::waitUntil([&] { return !QFile::exists(elsewhere); }, Patience));
+        QVERIFY(folderHas(QStringLiteral("other.txt")));
+    } else if (action == QLatin1String("copySelectedItemsAsFilePathsToClipboard:")) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), first);
+    } else if (action == QLatin1String("togglePathControlVisibility:")) {
+        QCOMPARE(pathControl->isHidden(), !pathBarHidden);
+        QTest::keyClick(grid, Qt::Key(key[0].key()), key[0].keyboardModifiers());
+        QCOMPARE(pathControl->isHidden(), pathBarHidden);
+    } else {
+        QFAIL("no check for this action");
+    }
+    QCOMPARE(beeps, 0);
+}
+
+void TestTabbedContent::focusedSearchFieldKeepsItsOwnKeys()
+{
+    auto content = readyContent();
+    QVERIFY(content);
+    QWidget *view = content->view();
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    auto *icons = qobject_cast<LHFileManagerImageBrowserViewController *>(
+        paneAt(*content, 0)->currentVisibleChildViewController());
+    QVERIFY(icons);
+    QVERIFY(fixtures::waitUntil([&] { return icons->fileTree()->countOfItemsInRoot() == 2; },
+                                Patience));
+    icons->imageBrowserView()->setSelectionIndexPaths({platform::IndexPath(0, 0)});
+    QLineEdit *search = content->toolbarController()->searchField();
+    QVERIFY(search);
+    search->setFocus(Qt::OtherFocusReason);
+    search->setText(QStringLiteral("file"));
+    search->selectAll();
+
+    // Copying copies the field's text, not the selected file; pasting pastes it into the field.
+    QTest::keyClick(search, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("file"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->urls().isEmpty());
+    search->setCursorPosition(search->text().size());
+    QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(search->text(), QStringLiteral("filefile"));
+    QCOMPARE(QDir(m_default).entryList(QDir::Files).size(), 2);
 }
 
 int main(int argc, char *argv[])

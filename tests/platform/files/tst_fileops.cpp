@@ -210,6 +210,8 @@ private Q_SLOTS:
     void neverReplaces_data();
     void neverReplaces();
     void movesAndRenamesWithinOneFileSystem();
+    void everySpellingOfAPathNamesTheSameItem_data();
+    void everySpellingOfAPathNamesTheSameItem();
     void refusesToCopyOrMoveAFolderIntoItself();
     void stoppedCopyLeavesNothing_data();
     void stoppedCopyLeavesNothing();
@@ -233,6 +235,8 @@ private Q_SLOTS:
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
     void moveBatchMovesEachItemAsMoveItemWould();
+    void moveItemsMovesEachItemAsMoveItemWould_data();
+    void moveItemsMovesEachItemAsMoveItemWould();
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
     void renamesABatchInTurn();
@@ -370,6 +374,46 @@ void TestFileOps::movesAndRenamesWithinOneFileSystem()
                                m_dir->path(QStringLiteral("sub2"))));
     QVERIFY(QFileInfo(m_dir->path(QStringLiteral("sub2"))).isDir());
     QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("sub"))));
+}
+
+void TestFileOps::everySpellingOfAPathNamesTheSameItem_data()
+{
+    // Spellings relative to the test folder; each names "item" (a file, or a folder for a
+    // trailing slash) and "sub/item".
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("clean") << false << "/item"
+                           << "/sub/item";
+    QTest::newRow("doubled slashes") << false << "//item"
+                                     << "/sub//item";
+    QTest::newRow("dot parts") << false << "/./item"
+                               << "/sub/./item";
+    QTest::newRow("dot-dot parts") << false << "/sub/../item"
+                                   << "/sub/../sub/item";
+    QTest::newRow("a folder with trailing slashes") << true << "/item/"
+                                                    << "/sub/item//";
+    QTest::newRow("a name starting with dots") << false << "/..item"
+                                               << "/sub/..item";
+}
+
+void TestFileOps::everySpellingOfAPathNamesTheSameItem()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    SelfChangeRegistry::shared().clear();
+    const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
+    QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("sub"))));
+    const QString item = m_dir->path(name);
+    QVERIFY(folder ? QDir().mkdir(item) : writeFile(item, "bytes"));
+    QVERIFY(!FileOps::moveItem(m_dir->path() + source, m_dir->path() + destination));
+    const QString moved = m_dir->path(QStringLiteral("sub/") + name);
+    QVERIFY(folder ? QFileInfo(moved).isDir() : readFile(moved) == "bytes");
+    QVERIFY(!QFileInfo::exists(item));
+    // Both ends were noted under their clean paths, where the watchers look them up.
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(item, 60000));
+    QVERIFY(SelfChangeRegistry::shared().didChangeWithin(moved, 60000));
 }
 
 void TestFileOps::refusesToCopyOrMoveAFolderIntoItself()
@@ -925,6 +969,60 @@ void TestFileOps::moveBatchMovesEachItemAsMoveItemWould()
     for (const QString &path : {to(QStringLiteral("clash")), from(QStringLiteral("clash")),
                                 to(QStringLiteral("left out")), from(QStringLiteral("left out"))})
         QVERIFY2(!registry.didChangeWithin(path, 60000), qPrintable(path));
+}
+
+void TestFileOps::moveItemsMovesEachItemAsMoveItemWould_data()
+{
+    QTest::addColumn<bool>("crossDevice");
+    QTest::newRow("renamed in one file system") << false;
+    QTest::newRow("moved to another file system") << true;
+}
+
+// A batch of moves at once: renamed where it can, moved singly across file systems, never
+// replacing, each outcome in order and telling a folder from a file.
+void TestFileOps::moveItemsMovesEachItemAsMoveItemWould()
+{
+    QFETCH(bool, crossDevice);
+    if (crossDevice && !m_tmpfs->isMounted())
+        QSKIP("needs root to mount a second file system");
+    const QString fromFolder = m_dir->path(QStringLiteral("from"));
+    const QString toFolder = crossDevice ? m_tmpfs->path() : m_dir->path(QStringLiteral("to"));
+    QVERIFY(QDir().mkpath(fromFolder + QStringLiteral("/folder")));
+    QVERIFY(writeFile(fromFolder + QStringLiteral("/folder/inner"), "inner"));
+    QVERIFY(QDir().mkpath(toFolder));
+    const QStringList names {"clash", "missing", "moved", "folder"};
+    QList<FileOps::ItemRename> moves;
+    for (const QString &name : names) {
+        if (name == QLatin1String("clash") || name == QLatin1String("moved"))
+            QVERIFY(writeFile(fromFolder + u'/' + name, name.toUtf8()));
+        moves.append({fromFolder + u'/' + name, toFolder + u'/' + name});
+    }
+    QVERIFY(writeFile(toFolder + QStringLiteral("/clash"), "old"));
+
+    QList<FileOps::RenameOutcome> outcomes;
+    FileOps::moveItems(moves, [&](qsizetype index, const FileOps::RenameOutcome &outcome) {
+        QCOMPARE(index, outcomes.size());
+        outcomes.append(outcome);
+    });
+    QCOMPARE(outcomes.size(), moves.size());
+    QCOMPARE(outcomes.at(0).error.code(), qint64(FileWriteFileExistsError));
+    QCOMPARE(outcomes.at(1).error.code(), qint64(FileNoSuchFileError));
+    QVERIFY(!outcomes.at(2).error);
+    QVERIFY(!outcomes.at(2).isDirectory);
+    QVERIFY(!outcomes.at(3).error);
+    QVERIFY(outcomes.at(3).isDirectory);
+    QCOMPARE(readFile(toFolder + QStringLiteral("/clash")), QByteArray("old"));
+    QCOMPARE(readFile(fromFolder + QStringLiteral("/clash")), QByteArray("clash"));
+    QCOMPARE(readFile(toFolder + QStringLiteral("/moved")), QByteArray("moved"));
+    QCOMPARE(readFile(toFolder + QStringLiteral("/folder/inner")), QByteArray("inner"));
+    QVERIFY(!QFileInfo::exists(fromFolder + QStringLiteral("/moved")));
+    QVERIFY(!QFileInfo::exists(fromFolder + QStringLiteral("/folder")));
+    // The arrivals get their dates, written on a queue of their own.
+    for (const char *name : {"moved", "folder"})
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            ExtendedAttributes::value(toFolder + u'/' + QLatin1String(name),
+                                      QLatin1String(FileFacts::DateAddedAttribute)),
+            name, 30000);
 }
 
 void TestFileOps::namesThatAreNotUtf8_data()

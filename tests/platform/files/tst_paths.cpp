@@ -19,6 +19,7 @@ private Q_SLOTS:
     void urls();
     void cleanLocalFileURLs_data();
     void cleanLocalFileURLs();
+    void cleanLocalFileURLsOfManyKeepTheirOrder();
 };
 
 namespace {
@@ -179,6 +180,29 @@ void tst_Paths::cleanLocalFileURLs()
         QVERIFY(result.isEmpty());
     else
         QCOMPARE(result, QList<QUrl> {QUrl(expected.arg(dir.path()))});
+}
+
+// A drop of thousands of items is cleaned in two halves at once: the result is still in the given
+// order, with what the halves leave out gone from the right places.
+void tst_Paths::cleanLocalFileURLsOfManyKeepTheirOrder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<QUrl> given;
+    QList<QUrl> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1").arg(i));
+        if (i % 3 != 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            expected.append(QUrl::fromLocalFile(path));
+        }
+        given.append(i % 500 == 7 ? QUrl(QStringLiteral("https://example.org/%1").arg(i))
+                                  : QUrl::fromLocalFile(path + (i % 2 ? u"/"_qs : QString())));
+        if (i % 500 == 7 && i % 3 != 0)
+            expected.removeLast();
+    }
+    QCOMPARE(platform::cleanLocalFileURLs(given, true), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Paths)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void statusTextFollowsOnlyTheVisibleChild();
     void selectionStaysAcrossViewSwitches_data();
     void selectionStaysAcrossViewSwitches();
+    void aViewShowingTheSelectionAlreadyStaysWhereItWasLeft();
     void aFolderHandedToTheColumnViewIsNoStepOfNavigation();
     void renameInTheVisibleViewPausesTheWatcher();
     void reportsReachTheHost();
@@ -383,6 +385,35 @@ void TestLHFileManagerViewController::selectionStaysAcrossViewSwitches()
     pane->setViewType(0);
     QCOMPARE(namesShownSelected(icon), QStringList {u"c.txt"_qs});
     QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"1 of 3 selected"_qs, 10000);
+}
+
+void TestLHFileManagerViewController::aViewShowingTheSelectionAlreadyStaysWhereItWasLeft()
+{
+    constexpr int Count = 300;
+    fixtures::TestFolder folder;
+    for (int i = 0; i < Count; ++i)
+        QVERIFY(folder.file(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))));
+    const auto pane = showPane(folder.folderURL(), Count);
+    QVERIFY(pane);
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    // The first and the last file: their span is taller than the grid.
+    const QStringList selected {u"f000.txt"_qs, u"f299.txt"_qs};
+    LHFileURLImageBrowserItemArray items;
+    for (const QString &name : selected)
+        items.append(LHFileURLImageBrowserItem::itemWithFileURL(folder.url(name)));
+    QVERIFY(icon->attemptToSelectItems(items));
+    QScrollBar *scroll = icon->imageBrowserView()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->maximum() > 0, 10000);
+    scroll->setValue(scroll->maximum() / 2);
+    const int left = scroll->value();
+
+    pane->setViewType(1);
+    QTRY_COMPARE_WITH_TIMEOUT(namesShownSelected(pane->currentVisibleChildViewController()),
+                              selected, 10000);
+    pane->setViewType(0);
+    QCOMPARE(namesShownSelected(icon), selected);
+    QCOMPARE(scroll->value(), left);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"2 of 300 selected"_qs, 10000);
 }
 
 void TestLHFileManagerViewController::aFolderHandedToTheColumnViewIsNoStepOfNavigation()

@@ -175,6 +175,37 @@ public:
     }
 };
 
+// A subclass that records which of its actions a menu item sent, and with which sender.
+class ActingController : public Controller
+{
+public:
+    QStringList actions;
+    QObject *sender = nullptr;
+
+    void openSelectedItems(QObject *from) override { record(QStringLiteral("open"), from); }
+    void renameSelectedItems(QObject *from) override { record(QStringLiteral("rename"), from); }
+    void moveSelectedItemsToTrash(QObject *from) override { record(QStringLiteral("trash"), from); }
+    void getInfoForSelectedItems(QObject *from) override
+    {
+        record(QStringLiteral("infoOnItems"), from);
+    }
+    void getInfoForCurrentDirectory(QObject *from) override
+    {
+        record(QStringLiteral("infoOnFolder"), from);
+    }
+    void createNewUntitledDirectory(QObject *from) override
+    {
+        record(QStringLiteral("newFolder"), from);
+    }
+
+private:
+    void record(const QString &action, QObject *from)
+    {
+        actions.append(action);
+        sender = from;
+    }
+};
+
 class EditingController : public Controller
 {
 public:
@@ -218,6 +249,8 @@ private Q_SLOTS:
     void menuItemsFollowTheCapabilities_data();
     void menuItemsFollowTheCapabilities();
     void contextMenusAskTheController();
+    void menuItemsSendTheirActions_data();
+    void menuItemsSendTheirActions();
     void batchRenameWindowIsAskedForOnce();
     void undoManagerIsThePanes();
     void hooksFollowTheNotifications_data();
@@ -383,6 +416,37 @@ void TestLHBaseDirectoryDisplayViewController::contextMenusAskTheController()
     QVERIFY(!background->isItemHidden(background->createNewDocumentItemToExposeSubmenu()));
     QVERIFY(!background->isItemHidden(
         background->menuItemForActionType(LHFileMenuActionTypeNewFolder)));
+}
+
+void TestLHBaseDirectoryDisplayViewController::menuItemsSendTheirActions_data()
+{
+    QTest::addColumn<bool>("itemsMenu");
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("open") << true << qint64(LHFileMenuActionTypeOpen) << "open";
+    QTest::newRow("rename") << true << qint64(LHFileMenuActionTypeRename) << "rename";
+    QTest::newRow("trash") << true << qint64(LHFileMenuActionTypeMoveToTrash) << "trash";
+    QTest::newRow("info on items") << true << qint64(LHFileMenuActionTypeGetInfo) << "infoOnItems";
+    QTest::newRow("info on folder")
+        << false << qint64(LHFileMenuActionTypeGetInfo) << "infoOnFolder";
+    QTest::newRow("new folder") << false << qint64(LHFileMenuActionTypeNewFolder) << "newFolder";
+}
+
+// A chosen item of either context menu does what it says, once, to the controller that made it.
+void TestLHBaseDirectoryDisplayViewController::menuItemsSendTheirActions()
+{
+    QFETCH(bool, itemsMenu);
+    QFETCH(qint64, type);
+    QFETCH(QString, action);
+    ActingController controller;
+    controller.view();
+    LHFileMenu *menu =
+        itemsMenu ? controller.rightClickMenu() : controller.noSelectionRightClickMenu();
+    QAction *item = menu->menuItemForActionType(type);
+    QVERIFY(item);
+    item->trigger();
+    QCOMPARE(controller.actions, QStringList {action});
+    QCOMPARE(controller.sender, item);
 }
 
 void TestLHBaseDirectoryDisplayViewController::batchRenameWindowIsAskedForOnce()

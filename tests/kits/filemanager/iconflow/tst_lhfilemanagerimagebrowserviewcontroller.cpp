@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
@@ -107,6 +109,8 @@ private Q_SLOTS:
     void metadataChangesLeaveTheGridAloneWhileAnotherViewIsActive();
     void goingBackToADeletedFolderDoesNothing();
     void appearingAgainKeepsTheScrollPositionAndTheSelection();
+    void aSortGivesTheKeyboardBackToTheView_data();
+    void aSortGivesTheKeyboardBackToTheView();
 
 private:
     // A controller on `folder`, its view shown, its `count` items on screen.
@@ -356,6 +360,10 @@ void TestLHFileManagerImageBrowserViewController::
         << QStringList {u"elsewhere.txt"_qs, u"a.txt"_qs} << QStringList {u"a.txt"_qs};
     QTest::newRow("none in the folder: empty selection")
         << QStringList {u"elsewhere.txt"_qs} << QStringList {};
+    QTest::newRow("apart and out of order")
+        << QStringList {u"c.txt"_qs, u"a.txt"_qs} << QStringList {u"a.txt"_qs, u"c.txt"_qs};
+    QTest::newRow("the one already selected stays")
+        << QStringList {u"a.txt"_qs} << QStringList {u"a.txt"_qs};
 }
 
 void TestLHFileManagerImageBrowserViewController::attemptToSelectItemsSkipsItemsNotInTheFolder()
@@ -369,7 +377,14 @@ void TestLHFileManagerImageBrowserViewController::attemptToSelectItemsSkipsItems
     QVERIFY(other.file(QStringLiteral("elsewhere.txt")));
     const auto controller = showFolder(folder.folderURL(), 3);
     QVERIFY(controller);
-    controller->imageBrowserView()->setSelectionIndexPaths(paths({0}));
+    // a.txt selected beforehand (the grid's order is the folder's arrangement, not the names').
+    const qsizetype first = controller->fileTree()->allItemsInRoot()->indexOf(
+        *LHFileURLImageBrowserItem::itemWithFileURL(folder.url(u"a.txt"_qs)));
+    QVERIFY(first >= 0);
+    controller->imageBrowserView()->setSelectionIndexPaths(paths({first}));
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(int(first + 1) % 3, 0),
+                                            QItemSelectionModel::NoUpdate);
 
     LHFileURLImageBrowserItemArray items;
     for (const QString &name : names)
@@ -387,6 +402,13 @@ void TestLHFileManagerImageBrowserViewController::attemptToSelectItemsSkipsItems
              controller->imageBrowserView()->selectionIndexPaths());
     for (const platform::IndexPath &path : controller->fileTree()->selectedIndexPaths())
         QVERIFY(path.item >= 0 && path.item < 3);
+    // The focus is on the last item selected, whether the grid had it selected already or not.
+    if (!selectedNames.isEmpty()) {
+        qint64 last = -1;
+        for (const platform::IndexPath &path : controller->fileTree()->selectedIndexPaths())
+            last = std::max(last, path.item);
+        QCOMPARE(controller->imageBrowserView()->currentIndex().row(), int(last));
+    }
 }
 
 void TestLHFileManagerImageBrowserViewController::doubleClick_data()
@@ -656,6 +678,47 @@ void TestLHFileManagerImageBrowserViewController::
     view->show();
     QCOMPARE(grid->selectionIndexPaths(), paths({299}));
     QCOMPARE(grid->visibleRect().top(), 0.0);
+}
+
+void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToTheView_data()
+{
+    QTest::addColumn<bool>("userMovesFocus");
+    QTest::newRow("focus where the hiding left it") << false;
+    QTest::newRow("focus the user moved meanwhile") << true;
+}
+
+void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToTheView()
+{
+    QFETCH(bool, userMovesFocus);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    const auto controller = showFolder(folder.folderURL(), 1);
+    QVERIFY(controller);
+    // The view in a window with a widget after it, where the keyboard goes when it hides (as to
+    // the sidebar's list in the program), and another one a user may click.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(controller->view());
+    auto *next = new QLineEdit(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(next);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    grid->setFocus(Qt::OtherFocusReason);
+    QVERIFY(grid->hasFocus());
+
+    controller->directoryTreeWillBeginSorting(controller->fileTree().get());
+    QVERIFY(!grid->isVisible());
+    QCOMPARE(QApplication::focusWidget(), next);
+    if (userMovesFocus)
+        other->setFocus(Qt::MouseFocusReason);
+    controller->directoryTreeDidUpdate(controller->fileTree().get(), false);
+    QVERIFY(grid->isVisible());
+    QCOMPARE(QApplication::focusWidget(),
+             userMovesFocus ? static_cast<QWidget *>(other) : static_cast<QWidget *>(grid));
 }
 
 QTEST_MAIN(TestLHFileManagerImageBrowserViewController)

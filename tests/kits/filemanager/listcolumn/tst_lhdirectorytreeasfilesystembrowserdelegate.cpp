@@ -144,6 +144,7 @@ private Q_SLOTS:
     void controllerThatAnswersNothingGivesTheDefaults();
     void renameInAnotherTabLeavesTheFlagAlone();
     void aliasFoldersMarkTheirChildren();
+    void childrenReadTogetherAreMarkedAsOneByOne();
     void unregisteringEmptiesTheBrowser();
 
 private:
@@ -367,6 +368,33 @@ void TestLHDirectoryTreeAsFileSystemBrowserDelegate::renameInAnotherTabLeavesThe
     QLineEdit editor;
     stray.setUpFieldEditorAttributes(&editor);
     QVERIFY(!other.side->inEditingSession());
+}
+
+void TestLHDirectoryTreeAsFileSystemBrowserDelegate::childrenReadTogetherAreMarkedAsOneByOne()
+{
+    TestFolder folder;
+    QVERIFY(folder.folder(QStringLiteral("target")));
+    Fixture f(m_window.get());
+    QList<ItemPtr> children;
+    for (const QString &name : {QStringLiteral("c0"), QStringLiteral("c1"), QStringLiteral("c2")})
+        children.append(Item::itemWithFileURL(folder.url(name)));
+    ItemPtr alias = Item::itemWithFileURL(folder.folderURL(QStringLiteral("alias")));
+    alias->setChildrenCache(std::make_shared<LHFileItemOrderedSet>(children));
+    alias->setIsItemExpandedInColumnViewFromAliasDirectory(true);
+    alias->setOriginalURLIfAliasDirectoryOrNil(folder.folderURL(QStringLiteral("target")));
+
+    // Rows 0 and 2 and one past the end: the two that exist, marked; the row between untouched.
+    platform::IndexSet rows;
+    for (const qint64 row : {0, 2, 3})
+        rows.addIndex(row);
+    QCOMPARE(f.side->childrenAtIndexes(f.browser, rows, alias),
+             (LHFileURLImageBrowserItemArray {children.at(0), children.at(2)}));
+    for (const qint64 row : {0, 2}) {
+        QVERIFY(children.at(row)->isItemExpandedInColumnViewFromAliasDirectory());
+        QCOMPARE(children.at(row)->rootAliasDirectoryItemExpandedBackRef(), alias);
+    }
+    QVERIFY(!children.at(1)->isItemExpandedInColumnViewFromAliasDirectory());
+    QVERIFY(f.side->childrenAtIndexes(f.browser, rows, nullptr).isEmpty());
 }
 
 void TestLHDirectoryTreeAsFileSystemBrowserDelegate::aliasFoldersMarkTheirChildren()

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void leftRightAndTypingMoveTheSelection();
     void escapeWithoutRenameDoesNothing();
     void reloadDuringRenameMarksItForAbort();
+    void itemsAtRowsAreTheRowsThatExistInOrder();
     void exposingAnItemSelectsItsAncestors();
     void exposingPastAnUnloadedFolderAnswersMinusOne();
     void previewFollowsTheLastBranchColumn();
@@ -346,6 +347,22 @@ void TestLHFileSystemBrowser::reloadDuringRenameMarksItForAbort()
     QVERIFY(
         !m_browser
              ->controllerShouldAbortEditingSessionBrowserBecauseEditingGoodsArePrivateAPIButWeWillNotLetNSBrowserLimitationsDestroyUs());
+}
+
+void TestLHFileSystemBrowser::itemsAtRowsAreTheRowsThatExistInOrder()
+{
+    openThreeColumns();
+    platform::IndexSet rows;
+    rows.addIndex(rowOf(0, QStringLiteral("f2.txt")));
+    rows.addIndex(rowOf(0, QStringLiteral("a")));
+    rows.addIndex(m_browser->numberOfRowsInColumn(0));
+    QStringList names;
+    for (const ItemPtr &item : m_browser->itemsAtRowIndexes(rows, 0))
+        names.append(item->fileTitle());
+    QCOMPARE(names, (QStringList {QStringLiteral("a"), QStringLiteral("f2.txt")}));
+    // A column that does not exist has no rows.
+    QVERIFY(m_browser->itemsAtRowIndexes(rows, 7).isEmpty());
+    QVERIFY(m_browser->itemsAtRowIndexes(rows, -1).isEmpty());
 }
 
 void TestLHFileSystemBrowser::exposingAnItemSelectsItsAncestors()

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void init();
 
     void trailingSlash();
+    void folderOfARunOfURLs();
     void descendants_data();
     void descendants();
     void hiddenFiles();
@@ -76,6 +77,43 @@ void TestUrlExtras::trailingSlash()
     // Names that need escaping keep it.
     const QUrl odd = QUrl::fromLocalFile(QStringLiteral("/tmp/50% #1"));
     QCOMPARE(URLByAppendingTrailingSlash(odd).toLocalFile(), QStringLiteral("/tmp/50% #1/"));
+}
+
+void TestUrlExtras::folderOfARunOfURLs()
+{
+    // Each answer must be the one worked out alone, whatever came before it: a folder and a file
+    // that share a stem, doubled slashes, the root, names needing escapes, other hosts and
+    // schemes, and returns to an earlier folder.
+    const QList<QUrl> run {
+        QUrl::fromLocalFile(QStringLiteral("/a/b/one")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/two")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/three")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b")),
+        QUrl::fromLocalFile(QStringLiteral("/a//b/four")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/five")),
+        QUrl::fromLocalFile(QStringLiteral("/top")),
+        QUrl::fromLocalFile(QStringLiteral("/")),
+        QUrl::fromLocalFile(QStringLiteral("/50% #1/x")),
+        QUrl::fromLocalFile(QStringLiteral("/50% #1/y")),
+        QUrl(QStringLiteral("file://host/a/b/six")),
+        QUrl(QStringLiteral("sftp://host/a/b/seven")),
+        QUrl(QStringLiteral("sftp://host/a/b/eight")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/nine")),
+        QUrl(QStringLiteral("file:/a/b/ten")),
+        QUrl(QStringLiteral("file://@/a/b/eleven")),
+        QUrl(QStringLiteral("file:///a/b/twelve?q")),
+        QUrl(QStringLiteral("file:///a/b/thirteen#f")),
+        QUrl::fromLocalFile(QStringLiteral("/a/b/fourteen")),
+        QUrl(QStringLiteral("file:///a%2Fb/fifteen")),
+        QUrl(QStringLiteral("file:///a/b/sixteen")),
+        QUrl(QStringLiteral("file:///a%2Fb/seventeen")),
+        QUrl(),
+        QUrl(QStringLiteral("relative")),
+    };
+    LHFolderOfURLs folders;
+    for (const QUrl &url : run)
+        QCOMPARE(folders.folderOf(url), URLByDeletingLastPathComponent(url));
 }
 
 void TestUrlExtras::descendants_data()

@@ -1,0 +1,192 @@
+// The program's services on the session bus, as another program (or another user) calls them:
+// MoveHere with two files moves them into the folder the popover shows, and the popover's view
+// shows them; the same call from another Unix user on a bus that lets that user in is refused,
+// and nothing moves. Each row starts the program in a fresh home and ends with Quit.
+#include "Scenario.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QLatin1String ServiceName("Penwick-Works-Inc.QuillboxPlus");
+const QLatin1String ObjectPath("/Penwick_Works_Inc/QuillboxPlus");
+const QLatin1String ServicesInterface("Penwick_Works_Inc.QuillboxPlus.Services");
+const QLatin1String CallerBus("e2e-services-caller");
+constexpr uid_t Nobody = 65534;
+
+// A session bus that lets every user connect: only then does another user's call reach the
+// program, which must refuse it itself.
+const QByteArray OpenBusConfiguration =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig>\n"
+    "  <type>session</type>\n"
+    "  <listen>unix:tmpdir=/tmp</listen>\n"
+    "  <auth>EXTERNAL</auth>\n"
+    "  <policy context=\"default\">\n"
+    "    <allow user=\"*\"/>\n"
+    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+    "    <allow eavesdrop=\"true\"/>\n"
+    "    <allow own=\"*\"/>\n"
+    "  </policy>\n"
+    "</busconfig>\n";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Calls MoveHere as the nobody user with dbus-send; its exit code, and what it printed.
+int callAsNobody(const QString &busAddress, const QStringList &paths, QByteArray *printed)
+{
+    const QString id = QString::number(Nobody);
+    QProcess call;
+    call.setProcessChannelMode(QProcess::MergedChannels);
+    call.start(QStringLiteral("setpriv"),
+               {QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                QStringLiteral("--clear-groups"), QStringLiteral("dbus-send"),
+                QStringLiteral("--bus=") + busAddress, QStringLiteral("--print-reply"),
+                QStringLiteral("--reply-timeout=60000"), QStringLiteral("--dest=") + ServiceName,
+                ObjectPath, ServicesInterface + QStringLiteral(".MoveHere"),
+                QStringLiteral("array:string:") + paths.join(QLatin1Char(','))});
+    if (!call.waitForFinished(ProcessTimeoutMs)) {
+        call.kill();
+        call.waitForFinished();
+        return -1;
+    }
+    *printed = call.readAll();
+    return call.exitStatus() == QProcess::NormalExit ? call.exitCode() : -1;
+}
+
+} // namespace
+
+class TestServices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void moveHere_data();
+    void moveHere();
+};
+
+void TestServices::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server with a window manager and a tray (scripts/xvfb-run --tray)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool is missing (scripts/setup installs it)");
+}
+
+void TestServices::moveHere_data()
+{
+    QTest::addColumn<bool>("anotherUser");
+    QTest::newRow("the user's own call") << false;
+    QTest::newRow("another user's call") << true;
+}
+
+void TestServices::moveHere()
+{
+    QFETCH(bool, anotherUser);
+    if (anotherUser &&
+        (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() ||
+         QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty()))
+        QSKIP("acting as another user needs root, setpriv and dbus-send");
+
+    ProgramSession session;
+    QTemporaryDir configuration;
+    QVERIFY(configuration.isValid());
+    if (anotherUser) {
+        const QString file = configuration.filePath(QStringLiteral("open-bus.conf"));
+        QVERIFY(writeFile(file, OpenBusConfiguration));
+        session.setBusConfiguration(file);
+    }
+    QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
+    const QDir home(session.home());
+    const QString shownFolder = home.absoluteFilePath(DefaultFolder);
+    const QString source = home.absoluteFilePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(shownFolder) && QDir().mkpath(source));
+    const QStringList names {QStringLiteral("first.txt"), QStringLiteral("second.txt")};
+    QStringList paths;
+    for (const QString &name : names) {
+        paths.append(source + QLatin1Char('/') + name);
+        QVERIFY(writeFile(paths.constLast(), name.toUtf8() + " holds this\n"));
+    }
+
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    const std::optional<ShownPopover> opened = showPopover(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QImage empty = settledPicture(opened->frame);
+    QVERIFY2(!empty.isNull(), "the popover never settled");
+
+    if (!anotherUser) {
+        const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), CallerBus);
+        QVERIFY(bus.isConnected());
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ServiceName, ObjectPath, ServicesInterface, QStringLiteral("MoveHere"));
+        call << paths;
+        // Answered once the files are in place.
+        QDBusPendingCall pending = bus.asyncCall(call, ProcessTimeoutMs);
+        QVERIFY(fixtures::waitUntil([&] { return pending.isFinished(); }, 60s));
+        QDBusConnection::disconnectFromBus(CallerBus);
+        QVERIFY2(!pending.isError(), qPrintable(pending.error().message()));
+        QCOMPARE(pending.reply().arguments().value(0).toString(), QString());
+        // The view shows the two files.
+        const QImage moved = settledPicture(opened->frame, empty);
+        QVERIFY2(!moved.isNull(), "the popover's view did not change after the move");
+        QVERIFY(save(moved, QStringLiteral("services-moved.png")));
+    } else {
+        // The bus's socket lies in the home's runtime folder: let the other user reach it for the
+        // call only.
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+            QFile::ExeOther;
+        const auto own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QString runtime = home.absoluteFilePath(QStringLiteral("runtime"));
+        QVERIFY(QFile::setPermissions(home.path(), open) && QFile::setPermissions(runtime, open));
+        QByteArray printed;
+        const int exitCode = callAsNobody(session.busAddress(), paths, &printed);
+        QVERIFY(QFile::setPermissions(runtime, own) && QFile::setPermissions(home.path(), own));
+        QVERIFY2(exitCode != 0, printed.constData());
+        // The program's own answer, not the bus's.
+        QVERIFY2(printed.contains("org.freedesktop.DBus.Error.AccessDenied: Only the user running "
+                                  "the program may call it."),
+                 printed.constData());
+        QVERIFY2(fixtures::waitUntil(
+                     [&] { return session.output().contains("Refused a service call"); }),
+                 session.output().constData());
+        QVERIFY(save(grab(opened->frame), QStringLiteral("services-refused.png")));
+        // Nothing arrives in the view.
+        QCOMPARE(settledPicture(opened->frame), empty);
+    }
+
+    QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+             qPrintable(error));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString arrived = shownFolder + QLatin1Char('/') + names.at(i);
+        const QString &left = anotherUser ? paths.at(i) : arrived;
+        QVERIFY2(QFile::exists(left), qPrintable(left));
+        QCOMPARE(bytesOf(left), names.at(i).toUtf8() + " holds this\n");
+        QVERIFY(!QFile::exists(anotherUser ? arrived : paths.at(i)));
+    }
+}
+
+QTEST_MAIN(TestServices)
+#include "tst_e2e_services.moc"
