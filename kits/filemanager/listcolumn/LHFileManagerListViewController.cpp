@@ -249,6 +249,8 @@ void LHFileManagerListViewController::bindTree()
     if (QItemSelectionModel *selection = m_outlineView->selectionModel())
         m_selectionConnection = connect(selection, &QItemSelectionModel::selectionChanged, this,
                                         [this] { outlineViewSelectionDidChange(); });
+    // A tree that listed its folder before this view was made sends no reload to count by.
+    updateStatus();
 }
 
 void LHFileManagerListViewController::viewWillAppear()

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void statusTextFollowsOnlyTheVisibleChild();
     void selectionStaysAcrossViewSwitches_data();
     void selectionStaysAcrossViewSwitches();
+    void folderSummaryShowsInAViewMadeOnTheSwitch_data();
+    void folderSummaryShowsInAViewMadeOnTheSwitch();
     void aViewShowingTheSelectionAlreadyStaysWhereItWasLeft();
     void aFolderHandedToTheColumnViewIsNoStepOfNavigation();
     void renameInTheVisibleViewPausesTheWatcher();
@@ -385,6 +387,36 @@ void TestLHFileManagerViewController::selectionStaysAcrossViewSwitches()
     pane->setViewType(0);
     QCOMPARE(namesShownSelected(icon), QStringList {u"c.txt"_qs});
     QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"1 of 3 selected"_qs, 10000);
+}
+
+void TestLHFileManagerViewController::folderSummaryShowsInAViewMadeOnTheSwitch_data()
+{
+    QTest::addColumn<qint64>("type");
+    QTest::newRow("list") << qint64(1);
+    QTest::newRow("columns") << qint64(2);
+}
+
+void TestLHFileManagerViewController::folderSummaryShowsInAViewMadeOnTheSwitch()
+{
+    QFETCH(qint64, type);
+    // A folder listed by the icon view, nothing selected: the view switched to is made over a
+    // tree that has nothing more to load, and nothing else happens that would count its items.
+    fixtures::TestFolder folder;
+    for (const QString &name : {u"a.txt"_qs, u"b.txt"_qs, u"c.txt"_qs})
+        QVERIFY(folder.file(name));
+    const auto pane = showPane(folder.folderURL(), 3);
+    QVERIFY(pane);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"3 items"_qs, 10000);
+
+    pane->setViewType(type);
+    QVERIFY(pane->currentVisibleChildViewController() != pane->iconViewController());
+    QTRY_COMPARE_WITH_TIMEOUT(pane->selectionStatusDisplayString(), u"3 items"_qs, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pane->currentVisibleChildViewController()->selectionStatusDisplayString(), u"3 items"_qs,
+        10000);
+    // Back in the icon view, its own count.
+    pane->setViewType(0);
+    QCOMPARE(pane->selectionStatusDisplayString(), u"3 items"_qs);
 }
 
 void TestLHFileManagerViewController::aViewShowingTheSelectionAlreadyStaysWhereItWasLeft()
