@@ -17,6 +17,8 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
+#include <QWidget>
+
 namespace {
 
 QString notificationKey(const char *name)
@@ -596,8 +598,18 @@ void LHBaseDirectoryDisplayViewController::performFileManagementUndoActionGroupR
 
 void LHBaseDirectoryDisplayViewController::endBatchRenameSheet()
 {
-    if (_batchRenameWindowController)
-        _batchRenameWindowController->endSheet();
+    if (!_batchRenameWindowController)
+        return;
+    _batchRenameWindowController->endSheet();
+    // The keyboard goes back to the view the sheet was opened from, which answers Undo: left to
+    // the window system, the window may not be made active again, or not with this view focused.
+    QWidget *control = mainControlView();
+    if (!control || !control->window()->isVisible())
+        return;
+    control->window()->activateWindow();
+    // A view hidden for a sort takes the keyboard back itself when it shows again.
+    if (control->isVisible())
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 void LHBaseDirectoryDisplayViewController::batchRenameFilesWindowControllerWasCancelled(

@@ -569,9 +569,16 @@ void LHFileManagerImageBrowserViewController::directoryTreeDidUpdate(LHDirectory
     if (!_imageBrowserView)
         return;
     _imageBrowserView->show();
-    if (std::exchange(m_hadFocusBeforeSort, false) &&
-        QApplication::focusWidget() == m_focusDuringSort)
-        _imageBrowserView->setFocus(Qt::OtherFocusReason);
+    if (std::exchange(m_hadFocusBeforeSort, false)) {
+        // Where the hiding left the keyboard; with no such place, the window was not active and
+        // only its activation can have moved the keyboard off the hidden view since.
+        QWidget *now = _imageBrowserView->window()->focusWidget();
+        const bool movedByTheHiding = std::exchange(m_sortBeganInInactiveWindow, false)
+            ? now != _imageBrowserView && !_imageBrowserView->isAncestorOf(now)
+            : QApplication::focusWidget() == m_focusDuringSort;
+        if (movedByTheHiding)
+            _imageBrowserView->setFocus(Qt::OtherFocusReason);
+    }
     _imageBrowserView->reloadData();
     if (wasUpdateDueFromFiltering) {
         _fileTree->setSelectedIndexPaths({});
@@ -596,12 +603,18 @@ void LHFileManagerImageBrowserViewController::directoryTreeWillBeginSorting(LHDi
 {
     if (!_imageBrowserView)
         return;
-    // Hiding the focused view hands the keyboard to the next widget, the sidebar's list.
-    const bool focused = _imageBrowserView->hasFocus();
+    // Hiding the focused view hands the keyboard to the next widget, the sidebar's list: at once
+    // in the active window, or, while another window (a sheet) has the keyboard, as soon as this
+    // one is made active again with the view still hidden.
+    QWidget *windowFocus = _imageBrowserView->window()->focusWidget();
+    const bool focused = windowFocus &&
+        (windowFocus == _imageBrowserView || _imageBrowserView->isAncestorOf(windowFocus));
+    const bool active = _imageBrowserView->isActiveWindow();
     _imageBrowserView->hide();
     if (focused) {
         m_hadFocusBeforeSort = true;
-        m_focusDuringSort = QApplication::focusWidget();
+        m_sortBeganInInactiveWindow = !active;
+        m_focusDuringSort = active ? QApplication::focusWidget() : nullptr;
     }
 }
 

@@ -439,8 +439,10 @@ private:
     mutable std::recursive_mutex m_lock;
     platform::IndexPathSet m_lastSelection;
     // Where the keyboard went when the focused view hid for a sort: it comes back to the view
-    // when the view shows again, unless the user put it elsewhere meanwhile.
+    // when the view shows again, unless the user put it elsewhere meanwhile. A view of a window
+    // that was not active then has the window's keyboard, not the application's.
     bool m_hadFocusBeforeSort = false;
+    bool m_sortBeganInInactiveWindow = false;
     QPointer<QWidget> m_focusDuringSort;
     bool m_adjustingSelection = false;
     platform::ObserverToken m_fontSizeObserver;

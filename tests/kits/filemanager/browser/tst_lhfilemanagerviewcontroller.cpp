@@ -7,11 +7,17 @@
 #include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
 #include "filemanager/listcolumn/LHFileManagerListViewController.h"
 #include "filemanager/listcolumn/LHFileSystemBrowser.h"
+#include "filemanager/operations/LHBatchRenameFilesWindowController.h"
+#include "platform/desktop/Alert.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -88,6 +94,7 @@ private Q_SLOTS:
     void aViewShowingTheSelectionAlreadyStaysWhereItWasLeft();
     void aFolderHandedToTheColumnViewIsNoStepOfNavigation();
     void renameInTheVisibleViewPausesTheWatcher();
+    void undoAfterTheBatchRenameSheetReachesThePane();
     void reportsReachTheHost();
     void capabilitiesReachTheIconView_data();
     void capabilitiesReachTheIconView();
@@ -530,6 +537,63 @@ void TestLHFileManagerViewController::renameInTheVisibleViewPausesTheWatcher()
     QVERIFY(fixtures::runPendingPerforms(tree->performTarget()));
     QVERIFY(!tree->dirWatcher()->isWatcherPaused());
     pane->setListViewController(nullptr);
+}
+
+void TestLHFileManagerViewController::undoAfterTheBatchRenameSheetReachesThePane()
+{
+    int alerts = 0;
+    platform::Alert::setResponder([&alerts](const platform::Alert &) {
+        ++alerts;
+        return platform::Alert::FirstButtonReturn;
+    });
+    const auto noResponder = qScopeGuard([] { platform::Alert::setResponder({}); });
+    fixtures::TestFolder folder;
+    const QStringList drafts {u"draft-1.txt"_qs, u"draft-2.txt"_qs, u"draft-3.txt"_qs};
+    const QStringList finals {u"final-1.txt"_qs, u"final-2.txt"_qs, u"final-3.txt"_qs};
+    for (const QString &name : drafts)
+        QVERIFY(folder.file(name));
+    const auto names = [&folder] { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); };
+    const auto pane = showPane(folder.folderURL(), 3);
+    QVERIFY(pane);
+    QWidget *window = pane->view()->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    LHFileManagerImageBrowserViewController *icon = pane->iconViewController();
+    QWidget *grid = icon->mainControlView();
+    grid->setFocus(Qt::OtherFocusReason);
+    const auto inGrid = [grid] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == grid || grid->isAncestorOf(focus));
+    };
+    QVERIFY(inGrid());
+    // Undo as the program's window answers Ctrl+Z: a shortcut of the window, which only a key
+    // that reaches one of the window's widgets sets off.
+    QShortcut undo(QKeySequence(Qt::CTRL | Qt::Key_Z), window);
+    undo.setContext(Qt::WindowShortcut);
+    connect(&undo, &QShortcut::activated, pane.get(),
+            [&pane] { pane->fileManagementUndoManager()->undo(); });
+
+    // All three renamed through the sheet, which has the keyboard while it shows.
+    icon->imageBrowserView()->setSelectionIndexPaths(
+        {platform::IndexPath(0, 0), platform::IndexPath(0, 1), platform::IndexPath(0, 2)});
+    icon->renameSelectedItems(nullptr);
+    LHBatchRenameFilesWindowController *sheet = icon->batchRenameWindowController();
+    QVERIFY(sheet && sheet->isWindowLoaded() && sheet->window()->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(sheet->window()));
+    sheet->chooseRenameMode(LHBatchRenameModeReplaceText);
+    sheet->replaceTextModeViewController()->textToFindTextField()->setText(u"draft"_qs);
+    sheet->replaceTextModeViewController()->textToReplaceTextField()->setText(u"final"_qs);
+    sheet->renameButtonAction();
+    QTRY_COMPARE_WITH_TIMEOUT(names(), finals, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->window()->isVisible(), 10000);
+
+    // The keyboard is back in the view the sheet was opened from, and Ctrl+Z undoes the rename.
+    QTRY_VERIFY_WITH_TIMEOUT(inGrid(), 10000);
+    QWindow *keyboard = QGuiApplication::focusWindow();
+    QVERIFY2(keyboard, "no window has the keyboard");
+    QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(names(), drafts, 10000);
+    QCOMPARE(alerts, 0);
 }
 
 void TestLHFileManagerViewController::reportsReachTheHost()

@@ -682,13 +682,18 @@ void TestLHFileManagerImageBrowserViewController::
 
 void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToTheView_data()
 {
+    QTest::addColumn<bool>("underASheet");
     QTest::addColumn<bool>("userMovesFocus");
-    QTest::newRow("focus where the hiding left it") << false;
-    QTest::newRow("focus the user moved meanwhile") << true;
+    QTest::newRow("focus where the hiding left it") << false << false;
+    QTest::newRow("focus the user moved meanwhile") << false << true;
+    // The window is not active when the sort begins; the sheet closes and the window is made
+    // active while the view is still hidden, which puts the keyboard on the next widget.
+    QTest::newRow("window made active again while hidden") << true << false;
 }
 
 void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToTheView()
 {
+    QFETCH(bool, underASheet);
     QFETCH(bool, userMovesFocus);
     fixtures::TestFolder folder;
     QVERIFY(folder.file(QStringLiteral("a.txt")));
@@ -710,8 +715,29 @@ void TestLHFileManagerImageBrowserViewController::aSortGivesTheKeyboardBackToThe
     grid->setFocus(Qt::OtherFocusReason);
     QVERIFY(grid->hasFocus());
 
+    // A window-modal sheet on the window, its field typed in, has the keyboard while the sort
+    // begins.
+    QWidget sheet(&window, Qt::Dialog);
+    sheet.setWindowModality(Qt::WindowModal);
+    auto *field = new QLineEdit(&sheet);
+    new QVBoxLayout(&sheet);
+    sheet.layout()->addWidget(field);
+    if (underASheet) {
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+    }
+
     controller->directoryTreeWillBeginSorting(controller->fileTree().get());
     QVERIFY(!grid->isVisible());
+    if (underASheet) {
+        // Ended as the program ends its sheets: hidden, then its own window again.
+        sheet.hide();
+        sheet.setParent(nullptr, Qt::Dialog);
+        window.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+    }
     QCOMPARE(QApplication::focusWidget(), next);
     if (userMovesFocus)
         other->setFocus(Qt::MouseFocusReason);
