@@ -17,6 +17,7 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace {
@@ -600,13 +601,16 @@ void LHBaseDirectoryDisplayViewController::endBatchRenameSheet()
 {
     if (!_batchRenameWindowController)
         return;
+    // Another program the user went to meanwhile keeps the keyboard.
+    const bool programHasKeyboard = QGuiApplication::focusWindow() != nullptr;
     _batchRenameWindowController->endSheet();
     // The keyboard goes back to the view the sheet was opened from, which answers Undo: left to
     // the window system, the window may not be made active again, or not with this view focused.
     QWidget *control = mainControlView();
     if (!control || !control->window()->isVisible())
         return;
-    control->window()->activateWindow();
+    if (programHasKeyboard)
+        control->window()->activateWindow();
     // A view hidden for a sort takes the keyboard back itself when it shows again.
     if (control->isVisible())
         control->setFocus(Qt::OtherFocusReason);
