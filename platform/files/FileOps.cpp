@@ -849,10 +849,10 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
         }
         return;
     }
-    // Many runs: a second thread looks up and notes the next runs while this one renames, at
-    // most two runs ahead so that every note stays close to its change. The renames themselves
-    // and `done` stay on this thread, in order.
-    constexpr qsizetype Slots = 3;
+    // Many runs: a second thread looks up and notes the next runs while this one renames, a few
+    // runs ahead (a few milliseconds of renames, well within the notes' retention). The renames
+    // themselves and `done` stay on this thread, in order.
+    constexpr qsizetype Slots = 8;
     PreparedRun slots[Slots];
     std::mutex mutex;
     std::condition_variable changed;
@@ -887,9 +887,11 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
         {
             std::lock_guard lock(mutex);
             renamed = run + 1;
-            // Woken only once it has at most one run left ready, then prepares all it may: a
-            // wake-up per run would hand this thread's CPU to it run after run.
-            wake = prepared - renamed <= 1;
+            // Woken once half the runs ahead are used up, then prepares all it may: a wake-up
+            // per run would hand this thread's CPU to it run after run, and one at the last
+            // moment leaves this thread waiting whenever the other is slow to be scheduled (a
+            // busy machine).
+            wake = prepared - renamed <= Slots / 2;
         }
         if (wake)
             changed.notify_all();

@@ -3,6 +3,7 @@
 #include "LHFileManagerImageBrowserViewController.h"
 #include "LHIconViewDropRules.h"
 
+#include "filemanager/model/LHStableHash.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
@@ -11,6 +12,7 @@
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/runtime/MainQueue.h"
@@ -19,7 +21,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <atomic>
@@ -36,13 +37,21 @@ std::atomic<double> s_keepSpringLoadedItemSelectedDuration {0};
 
 QString dropPlainPath(const QUrl &url)
 {
-    return QDir::cleanPath(platform::localPathWithoutTrailingSlashes(url));
+    return lhfm_cleanLocalPath(url);
 }
 
-QUrl dropParentFolder(const QUrl &url)
+// The path of `path`'s last component inside `folder` (a clean path), made in one piece: a drop
+// makes one for each of thousands of items.
+QString pathInFolder(const QString &folder, const QString &path)
 {
-    return URLByAppendingTrailingSlash(
-        QUrl::fromLocalFile(QFileInfo(dropPlainPath(url)).absolutePath()));
+    const QStringView name = platform::lastPathComponentView(path);
+    QString result;
+    result.reserve(folder.size() + 1 + name.size());
+    result.append(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        result.append(QLatin1Char('/'));
+    result.append(name);
+    return result;
 }
 
 // Moves each (source, destination) pair in order, never replacing, calling `done` after each.
@@ -362,21 +371,24 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     QList<std::pair<QString, QString>> paths;
     paths.reserve(urls.size());
     for (const QUrl &url : urls) {
-        const QString source = dropPlainPath(url);
-        paths.append({source, platform::childPath(folder, platform::lastPathComponent(source))});
+        QString source = dropPlainPath(url);
+        QString into = pathInFolder(folder, source);
+        paths.append({std::move(source), std::move(into)});
     }
-    // The view's own items, found by URL through the set's hash: no new item (and no new cache
-    // key) is made for each one that leaves.
+    // The view's own items, found through the set's hash by the path already at hand (a local
+    // item's key): no new item (and no new cache key) is made for each one that leaves.
     const auto inView = tree->allItemsInRootUnfiltered();
-    const auto itemLeaving = [&inView](const QUrl &url) {
-        ItemPtr item = inView ? inView->itemForURL(url) : nullptr;
-        if (!item && inView)
-            item = inView->itemForURL(URLByAppendingTrailingSlash(url));
+    const auto itemLeaving = [&inView, &urls, &paths](qsizetype i) {
+        const QUrl &url = urls.at(i);
+        const QString &path = paths.at(i).first;
+        const ItemPtr item = inView
+            ? inView->itemForURLInEitherForm(url, path, true, lhfmk_stableHashOfString(path))
+            : nullptr;
         return item ? item : LHFileURLImageBrowserItem::itemWithFileURL(url);
     };
     moveInOrder(paths, [&](qsizetype i, const platform::Error &error) {
         const QUrl &source = urls.at(i);
-        const QUrl target = QUrl::fromLocalFile(paths.at(i).second);
+        const QUrl target = platform::fileURLFromLocalPath(paths.at(i).second);
         if (error) {
             // Only an item that went in by replacing the same-named one counts.
             if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
@@ -393,10 +405,10 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         undo.append(
             std::make_shared<LHFileManagementUndoActionRename>(source, target, false, false));
         if (variant == MoveVariant::OwnItemsOnFolder) {
-            ownItemsLeaving.append(itemLeaving(source));
+            ownItemsLeaving.append(itemLeaving(i));
         } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
-            if (dropPlainPath(dropParentFolder(source)) == rootPath)
-                leavingView.append(itemLeaving(source));
+            if (platform::parentPath(paths.at(i).first) == rootPath)
+                leavingView.append(itemLeaving(i));
         } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
             const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
             if (!sorted) {

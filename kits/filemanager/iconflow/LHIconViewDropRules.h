@@ -13,6 +13,11 @@
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<qsizetype>
 lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype target);
 
+// The local path of a file URL made clean as QDir::cleanPath makes it, without trailing slashes
+// (but "/"); empty for a URL that is not local. A path that is clean already, as nearly every
+// dropped one is, is taken as it stands: a drop reads thousands.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QString lhfm_cleanLocalPath(const QUrl &url);
+
 // True when `destination` is one of `dragged` or lies inside one of them (by path components), so
 // that a copy or move there would go into itself.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool

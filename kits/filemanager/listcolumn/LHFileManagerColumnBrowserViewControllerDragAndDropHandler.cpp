@@ -6,6 +6,7 @@
 
 #include "filemanager/iconflow/LHIconViewDropRules.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
+#include "filemanager/model/LHStableHash.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
@@ -16,6 +17,7 @@
 
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/runtime/MainQueue.h"
@@ -41,7 +43,21 @@ constexpr platform::DragOperation DragOperationDelete = 32;
 
 QString plainPath(const QUrl &url)
 {
-    return QDir::cleanPath(platform::localPathWithoutTrailingSlashes(url));
+    return lhfm_cleanLocalPath(url);
+}
+
+// The path of `path`'s last component inside `folder` (a clean path), made in one piece: a drop
+// makes one for each of thousands of items.
+QString pathInFolder(const QString &folder, const QString &path)
+{
+    const QStringView name = platform::lastPathComponentView(path);
+    QString result;
+    result.reserve(folder.size() + 1 + name.size());
+    result.append(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        result.append(QLatin1Char('/'));
+    result.append(name);
+    return result;
 }
 
 QString parentPathOf(const QUrl &url)
@@ -530,14 +546,14 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     moves.reserve(urls.size());
     for (const QUrl &url : urls) {
         QString source = plainPath(url);
-        QString into = platform::childPath(folder, platform::lastPathComponent(source));
+        QString into = pathInFolder(folder, source);
         moves.append({std::move(source), std::move(into)});
     }
     platform::FileOps::moveItems(
         moves, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
             const QUrl &source = urls.at(i);
             const platform::Error &error = outcome.error;
-            QUrl arrived = QUrl::fromLocalFile(moves.at(i).destination);
+            QUrl arrived = platform::fileURLFromLocalPath(moves.at(i).destination);
             if (error) {
                 // Only an item that went in by replacing the same-named one counts.
                 if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
@@ -550,11 +566,11 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
             moved = true;
             if (fromSelf) {
                 if (parentChildren) {
-                    // A folder's item knows its URL with the trailing slash.
-                    ItemPtr item = parentChildren->itemForURL(source);
-                    if (!item)
-                        item = parentChildren->itemForURL(URLByAppendingTrailingSlash(source));
-                    if (item)
+                    // Found through the hash by the path at hand (a local item's key), in either
+                    // form: a folder's item knows its URL with the trailing slash.
+                    const QString &path = moves.at(i).source;
+                    if (ItemPtr item = parentChildren->itemForURLInEitherForm(
+                            source, path, true, lhfmk_stableHashOfString(path)))
                         ownItems.append(item);
                 }
                 ownSources.append(source);

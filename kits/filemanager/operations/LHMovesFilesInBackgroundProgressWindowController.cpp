@@ -5,6 +5,7 @@
 #include "filemanager/operations/LHProgressRowsWindow.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -191,17 +192,21 @@ LHMovesFilesInBackgroundProgressWindowController::gatherValidatedDropURLsForDrop
     if (urls.isEmpty() || !directory.isLocalFile() || directory.toLocalFile().isEmpty())
         return valid;
     const QString folder = windowLocalPath(directory);
+    // Read once per URL: a drop of thousands of items passes here on the main thread.
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        const QString local = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (local.isEmpty())
             continue;
-        const QString item = windowLocalPath(url);
+        const QString item = platform::pathWithoutTrailingSlashes(local);
         // Already there, the folder itself, or a folder inside it: whole path components count,
         // so /a/b may go into /a/bc.
         if (platform::parentPath(item) == folder || folder == item)
             continue;
-        if (item == QLatin1String("/") || folder.startsWith(item + QLatin1Char('/')))
+        if (item == QLatin1String("/") ||
+            (folder.size() > item.size() && folder.startsWith(item) &&
+             folder.at(item.size()) == QLatin1Char('/')))
             continue;
-        valid.append(QUrl::fromLocalFile(url.toLocalFile()));
+        valid.append(platform::fileURLFromLocalPath(local));
     }
     return valid;
 }

@@ -1,4 +1,5 @@
 #include "platform/files/FileNames.h"
+#include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void cleanLocalFileURLs_data();
     void cleanLocalFileURLs();
     void cleanLocalFileURLsOfManyKeepTheirOrder();
+    void fileURLsFromLocalPaths_data();
+    void fileURLsFromLocalPaths();
 };
 
 namespace {
@@ -203,6 +206,46 @@ void tst_Paths::cleanLocalFileURLsOfManyKeepTheirOrder()
             expected.removeLast();
     }
     QCOMPARE(platform::cleanLocalFileURLs(given, true), expected);
+}
+
+void tst_Paths::fileURLsFromLocalPaths_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("root") << u"/"_qs;
+    QTest::newRow("file") << u"/t/a.txt"_qs;
+    QTest::newRow("folder") << u"/t/a/"_qs;
+    QTest::newRow("blanks at both ends") << u"/t/ a b "_qs;
+    QTest::newRow("newline") << u"/t/a\nb"_qs;
+    QTest::newRow("hash, question mark, brackets") << u"/t/#1?x=[y]&z;@:!$'()*+,="_qs;
+    QTest::newRow("percent") << u"/t/50%41 100%"_qs;
+    QTest::newRow("percent alone") << u"/t/%"_qs;
+    QTest::newRow("already escaped look") << u"/t/a%20b"_qs;
+    QTest::newRow("not ASCII") << u"/t/Ümlaut 東京 😀.jpg"_qs;
+    QTest::newRow("not UTF-8") << u"/t/"_qs + Latin1Name;
+    QTest::newRow("doubled slashes inside") << u"/t//a"_qs;
+    QTest::newRow("dot parts") << u"/t/./a/../b"_qs;
+    QTest::newRow("host form") << u"//server/share/a"_qs;
+    QTest::newRow("relative") << u"t/a"_qs;
+    QTest::newRow("drive form") << u"c:/a"_qs;
+    QTest::newRow("empty") << QString();
+}
+
+void tst_Paths::fileURLsFromLocalPaths()
+{
+    QFETCH(QString, path);
+
+    // Interchangeable with the slow form in every way a caller can see.
+    const QUrl expected = QUrl::fromLocalFile(path);
+    const QUrl url = fileURLFromLocalPath(path);
+    QCOMPARE(url, expected);
+    QCOMPARE(url.toString(QUrl::FullyEncoded), expected.toString(QUrl::FullyEncoded));
+    QCOMPARE(url.toString(), expected.toString());
+    QCOMPARE(url.toLocalFile(), expected.toLocalFile());
+    QCOMPARE(url.isLocalFile(), expected.isLocalFile());
+    QCOMPARE(url.isValid(), expected.isValid());
+    QCOMPARE(url.host(), expected.host());
+    QCOMPARE(qHash(url), qHash(expected));
 }
 
 QTEST_GUILESS_MAIN(tst_Paths)

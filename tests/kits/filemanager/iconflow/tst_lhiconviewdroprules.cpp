@@ -15,6 +15,10 @@ private Q_SLOTS:
     void reorderedPositions();
     void dropIntoADraggedFolderIsRefused_data();
     void dropIntoADraggedFolderIsRefused();
+    void cleanLocalPaths_data();
+    void cleanLocalPaths();
+    void draggedPathsAreComparedCleaned_data();
+    void draggedPathsAreComparedCleaned();
     void validatedURLsKeepOnlyExistingLocalItemsFromElsewhere();
     void returnAfterSprings_data();
     void returnAfterSprings();
@@ -67,6 +71,63 @@ void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused()
     const QUrl target = folder.folderURL(destination);
     QCOMPARE(lhfm_isDestinationInsideDraggedItems(target, dragged), refused);
     QCOMPARE(lhfm_validatedDropURLs(target, dragged).isEmpty(), refused);
+}
+
+void TestLHIconViewDropRules::cleanLocalPaths_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("expected");
+    const auto local = [](const char *path) {
+        return QUrl::fromLocalFile(QString::fromUtf8(path));
+    };
+    QTest::newRow("clean") << local("/t/a b.txt") << "/t/a b.txt";
+    QTest::newRow("root") << local("/") << "/";
+    QTest::newRow("folder form") << local("/t/box/") << "/t/box";
+    QTest::newRow("many trailing slashes") << local("/t/box///") << "/t/box";
+    QTest::newRow("doubled slash") << local("/t//box") << "/t/box";
+    QTest::newRow("current folder") << local("/t/./box/.") << "/t/box";
+    QTest::newRow("parent folder") << local("/t/x/../box/y/..") << "/t/box";
+    QTest::newRow("above the root, kept as QDir keeps it") << local("/../t") << "/../t";
+    QTest::newRow("names of dots") << local("/t/.hidden/..x/...") << "/t/.hidden/..x/...";
+    QTest::newRow("percent and hash") << local("/t/50%41 #1") << "/t/50%41 #1";
+    QTest::newRow("relative") << local("t/../u") << "u";
+    QTest::newRow("not local") << QUrl(QStringLiteral("https://example.org/a")) << QString();
+    QTest::newRow("empty") << QUrl() << QString();
+}
+
+void TestLHIconViewDropRules::cleanLocalPaths()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QString, expected);
+    QCOMPARE(lhfm_cleanLocalPath(url), expected);
+}
+
+void TestLHIconViewDropRules::draggedPathsAreComparedCleaned_data()
+{
+    // Paths as dropped URLs may spell them, against the clean destination /t/box/inner.
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("clean") << "/t/box" << true;
+    QTest::newRow("trailing slashes") << "/t/box//" << true;
+    QTest::newRow("a parent step") << "/t/other/../box" << true;
+    QTest::newRow("a current-folder step") << "/t/./box" << true;
+    QTest::newRow("a doubled slash") << "/t//box/inner" << true;
+    QTest::newRow("the root") << "/" << true;
+    QTest::newRow("steps out of the way") << "/t/box/inner/../../other" << false;
+    QTest::newRow("a name's beginning") << "/t/bo" << false;
+    QTest::newRow("a longer name") << "/t/box/inner2" << false;
+    QTest::newRow("deeper than the destination") << "/t/box/inner/deep" << false;
+}
+
+void TestLHIconViewDropRules::draggedPathsAreComparedCleaned()
+{
+    QFETCH(QString, dragged);
+    QFETCH(bool, refused);
+    const QList<QUrl> urls {QUrl::fromLocalFile(QStringLiteral("/t/loose.txt")),
+                            QUrl::fromLocalFile(dragged)};
+    QCOMPARE(lhfm_isDestinationInsideDraggedItems(
+                 QUrl::fromLocalFile(QStringLiteral("/t/box/inner/")), urls),
+             refused);
 }
 
 void TestLHIconViewDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhere()
