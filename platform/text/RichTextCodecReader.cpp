@@ -144,6 +144,17 @@ bool isLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // A byte of plain text: none that starts a control word or group or is left out (line ends).
 bool isPlainByte(char c)
 {
@@ -193,7 +204,8 @@ const char *skippedDestinationLoss(QByteArrayView word, bool *known)
     if (word.size() < 3)
         return nullptr;
     for (const Entry &entry : entries) {
-        if (word == entry.word) {
+        if (word.size() == entry.word.size() && word.front() == entry.word.front() &&
+            word == entry.word) {
             *known = true;
             return entry.loss;
         }
@@ -930,11 +942,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (!isLetter(next)) {
             ++i;
             if (next == '\'' && i + 2 < n) {
-                bool ok = false;
-                const int value = data.mid(i + 1, 2).toInt(&ok, 16);
+                // Two hex digits, read in place: a file holds thousands of these.
+                const int high = hexDigitValue(data.at(i + 1));
+                const int low = hexDigitValue(data.at(i + 2));
                 i += 2;
-                if (ok)
-                    emitByte(char(value));
+                if (high >= 0 && low >= 0)
+                    emitByte(char(high * 16 + low));
                 continue;
             }
             flushBytes();

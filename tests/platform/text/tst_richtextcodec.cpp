@@ -438,6 +438,12 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
     QTest::newRow("code page 1252 byte")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}")
         << QStringList {plain, QStringLiteral("caf\u00e9 \u20ac []")};
+    QTest::newRow("hex digits in either case")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'E9\\'e9\\'C4}")
+        << QStringList {plain, QStringLiteral("caf\u00e9\u00e9\u00c4 []")};
+    QTest::newRow("escape without two hex digits is left out")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252 a\\'g1b\\'4 c\\'-1d}")
+        << QStringList {plain, QStringLiteral("abcd []")};
     QTest::newRow("unicode with one fallback") << QByteArray("{\\rtf1\\ansi\\uc1 \\u8364?5}")
                                                << QStringList {plain, QStringLiteral("\u20ac5 []")};
     QTest::newRow("unicode without fallback") << QByteArray("{\\rtf1\\ansi\\uc0\\u8364 5}")
