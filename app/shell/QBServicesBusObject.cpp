@@ -18,6 +18,8 @@ namespace {
 
 // An interactive screenshot waits for the user: a forwarded service waits this long for it.
 constexpr int ServiceForwardTimeoutMs = 10 * 60 * 1000;
+// Callers of our user remembered at most, so that the list of them stays small.
+constexpr qsizetype MaxRememberedCallers = 64;
 
 const QLatin1String MoveHereMethod("MoveHere");
 const QLatin1String SaveScreenshotMethod("SaveScreenshot");
@@ -39,6 +41,7 @@ void QBServicesBusObject::setProvider(QBServicesProvider *provider)
 void QBServicesBusObject::setUidLookupForTesting(ApplicationService::UidLookup lookup)
 {
     m_uidLookup = std::move(lookup);
+    m_ownUserCallers.clear();
 }
 
 bool QBServicesBusObject::exportOn(QDBusConnection connection)
@@ -85,6 +88,10 @@ bool QBServicesBusObject::callerIsOwnUser()
     if (!context)
         return true;
     const QString sender = context->message().service();
+    // Only unique names (":1.42") are kept: a well-known name can pass to another connection.
+    const bool unique = sender.startsWith(u':');
+    if (unique && m_ownUserCallers.contains(sender))
+        return true;
     std::optional<uint> uid;
     if (m_uidLookup) {
         uid = m_uidLookup(sender);
@@ -93,8 +100,15 @@ bool QBServicesBusObject::callerIsOwnUser()
         if (reply.isValid())
             uid = reply.value();
     }
-    if (uid && *uid == ::getuid())
+    if (uid && *uid == ::getuid()) {
+        if (unique) {
+            // Names of callers that have gone are never used again: forget them all now and then.
+            if (m_ownUserCallers.size() >= MaxRememberedCallers)
+                m_ownUserCallers.clear();
+            m_ownUserCallers.insert(sender);
+        }
         return true;
+    }
     qCWarning(lcServicesBus, "Refused a service call from %s, which does not run as this user.",
               qPrintable(sender));
     context->sendErrorReply(QDBusError::AccessDenied,
