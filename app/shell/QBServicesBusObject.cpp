@@ -27,6 +27,22 @@ const QLatin1String ViewChecksumsMethod("ViewChecksums");
 const QLatin1String OpenFoldersInNewTabsMethod("OpenFoldersInNewTabs");
 const QLatin1String ShowFilesMethod("ShowFiles");
 
+// Whether cleaning would leave the path as it is: it starts with a slash, has no empty, "." or
+// ".." part and does not end in a slash. Most paths handed over are so, and a thousand of them
+// in one request then skip the cleaning on the main thread.
+bool isCleanAbsolutePath(QStringView path)
+{
+    if (path.size() < 2 || path.front() != u'/' || path.back() == u'/')
+        return false;
+    for (qsizetype slash = 0; slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+        const QStringView part = path.sliced(slash + 1);
+        if (part.startsWith(u'/') || part == u"." || part == u".." || part.startsWith(u"./") ||
+            part.startsWith(u"../"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QBServicesBusObject::QBServicesBusObject(QObject *host)
@@ -59,12 +75,15 @@ QStringList QBServicesBusObject::serviceNames()
 QList<QUrl> QBServicesBusObject::fileURLsOfPaths(const QStringList &paths)
 {
     QList<QUrl> urls;
+    urls.reserve(paths.size());
     for (const QString &path : paths) {
-        if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(u'\0'))) {
+        const bool clean = isCleanAbsolutePath(path);
+        if ((!clean && (path.isEmpty() || !QDir::isAbsolutePath(path))) ||
+            path.contains(QChar(u'\0'))) {
             qCWarning(lcServicesBus, "Ignored \"%s\": not an absolute path.", qPrintable(path));
             continue;
         }
-        urls.append(QUrl::fromLocalFile(QDir::cleanPath(path)));
+        urls.append(QUrl::fromLocalFile(clean ? path : QDir::cleanPath(path)));
     }
     return urls;
 }

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void aVanishedSourceGetsItsOwnAlert();
     void noSourceLeftGivesOneAlert();
     void pathsMustBeAbsoluteAndAreCleaned();
+    void pathsBecomeTheURLsOfTheirCleanedForm_data();
+    void pathsBecomeTheURLsOfTheirCleanedForm();
     void callersOfAnotherUserAreRefused();
     void eachCallerIsCheckedOnItsOwn();
 
@@ -390,6 +392,27 @@ void TestQBServices::pathsMustBeAbsoluteAndAreCleaned()
     const QString roundabout = m_folder->filePath(QStringLiteral("sub/./../a.txt"));
     QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {roundabout}}), QString());
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("shown/a.txt"))));
+}
+
+void TestQBServices::pathsBecomeTheURLsOfTheirCleanedForm_data()
+{
+    QTest::addColumn<QString>("path");
+    // Clean paths, which are taken as they are, and every kind of part that cleaning changes.
+    for (const char *path : {"/",      "/a",       "/a/b.txt",     "/a/.hidden", "/a/..b",
+                             "/a/b..", "/a/.../b", "/a/b c/ü.txt", "/a/%41",     "//a",
+                             "/a//b",  "/a/./b",   "/a/../b",      "/./a",       "/../a",
+                             "/a/.",   "/a/..",    "/a/b/",        "/a/b//",     "/.",
+                             "/..",    "a",        "./a",          "",           ":/resource"})
+        QTest::newRow(*path ? path : "(empty)") << QString::fromUtf8(path);
+}
+
+void TestQBServices::pathsBecomeTheURLsOfTheirCleanedForm()
+{
+    QFETCH(QString, path);
+    const QList<QUrl> expected = QDir::isAbsolutePath(path)
+        ? QList<QUrl> {QUrl::fromLocalFile(QDir::cleanPath(path))}
+        : QList<QUrl> {};
+    QCOMPARE(QBServicesBusObject::fileURLsOfPaths({path}), expected);
 }
 
 void TestQBServices::callersOfAnotherUserAreRefused()
