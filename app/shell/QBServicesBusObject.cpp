@@ -32,12 +32,18 @@ const QLatin1String ShowFilesMethod("ShowFiles");
 // in one request then skip the cleaning on the main thread.
 bool isCleanAbsolutePath(QStringView path)
 {
-    if (path.size() < 2 || path.front() != u'/' || path.back() == u'/')
+    const qsizetype size = path.size();
+    if (size < 2 || path[0] != u'/' || path[size - 1] == u'/')
         return false;
-    for (qsizetype slash = 0; slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
-        const QStringView part = path.sliced(slash + 1);
-        if (part.startsWith(u'/') || part == u"." || part == u".." || part.startsWith(u"./") ||
-            part.startsWith(u"../"))
+    // What follows each slash: another slash, or "." or ".." ending the part, needs cleaning.
+    const auto at = [&](qsizetype i) { return i < size ? path[i].unicode() : u'/'; };
+    for (qsizetype i = 0; i < size; ++i) {
+        if (path[i] != u'/')
+            continue;
+        const char16_t next = at(i + 1);
+        if (next == u'/')
+            return false;
+        if (next == u'.' && (at(i + 2) == u'/' || (at(i + 2) == u'.' && at(i + 3) == u'/')))
             return false;
     }
     return true;
