@@ -83,18 +83,27 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     const QString folder = platform::localPathWithoutTrailingSlashes(destination);
     // Sources first, so that the moves run as one batch.
     // Bookmarks of many files are resolved side by side; the moves keep their order.
+    // Each source's path and its path in the folder are worked out there too.
     const qsizetype count = sourceBookmarks.size();
     QList<QUrl> resolved(count);
     QList<platform::Error> resolveErrors(count);
+    QList<std::pair<QString, QString>> ends(count);
     qbRunInParallelChunks(count, QBPMoveFilesXPCServiceName, [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             bool sourceStale = false;
             resolved[i] = platform::Bookmark::URLByResolvingBookmarkData(
                 sourceBookmarks.at(i), &sourceStale, &resolveErrors[i]);
+            if (resolved.at(i).isEmpty())
+                continue;
+            QString sourcePath = platform::localPathWithoutTrailingSlashes(resolved.at(i));
+            QString target = platform::childPath(folder, displayName(sourcePath));
+            ends[i] = {std::move(sourcePath), std::move(target)};
         }
     });
     QList<QUrl> sources;
+    sources.reserve(count);
     QList<std::pair<QString, QString>> moves;
+    moves.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QUrl &source = resolved.at(i);
         if (source.isEmpty()) {
@@ -102,9 +111,8 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
             messages.append(resolveErrors.at(i).localizedDescription());
             continue;
         }
-        const QString sourcePath = platform::localPathWithoutTrailingSlashes(source);
         sources.append(source);
-        moves.append({sourcePath, platform::childPath(folder, displayName(sourcePath))});
+        moves.append(std::move(ends[i]));
     }
     platform::FileOps::MoveBatch batch(moves);
     for (qsizetype i = 0; i < moves.size(); ++i) {

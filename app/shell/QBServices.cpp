@@ -219,23 +219,31 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
 
     const QPointer<QBServices> self(this);
     const bool rename = attemptLastPathComponentRenameIfFileExistsError;
-    queue->async([self, requestId, sourceURLs, destinationBookmark, rename] {
-        // Bookmarks of many files are made side by side; the list keeps the sources' order.
+    // The mover of this request, null when it cannot start; taken now, on the main thread.
+    std::shared_ptr<QBPMoveFilesXPCServiceProtocol> mover =
+        m_moveServiceAvailable ? m_moveService : nullptr;
+    queue->async([self, requestId, sourceURLs, destinationBookmark, rename, mover] {
+        // Bookmarks of many files are made side by side; the lists keep the sources' order.
         const qsizetype count = sourceURLs.size();
         QList<QByteArray> made(count);
         QList<platform::Error> errors(count);
+        QList<QString> sourcePaths(count);
         qbRunInParallelChunks(
             count, BookmarkSourceURLsQueueLabel, [&](qsizetype begin, qsizetype end) {
-                for (qsizetype i = begin; i < end; ++i)
+                for (qsizetype i = begin; i < end; ++i) {
+                    sourcePaths[i] = platform::localPathWithoutTrailingSlashes(sourceURLs.at(i));
                     made[i] =
                         platform::Bookmark::compactBookmarkDataForURL(sourceURLs.at(i), &errors[i]);
+                }
             });
         QList<QByteArray> bookmarks;
+        bookmarks.reserve(count);
         QStringList paths;
+        paths.reserve(count);
         QStringList leftOut;
         QStringList leftOutMessages;
         for (qsizetype i = 0; i < count; ++i) {
-            const QString path = platform::localPathWithoutTrailingSlashes(sourceURLs.at(i));
+            const QString &path = sourcePaths.at(i);
             if (!path.isEmpty())
                 paths.append(path);
             if (made.at(i).isEmpty()) {
@@ -245,8 +253,11 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
             }
             bookmarks.append(made.at(i));
         }
-        platform::mainQueue().async([self, requestId, bookmarks, paths, leftOut, leftOutMessages,
-                                     destinationBookmark, rename] {
+        const bool handedOver = mover && !bookmarks.isEmpty();
+        // What the request learnt reaches the main thread ahead of the mover's reply, which
+        // comes through the same queue later.
+        platform::mainQueue().async([self, requestId, paths, leftOut, leftOutMessages,
+                                     noBookmarks = bookmarks.isEmpty(), handedOver] {
             if (!self)
                 return;
             auto it =
@@ -258,7 +269,7 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
             request.sourcePaths = paths;
             request.leftOutItems = leftOut;
             request.leftOutMessages = leftOutMessages;
-            if (bookmarks.isEmpty()) {
+            if (noBookmarks) {
                 if (request.reply)
                     std::exchange(request.reply, {})(QString());
                 platform::beep();
@@ -268,21 +279,23 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
                 self->cleanUpAndInvalidateMoveFilesConnection(requestId);
                 return;
             }
-            if (!self->m_moveServiceAvailable || !self->m_moveService) {
+            if (!handedOver) {
                 // A mover that cannot start still ends the request, as a failed operation.
                 self->handleMoveReply(requestId, false, {}, {failedToStartMoveOperationService()});
-                return;
             }
-            self->m_moveService->moveFilesAtURLs(
-                bookmarks, destinationBookmark, rename,
-                [self, requestId](bool success, const QStringList &failedItems,
-                                  const QStringList &messages) {
-                    platform::mainQueue().async([self, requestId, success, failedItems, messages] {
-                        if (self)
-                            self->handleMoveReply(requestId, success, failedItems, messages);
-                    });
-                });
         });
+        if (!handedOver)
+            return;
+        // Straight to the mover from here: its work does not wait for a turn of the main thread.
+        mover->moveFilesAtURLs(
+            bookmarks, destinationBookmark, rename,
+            [self, requestId](bool success, const QStringList &failedItems,
+                              const QStringList &messages) {
+                platform::mainQueue().async([self, requestId, success, failedItems, messages] {
+                    if (self)
+                        self->handleMoveReply(requestId, success, failedItems, messages);
+                });
+            });
     });
 }
 

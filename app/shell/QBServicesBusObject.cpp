@@ -18,12 +18,36 @@ namespace {
 
 // An interactive screenshot waits for the user: a forwarded service waits this long for it.
 constexpr int ServiceForwardTimeoutMs = 10 * 60 * 1000;
+// Callers of our user remembered at most, so that the list of them stays small.
+constexpr qsizetype MaxRememberedCallers = 64;
 
 const QLatin1String MoveHereMethod("MoveHere");
 const QLatin1String SaveScreenshotMethod("SaveScreenshot");
 const QLatin1String ViewChecksumsMethod("ViewChecksums");
 const QLatin1String OpenFoldersInNewTabsMethod("OpenFoldersInNewTabs");
 const QLatin1String ShowFilesMethod("ShowFiles");
+
+// Whether cleaning would leave the path as it is: it starts with a slash, has no empty, "." or
+// ".." part and does not end in a slash. Most paths handed over are so, and a thousand of them
+// in one request then skip the cleaning on the main thread.
+bool isCleanAbsolutePath(QStringView path)
+{
+    const qsizetype size = path.size();
+    if (size < 2 || path[0] != u'/' || path[size - 1] == u'/')
+        return false;
+    // What follows each slash: another slash, or "." or ".." ending the part, needs cleaning.
+    const auto at = [&](qsizetype i) { return i < size ? path[i].unicode() : u'/'; };
+    for (qsizetype i = 0; i < size; ++i) {
+        if (path[i] != u'/')
+            continue;
+        const char16_t next = at(i + 1);
+        if (next == u'/')
+            return false;
+        if (next == u'.' && (at(i + 2) == u'/' || (at(i + 2) == u'.' && at(i + 3) == u'/')))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -39,6 +63,7 @@ void QBServicesBusObject::setProvider(QBServicesProvider *provider)
 void QBServicesBusObject::setUidLookupForTesting(ApplicationService::UidLookup lookup)
 {
     m_uidLookup = std::move(lookup);
+    m_ownUserCallers.clear();
 }
 
 bool QBServicesBusObject::exportOn(QDBusConnection connection)
@@ -56,12 +81,15 @@ QStringList QBServicesBusObject::serviceNames()
 QList<QUrl> QBServicesBusObject::fileURLsOfPaths(const QStringList &paths)
 {
     QList<QUrl> urls;
+    urls.reserve(paths.size());
     for (const QString &path : paths) {
-        if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(u'\0'))) {
+        const bool clean = isCleanAbsolutePath(path);
+        if ((!clean && (path.isEmpty() || !QDir::isAbsolutePath(path))) ||
+            path.contains(QChar(u'\0'))) {
             qCWarning(lcServicesBus, "Ignored \"%s\": not an absolute path.", qPrintable(path));
             continue;
         }
-        urls.append(QUrl::fromLocalFile(QDir::cleanPath(path)));
+        urls.append(QUrl::fromLocalFile(clean ? path : QDir::cleanPath(path)));
     }
     return urls;
 }
@@ -85,6 +113,10 @@ bool QBServicesBusObject::callerIsOwnUser()
     if (!context)
         return true;
     const QString sender = context->message().service();
+    // Only unique names (":1.42") are kept: a well-known name can pass to another connection.
+    const bool unique = sender.startsWith(u':');
+    if (unique && m_ownUserCallers.contains(sender))
+        return true;
     std::optional<uint> uid;
     if (m_uidLookup) {
         uid = m_uidLookup(sender);
@@ -93,8 +125,15 @@ bool QBServicesBusObject::callerIsOwnUser()
         if (reply.isValid())
             uid = reply.value();
     }
-    if (uid && *uid == ::getuid())
+    if (uid && *uid == ::getuid()) {
+        if (unique) {
+            // Names of callers that have gone are never used again: forget them all now and then.
+            if (m_ownUserCallers.size() >= MaxRememberedCallers)
+                m_ownUserCallers.clear();
+            m_ownUserCallers.insert(sender);
+        }
         return true;
+    }
     qCWarning(lcServicesBus, "Refused a service call from %s, which does not run as this user.",
               qPrintable(sender));
     context->sendErrorReply(QDBusError::AccessDenied,

@@ -13,6 +13,7 @@
 #include <QLatin1String>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,9 @@ private:
     QPointer<QObject> m_providerOwner;
     QBServicesProvider *m_provider = nullptr;
     ApplicationService::UidLookup m_uidLookup;
+    // Callers found to run as our user, by unique bus name: the bus never gives such a name to a
+    // second connection, and a connection keeps its user, so the bus is asked once per caller.
+    QSet<QString> m_ownUserCallers;
 };
 
 // What the services are served with where no single instance is (tests, benchmarks): an object

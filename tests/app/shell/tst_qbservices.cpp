@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -117,7 +118,10 @@ private Q_SLOTS:
     void aVanishedSourceGetsItsOwnAlert();
     void noSourceLeftGivesOneAlert();
     void pathsMustBeAbsoluteAndAreCleaned();
+    void pathsBecomeTheURLsOfTheirCleanedForm_data();
+    void pathsBecomeTheURLsOfTheirCleanedForm();
     void callersOfAnotherUserAreRefused();
+    void eachCallerIsCheckedOnItsOwn();
 
     void checksumsListOnlyRegularFilesOnce_data();
     void checksumsListOnlyRegularFilesOnce();
@@ -135,8 +139,8 @@ private Q_SLOTS:
     void theDesktopPortalTakesTheScreenshot();
 
 private:
-    QString call(const QString &method, const QVariantList &arguments,
-                 QString *errorName = nullptr);
+    QString call(const QString &method, const QVariantList &arguments, QString *errorName = nullptr,
+                 const QString &client = ClientConnectionName);
     QStringList temporaryFolders() const;
 
     QTemporaryDir m_home;
@@ -186,12 +190,12 @@ void TestQBServices::cleanupTestCase()
 }
 
 QString TestQBServices::call(const QString &method, const QVariantList &arguments,
-                             QString *errorName)
+                             QString *errorName, const QString &client)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(m_address, ApplicationObjectPath,
                                                           QBServicesInterfaceName, method);
     message.setArguments(arguments);
-    QDBusPendingCall pending = QDBusConnection(ClientConnectionName).asyncCall(message, 60000);
+    QDBusPendingCall pending = QDBusConnection(client).asyncCall(message, 60000);
     // The service answers on this thread's event loop: serve it while waiting.
     if (!fixtures::waitUntil([&] { return pending.isFinished(); }, 60s))
         return QStringLiteral("<no reply>");
@@ -390,6 +394,27 @@ void TestQBServices::pathsMustBeAbsoluteAndAreCleaned()
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("shown/a.txt"))));
 }
 
+void TestQBServices::pathsBecomeTheURLsOfTheirCleanedForm_data()
+{
+    QTest::addColumn<QString>("path");
+    // Clean paths, which are taken as they are, and every kind of part that cleaning changes.
+    for (const char *path : {"/",      "/a",       "/a/b.txt",     "/a/.hidden", "/a/..b",
+                             "/a/b..", "/a/.../b", "/a/b c/ü.txt", "/a/%41",     "//a",
+                             "/a//b",  "/a/./b",   "/a/../b",      "/./a",       "/../a",
+                             "/a/.",   "/a/..",    "/a/b/",        "/a/b//",     "/.",
+                             "/..",    "a",        "./a",          "",           ":/resource"})
+        QTest::newRow(*path ? path : "(empty)") << QString::fromUtf8(path);
+}
+
+void TestQBServices::pathsBecomeTheURLsOfTheirCleanedForm()
+{
+    QFETCH(QString, path);
+    const QList<QUrl> expected = QDir::isAbsolutePath(path)
+        ? QList<QUrl> {QUrl::fromLocalFile(QDir::cleanPath(path))}
+        : QList<QUrl> {};
+    QCOMPARE(QBServicesBusObject::fileURLsOfPaths({path}), expected);
+}
+
 void TestQBServices::callersOfAnotherUserAreRefused()
 {
     m_object.setUidLookupForTesting(
@@ -407,6 +432,39 @@ void TestQBServices::callersOfAnotherUserAreRefused()
     QVERIFY(QFile::exists(a));
     QVERIFY(QBServices::sharedServices()->checksumWindowControllers().isEmpty());
     QVERIFY(m_provider.newTabRequests.isEmpty());
+}
+
+void TestQBServices::eachCallerIsCheckedOnItsOwn()
+{
+    // A program of another user beside ours on the bus, both calling again and again: a caller
+    // found to be ours is not asked about again, and that lets no other caller through.
+    const QString otherClient = QStringLiteral("quillbox-services-other-user");
+    QVERIFY(QDBusConnection::connectToBus(QDBusConnection::SessionBus, otherClient).isConnected());
+    const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(otherClient); });
+    const QString ours = QDBusConnection(ClientConnectionName).baseService();
+    const QString theirs = QDBusConnection(otherClient).baseService();
+    QStringList asked;
+    m_object.setUidLookupForTesting([&](const QString &sender) {
+        asked.append(sender);
+        return std::optional<uint>(sender == ours ? ::getuid() : ::getuid() + 1);
+    });
+    const QVariantList missing {QStringList {m_folder->filePath(QStringLiteral("missing.txt"))}};
+    for (int round = 0; round < 3; ++round) {
+        QString errorName;
+        QCOMPARE(call(QStringLiteral("ViewChecksums"), missing, &errorName, otherClient),
+                 QStringLiteral("<error>"));
+        QCOMPARE(errorName, QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QCOMPARE(call(QStringLiteral("ViewChecksums"), missing),
+                 QBServicesText::failedToDetectSourceFiles());
+    }
+    QCOMPARE(asked.count(ours), 1);
+    QCOMPARE(asked.count(theirs), 3);
+
+    // Callers remembered under one look-up are asked about again under another.
+    m_object.setUidLookupForTesting([](const QString &) { return std::optional<uint>(); });
+    QString errorName;
+    QCOMPARE(call(QStringLiteral("ViewChecksums"), missing, &errorName), QStringLiteral("<error>"));
+    QCOMPARE(errorName, QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
 }
 
 void TestQBServices::checksumsListOnlyRegularFilesOnce_data()
