@@ -9,9 +9,10 @@
 
 namespace {
 
-// The table grows past this load (in eighths): dense enough to cost little memory per item,
-// sparse enough for short probe runs.
-constexpr qsizetype MaxLoadEighths = 6;
+// The table grows past this load (in fifths). A slot is three words and the hash is well mixed:
+// four fifths keeps probe runs short, and a folder of 100,000 items fits in 2^17 slots instead
+// of taking 2^18, half of which would stay empty.
+constexpr qsizetype MaxLoadFifths = 4;
 constexpr qsizetype MinimumCapacity = 16;
 
 quint32 tagOf(quint64 hash)
@@ -224,10 +225,10 @@ qsizetype LHFileItemOrderedSet::indexOfURL(const QUrl &url) const
 void LHFileItemOrderedSet::reserveSlots(qsizetype wanted)
 {
     qsizetype capacity = qsizetype(m_slots.size());
-    if (capacity > 0 && wanted * 8 <= capacity * MaxLoadEighths)
+    if (capacity > 0 && wanted * 5 <= capacity * MaxLoadFifths)
         return;
     capacity = std::max(capacity, MinimumCapacity);
-    while (wanted * 8 > capacity * MaxLoadEighths)
+    while (wanted * 5 > capacity * MaxLoadFifths)
         capacity *= 2;
     rehash(capacity);
 }
