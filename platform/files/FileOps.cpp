@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <thread>
 #include <vector>
@@ -300,6 +301,20 @@ Error FileOps::copyItem(const QString &source, const QString &destination, Job *
 
 namespace {
 
+// parentOf(a) == parentOf(b) without making either: a move asks it of every item it renames.
+bool inSameFolder(const QByteArray &a, const QByteArray &b)
+{
+    const qsizetype slashA = a.lastIndexOf('/');
+    const qsizetype slashB = b.lastIndexOf('/');
+    // The plain case of clean paths: a name after a single slash, not at the root.
+    const auto plain = [](const QByteArray &path, qsizetype slash) {
+        return slash > 0 && slash + 1 < path.size() && path.at(slash - 1) != '/';
+    };
+    if (!plain(a, slashA) || !plain(b, slashB))
+        return parentOf(a) == parentOf(b);
+    return QByteArrayView(a).first(slashA) == QByteArrayView(b).first(slashB);
+}
+
 // The rest of a move once it was checked and its two ends noted: a rename, else a hard link and
 // an unlink where RENAME_NOREPLACE is missing, else a copy. `arrived` records the date the item
 // was added to its new folder; `renamed` reports a rename to the job. `at`, where given, names
@@ -321,7 +336,7 @@ Error moveNoted(const QByteArray &from, const QByteArray &to, const QString &sou
     if (result != 0 && errno == EEXIST)
         result = renameCaseOnly(from, to);
     if (result == 0) {
-        if (parentOf(from) != parentOf(to))
+        if (!inSameFolder(from, to))
             arrived(to);
         renamed();
         return {};
@@ -336,7 +351,7 @@ Error moveNoted(const QByteArray &from, const QByteArray &to, const QString &sou
                 withdraw(fromNote);
                 return FileOps::errorForErrno(err, source, Access::Write);
             }
-            if (parentOf(from) != parentOf(to))
+            if (!inSameFolder(from, to))
                 arrived(to);
             return {};
         }
@@ -402,6 +417,11 @@ struct FileOps::MoveBatch::Private
     {
         QString source;
         QString destination;
+    };
+    // What the look-up ahead learnt of an item of the run being moved. Kept for one run only, so
+    // that a batch of thousands holds no more per item than its two paths.
+    struct Prepared
+    {
         QByteArray from;
         QByteArray to;
         struct stat st
@@ -426,7 +446,10 @@ struct FileOps::MoveBatch::Private
     // its path again.
     OpenFolder fromFolder;
     OpenFolder toFolder;
-    // Items before this one are prepared (looked up and noted) or passed.
+    // The run of items from runStart to preparedEnd is prepared (looked up and noted); the items
+    // before it were passed.
+    std::array<Prepared, MoveBatchRun> run;
+    qsizetype runStart = 0;
     qsizetype preparedEnd = 0;
     // Items before this one were moved or left out.
     qsizetype next = 0;
@@ -438,7 +461,7 @@ struct FileOps::MoveBatch::Private
     {
         QList<SelfChangeRegistry::Token> unused;
         for (qsizetype i = next; i < end && i < preparedEnd; ++i) {
-            Item &item = items[i];
+            Prepared &item = prepared(i);
             if (item.noted) {
                 unused << item.fromNote << item.toNote;
                 item.noted = false;
@@ -446,6 +469,13 @@ struct FileOps::MoveBatch::Private
         }
         if (!unused.isEmpty())
             SelfChangeRegistry::shared().withdrawChanges(unused);
+    }
+
+    // Item `index` of the run being moved.
+    Prepared &prepared(qsizetype index)
+    {
+        Q_ASSERT(index >= runStart && index < preparedEnd);
+        return run[size_t(index - runStart)];
     }
 
     // The open folder holding `path` and the item's name in it, or -1 where the path names no
@@ -472,6 +502,18 @@ struct FileOps::MoveBatch::Private
         return fd >= 0 ? fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW) : lstat(path.constData(), st);
     }
 
+    // The path the kernel knows as `bytes`, as text: the caller's own `path` where that is the
+    // same text, so that the notes of thousands of items share the batch's strings instead of
+    // each making a copy that the registry then keeps for as long as it remembers.
+    static QString decodedAs(const QByteArray &bytes, const QString &path)
+    {
+        // Equal to the bytes read as Latin-1 only where every byte is ASCII (a longer UTF-8
+        // sequence is more bytes than characters), and ASCII decodes as itself.
+        if (path == QLatin1StringView(bytes))
+            return path;
+        return decoded(bytes);
+    }
+
     void prepareFrom(qsizetype index)
     {
         const qsizetype end = qMin(items.size(), index + MoveBatchRun);
@@ -479,22 +521,25 @@ struct FileOps::MoveBatch::Private
         toFolder.fd.reset();
         QList<SelfChangeRegistry::ItemChange> changes;
         changes.reserve(2 * (end - index));
+        runStart = index;
         for (qsizetype i = index; i < end; ++i) {
-            Item &item = items[i];
-            item.from = native(item.source);
-            item.to = native(item.destination);
+            const Item &paths = items.at(i);
+            Prepared &item = run[size_t(i - index)];
+            item.from = native(paths.source);
+            item.to = native(paths.destination);
             item.found = lookUp(fromFolder, item.from, &item.st) == 0;
+            item.noted = false;
             if (!item.found)
                 continue;
-            changes.append({decoded(item.from),
+            changes.append({decodedAs(item.from, paths.source),
                             FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino))});
-            changes.append({decoded(item.to), FileIdentity()});
+            changes.append({decodedAs(item.to, paths.destination), FileIdentity()});
         }
         const QList<SelfChangeRegistry::Token> tokens =
             SelfChangeRegistry::shared().noteChangesOfItems(changes);
         qsizetype t = 0;
         for (qsizetype i = index; i < end; ++i) {
-            Item &item = items[i];
+            Prepared &item = run[size_t(i - index)];
             if (!item.found)
                 continue;
             item.fromNote = tokens.at(t++);
@@ -547,14 +592,15 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     d->next = index + 1;
     if (index >= d->preparedEnd)
         d->prepareFrom(index);
-    Private::Item &item = d->items[index];
+    const Private::Item &paths = d->items.at(index);
+    Private::Prepared &item = d->prepared(index);
     if (!item.found) {
         // Gone when looked up ahead, or not there yet: the plain move looks again.
         struct stat st
         { };
         if (isFolder)
-            *isFolder = lstat(native(item.source).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        return moveItem(item.source, item.destination, d->job);
+            *isFolder = lstat(item.from.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        return moveItem(paths.source, paths.destination, d->job);
     }
     item.noted = false;
     if (isFolder)
@@ -562,8 +608,8 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     if (S_ISDIR(item.st.st_mode) && isSameOrInside(item.to, item.from)) {
         SelfChangeRegistry::shared().withdrawChanges({item.fromNote, item.toNote});
         return makeError(FileWriteUnknownError,
-                         tr("“%1” can't be moved into itself.").arg(displayName(item.source)),
-                         item.destination, EINVAL);
+                         tr("“%1” can't be moved into itself.").arg(displayName(paths.source)),
+                         paths.destination, EINVAL);
     }
     FileFacts::shared().invalidate(item.fromNote.path);
     FileFacts::shared().invalidate(item.toNote.path);
@@ -572,7 +618,7 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     at.toFolder = Private::folderOf(d->toFolder, item.to, &at.toName);
     const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
     Error error = moveNoted(
-        item.from, item.to, item.source, item.destination, item.st, item.fromNote, item.toNote,
+        item.from, item.to, paths.source, paths.destination, item.st, item.fromNote, item.toNote,
         d->job, [this](const QByteArray &path) { d->arrived(path); },
         [job = d->job] {
             if (job)

@@ -297,12 +297,7 @@ LHMovesFilesInBackgroundProgressViewController::LHMovesFilesInBackgroundProgress
 {
     _urlsToMove = urlsToMove;
     _destinationDirectory = toDirectory;
-    for (const QUrl &url : urlsToMove) {
-        const QString name = moveItemName(url);
-        if (!name.isEmpty())
-            _targetDestinationURLs.append(
-                QUrl::fromLocalFile(platform::childPath(moveLocalPath(toDirectory), name)));
-    }
+    m_targetsFromItems = true;
     _groupMoveUndoAction = promiseGroupMoveActionToPopulate;
     _writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove =
         writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove;
@@ -322,6 +317,21 @@ QWidget *LHMovesFilesInBackgroundProgressViewController::view()
         viewDidLoad();
     }
     return m_view;
+}
+
+QList<QUrl> LHMovesFilesInBackgroundProgressViewController::targetDestinationURLs() const
+{
+    if (!m_targetsFromItems)
+        return _targetDestinationURLs;
+    QList<QUrl> targets;
+    targets.reserve(_urlsToMove.size());
+    const QString folder = moveLocalPath(_destinationDirectory);
+    for (const QUrl &url : _urlsToMove) {
+        const QString name = moveItemName(url);
+        if (!name.isEmpty())
+            targets.append(QUrl::fromLocalFile(platform::childPath(folder, name)));
+    }
+    return targets;
 }
 
 QString LHMovesFilesInBackgroundProgressViewController::senderContextToken() const

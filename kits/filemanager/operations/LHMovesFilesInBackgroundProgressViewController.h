@@ -175,7 +175,7 @@ public:
 
     QUrl destinationDirectory() const { return _destinationDirectory; }
     QList<QUrl> urlsToMove() const { return _urlsToMove; }
-    QList<QUrl> targetDestinationURLs() const { return _targetDestinationURLs; }
+    QList<QUrl> targetDestinationURLs() const;
     bool writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove() const
     {
         return _writeSuccessFullyMovedFileReferenceURLsToPasteboardIfChangeCountSameAfterMove;
@@ -308,6 +308,10 @@ private:
     QUrl _urlToCreateNewDirectoryInWhenMadeForCreateNewFolderWithSelectionAction;
     std::shared_ptr<LHFileManagementUndoActionMoveToTrashGroup> _theGroupTrashActionToPerform;
     std::shared_ptr<LHFileManagementUndoActionMoveToTrashGroupPromise> _theGroupTrashPromiseAction;
+
+    // A move into a folder names its targets from its items when asked: a large drop would
+    // otherwise make a URL per item on the main thread before its job could start.
+    bool m_targetsFromItems = false;
 
     QPointer<QWidget> m_view;
     QPointer<LHProgressRowView> m_row;

@@ -134,7 +134,19 @@ QList<std::pair<QUrl, QList<QUrl>>> undoJobGroupByParentFolder(const QList<QUrl>
 {
     QList<std::pair<QUrl, QList<QUrl>>> groups;
     QHash<QString, qsizetype> indexOfFolder;
+    // Items mostly come a folder at a time: the folder of the last item is known by the text
+    // before its name, so that only a new folder is worked out and looked up.
+    QString lastPath;
+    qsizetype lastPrefix = -1;
+    qsizetype lastGroup = -1;
     for (const QUrl &url : urls) {
+        const QString path = undoJobPlainPath(url);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (lastGroup >= 0 && slash > 0 && slash == lastPrefix &&
+            QStringView(path).first(slash) == QStringView(lastPath).first(slash)) {
+            groups[lastGroup].second.append(url);
+            continue;
+        }
         const QUrl parent = undoJobParentFolderURL(url);
         const QString key = parent.toLocalFile();
         auto it = indexOfFolder.find(key);
@@ -143,6 +155,9 @@ QList<std::pair<QUrl, QList<QUrl>>> undoJobGroupByParentFolder(const QList<QUrl>
             groups.append({parent, {}});
         }
         groups[*it].second.append(url);
+        lastGroup = *it;
+        lastPath = path;
+        lastPrefix = slash > 0 && path.at(slash - 1) != QLatin1Char('/') ? slash : -1;
     }
     return groups;
 }
@@ -356,14 +371,16 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                         record.get(),
                         platform::FileIdentity::ofItem(undoJobPlainPath(record->sourceURL())));
             }
-            // The moves done so far, to follow an item whose folder went elsewhere.
+            // The moves done so far, to follow an item whose folder went elsewhere. Only items
+            // below the top level are ever deferred.
             QList<std::pair<QString, QString>> movedPaths;
             const auto succeeded = [&](const LHFileManagementUndoActionRenamePtr &record,
                                        std::optional<bool> isFolder) {
                 state->performed.append(record);
                 state->moved(record->sourceURL(), record->destinationURL(), isFolder);
-                movedPaths.append({undoJobPlainPath(record->sourceURL()),
-                                   undoJobPlainPath(record->destinationURL())});
+                if (!allTopLevel)
+                    movedPaths.append({undoJobPlainPath(record->sourceURL()),
+                                       undoJobPlainPath(record->destinationURL())});
             };
 
             QList<std::pair<QUrl, QUrl>> moves;

@@ -235,6 +235,8 @@ QList<QUrl> LHMovesFilesInBackgroundProgressWindowController::
         for (const QUrl &target : row->targetDestinationURLs())
             namesArriving.insert(platform::lastPathComponent(windowLocalPath(target)));
     }
+    if (namesArriving.isEmpty())
+        return sourceURLs;
     for (const QUrl &source : sourceURLs) {
         if (namesArriving.contains(platform::lastPathComponent(windowLocalPath(source)))) {
             showCollisionAlert();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +236,7 @@ private Q_SLOTS:
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
     void moveBatchMovesEachItemAsMoveItemWould();
+    void moveBatchKeepsItsItemsApartAcrossRuns();
     void moveItemsMovesEachItemAsMoveItemWould_data();
     void moveItemsMovesEachItemAsMoveItemWould();
     void namesThatAreNotUtf8_data();
@@ -969,6 +971,65 @@ void TestFileOps::moveBatchMovesEachItemAsMoveItemWould()
     for (const QString &path : {to(QStringLiteral("clash")), from(QStringLiteral("clash")),
                                 to(QStringLiteral("left out")), from(QStringLiteral("left out"))})
         QVERIFY2(!registry.didChangeWithin(path, 60000), qPrintable(path));
+}
+
+// A batch prepares its items a run at a time; what it learnt of one item must never be taken for
+// another's, whichever items are left out or fail around the end of a run.
+void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
+{
+    SelfChangeRegistry::shared().clear();
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("from"))));
+    QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("to"))));
+    constexpr int Count = 200;
+    const auto nameOf = [](int i) {
+        // Some names are not ASCII, so that their notes are made from the decoded bytes.
+        return (i % 3 == 0 ? QStringLiteral("é %1") : QStringLiteral("item %1")).arg(i);
+    };
+    const auto from = [&](int i) { return m_dir->path(QLatin1String("from/") + nameOf(i)); };
+    const auto to = [&](int i) { return m_dir->path(QLatin1String("to/") + nameOf(i)); };
+    QList<std::pair<QString, QString>> moves;
+    for (int i = 0; i < Count; ++i) {
+        QVERIFY(writeFile(from(i), nameOf(i).toUtf8()));
+        moves.append({from(i), to(i)});
+    }
+    // Left out: items on both sides of each run's end. Clashing: the first item of a run and one
+    // in the middle of another.
+    const QSet<int> leftOut {62, 63, 64, 127, 128, 150, 199};
+    const QSet<int> clashing {65, 100};
+    for (int i : clashing)
+        QVERIFY(writeFile(to(i), "old"));
+
+    FileOps::MoveBatch batch(moves);
+    for (int i = 0; i < Count; ++i) {
+        if (leftOut.contains(i))
+            continue;
+        bool isFolder = true;
+        const Error error = batch.move(i, &isFolder);
+        QVERIFY(!isFolder);
+        if (clashing.contains(i))
+            QCOMPARE(error.code(), qint64(FileWriteFileExistsError));
+        else
+            QVERIFY2(!error, qPrintable(nameOf(i) + u' ' + error.localizedDescription()));
+    }
+    batch.finish();
+
+    auto &registry = SelfChangeRegistry::shared();
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray name = nameOf(i).toUtf8();
+        if (leftOut.contains(i) || clashing.contains(i)) {
+            QCOMPARE(readFile(from(i)), name);
+            QCOMPARE(readFile(to(i)), clashing.contains(i) ? QByteArray("old") : QByteArray());
+            QVERIFY2(!registry.didChangeWithin(from(i), 60000), name.constData());
+            QVERIFY2(!registry.didChangeWithin(to(i), 60000), name.constData());
+        } else {
+            QVERIFY2(!QFileInfo::exists(from(i)), name.constData());
+            QCOMPARE(readFile(to(i)), name);
+            QVERIFY2(registry.takeOwnChanges(from(i), SelfChangeRegistry::Renamed, 60000),
+                     name.constData());
+            QVERIFY2(registry.takeOwnChanges(to(i), SelfChangeRegistry::Renamed, 60000),
+                     name.constData());
+        }
+    }
 }
 
 void TestFileOps::moveItemsMovesEachItemAsMoveItemWould_data()
