@@ -97,6 +97,12 @@ struct BarFixture
             ownHost.show();
     }
 
+    // The bar goes first: its tab view lets go of the items' views, and the items must still be
+    // there for that.
+    ~BarFixture() { delete bar; }
+    BarFixture(const BarFixture &) = delete;
+    BarFixture &operator=(const BarFixture &) = delete;
+
     TabItem *addTab(const QString &label)
     {
         auto item = std::make_unique<TabItem>();
