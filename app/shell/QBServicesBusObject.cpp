@@ -2,6 +2,8 @@
 
 #include "shell/QBServicesProvider.h"
 
+#include "platform/files/Paths.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusReply>
@@ -26,28 +28,6 @@ const QLatin1String SaveScreenshotMethod("SaveScreenshot");
 const QLatin1String ViewChecksumsMethod("ViewChecksums");
 const QLatin1String OpenFoldersInNewTabsMethod("OpenFoldersInNewTabs");
 const QLatin1String ShowFilesMethod("ShowFiles");
-
-// Whether cleaning would leave the path as it is: it starts with a slash, has no empty, "." or
-// ".." part and does not end in a slash. Most paths handed over are so, and a thousand of them
-// in one request then skip the cleaning on the main thread.
-bool isCleanAbsolutePath(QStringView path)
-{
-    const qsizetype size = path.size();
-    if (size < 2 || path[0] != u'/' || path[size - 1] == u'/')
-        return false;
-    // What follows each slash: another slash, or "." or ".." ending the part, needs cleaning.
-    const auto at = [&](qsizetype i) { return i < size ? path[i].unicode() : u'/'; };
-    for (qsizetype i = 0; i < size; ++i) {
-        if (path[i] != u'/')
-            continue;
-        const char16_t next = at(i + 1);
-        if (next == u'/')
-            return false;
-        if (next == u'.' && (at(i + 2) == u'/' || (at(i + 2) == u'.' && at(i + 3) == u'/')))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -83,7 +63,7 @@ QList<QUrl> QBServicesBusObject::fileURLsOfPaths(const QStringList &paths)
     QList<QUrl> urls;
     urls.reserve(paths.size());
     for (const QString &path : paths) {
-        const bool clean = isCleanAbsolutePath(path);
+        const bool clean = platform::isCleanAbsolutePath(path);
         if ((!clean && (path.isEmpty() || !QDir::isAbsolutePath(path))) ||
             path.contains(QChar(u'\0'))) {
             qCWarning(lcServicesBus, "Ignored \"%s\": not an absolute path.", qPrintable(path));

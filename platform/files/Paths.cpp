@@ -94,6 +94,29 @@ QStringView lastPathComponentView(QStringView path)
     return lastPathComponent(path);
 }
 
+bool isCleanAbsolutePath(QStringView path)
+{
+    const qsizetype size = path.size();
+    if (size == 0 || path[0] != u'/')
+        return false;
+    if (size == 1)
+        return true;
+    // What follows each slash must be a name, neither empty nor "." nor "..".
+    for (qsizetype i = 0; i < size; ++i) {
+        if (path[i] != u'/')
+            continue;
+        if (i + 1 == size || path[i + 1] == u'/')
+            return false;
+        if (path[i + 1] == u'.') {
+            if (i + 2 == size || path[i + 2] == u'/')
+                return false;
+            if (path[i + 2] == u'.' && (i + 3 == size || path[i + 3] == u'/'))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString cleanAbsolutePath(const QString &path)
 {
     if (path.startsWith(u'/'))

@@ -39,6 +39,11 @@ LHPLATFORM_EXPORT Text childPath(const Text &folder, const Text &name);
 LHPLATFORM_EXPORT QStringView pathWithoutTrailingSlashesView(QStringView path);
 LHPLATFORM_EXPORT QStringView lastPathComponentView(QStringView path);
 
+// Whether QDir::cleanPath would leave `path` as it is and it is absolute: a leading slash, no
+// empty, "." or ".." part and no trailing slash ("/" itself is clean). Paths handed over by the
+// thousand are nearly all so, and skip the cleaning.
+LHPLATFORM_EXPORT bool isCleanAbsolutePath(QStringView path);
+
 // `path` made absolute against the working folder, with "." and ".." and doubled slashes
 // resolved as text (links are not followed).
 LHPLATFORM_EXPORT QString cleanAbsolutePath(const QString &path);

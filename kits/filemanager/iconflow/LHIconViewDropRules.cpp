@@ -7,40 +7,10 @@
 
 #include <algorithm>
 
-namespace {
-
-// Whether QDir::cleanPath would leave `path` as it is: absolute, with no empty, "." or ".."
-// component and no trailing slash (but "/" itself).
-bool isCleanAbsolutePath(QStringView path)
-{
-    const qsizetype size = path.size();
-    if (size == 0 || path[0] != u'/')
-        return false;
-    if (size == 1)
-        return true;
-    // One pass: what follows each slash must be a name, neither empty nor "." nor "..".
-    const QChar *text = path.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (text[i] != u'/')
-            continue;
-        if (i + 1 == size || text[i + 1] == u'/')
-            return false;
-        if (text[i + 1] == u'.') {
-            if (i + 2 == size || text[i + 2] == u'/')
-                return false;
-            if (text[i + 2] == u'.' && (i + 3 == size || text[i + 3] == u'/'))
-                return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 QString lhfm_cleanLocalPath(const QUrl &url)
 {
     const QString path = platform::localPathWithoutTrailingSlashes(url);
-    return isCleanAbsolutePath(path) ? path : QDir::cleanPath(path);
+    return platform::isCleanAbsolutePath(path) ? path : QDir::cleanPath(path);
 }
 
 QList<qsizetype> lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype target)

@@ -2,6 +2,7 @@
 #include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void cleanLocalFileURLsOfManyKeepTheirOrder();
     void fileURLsFromLocalPaths_data();
     void fileURLsFromLocalPaths();
+    void cleanAbsolutePaths_data();
+    void cleanAbsolutePaths();
 };
 
 namespace {
@@ -246,6 +249,33 @@ void tst_Paths::fileURLsFromLocalPaths()
     QCOMPARE(url.isValid(), expected.isValid());
     QCOMPARE(url.host(), expected.host());
     QCOMPARE(qHash(url), qHash(expected));
+}
+
+void tst_Paths::cleanAbsolutePaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("clean");
+
+    const std::pair<const char *, bool> rows[] = {
+        {"/", true},       {"/t/a.txt", true}, {"/t/.hidden", true}, {"/t/..x", true},
+        {"/t/x..", true},  {"/t/a/", false},   {"/t//a", false},     {"//t", false},
+        {"/t/./a", false}, {"/t/.", false},    {"/t/../a", false},   {"/..", false},
+        {"t/a", false},    {"", false},        {"./a", false},
+    };
+    for (const auto &[path, clean] : rows)
+        QTest::newRow(*path ? path : "empty") << QString::fromUtf8(path) << clean;
+}
+
+void tst_Paths::cleanAbsolutePaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, clean);
+
+    QCOMPARE(platform::isCleanAbsolutePath(path), clean);
+    // A path taken as clean is one cleaning leaves as it is, so skipping the cleaning changes
+    // nothing.
+    if (clean)
+        QCOMPARE(QDir::cleanPath(path), path);
 }
 
 QTEST_GUILESS_MAIN(tst_Paths)
