@@ -13,8 +13,21 @@
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <optional>
+
+// The start of every scenario's initTestCase: settings of the test process itself kept apart,
+// a skip without an X server with a window manager and a tray, a failure without xdotool.
+#define QB_E2E_INIT_SCENARIO()                                                                     \
+    do {                                                                                           \
+        QStandardPaths::setTestModeEnabled(true);                                                  \
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||                                              \
+            QGuiApplication::platformName() != QLatin1String("xcb"))                               \
+            QSKIP("needs an X server with a window manager and a tray (scripts/xvfb-run --tray)"); \
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),             \
+                 "xdotool is missing (scripts/setup installs it)");                                \
+    } while (false)
 
 namespace e2e {
 

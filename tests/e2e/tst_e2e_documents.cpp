@@ -125,12 +125,7 @@ private Q_SLOTS:
 
 void TestDocuments::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-        QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server with a window manager and a tray (scripts/xvfb-run --tray)");
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing (scripts/setup installs it)");
+    QB_E2E_INIT_SCENARIO();
 }
 
 void TestDocuments::opensFromTheBrowser_data()

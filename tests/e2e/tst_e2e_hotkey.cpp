@@ -163,12 +163,7 @@ private:
 
 void TestHotKey::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-        QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server with a window manager and a tray (scripts/xvfb-run --tray)");
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing (scripts/setup installs it)");
+    QB_E2E_INIT_SCENARIO();
     // The key names below are those of a US layout.
     runTool(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
 }

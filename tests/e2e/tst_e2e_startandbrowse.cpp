@@ -62,12 +62,7 @@ private:
 
 void TestStartAndBrowse::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") ||
-        QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server with a window manager and a tray (scripts/xvfb-run --tray)");
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-             "xdotool is missing (scripts/setup installs it)");
+    QB_E2E_INIT_SCENARIO();
 }
 
 void TestStartAndBrowse::cleanupTestCase()

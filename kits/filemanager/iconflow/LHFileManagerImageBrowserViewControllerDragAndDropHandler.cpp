@@ -40,20 +40,6 @@ QString dropPlainPath(const QUrl &url)
     return lhfm_cleanLocalPath(url);
 }
 
-// The path of `path`'s last component inside `folder` (a clean path), made in one piece: a drop
-// makes one for each of thousands of items.
-QString pathInFolder(const QString &folder, const QString &path)
-{
-    const QStringView name = platform::lastPathComponentView(path);
-    QString result;
-    result.reserve(folder.size() + 1 + name.size());
-    result.append(folder);
-    if (!folder.endsWith(QLatin1Char('/')))
-        result.append(QLatin1Char('/'));
-    result.append(name);
-    return result;
-}
-
 // Moves each (source, destination) pair in order, never replacing, calling `done` after each.
 // Renamed as one batch, whose look-ups and notes run on a second thread while this one renames:
 // thousands of items cost the main thread little more than their renames.
@@ -372,7 +358,7 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     paths.reserve(urls.size());
     for (const QUrl &url : urls) {
         QString source = dropPlainPath(url);
-        QString into = pathInFolder(folder, source);
+        QString into = lhfm_pathInFolder(folder, source);
         paths.append({std::move(source), std::move(into)});
     }
     // The view's own items, found through the set's hash by the path already at hand (a local

@@ -13,6 +13,18 @@ QString lhfm_cleanLocalPath(const QUrl &url)
     return platform::isCleanAbsolutePath(path) ? path : QDir::cleanPath(path);
 }
 
+QString lhfm_pathInFolder(const QString &folder, const QString &path)
+{
+    const QStringView name = platform::lastPathComponentView(path);
+    QString result;
+    result.reserve(folder.size() + 1 + name.size());
+    result.append(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        result.append(QLatin1Char('/'));
+    result.append(name);
+    return result;
+}
+
 QList<qsizetype> lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype target)
 {
     // Only the dragged items before the target make room by leaving.

@@ -18,6 +18,11 @@ lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype targ
 // dropped one is, is taken as it stands: a drop reads thousands.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QString lhfm_cleanLocalPath(const QUrl &url);
 
+// The path of `path`'s last component inside `folder` (a clean path), made in one piece: a drop
+// makes one for each of thousands of items.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QString lhfm_pathInFolder(const QString &folder,
+                                                             const QString &path);
+
 // True when `destination` is one of `dragged` or lies inside one of them (by path components), so
 // that a copy or move there would go into itself.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool

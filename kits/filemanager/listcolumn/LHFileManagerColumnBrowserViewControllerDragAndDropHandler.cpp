@@ -46,20 +46,6 @@ QString plainPath(const QUrl &url)
     return lhfm_cleanLocalPath(url);
 }
 
-// The path of `path`'s last component inside `folder` (a clean path), made in one piece: a drop
-// makes one for each of thousands of items.
-QString pathInFolder(const QString &folder, const QString &path)
-{
-    const QStringView name = platform::lastPathComponentView(path);
-    QString result;
-    result.reserve(folder.size() + 1 + name.size());
-    result.append(folder);
-    if (!folder.endsWith(QLatin1Char('/')))
-        result.append(QLatin1Char('/'));
-    result.append(name);
-    return result;
-}
-
 QString parentPathOf(const QUrl &url)
 {
     return QFileInfo(plainPath(url)).absolutePath();
@@ -546,7 +532,7 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     moves.reserve(urls.size());
     for (const QUrl &url : urls) {
         QString source = plainPath(url);
-        QString into = pathInFolder(folder, source);
+        QString into = lhfm_pathInFolder(folder, source);
         moves.append({std::move(source), std::move(into)});
     }
     platform::FileOps::moveItems(
