@@ -30,18 +30,6 @@ const QByteArray TextBefore("First line.\n");
 // Typed at the end of the text.
 const QLatin1String Typed("typed here");
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writePicture(const QString &path)
 {
     QImage image(320, 200, QImage::Format_RGB32);

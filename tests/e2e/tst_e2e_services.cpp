@@ -39,18 +39,6 @@ const QByteArray OpenBusConfiguration =
     "  </policy>\n"
     "</busconfig>\n";
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Calls MoveHere as the nobody user with dbus-send; its exit code, and what it printed.
 int callAsNobody(const QString &busAddress, const QStringList &paths, QByteArray *printed)
 {
