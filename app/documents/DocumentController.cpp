@@ -161,8 +161,10 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl &url, bool dis
             documentsText(
                 "The file “%1” couldn't be opened because it isn't in the correct format.")
                 .arg(QFileInfo(url.toLocalFile()).fileName()));
+    } else if (!(document = documentClass->factory())) {
+        error = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
+                                documentsText("The file couldn't be opened."));
     } else {
-        document = documentClass->factory();
         document->setFileURL(url);
         document->setFileType(type);
         document->setDocumentController(this);
@@ -200,6 +202,12 @@ Document *DocumentController::makeUntitledDocumentOfType(const QString &type,
         return nullptr;
     }
     Document *document = documentClass->factory();
+    if (!document) {
+        platform::setError(error,
+                           platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
+                                           documentsText("No document can be made of this type.")));
+        return nullptr;
+    }
     if (!document->initWithType(type, error)) {
         delete document;
         return nullptr;

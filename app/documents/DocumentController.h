@@ -23,6 +23,7 @@ class DocumentController : public QObject, public DocumentQuitReview
 
 public:
     enum class Role { Viewer, Editor };
+    // A factory answers nullptr when its class cannot be made (its module failed to load).
     using Factory = std::function<Document *()>;
     using OpenCompletion = std::function<void(Document *document, bool documentWasAlreadyOpen,
                                               const platform::Error &error)>;

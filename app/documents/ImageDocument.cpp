@@ -1,5 +1,6 @@
 #include "documents/ImageDocument.h"
 
+#include "documents/DocumentKinds.h"
 #include "documents/DocumentStrings.h"
 #include "documents/ImageDocumentWindowController.h"
 
@@ -742,16 +743,7 @@ ImageDocument::~ImageDocument() = default;
 
 QStringList ImageDocument::readableTypes()
 {
-    QStringList types;
-    for (const QByteArray &type : QImageReader::supportedMimeTypes())
-        types.append(QString::fromLatin1(type));
-    for (const char *type :
-         {"image/png", "image/jpeg", "image/bmp", "image/tiff", "image/jp2", "image/jpx",
-          "image/x-jp2-codestream", "image/vnd.adobe.photoshop", "image/svg+xml"}) {
-        if (!types.contains(QLatin1String(type)))
-            types.append(QLatin1String(type));
-    }
-    return types;
+    return DocumentKinds::imageTypes();
 }
 
 int ImageDocument::bitmapFileTypeForType(const QString &type)

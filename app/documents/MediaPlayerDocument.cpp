@@ -1,5 +1,6 @@
 #include "documents/MediaPlayerDocument.h"
 
+#include "documents/DocumentKinds.h"
 #include "documents/MediaPlayerDocumentWindowController.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@ MediaPlayerDocument::~MediaPlayerDocument()
 
 QStringList MediaPlayerDocument::readableTypes()
 {
-    return {QStringLiteral("audio/*"), QStringLiteral("video/*")};
+    return DocumentKinds::mediaTypes();
 }
 
 bool MediaPlayerDocument::readFromURL(const QUrl &url, const QString &, platform::Error *error)

@@ -1,6 +1,7 @@
 #include "documents/PDFNSDocument.h"
 
 #include "documents/BaseDocumentWindowController.h"
+#include "documents/DocumentKinds.h"
 #include "documents/DocumentStrings.h"
 #include "documents/PDFDocumentWindowController.h"
 #include "documents/PDFViewWithTouchBar.h"
@@ -78,7 +79,7 @@ PDFNSDocument::~PDFNSDocument()
 
 QStringList PDFNSDocument::readableTypes()
 {
-    return {QStringLiteral("application/pdf")};
+    return DocumentKinds::pdfTypes();
 }
 
 void PDFNSDocument::setPasswordProvider(PasswordProvider provider)

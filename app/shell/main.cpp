@@ -1,10 +1,8 @@
 // The program's entry point: one instance per session, running as a tray accessory. A second
 // start hands its files and URLs to the running instance and ends.
 #include "documents/DocumentController.h"
-#include "documents/ImageDocument.h"
+#include "documents/DocumentKinds.h"
 #include "documents/MarkdownDocument.h"
-#include "documents/MediaPlayerDocument.h"
-#include "documents/PDFNSDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/RVWorkspaceExtension.h"
 #include "documents/TextDocument.h"
@@ -171,69 +169,11 @@ int main(int argc, char *argv[])
     // starts, so that neither the start nor the first image the popover draws (which loads the
     // same plugins) waits for it.
     const std::shared_future<QStringList> imageTypes =
-        std::async(std::launch::async, &ImageDocument::readableTypes).share();
+        std::async(std::launch::async, &DocumentKinds::imageTypes).share();
     // The same for the fonts: the first text the popover measures would read the whole font
     // configuration on the main thread.
     const std::future<void> fonts =
         std::async(std::launch::async, [] { QFontDatabase::families(); });
-
-    UnixSignalWatcher signalWatcher;
-    // Made now that the application exists, so that it saves when the application goes inactive.
-    LHUserDefaults::standardUserDefaults();
-
-    // The main menu's commands, and the permission for alias folders that its item grants.
-    QBApplicationMenuBar menuBar;
-    menuBar.awakeFromNib();
-    QBMacAppStoreGrantPermissionsForAliasDirectorySupportController aliasFolderPermission;
-    aliasFolderPermission.setGrantPermissionForDirectoryAliasesMenuItem(
-        menuBar.grantPermissionForDirectoryAliasesMenuItem());
-    aliasFolderPermission.awakeFromNib();
-
-    GlobalHotKeyCenter hotKeyCenter;
-    AppPartners partners;
-    partners.hotKeyCenter = &hotKeyCenter;
-    partners.statusItemMenu = menuBar.applicationMenu();
-    partners.makeURLSchemeListener = [] { return std::make_unique<QBPCustomURLSchemeHandler>(); };
-    partners.setServicesProvider = [&servicesObject](PopoverController *controller) {
-        servicesObject.setProvider(dynamic_cast<QBServicesProvider *>(controller));
-    };
-    partners.makePopoverController = [](RVPopover *popover) {
-        return std::make_unique<QBPopoverController>(popover);
-    };
-    registerSettingsPanes();
-    partners.sharedSettingsWindowController = [&menuBar]() -> SettingsWindowController * {
-        static RVSettingsWindowController *const settings = [&menuBar] {
-            RVSettingsWindowController *window =
-                RVSettingsWindowController::sharedSettingsWindowController();
-            menuBar.installMenuBarInWindow(window);
-            return window;
-        }();
-        return settings;
-    };
-    // The documents: made before anything asks for the shared document controller.
-    QBDocumentController documentController;
-    documentController.registerDocumentClass(
-        QStringLiteral("MediaPlayerDocument"), MediaPlayerDocument::readableTypes(),
-        DocumentController::Role::Viewer, [] { return new MediaPlayerDocument; });
-    documentController.registerDocumentClass(
-        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
-        DocumentController::Role::Editor,
-        [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
-    documentController.registerDocumentClass(
-        QStringLiteral("ImageDocument"), [imageTypes] { return imageTypes.get(); },
-        DocumentController::Role::Editor, [] { return new ImageDocument; });
-    documentController.registerDocumentClass(
-        QStringLiteral("MarkdownDocument"), MarkdownDocument::readableTypes(),
-        DocumentController::Role::Editor, [] { return new MarkdownDocument; });
-    documentController.registerDocumentClass(
-        QStringLiteral("PDFNSDocument"), PDFNSDocument::readableTypes(),
-        DocumentController::Role::Viewer, [] { return new PDFNSDocument; });
-    partners.documentQuitReview = &documentController;
-    // Files opened from the program go through the open rule.
-    partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();
-    RVFilePreviewWindowController::setOpenRule([](const QList<QUrl> &urls) {
-        RVWorkspaceExtension::sharedWorkspace()->openURLsWithPreferredAppForEachURL(urls);
-    });
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {
         auto controller = std::make_unique<RVFilePreviewWindowController>(fileURL);

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void menuItemsByTag();
     void packageIsExchangedWhole();
     void typesListedLaterAnswerAtFirstLookup();
+    void classThatCannotBeMadeReportsError();
 
 private:
     TestDocument *open(const QString &path);
@@ -602,6 +603,38 @@ void TestDocumentLayer::typesListedLaterAnswerAtFirstLookup()
              QStringLiteral("TestDocument"));
     QCOMPARE(controller.documentClassForType(QStringLiteral("image/jpeg")), QString());
     QCOMPARE(listed, 1);
+}
+
+// A class whose factory makes nothing (its module failed to load) opens no document and makes
+// no untitled one: each says so, and nothing is left half made.
+void TestDocumentLayer::classThatCannotBeMadeReportsError()
+{
+    DocumentController controller;
+    controller.registerDocumentClass(QStringLiteral("Unmade"), {QStringLiteral("text/plain")},
+                                     DocumentController::Role::Viewer,
+                                     [] { return static_cast<Document *>(nullptr); });
+    AlertAnswers alerts;
+    const QString path = makeFile(QStringLiteral("notes.txt"), "text");
+    bool completed = false;
+    Document *opened = nullptr;
+    platform::Error openError;
+    controller.openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), true,
+        [&](Document *document, bool, const platform::Error &error) {
+            completed = true;
+            opened = document;
+            openError = error;
+        });
+    QVERIFY(completed);
+    QVERIFY(!opened);
+    QVERIFY(openError);
+    QCOMPARE(alerts.messages.size(), 1);
+    QVERIFY(controller.documents().isEmpty());
+    QCOMPARE(contents(path), QByteArray("text"));
+
+    platform::Error untitledError;
+    QVERIFY(!controller.makeUntitledDocumentOfType(QStringLiteral("text/plain"), &untitledError));
+    QVERIFY(untitledError);
 }
 
 QTEST_MAIN(TestDocumentLayer)
