@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -174,6 +175,72 @@ int main(int argc, char *argv[])
     // configuration on the main thread.
     const std::future<void> fonts =
         std::async(std::launch::async, [] { QFontDatabase::families(); });
+    // And for the icon theme, whose index the first themed icon reads. Icons are looked up on the
+    // main thread only from the event loop's first turn on, so the worker is waited for before
+    // the loop starts, and the two never meet.
+    std::future<void> iconTheme =
+        std::async(std::launch::async, [] { QIcon::hasThemeIcon(QStringLiteral("list-add")); });
+
+    UnixSignalWatcher signalWatcher;
+    // Made now that the application exists, so that it saves when the application goes inactive.
+    LHUserDefaults::standardUserDefaults();
+
+    // The main menu's commands, and the permission for alias folders that its item grants.
+    QBApplicationMenuBar menuBar;
+    menuBar.awakeFromNib();
+    QBMacAppStoreGrantPermissionsForAliasDirectorySupportController aliasFolderPermission;
+    aliasFolderPermission.setGrantPermissionForDirectoryAliasesMenuItem(
+        menuBar.grantPermissionForDirectoryAliasesMenuItem());
+    aliasFolderPermission.awakeFromNib();
+
+    GlobalHotKeyCenter hotKeyCenter;
+    AppPartners partners;
+    partners.hotKeyCenter = &hotKeyCenter;
+    partners.statusItemMenu = menuBar.applicationMenu();
+    partners.makeURLSchemeListener = [] { return std::make_unique<QBPCustomURLSchemeHandler>(); };
+    partners.setServicesProvider = [&servicesObject](PopoverController *controller) {
+        servicesObject.setProvider(dynamic_cast<QBServicesProvider *>(controller));
+    };
+    partners.makePopoverController = [](RVPopover *popover) {
+        return std::make_unique<QBPopoverController>(popover);
+    };
+    registerSettingsPanes();
+    partners.sharedSettingsWindowController = [&menuBar]() -> SettingsWindowController * {
+        static RVSettingsWindowController *const settings = [&menuBar] {
+            RVSettingsWindowController *window =
+                RVSettingsWindowController::sharedSettingsWindowController();
+            menuBar.installMenuBarInWindow(window);
+            return window;
+        }();
+        return settings;
+    };
+    // The documents: made before anything asks for the shared document controller.
+    QBDocumentController documentController;
+    documentController.registerDocumentClass(
+        QStringLiteral("MediaPlayerDocument"), DocumentKinds::mediaTypes(),
+        DocumentController::Role::Viewer,
+        [] { return DocumentKinds::make(QStringLiteral("MediaPlayerDocument")); });
+    documentController.registerDocumentClass(
+        QStringLiteral("TextDocument"), TextDocument::readableTypes(),
+        DocumentController::Role::Editor,
+        [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
+    documentController.registerDocumentClass(
+        QStringLiteral("ImageDocument"), [imageTypes] { return imageTypes.get(); },
+        DocumentController::Role::Editor,
+        [] { return DocumentKinds::make(QStringLiteral("ImageDocument")); });
+    documentController.registerDocumentClass(
+        QStringLiteral("MarkdownDocument"), MarkdownDocument::readableTypes(),
+        DocumentController::Role::Editor, [] { return new MarkdownDocument; });
+    documentController.registerDocumentClass(
+        QStringLiteral("PDFNSDocument"), DocumentKinds::pdfTypes(),
+        DocumentController::Role::Viewer,
+        [] { return DocumentKinds::make(QStringLiteral("PDFNSDocument")); });
+    partners.documentQuitReview = &documentController;
+    // Files opened from the program go through the open rule.
+    partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();
+    RVFilePreviewWindowController::setOpenRule([](const QList<QUrl> &urls) {
+        RVWorkspaceExtension::sharedWorkspace()->openURLsWithPreferredAppForEachURL(urls);
+    });
     partners.makePreviewWindowController = [](const QUrl &fileURL,
                                               PreviewWindowControllerDelegate *previewDelegate) {
         auto controller = std::make_unique<RVFilePreviewWindowController>(fileURL);
@@ -220,5 +287,6 @@ int main(int argc, char *argv[])
                         qCWarning(lcMain, "%s", qPrintable(error));
                 });
         });
+    iconTheme.wait();
     return app.exec();
 }

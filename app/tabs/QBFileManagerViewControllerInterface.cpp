@@ -17,6 +17,7 @@
 #include "filemanager/model/LHValidateButton.h"
 
 #include "platform/desktop/ResponderChain.h"
+#include "platform/desktop/StandardIcons.h"
 
 #include "toolbar/LHVBTKMenuItem.h"
 
@@ -58,7 +59,7 @@ QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QS
                         QBFileManagerViewControllerToolbarController *controller)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(pixmap));
+    button->setIcon(platform::standardIcon(pixmap, parent->style()));
     button->setToolTip(toolTip);
     button->setAutoRaise(true);
     button->resize(ToolButtonSize);
@@ -98,7 +99,8 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     toolbar->setAutosavesConfiguration(true);
     toolbar->resize(container->width(), ToolbarHeight);
     auto *closeButton = new LHHoverButton(toolbar);
-    const QIcon closeImage = toolbar->style()->standardIcon(QStyle::SP_TitleBarCloseButton);
+    const QIcon closeImage =
+        platform::standardIcon(QStyle::SP_TitleBarCloseButton, toolbar->style());
     closeButton->setNormalImage(closeImage);
     closeButton->setHoverImage(closeImage);
     closeButton->setApplicationNotActiveImage(closeImage);
@@ -128,7 +130,8 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     line->resize(container->width(), BottomBarLineHeight);
 
     auto *settingsPopUp = new QToolButton(bottomBar);
-    settingsPopUp->setIcon(bottomBar->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    settingsPopUp->setIcon(
+        platform::standardIcon(QStyle::SP_FileDialogDetailedView, bottomBar->style()));
     settingsPopUp->setPopupMode(QToolButton::InstantPopup);
     settingsPopUp->setAutoRaise(true);
     settingsPopUp->setGeometry(
@@ -196,8 +199,10 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     auto *navigation = new LHSegmentedControl;
     navigation->setTrackingMode(LHSegmentedControl::TrackingMode::Momentary);
     navigation->setSegmentCount(2);
-    navigation->setImageForSegment(container->style()->standardIcon(QStyle::SP_ArrowBack), 0);
-    navigation->setImageForSegment(container->style()->standardIcon(QStyle::SP_ArrowForward), 1);
+    navigation->setImageForSegment(platform::standardIcon(QStyle::SP_ArrowBack, container->style()),
+                                   0);
+    navigation->setImageForSegment(
+        platform::standardIcon(QStyle::SP_ArrowForward, container->style()), 1);
     navigation->setToolTipForSegment(QObject::tr("Go Back"), 0);
     navigation->setToolTipForSegment(QObject::tr("Go Forward"), 1);
     auto *viewType = new LHSegmentedControl;
@@ -207,8 +212,8 @@ void QBFileManagerViewControllerInterface::loadInContainer(
         QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogInfoView};
     const char *viewTips[] = {"As Icons", "As List", "As Columns", "As Cover Flow"};
     for (int segment = 0; segment < 4; ++segment) {
-        viewType->setImageForSegment(container->style()->standardIcon(viewImages[segment]),
-                                     segment);
+        viewType->setImageForSegment(
+            platform::standardIcon(viewImages[segment], container->style()), segment);
         viewType->setToolTipForSegment(QObject::tr(viewTips[segment]), segment);
     }
     auto *arrange = new LHArrangeFilesPullDownButton;

@@ -4,6 +4,7 @@
 
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/desktop/ResponderChain.h"
+#include "platform/desktop/StandardIcons.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QAction>
@@ -16,7 +17,7 @@ LHArrangeFilesPullDownButton::LHArrangeFilesPullDownButton(QWidget *parent)
     : LHValidatePopUpButton(parent)
     , _mirrorMenusArray(this)
 {
-    const QIcon face = QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    const QIcon face = platform::standardIcon(QStyle::SP_FileDialogDetailedView);
     setIcon(face);
     m_menu = new LHArrangeFilesByMenu(this);
     // The face stands for the button itself; Qt would disable an item hidden in the list, so

@@ -3,6 +3,7 @@
 #include "LHPathControl.h"
 
 #include "filemanager/model/UrlExtras.h"
+#include "platform/desktop/StandardIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,8 +23,8 @@ int pathComponentCount(const QUrl &url)
     return int(url.path().split(u'/', Qt::SkipEmptyParts).size());
 }
 
-// Decoded once per style and kept on it: the button asks on every path change and every tab
-// has one. A new style starts without it.
+// Made once per style and kept on it, decoded when first drawn: the button asks on every path
+// change and every tab has one. A new style starts without it.
 QIcon pathTemplateImage()
 {
     constexpr const char *DecodedImageProperty = "_lhPathTemplateImage";
@@ -31,7 +32,7 @@ QIcon pathTemplateImage()
     const QVariant decoded = style->property(DecodedImageProperty);
     if (decoded.typeId() == QMetaType::QIcon)
         return decoded.value<QIcon>();
-    const QIcon image = style->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon image = platform::standardIcon(QStyle::SP_DirOpenIcon, style);
     style->setProperty(DecodedImageProperty, QVariant::fromValue(image));
     return image;
 }

@@ -3,6 +3,7 @@
 #include "filemanager/model/LHFMAKLocalizedString.h"
 
 #include "LHMenuTitles.h"
+#include "platform/desktop/StandardIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,7 @@ LHSharingServiceChooserPopUpButton::LHSharingServiceChooserPopUpButton(QWidget *
     : LHValidatePopUpButton(parent)
     , _mirrorMenusArray(this)
 {
-    const QIcon face = QApplication::style()->standardIcon(QStyle::SP_ArrowUp);
+    const QIcon face = platform::standardIcon(QStyle::SP_ArrowUp);
     setIcon(face);
     m_menu = new QMenu(this);
     m_faceItem = new QAction(face, QString(), m_menu);
