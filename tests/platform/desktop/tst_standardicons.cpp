@@ -10,7 +10,7 @@ class TestStandardIcons : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void sameAsStyle_data();
     void sameAsStyle();
     void copyChangedAloneKeepsOriginal();
