@@ -356,6 +356,10 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     // Removed from the tree in one go: one pass over the folder, not one per item.
     ItemArray ownItemsLeaving;
     ItemArray leavingView;
+    // Lists of thousands are made once, not grown item by item.
+    left.reserve(urls.size());
+    if (variant == MoveVariant::OwnItemsOnFolder)
+        ownItemsLeaving.reserve(urls.size());
     ItemArray inserted;
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
@@ -420,6 +424,8 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
 
     {
         const LHMovedItemRecords made = records.get();
+        created.reserve(left.size());
+        undo.reserve(left.size());
         for (qsizetype i = 0; i < urls.size(); ++i) {
             if (outcomes[size_t(i)] == NotMoved)
                 continue;

@@ -522,6 +522,12 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     QList<QUrl> newURLs;
     ItemArray newItems;
     LHFileManagementUndoActionRenameList undo;
+    // Lists of thousands are made once, not grown item by item.
+    (fromSelf ? ownSources : otherSources).reserve(urls.size());
+    if (fromSelf)
+        ownItems.reserve(urls.size());
+    newURLs.reserve(urls.size());
+    undo.reserve(urls.size());
     bool moved = false;
     bool anyThere = false;
     // The drag parent's children are looked up by URL through their hash, once per item.
