@@ -1,10 +1,12 @@
 // Dropping 5,000 files of a 100,000-item folder onto a folder item of the same view, moved at once
 // on the main thread: from the drop until the view's tree and grid show the folder without them
 // and the grid has painted, against the same 5,000 renames by renameat2 (RENAME_NOREPLACE) in a
-// plain loop, in the same run. Best of three rounds each; the files are put back by the system
-// call between rounds, untimed. Figures of other views go above the last line: the column view's
-// is 5,000 files dropped from one folder's column on the other folder's row, moved at once.
-// Scratch data goes to $QB_BENCH_DIR, else to a folder beside the build, and is deleted at the end.
+// plain loop, in the same run. Best of five rounds each; the files are put back by the system
+// call between rounds, untimed, and each side starts once the view has heard of every earlier
+// rename and nothing else of the program is still at work. Figures of other views go above the
+// last line: the column view's is 5,000 files dropped from one folder's column on the other
+// folder's row, moved at once. Scratch data goes to $QB_BENCH_DIR, else to a folder beside the
+// build, and is deleted at the end.
 //   scripts/bench dropmove
 #include "BenchUtil.h"
 
@@ -13,6 +15,7 @@
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHDirectoryWatcher.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
 #include "imagebrowser/LHDraggingInfo.h"
@@ -42,7 +45,12 @@ namespace {
 constexpr int FileCount = 99999;
 constexpr int ItemCount = FileCount + 1;
 constexpr int Dropped = 5000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
+// The watcher hears of renames only after its latency, then works through them on a thread of
+// its own; the file dates of a move are written on a queue after it. Each timed side waits this
+// long first, so that neither meets the other's leftovers.
+constexpr auto QuietPeriod =
+    std::chrono::milliseconds(qint64(5 * LHDirectoryWatcher::StreamLatency * 1000));
 const QString TargetName = QStringLiteral("Dropped Here");
 
 QString fileName(int i)
@@ -97,6 +105,15 @@ bool settled(LHFileManagerImageBrowserViewController *icon, qint64 count)
     return tree && !tree->isProcessing() && !tree->isDoingHardScan() && !tree->isBatchLoading() &&
         tree->allItemsInRootUnfiltered()->count() == count &&
         icon->imageBrowserView()->numberOfItemsInSection(0) == count;
+}
+
+// Serves events for the quiet period, then until `ready` holds.
+bool quietUntil(const std::function<bool()> &ready)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    return fixtures::waitUntil([&] { return quiet.elapsed() >= QuietPeriod.count() && ready(); },
+                               std::chrono::minutes(2));
 }
 
 // The CPU time this thread has used, in milliseconds.
@@ -174,6 +191,8 @@ Figures measureIconView(const QString &folder, const QStringList &names)
 
     Figures figures;
     for (int round = 0; round < Rounds; ++round) {
+        if (!quietUntil([&] { return settled(&icon, ItemCount); }))
+            fail("the view did not settle before the drop");
         double cpu = 0;
         const double wall = dropOnFolderItem(&icon, folder, names, &cpu);
         if (wall < figures.ours) {
@@ -188,11 +207,10 @@ Figures measureIconView(const QString &folder, const QStringList &names)
                                  fixtures::Turn::Spin))
             fail("the view did not see the files come back");
         // The same renames alone, in the same state of the file system.
+        if (!quietUntil([&] { return settled(&icon, ItemCount); }))
+            fail("the view did not settle before the plain renames");
         figures.baseline = std::min(figures.baseline, renameLoop(names, folder, target));
         renameLoop(names, target, folder);
-        if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount); }, std::chrono::minutes(2),
-                                 fixtures::Turn::Spin))
-            fail("the view did not settle after the plain renames");
     }
     return figures;
 }
@@ -269,6 +287,8 @@ Figures measureColumnView(const QString &folder, const QStringList &names)
             !handler->writeRowsWithIndexes(browser, rows, 1, &data).value_or(false))
             fail("the column's rows cannot be dragged");
         const qint64 target = rowOf(QStringLiteral("B"), 0);
+        if (!quietUntil([&] { return columnsSettled(tree, browser, all); }))
+            fail("the columns did not settle before the drop");
         QDragMoveEvent event(browser->frameOfRow(target, 0).center(),
                              Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
         const double cpuBefore = threadCpuMs();
@@ -289,11 +309,13 @@ Figures measureColumnView(const QString &folder, const QStringList &names)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         columns.reset();
-        tree->invalidateFolderWatch();
-        // Untimed: the files go back; then the same renames alone, in the same state.
+        // Untimed: the files go back; then the same renames alone, in the same state, the folders
+        // still watched as they were for the drop.
         renameLoop(names, to, from);
+        quietUntil([] { return true; });
         figures.baseline = std::min(figures.baseline, renameLoop(names, from, to));
         renameLoop(names, to, from);
+        tree->invalidateFolderWatch();
     }
     return figures;
 }

@@ -967,6 +967,7 @@ void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &don
 {
     static SerialQueue dateWriter(QStringLiteral("qb.fileops.movedates"));
     QStringList arrived;
+    arrived.reserve(moves.size());
     renameItems(moves, [&](qsizetype index, const RenameOutcome &outcome) {
         const ItemRename &move = moves.at(index);
         if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {

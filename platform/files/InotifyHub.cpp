@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -175,6 +176,11 @@ void Hub::wake()
 void Hub::run()
 {
     pthread_setname_np(pthread_self(), "qb-inotify");
+    // A background reader: woken by a burst of changes made on the main thread (thousands of
+    // files moved at once), it takes a core when one is free, or its share at the next tick,
+    // instead of taking the CPU from the thread making the changes at every wake-up.
+    const sched_param batch {};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     std::vector<char> buffer(ReadBufferSize);
     pollfd fds[2] = {{m_fd.get(), POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0}};
     while (!m_stopping.load()) {

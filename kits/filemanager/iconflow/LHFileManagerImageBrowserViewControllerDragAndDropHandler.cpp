@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 
 #include <atomic>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,20 +41,18 @@ QString dropPlainPath(const QUrl &url)
     return lhfm_cleanLocalPath(url);
 }
 
-// Moves each (source, destination) pair in order, never replacing, calling `done` after each.
-// Renamed as one batch, whose look-ups and notes run on a second thread while this one renames:
-// thousands of items cost the main thread little more than their renames.
-void moveInOrder(const QList<std::pair<QString, QString>> &paths,
-                 const std::function<void(qsizetype, const platform::Error &)> &done)
+// The dragged items still there: those gone since the drag began are left out.
+QList<QUrl> existingItems(const QList<QUrl> &dragged)
 {
-    QList<platform::FileOps::ItemRename> renames;
-    renames.reserve(paths.size());
-    for (const auto &[source, destination] : paths)
-        renames.append({source, destination});
-    platform::FileOps::moveItems(
-        renames, [&](qsizetype index, const platform::FileOps::RenameOutcome &outcome) {
-            done(index, outcome.error);
-        });
+    return platform::cleanLocalFileURLs(dragged, true);
+}
+
+// The item was not there to be moved (gone since the drag began): it is left out without a word,
+// as a look-up before the move would have left it out.
+bool wasGoneBeforeItsMove(const platform::FileOps::RenameOutcome &outcome)
+{
+    return !outcome.identity.isValid() &&
+        outcome.error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError);
 }
 
 } // namespace
@@ -116,7 +115,7 @@ QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedUR
 {
     if (!info.draggingPasteboard())
         return {};
-    return platform::cleanLocalFileURLs(info.draggingPasteboard()->urls(), true);
+    return platform::cleanLocalFileURLs(info.draggingPasteboard()->urls(), false);
 }
 
 platform::DragOperation
@@ -204,7 +203,9 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDrop(
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree)
         return false;
-    // Looked up once: thousands of dragged items are checked against the disk only here.
+    // Read once. Whether each item is still there is asked where it matters: a move at once
+    // learns it from each item's own look-up before its rename, so that thousands of dragged
+    // items are not looked up twice on the main thread.
     const QList<QUrl> dragged = draggedURLs(info);
     if (operation == LHCollectionViewDropOn && isOwnDrag(info) &&
         _originalDirectoryURLForUnspring.isEmpty()) {
@@ -230,6 +231,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem
             info.draggingPasteboard(), destination);
     // After a spring the dragged items no longer belong to the folder on screen.
     const bool own = isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty();
+    // Another's items are checked one by one; the view's own are checked by their move.
     const QList<QUrl> urls = own ? dragged : lhfm_validatedDropURLs(destination, dragged);
     if (urls.isEmpty() || lhfm_isDestinationInsideDraggedItems(destination, urls))
         return false;
@@ -251,7 +253,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBefore
         return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(
             info.draggingPasteboard(), root);
     if (isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty())
-        return reorder(info, dragged, indexPath.item);
+        return reorder(info, existingItems(dragged), indexPath.item);
     if (lhfm_isDestinationInsideDraggedItems(root, dragged))
         return false;
     return copyOrMove(info, lhfm_validatedDropURLs(root, dragged), root,
@@ -263,26 +265,29 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::copyOrMove(
     MoveVariant variant, qsizetype dropIndex)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
-    if (dragOperationForDraggingInfo(info) == platform::DragOperationCopy) {
-        if (!urls.isEmpty())
+    const bool own = variant == MoveVariant::OwnItemsOnFolder;
+    const bool copy = dragOperationForDraggingInfo(info) == platform::DragOperationCopy;
+    if (copy || (tree && tree->doesRootRecommendBackgroundQueueForFileOperations())) {
+        // The view's own items are handed on only while they are there; with none left, the drop
+        // is refused as one of nothing.
+        const QList<QUrl> handed = own ? existingItems(urls) : urls;
+        if (handed.isEmpty())
+            return !own;
+        if (copy)
             LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
                 ->beginToCopyItemsAtURLs(
-                    urls,
+                    handed,
                     variant == MoveVariant::ForeignItemsIntoRoot ? directoryToPasteFilesIn()
                                                                  : destination,
                     fileManagementUndoManager(), filemanagerViewControllerContextToken());
-        return true;
-    }
-    if (tree && tree->doesRootRecommendBackgroundQueueForFileOperations()) {
-        if (!urls.isEmpty())
+        else
             LHMovesFilesInBackgroundProgressWindowController::
                 sharedMovesFilesProgressWindowController()
-                    ->moveFilesAtURLsToDirectory(urls, destination, fileManagementUndoManager(),
+                    ->moveFilesAtURLsToDirectory(handed, destination, fileManagementUndoManager(),
                                                  filemanagerViewControllerContextToken());
         return true;
     }
-    moveAtOnce(urls, destination, variant, dropIndex);
-    return true;
+    return moveAtOnce(urls, destination, variant, dropIndex) || !own;
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::reorder(const LHDraggingInfo &info,
@@ -331,7 +336,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::reorder(const LH
     return true;
 }
 
-void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const QList<QUrl> &urls,
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const QList<QUrl> &urls,
                                                                            const QUrl &destination,
                                                                            MoveVariant variant,
                                                                            qsizetype dropIndex)
@@ -339,7 +344,7 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     const LHDirectoryTree::Ptr tree = fileTree();
     LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
     if (!tree || !controller)
-        return;
+        return true;
     LHImageBrowserCollectionView *grid = controller->imageBrowserView();
     const QString rootPath = dropPlainPath(tree->rootURL());
     const bool sorted = tree->arrangeFilesPolicy() != 0;
@@ -347,67 +352,88 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     QList<QUrl> created;
     LHFileManagementUndoActionRenameList undo;
     bool moved = false;
+    bool anyThere = false;
     // Removed from the tree in one go: one pass over the folder, not one per item.
     ItemArray ownItemsLeaving;
     ItemArray leavingView;
+    // Lists of thousands are made once, not grown item by item.
+    left.reserve(urls.size());
+    if (variant == MoveVariant::OwnItemsOnFolder)
+        ownItemsLeaving.reserve(urls.size());
     ItemArray inserted;
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
-    QList<std::pair<QString, QString>> paths;
-    paths.reserve(urls.size());
-    for (const QUrl &url : urls) {
-        QString source = dropPlainPath(url);
-        QString into = lhfm_pathInFolder(folder, source);
-        paths.append({std::move(source), std::move(into)});
-    }
+    const QList<platform::FileOps::ItemRename> paths = lhfm_movesIntoFolder(urls, folder);
+    std::future<LHMovedItemRecords> records = lhfm_movedItemRecordsInBackground(urls, paths);
+    // What became of each item: its records are taken for those that went in.
+    enum Outcome : char { NotMoved, Arrived, Replaced };
+    std::vector<char> outcomes(size_t(urls.size()), NotMoved);
     // The view's own items, found through the set's hash by the path already at hand (a local
     // item's key): no new item (and no new cache key) is made for each one that leaves.
     const auto inView = tree->allItemsInRootUnfiltered();
     const auto itemLeaving = [&inView, &urls, &paths](qsizetype i) {
         const QUrl &url = urls.at(i);
-        const QString &path = paths.at(i).first;
+        const QString &path = paths.at(i).source;
         const ItemPtr item = inView
             ? inView->itemForURLInEitherForm(url, path, true, lhfmk_stableHashOfString(path))
             : nullptr;
         return item ? item : LHFileURLImageBrowserItem::itemWithFileURL(url);
     };
-    moveInOrder(paths, [&](qsizetype i, const platform::Error &error) {
-        const QUrl &source = urls.at(i);
-        const QUrl target = platform::fileURLFromLocalPath(paths.at(i).second);
-        if (error) {
-            // Only an item that went in by replacing the same-named one counts.
-            if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+    // Renamed as one batch, never replacing, whose look-ups and notes run on a second thread
+    // while this one renames: thousands of items cost the main thread little more than their
+    // renames.
+    platform::FileOps::moveItems(
+        paths, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
+            const platform::Error &error = outcome.error;
+            const QUrl &source = urls.at(i);
+            if (variant == MoveVariant::OwnItemsOnFolder && error && wasGoneBeforeItsMove(outcome))
                 return;
-            if (grid)
-                grid->invalidateImageCachedForItemWithImageRepresentation(target);
-        } else {
-            created.append(target);
-        }
-        moved = true;
-        left.append(source);
-        // Made after the move: the source is gone, and the hidden-extension mark went along with
-        // the item, so there is nothing to read at the old path.
-        undo.append(
-            std::make_shared<LHFileManagementUndoActionRename>(source, target, false, false));
-        if (variant == MoveVariant::OwnItemsOnFolder) {
-            ownItemsLeaving.append(itemLeaving(i));
-        } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
-            if (platform::parentPath(paths.at(i).first) == rootPath)
-                leavingView.append(itemLeaving(i));
-        } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
-            const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(target);
-            if (!sorted) {
-                tree->insertItemAtIndex(item, insertAt);
-                noted.insert(platform::IndexPath(0, insertAt));
-                ++insertAt;
+            anyThere = true;
+            if (error) {
+                // Only an item that went in by replacing the same-named one counts.
+                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                    return;
+                if (grid)
+                    grid->invalidateImageCachedForItemWithImageRepresentation(
+                        platform::fileURLFromLocalPath(paths.at(i).destination));
+                outcomes[size_t(i)] = Replaced;
             } else {
-                tree->insertItemAtInsertionIndex(item);
+                outcomes[size_t(i)] = Arrived;
             }
-            inserted.append(item);
-        }
-    });
+            moved = true;
+            left.append(source);
+            if (variant == MoveVariant::OwnItemsOnFolder) {
+                ownItemsLeaving.append(itemLeaving(i));
+            } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
+                if (platform::parentPath(paths.at(i).source) == rootPath)
+                    leavingView.append(itemLeaving(i));
+            } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
+                const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(
+                    platform::fileURLFromLocalPath(paths.at(i).destination));
+                if (!sorted) {
+                    tree->insertItemAtIndex(item, insertAt);
+                    noted.insert(platform::IndexPath(0, insertAt));
+                    ++insertAt;
+                } else {
+                    tree->insertItemAtInsertionIndex(item);
+                }
+                inserted.append(item);
+            }
+        });
 
+    {
+        const LHMovedItemRecords made = records.get();
+        created.reserve(left.size());
+        undo.reserve(left.size());
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            if (outcomes[size_t(i)] == NotMoved)
+                continue;
+            if (outcomes[size_t(i)] == Arrived)
+                created.append(made.arrivals.at(i));
+            undo.append(made.undoActions.at(i));
+        }
+    }
     if (moved)
         moveFileSound().play();
     if (moved && variant == MoveVariant::ForeignItemsIntoRoot && controller->emptyFolderLabel())
@@ -477,6 +503,7 @@ void LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
             ->registerUndoMoveFilesGroupAction(
                 std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(undo, undo, true),
                 manager, filemanagerViewControllerContextToken());
+    return anyThere;
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::canSpringLoadWithDraggingInfo(

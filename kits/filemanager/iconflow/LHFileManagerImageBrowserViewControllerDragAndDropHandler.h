@@ -56,7 +56,7 @@ private:
     enum class MoveVariant { OwnItemsOnFolder, ForeignItemsOnFolder, ForeignItemsIntoRoot };
 
     bool isOwnDrag(const LHDraggingInfo &info) const;
-    // The dragged items as written when the drag began; those gone since are left out.
+    // The dragged items as written when the drag began, whether or not each is still there.
     QList<QUrl> draggedURLs(const LHDraggingInfo &info) const;
     bool acceptDropOnItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
                           const platform::IndexPath &indexPath);
@@ -65,7 +65,8 @@ private:
     bool copyOrMove(const LHDraggingInfo &info, const QList<QUrl> &urls, const QUrl &destination,
                     MoveVariant variant, qsizetype dropIndex);
     bool reorder(const LHDraggingInfo &info, const QList<QUrl> &urls, qsizetype target);
-    void moveAtOnce(const QList<QUrl> &urls, const QUrl &destination, MoveVariant variant,
+    // False when none of the items was there any more.
+    bool moveAtOnce(const QList<QUrl> &urls, const QUrl &destination, MoveVariant variant,
                     qsizetype dropIndex);
 
     QUrl _originalDirectoryURLForUnspring;

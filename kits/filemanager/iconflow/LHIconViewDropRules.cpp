@@ -1,11 +1,15 @@
 #include "LHIconViewDropRules.h"
 
+#include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 
 QString lhfm_cleanLocalPath(const QUrl &url)
 {
@@ -23,6 +27,62 @@ QString lhfm_pathInFolder(const QString &folder, const QString &path)
         result.append(QLatin1Char('/'));
     result.append(name);
     return result;
+}
+
+namespace {
+
+// From this many items on (a drop of a large selection) the second half of the moves is made on a
+// thread of its own.
+constexpr qsizetype ParallelMovesFrom = 2048;
+
+} // namespace
+
+QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QList<QUrl> &urls,
+                                                          const QString &folder)
+{
+    const auto make = [&urls, &folder](QList<platform::FileOps::ItemRename> &moves, qsizetype from,
+                                       qsizetype to) {
+        moves.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            QString source = lhfm_cleanLocalPath(urls.at(i));
+            QString into = lhfm_pathInFolder(folder, source);
+            moves.append({std::move(source), std::move(into)});
+        }
+    };
+    const qsizetype half = urls.size() >= ParallelMovesFrom ? urls.size() / 2 : urls.size();
+    QList<platform::FileOps::ItemRename> second;
+    std::thread helper;
+    if (half < urls.size())
+        helper = std::thread([&] { make(second, half, urls.size()); });
+    QList<platform::FileOps::ItemRename> moves;
+    make(moves, 0, half);
+    if (helper.joinable()) {
+        helper.join();
+        moves.append(std::move(second));
+    }
+    return moves;
+}
+
+std::future<LHMovedItemRecords>
+lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
+                                  const QList<platform::FileOps::ItemRename> &moves)
+{
+    return std::async(std::launch::async, [sources, moves] {
+        // Only a core nothing else wants: the renames it runs beside must not wait for it.
+        const sched_param idle {};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        LHMovedItemRecords records;
+        const qsizetype count = std::min(sources.size(), moves.size());
+        records.arrivals.reserve(count);
+        records.undoActions.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            records.arrivals.append(platform::fileURLFromLocalPath(moves.at(i).destination));
+            // The item's hidden-extension mark goes along with it: nothing is read at its path.
+            records.undoActions.append(std::make_shared<LHFileManagementUndoActionRename>(
+                sources.at(i), records.arrivals.constLast(), false, false));
+        }
+        return records;
+    });
 }
 
 QList<qsizetype> lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype target)

@@ -5,8 +5,14 @@
 
 #include "lhfilemanagerapplicationkit_export.h"
 
+#include "filemanager/operations/LHFileManagementUndoActionRename.h"
+
+#include "platform/files/FileOps.h"
+
 #include <QList>
 #include <QUrl>
+
+#include <future>
 
 // Where items at `draggedPositions` (any order) stand after a manual-order drop before the item at
 // `target`: consecutive places from the target, counted without the dragged items before it.
@@ -40,3 +46,23 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT bool lhfm_shouldReturnAfterSprings(double kee
                                                                       double elapsed,
                                                                       bool hadStartingFolder,
                                                                       quint64 springCount);
+
+// The moves of `urls` into `folder` (a clean path): each item's clean path and the path of its
+// name in the folder. Thousands of them are made in two halves at once, one on a thread of its
+// own.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<platform::FileOps::ItemRename>
+lhfm_movesIntoFolder(const QList<QUrl> &urls, const QString &folder);
+
+// What a move at once records of each item: the file URL of the move's destination and the step
+// that moves it back to `sources[i]`, made alike for every item whatever its move gives.
+struct LHMovedItemRecords
+{
+    QList<QUrl> arrivals;
+    LHFileManagementUndoActionRenameList undoActions;
+};
+
+// Makes the records on a thread of its own, started at once: thousands of them are made while
+// the items are renamed, so that the main thread only collects those of the items that moved.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT std::future<LHMovedItemRecords>
+lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
+                                  const QList<platform::FileOps::ItemRename> &moves);

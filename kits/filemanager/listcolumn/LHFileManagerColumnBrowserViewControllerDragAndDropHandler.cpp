@@ -28,6 +28,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -461,7 +462,10 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
     if (!isBestPasteboardTypeFromDraggingPasteboardFileURL(pasteboard))
         return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(pasteboard,
                                                                              destination);
-    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard, true);
+    // Read once. Whether each item is still there is asked where it matters: a move at once
+    // learns it from each item's own look-up before its rename, so that thousands of dropped
+    // items are not looked up twice on the main thread.
+    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard, false);
     if (urls.isEmpty())
         return false;
     if (!isFolderNotPackage(target) && target->isAliasFile()) {
@@ -475,20 +479,24 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
         return false;
     }
 
-    if (operation == platform::DragOperationCopy) {
-        LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
-            ->beginToCopyItemsAtURLs(urls, destination, fileManagementUndoManager(),
-                                     filemanagerViewControllerContextToken());
-        _draggingRowIndexes = platform::IndexSet();
-        return true;
-    }
-    if (operation != platform::DragOperationMove)
+    const bool copy = operation == platform::DragOperationCopy;
+    if (!copy && operation != platform::DragOperationMove)
         return false;
-    if (tree->doesRootRecommendBackgroundQueueForFileOperations()) {
-        // The dropped URLs are local file paths already (see fileURLsFromPasteboard).
-        LHMovesFilesInBackgroundProgressWindowController::sharedMovesFilesProgressWindowController()
-            ->moveFilesAtURLsToDirectory(urls, destination, fileManagementUndoManager(),
+    if (copy || tree->doesRootRecommendBackgroundQueueForFileOperations()) {
+        // Only the items still there are handed on.
+        const QList<QUrl> existing = platform::cleanLocalFileURLs(urls, true);
+        if (existing.isEmpty())
+            return false;
+        if (copy)
+            LHCopyFilesProgressWindowController::sharedCopyFilesProgressWindowController()
+                ->beginToCopyItemsAtURLs(existing, destination, fileManagementUndoManager(),
                                          filemanagerViewControllerContextToken());
+        else
+            // The dropped URLs are local file paths already (see fileURLsFromPasteboard).
+            LHMovesFilesInBackgroundProgressWindowController::
+                sharedMovesFilesProgressWindowController()
+                    ->moveFilesAtURLsToDirectory(existing, destination, fileManagementUndoManager(),
+                                                 filemanagerViewControllerContextToken());
         _draggingRowIndexes = platform::IndexSet();
         return true;
     }
@@ -500,11 +508,10 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
         _draggingRowIndexes = platform::IndexSet();
         return false;
     }
-    moveItemsAtOnce(urls, destination, target, dragParent, fromSelf);
-    return true;
+    return moveItemsAtOnce(urls, destination, target, dragParent, fromSelf);
 }
 
-void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce(
+bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce(
     const QList<QUrl> &urls, const QUrl &destination, const ItemPtr &target,
     const ItemPtr &dragParent, bool fromSelf)
 {
@@ -515,7 +522,14 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     QList<QUrl> newURLs;
     ItemArray newItems;
     LHFileManagementUndoActionRenameList undo;
+    // Lists of thousands are made once, not grown item by item.
+    (fromSelf ? ownSources : otherSources).reserve(urls.size());
+    if (fromSelf)
+        ownItems.reserve(urls.size());
+    newURLs.reserve(urls.size());
+    undo.reserve(urls.size());
     bool moved = false;
+    bool anyThere = false;
     // The drag parent's children are looked up by URL through their hash, once per item.
     const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
     const QString folder = plainPath(destination);
@@ -528,25 +542,27 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     // Never replaces: a clash comes back as an error for the move prompts. Renamed as one batch,
     // whose look-ups and notes run on a second thread while this one renames; it tells whether
     // each item was a folder, so nothing is looked up again here.
-    QList<platform::FileOps::ItemRename> moves;
-    moves.reserve(urls.size());
-    for (const QUrl &url : urls) {
-        QString source = plainPath(url);
-        QString into = lhfm_pathInFolder(folder, source);
-        moves.append({std::move(source), std::move(into)});
-    }
+    const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(urls, folder);
+    std::future<LHMovedItemRecords> records = lhfm_movedItemRecordsInBackground(urls, moves);
+    // What became of each item: its records are taken, in order, for those that went in.
+    enum Outcome : char { NotMoved, Arrived, ArrivedFolder, Replaced };
+    std::vector<char> outcomes(size_t(urls.size()), NotMoved);
     platform::FileOps::moveItems(
         moves, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
             const QUrl &source = urls.at(i);
             const platform::Error &error = outcome.error;
-            QUrl arrived = platform::fileURLFromLocalPath(moves.at(i).destination);
+            // Gone since the drag began: left out without a word, as a look-up before the move
+            // would have left it out.
+            if (error && !outcome.identity.isValid() &&
+                error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError))
+                return;
+            anyThere = true;
             if (error) {
                 // Only an item that went in by replacing the same-named one counts.
                 if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
                     return;
                 otherSources.append(source);
-                undo.append(
-                    LHFileManagementUndoActionRename::renameActionWithSourceURL(source, arrived));
+                outcomes[size_t(i)] = Replaced;
                 return;
             }
             moved = true;
@@ -563,17 +579,34 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
             } else {
                 otherSources.append(source);
             }
-            if (outcome.isDirectory)
-                arrived = URLByAppendingTrailingSlash(arrived);
-            newURLs.append(arrived);
+            outcomes[size_t(i)] = outcome.isDirectory ? ArrivedFolder : Arrived;
             arrivedAny = true;
-            if (destinationListed)
-                newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(arrived));
-            // The item has left its old path, and its hidden-extension mark went along with it:
-            // there is nothing to read there.
-            undo.append(
-                std::make_shared<LHFileManagementUndoActionRename>(source, arrived, false, false));
         });
+    {
+        const LHMovedItemRecords made = records.get();
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            const char outcome = outcomes[size_t(i)];
+            if (outcome == NotMoved)
+                continue;
+            const QUrl &source = urls.at(i);
+            if (outcome == Replaced) {
+                undo.append(LHFileManagementUndoActionRename::renameActionWithSourceURL(
+                    source, made.arrivals.at(i)));
+                continue;
+            }
+            if (outcome == Arrived) {
+                newURLs.append(made.arrivals.at(i));
+                undo.append(made.undoActions.at(i));
+            } else {
+                // A folder's URL ends in its slash.
+                newURLs.append(URLByAppendingTrailingSlash(made.arrivals.at(i)));
+                undo.append(std::make_shared<LHFileManagementUndoActionRename>(
+                    source, newURLs.constLast(), false, false));
+            }
+            if (destinationListed)
+                newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(newURLs.constLast()));
+        }
+    }
 
     if (moved)
         playMoveFileSound();
@@ -653,4 +686,5 @@ void LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
             ->registerUndoMoveFilesGroupAction(
                 std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(undo, undo, true),
                 manager, filemanagerViewControllerContextToken());
+    return anyThere;
 }

@@ -98,7 +98,8 @@ private:
     // The event to decide with: the browser's current one, else one made from the data alone.
     template<typename Call>
     auto withDraggingInfo(LHFileSystemBrowserView *browser, const QMimeData *data, Call call);
-    void moveItemsAtOnce(const QList<QUrl> &urls, const QUrl &destination,
+    // False when none of the items was there any more.
+    bool moveItemsAtOnce(const QList<QUrl> &urls, const QUrl &destination,
                          const LHFileURLImageBrowserItemPtr &target,
                          const LHFileURLImageBrowserItemPtr &dragParent, bool fromSelf);
 

@@ -127,6 +127,8 @@ private Q_SLOTS:
 
     void ownItemsDroppedOnAFolderMoveAtOnceInOneUndoStep();
     void fileCreatedDuringTheDragDoesNotMove();
+    void filesGoneBeforeTheDropAreLeftOut_data();
+    void filesGoneBeforeTheDropAreLeftOut();
     void dropIntoADraggedFolderAfterASpringIsRefused_data();
     void dropIntoADraggedFolderAfterASpringIsRefused();
     void reorderInManualOrder_data();
@@ -821,6 +823,53 @@ void TestIconViewFileActions::fileCreatedDuringTheDragDoesNotMove()
         pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))), LHCollectionViewDropOn));
     QCOMPARE(namesIn(folder.path(QStringLiteral("box"))), QStringList {QStringLiteral("b.txt")});
     QVERIFY(QFileInfo::exists(folder.path(QStringLiteral("a.txt"))));
+}
+
+void TestIconViewFileActions::filesGoneBeforeTheDropAreLeftOut_data()
+{
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("move at once, one of two gone")
+        << QStringList {QStringLiteral("a.txt")} << int(Qt::NoModifier);
+    QTest::newRow("move at once, both gone")
+        << QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")} << int(Qt::NoModifier);
+    QTest::newRow("copy (Ctrl), both gone")
+        << QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")}
+        << int(Qt::ControlModifier);
+}
+
+void TestIconViewFileActions::filesGoneBeforeTheDropAreLeftOut()
+{
+    QFETCH(QStringList, gone);
+    QFETCH(int, modifiers);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    QVERIFY(folder.file(QStringLiteral("b.txt"), "B"));
+    QVERIFY(QDir().mkpath(folder.path(QStringLiteral("box"))));
+    auto controller = showFolder(folder.folderURL(), 3);
+    QVERIFY(controller);
+    Drag drag({folder.url(QStringLiteral("a.txt")), folder.url(QStringLiteral("b.txt"))},
+              controller->imageBrowserView(), Qt::KeyboardModifiers(modifiers));
+    for (const QString &name : std::as_const(gone))
+        QVERIFY(QFile::remove(folder.path(name)));
+    const bool anyLeft = gone.size() < 2;
+    QCOMPARE(controller->collectionViewAcceptDropIndexPathDropOperation(
+                 controller->imageBrowserView(), drag.info,
+                 pathOf(controller.get(), folder.folderURL(QStringLiteral("box"))),
+                 LHCollectionViewDropOn),
+             anyLeft);
+    // Nothing is said of the files that went away meanwhile.
+    QVERIFY(m_alertTitles.isEmpty());
+    QCOMPARE(namesIn(folder.path(QStringLiteral("box"))),
+             anyLeft ? QStringList {QStringLiteral("b.txt")} : QStringList {});
+    if (!anyLeft)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
+    m_undo->undo();
+    QTRY_COMPARE_WITH_TIMEOUT(namesIn(folder.path()),
+                              (QStringList {QStringLiteral("b.txt"), QStringLiteral("box")}),
+                              10000);
+    QCOMPARE(readAll(folder.path(QStringLiteral("b.txt"))), QByteArray("B"));
 }
 
 void TestIconViewFileActions::dropIntoADraggedFolderAfterASpringIsRefused_data()

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void dropIntoADraggedFolderIsRefused();
     void cleanLocalPaths_data();
     void cleanLocalPaths();
+    void movesIntoAFolderKeepTheDroppedOrder_data();
+    void movesIntoAFolderKeepTheDroppedOrder();
     void draggedPathsAreComparedCleaned_data();
     void draggedPathsAreComparedCleaned();
     void validatedURLsKeepOnlyExistingLocalItemsFromElsewhere();
@@ -100,6 +102,34 @@ void TestLHIconViewDropRules::cleanLocalPaths()
     QFETCH(QUrl, url);
     QFETCH(QString, expected);
     QCOMPARE(lhfm_cleanLocalPath(url), expected);
+}
+
+void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a few") << 3 << "/t/box";
+    QTest::newRow("thousands, made in two halves") << 5001 << "/t/box";
+    QTest::newRow("into the root") << 3 << "/";
+}
+
+void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder()
+{
+    QFETCH(int, count);
+    QFETCH(QString, folder);
+    QList<QUrl> urls;
+    for (int i = 0; i < count; ++i)
+        // Every third one in a form to be cleaned.
+        urls << QUrl::fromLocalFile(i % 3 ? QStringLiteral("/s/f%1.txt").arg(i)
+                                          : QStringLiteral("/s//x/../f%1.txt/").arg(i));
+    const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(urls, folder);
+    QCOMPARE(moves.size(), count);
+    const QString into = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        QCOMPARE(moves.at(i).source, QStringLiteral("/s/") + name);
+        QCOMPARE(moves.at(i).destination, into + name);
+    }
 }
 
 void TestLHIconViewDropRules::draggedPathsAreComparedCleaned_data()

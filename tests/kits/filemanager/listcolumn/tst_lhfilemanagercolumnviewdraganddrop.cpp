@@ -211,6 +211,8 @@ private Q_SLOTS:
     void clashAsksAndNeverReplacesUnasked_data();
     void clashAsksAndNeverReplacesUnasked();
     void siblingWithLongerNameIsAccepted();
+    void itemsGoneBeforeTheDropAreLeftOut_data();
+    void itemsGoneBeforeTheDropAreLeftOut();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
@@ -672,6 +674,39 @@ void TestColumnViewDragAndDrop::siblingWithLongerNameIsAccepted()
     QVERIFY(pane.handler->acceptDrop(&hover.event, row, column, operation));
     QVERIFY(QFile::exists(path(u"x/abc/ab/in.txt"_qs)));
     QVERIFY(!QFile::exists(path(u"x/ab"_qs)));
+}
+
+void TestColumnViewDragAndDrop::itemsGoneBeforeTheDropAreLeftOut_data()
+{
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("move at once, one of two gone") << QStringList {u"a.txt"_qs} << false;
+    QTest::newRow("move at once, both gone") << QStringList {u"a.txt"_qs, u"b.txt"_qs} << false;
+    QTest::newRow("copy, both gone") << QStringList {u"a.txt"_qs, u"b.txt"_qs} << true;
+}
+
+void TestColumnViewDragAndDrop::itemsGoneBeforeTheDropAreLeftOut()
+{
+    QFETCH(QStringList, gone);
+    QFETCH(bool, copy);
+    QVERIFY(makeFolders(path(u"root/B"_qs)));
+    QVERIFY(makeFile(path(u"a.txt"_qs)) && makeFile(path(u"b.txt"_qs)));
+    ColumnPane pane(path(u"root"_qs));
+    QVERIFY(pane.load(1));
+    const auto data = filesData({url(u"a.txt"_qs), url(u"b.txt"_qs)});
+    for (const QString &name : std::as_const(gone))
+        QVERIFY(QFile::remove(path(name)));
+    Hover hover(data.get(), pane.rowCentre(u"B"_qs, 0),
+                copy ? Qt::ControlModifier : Qt::NoModifier);
+    const bool anyLeft = gone.size() < 2;
+    QCOMPARE(pane.handler->acceptDrop(&hover.event, pane.rowOf(u"B"_qs, 0), 0, Browser::DropOn),
+             anyLeft);
+    // Nothing is said of the items that went away meanwhile.
+    QVERIFY(m_alerts.isEmpty());
+    QCOMPARE(QFile::exists(path(u"root/B/b.txt"_qs)), anyLeft);
+    QVERIFY(!QFile::exists(path(u"root/B/a.txt"_qs)));
+    QCOMPARE(pane.host.manager.undoStackLocal().size(), anyLeft ? 1 : 0);
+    QCOMPARE(pane.handler->soundsPlayed, anyLeft ? 1 : 0);
 }
 
 QTEST_MAIN(TestColumnViewDragAndDrop)
