@@ -309,13 +309,12 @@ Figures measureColumnView(const QString &folder, const QStringList &names)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         columns.reset();
-        // Untimed: the files go back; then the same renames alone, in the same state, the folders
-        // still watched as they were for the drop.
+        tree->invalidateFolderWatch();
+        // Untimed: the files go back; then the same renames alone, in the same state.
         renameLoop(names, to, from);
         quietUntil([] { return true; });
         figures.baseline = std::min(figures.baseline, renameLoop(names, from, to));
         renameLoop(names, to, from);
-        tree->invalidateFolderWatch();
     }
     return figures;
 }
