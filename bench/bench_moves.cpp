@@ -2,8 +2,9 @@
 // system and undoing it the same way, with a directory tree open on both folders: from the
 // request until the undo promise is filled and both trees show the result, then from undo() until
 // the row ended and both trees show the items back. Against a renameat2 (RENAME_NOREPLACE) loop
-// moving the same files there and back in the same run, before the trees open. Also prints the
-// longest time the main thread went without serving its event loop during our job and its undo.
+// moving the same files there and back in the same run, in rounds alternating with ours while no
+// tree is open; the best round of each side counts. Also prints the longest time the main thread
+// went without serving its event loop during our jobs and their undos.
 // Scratch data goes to $QB_BENCH_DIR, else to a folder beside the build, and is deleted at the end.
 #include "BenchUtil.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 // QB_BENCH_MOVES_FILES sets another count (for looking into a slow run).
 int Files = 10000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 struct Run
 {
@@ -166,30 +167,35 @@ int main(int argc, char **argv)
     }
     sync();
 
-    // The system call alone first, before any tree watches the folders: trees fed thousands of
-    // outside moves there and back would only measure their watcher.
+    // The rounds alternate between the two sides, so that both meet the same load from the rest
+    // of the machine, and each side starts with what the other wrote flushed to disk. The system
+    // call goes while no tree watches the folders (trees fed thousands of outside moves there and
+    // back would only measure their watcher); each round of ours opens its trees anew. One untimed
+    // loop first makes the target folder as large as the moves leave it for every timed round.
+    timeRenameLoop(names, source, target);
     double baseline = 1e300;
-    for (int round = 0; round < Rounds; ++round)
-        baseline = std::min(baseline, timeRenameLoop(names, source, target));
-
-    const auto sourceTree = LHDirectoryTree::initWithRootURL(folderURL(source));
-    const auto targetTree = LHDirectoryTree::initWithRootURL(folderURL(target));
-    sourceTree->startScanning();
-    targetTree->startScanning();
-    if (!fixtures::waitUntil([&] { return settled(sourceTree, Files) && settled(targetTree, 0); },
-                             std::chrono::minutes(2))) {
-        std::fprintf(stderr, "the trees did not load\n");
-        return 1;
-    }
     double ours = 1e300;
     double longestStall = 0;
     for (int round = 0; round < Rounds; ++round) {
+        sync();
+        baseline = std::min(baseline, timeRenameLoop(names, source, target));
+        const auto sourceTree = LHDirectoryTree::initWithRootURL(folderURL(source));
+        const auto targetTree = LHDirectoryTree::initWithRootURL(folderURL(target));
+        sourceTree->startScanning();
+        targetTree->startScanning();
+        if (!fixtures::waitUntil(
+                [&] { return settled(sourceTree, Files) && settled(targetTree, 0); },
+                std::chrono::minutes(2))) {
+            std::fprintf(stderr, "the trees did not load\n");
+            return 1;
+        }
+        sync();
         const Run run = timeOurs(files, source, target, sourceTree, targetTree);
         ours = std::min(ours, run.seconds);
         longestStall = std::max(longestStall, run.stallMs);
+        sourceTree->invalidateFolderWatch();
+        targetTree->invalidateFolderWatch();
     }
-    sourceTree->invalidateFolderWatch();
-    targetTree->invalidateFolderWatch();
     QDir(scratch).removeRecursively();
 
     std::printf("longest main-thread stall during the job and its undo: %.1f ms\n", longestStall);

@@ -59,8 +59,8 @@ SelfChangeRegistry::noteChangesOfItems(const QList<ItemChange> &items)
 {
     QList<Token> tokens;
     tokens.reserve(items.size());
-    const qint64 time = nowMs();
     std::lock_guard lock(m_mutex);
+    const qint64 time = nowMs();
     for (const ItemChange &item : items)
         tokens.append(addNoteLocked(item.path, item.before, changesFrom(item.before), time));
     return tokens;
@@ -79,25 +79,31 @@ SelfChangeRegistry::Token SelfChangeRegistry::noteCreation(const QString &path)
 SelfChangeRegistry::Token SelfChangeRegistry::addNote(const QString &path,
                                                       const FileIdentity &before, quint32 changes)
 {
-    const qint64 time = nowMs();
     std::lock_guard lock(m_mutex);
-    return addNoteLocked(path, before, changes, time);
+    return addNoteLocked(path, before, changes, nowMs());
 }
 
 SelfChangeRegistry::Token SelfChangeRegistry::addNoteLocked(const QString &path,
                                                             const FileIdentity &before,
                                                             quint32 changes, qint64 timeMs)
 {
-    Note note;
+    pruneLocked(timeMs);
+    if (m_next - m_chunksStart == quint64(m_chunks.size()) * NotesPerChunk)
+        m_chunks.push_back(m_spare ? std::move(m_spare) : std::make_unique<Chunk>());
+    const quint64 serial = m_next++;
+    Note &note = noteLocked(serial);
+    note.key = PathKey(path);
     note.timeMs = timeMs;
     note.changes = changes;
+    note.creationTaken = false;
+    note.removalTaken = false;
+    note.withdrawn = false;
     note.before = before;
-    note.serial = ++m_lastSerial;
-    pruneLocked(timeMs);
-    PathKey key(path);
-    m_changes[key].append(note);
-    m_expiries.push_back({timeMs, std::move(key)});
-    return {path, note.serial};
+    note.made = FileIdentity();
+    quint64 &newest = m_newest[note.key];
+    note.previous = newest;
+    newest = serial;
+    return {path, serial};
 }
 
 SelfChangeRegistry::Token SelfChangeRegistry::noteChange(const QByteArray &nativePath)
@@ -120,22 +126,56 @@ void SelfChangeRegistry::withdrawChanges(const QList<Token> &tokens)
 
 void SelfChangeRegistry::withdrawLocked(const Token &token)
 {
-    const auto it = m_changes.find(PathKey(token.path));
-    if (it == m_changes.end())
+    if (token.serial < m_first || token.serial >= m_next)
         return;
-    it->removeIf([&](const Note &note) { return note.serial == token.serial; });
-    if (it->isEmpty())
-        m_changes.erase(it);
+    Note &note = noteLocked(token.serial);
+    if (note.key.path == token.path)
+        note.withdrawn = true;
+}
+
+SelfChangeRegistry::Note &SelfChangeRegistry::noteLocked(quint64 serial) const
+{
+    Q_ASSERT(serial >= m_chunksStart && serial < m_next);
+    const quint64 offset = serial - m_chunksStart;
+    return m_chunks[size_t(offset / NotesPerChunk)]->notes[size_t(offset % NotesPerChunk)];
+}
+
+SelfChangeRegistry::NoteList
+SelfChangeRegistry::notesOfLocked(const PathKey &key, qint64 milliseconds, qint64 now) const
+{
+    NoteList notes;
+    const auto it = m_newest.constFind(key);
+    if (it == m_newest.constEnd())
+        return notes;
+    for (quint64 serial = *it; serial >= m_first;) {
+        Note &note = noteLocked(serial);
+        if (now - note.timeMs > milliseconds)
+            break;
+        if (!note.withdrawn)
+            notes.append(&note);
+        serial = note.previous;
+    }
+    std::reverse(notes.begin(), notes.end());
+    return notes;
 }
 
 bool SelfChangeRegistry::didChangeWithinLocked(const PathKey &key, qint64 milliseconds,
                                                qint64 now) const
 {
-    const auto it = m_changes.constFind(key);
-    if (it == m_changes.constEnd())
+    // Newest first, and a path's notes are in the order they were made, which is the order of
+    // their times: the first note that is not too old answers.
+    const auto it = m_newest.constFind(key);
+    if (it == m_newest.constEnd())
         return false;
-    return std::any_of(it->cbegin(), it->cend(),
-                       [&](const Note &note) { return now - note.timeMs <= milliseconds; });
+    for (quint64 serial = *it; serial >= m_first;) {
+        const Note &note = noteLocked(serial);
+        if (now - note.timeMs > milliseconds)
+            return false;
+        if (!note.withdrawn)
+            return true;
+        serial = note.previous;
+    }
+    return false;
 }
 
 bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 milliseconds) const
@@ -162,10 +202,10 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
     const qint64 time = nowMs();
 
     std::lock_guard lock(m_mutex);
-    const auto it = m_changes.find(key);
-    if (it == m_changes.end())
+    // Only notes within the window can account for the event.
+    const NoteList notes = notesOfLocked(key, milliseconds, time);
+    if (notes.isEmpty())
         return false;
-    Notes &notes = *it;
     const auto recent = [&](const Note &note, Change change) {
         return time - note.timeMs <= milliseconds && (note.changes & change);
     };
@@ -193,9 +233,10 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
             return now == note.before || now == note.made;
         return !note.made.isValid() || now == note.made;
     };
-    const auto find = [&](const auto &accounts) {
-        const auto found = std::find_if(notes.begin(), notes.end(), accounts);
-        return found == notes.end() ? nullptr : &*found;
+    const auto find = [&](const auto &accounts) -> Note * {
+        const auto found = std::find_if(notes.begin(), notes.end(),
+                                        [&](const Note *note) { return accounts(*note); });
+        return found == notes.end() ? nullptr : *found;
     };
 
     bool ours = true;
@@ -225,21 +266,29 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
 void SelfChangeRegistry::clear()
 {
     std::lock_guard lock(m_mutex);
-    m_changes.clear();
-    m_expiries.clear();
+    m_newest.clear();
+    m_chunks.clear();
+    // Serials go on rising, so that no token made before names a later note.
+    m_chunksStart = m_first = m_next;
 }
 
 void SelfChangeRegistry::pruneLocked(qint64 now)
 {
-    // A path noted again keeps its newer notes; one whose notes were withdrawn is gone already.
-    while (!m_expiries.empty() && now - m_expiries.front().timeMs > RetentionMs) {
-        const auto it = m_changes.find(m_expiries.front().key);
-        if (it != m_changes.end()) {
-            it->removeIf([now](const Note &note) { return now - note.timeMs > RetentionMs; });
-            if (it->isEmpty())
-                m_changes.erase(it);
+    // A path noted again keeps its newer notes, which no longer link back to the expired ones.
+    while (m_first < m_next) {
+        Note &note = noteLocked(m_first);
+        if (now - note.timeMs <= RetentionMs)
+            break;
+        const auto it = m_newest.find(note.key);
+        if (it != m_newest.end() && *it == m_first)
+            m_newest.erase(it);
+        note.key = PathKey();
+        if (++m_first - m_chunksStart == NotesPerChunk) {
+            if (!m_spare)
+                m_spare = std::move(m_chunks.front());
+            m_chunks.pop_front();
+            m_chunksStart += NotesPerChunk;
         }
-        m_expiries.pop_front();
     }
 }
 

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <array>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -93,31 +95,13 @@ public:
     void clear();
 
 private:
-    struct Note
-    {
-        quint64 serial = 0;
-        qint64 timeMs = 0;
-        quint32 changes = 0; // what the change can do
-        FileIdentity before; // invalid: nothing was at the path
-        FileIdentity made; // what a creation of ours put there, once its event came
-        bool creationTaken = false;
-        bool removalTaken = false;
-    };
-
-    Token addNote(const QString &path, const FileIdentity &before, quint32 changes);
-    Token addNoteLocked(const QString &path, const FileIdentity &before, quint32 changes,
-                        qint64 timeMs);
-    void withdrawLocked(const Token &token);
-    void pruneLocked(qint64 now);
-
-    // A path rarely has more than one note at a time: kept inline, no list allocated per path.
-    using Notes = QVarLengthArray<Note, 1>;
     // A path with its hash, worked out once: the paths of one folder's items are mostly of one
     // length, and a look-up that compared each key it probes in full cost more than the rest.
     struct PathKey
     {
         QString path;
         size_t hash = 0;
+        PathKey() = default;
         explicit PathKey(const QString &p);
         bool operator==(const PathKey &other) const
         {
@@ -125,20 +109,53 @@ private:
         }
         friend size_t qHash(const PathKey &key, size_t seed) noexcept { return key.hash ^ seed; }
     };
-    // When each note was made, oldest first, so that pruning looks only at what has expired
-    // instead of walking the whole table.
-    struct Expiry
+    struct Note
     {
-        qint64 timeMs = 0;
         PathKey key;
+        qint64 timeMs = 0;
+        // The serial of the path's note made before this one, or 0.
+        quint64 previous = 0;
+        quint32 changes = 0; // what the change can do
+        bool creationTaken = false;
+        bool removalTaken = false;
+        bool withdrawn = false;
+        FileIdentity before; // invalid: nothing was at the path
+        FileIdentity made; // what a creation of ours put there, once its event came
     };
+    // The notes in the order they were made, which is the order of their times (taken under the
+    // lock) and of their expiry, in chunks of a fixed size: a move of thousands of items notes
+    // each of them twice, and neither a list per path nor an allocation per note is made for
+    // that, and memory let go is taken again.
+    static constexpr qsizetype NotesPerChunk = 1024;
+    struct Chunk
+    {
+        std::array<Note, NotesPerChunk> notes;
+    };
+
+    Token addNote(const QString &path, const FileIdentity &before, quint32 changes);
+    Token addNoteLocked(const QString &path, const FileIdentity &before, quint32 changes,
+                        qint64 timeMs);
+    void withdrawLocked(const Token &token);
+    void pruneLocked(qint64 now);
+    // The note with serial `serial`, which is kept.
+    Note &noteLocked(quint64 serial) const;
+    // The notes of `key` made within `milliseconds` before `now` and not withdrawn, oldest
+    // first.
+    using NoteList = QVarLengthArray<Note *, 8>;
+    NoteList notesOfLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
 
     bool didChangeWithinLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
 
     mutable std::mutex m_mutex;
-    QHash<PathKey, Notes> m_changes;
-    std::deque<Expiry> m_expiries;
-    quint64 m_lastSerial = 0;
+    // The serial of each noted path's newest note; its notes link back from there.
+    QHash<PathKey, quint64> m_newest;
+    std::deque<std::unique_ptr<Chunk>> m_chunks;
+    // A chunk whose notes all expired, kept for the next ones.
+    std::unique_ptr<Chunk> m_spare;
+    // Serials: the first note of the first chunk, the oldest note kept, the next note's.
+    quint64 m_chunksStart = 1;
+    quint64 m_first = 1;
+    quint64 m_next = 1;
 };
 
 } // namespace platform

@@ -15,14 +15,17 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
+#include <chrono>
 #include <variant>
 
 namespace {
@@ -59,6 +62,11 @@ QString moveItemName(const QUrl &url)
 // thread in one turn.
 constexpr qsizetype MoveEntriesPerDelivery = 1000;
 
+// A job's display steps and removals reach the main thread at most this often (main-thread work
+// the job queues goes at once): handing them over as each item is done woke the main thread for
+// every item, and its turns took a core's share from the job.
+constexpr std::chrono::milliseconds MoveDeliveryInterval(10);
+
 // Items arriving in a folder are announced in slices of this many, one slice per turn of the
 // main thread, so that no large move holds the main thread for long.
 constexpr qsizetype MoveCreatedAnnouncementSlice = 1000;
@@ -76,7 +84,8 @@ LHMovesFilesInBackgroundProgressViewController::reversesOfRecords(
     return reverses;
 }
 
-// The job's side: what the loop leaves for the main thread, delivered once per event-loop turn.
+// The job's side: what the loop leaves for the main thread, delivered in one event-loop turn at a
+// time and at most once per MoveDeliveryInterval.
 struct LHMoveJobContext::Shared
 {
     struct Removal
@@ -93,9 +102,13 @@ struct LHMoveJobContext::Shared
 
     std::mutex mutex;
     bool scheduled = false;
+    // Main-thread work or a backlog is queued: the next delivery does not wait for its interval.
+    bool urgent = false;
     std::optional<std::pair<QString, QString>> lines;
     QList<Entry> entries;
     QStringList titles;
+    // Main thread: when the last delivery began.
+    std::optional<std::chrono::steady_clock::time_point> lastDelivery;
 
     void schedule(std::unique_lock<std::mutex> &lock, const std::shared_ptr<Shared> &self)
     {
@@ -122,11 +135,21 @@ struct LHMoveJobContext::Shared
     // in order, so that no turn holds it long.
     void deliver(const std::shared_ptr<Shared> &self)
     {
+        const auto now = std::chrono::steady_clock::now();
         std::optional<std::pair<QString, QString>> shownLines;
         QList<Entry> work;
         bool more = false;
         {
             std::lock_guard lock(mutex);
+            if (!urgent && lastDelivery && now - *lastDelivery < MoveDeliveryInterval) {
+                // Still scheduled: what the job adds meanwhile waits for this delivery.
+                QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(
+                                       MoveDeliveryInterval - (now - *lastDelivery)),
+                                   Qt::PreciseTimer, QCoreApplication::instance(),
+                                   [self] { self->deliver(self); });
+                return;
+            }
+            lastDelivery = now;
             shownLines.swap(lines);
             if (entries.size() <= MoveEntriesPerDelivery) {
                 work.swap(entries);
@@ -135,6 +158,7 @@ struct LHMoveJobContext::Shared
                 entries.remove(0, MoveEntriesPerDelivery);
                 more = true;
             }
+            urgent = more;
             scheduled = more;
         }
         if (more)
@@ -209,6 +233,7 @@ void LHMoveJobContext::advance()
 void LHMoveJobContext::post(std::function<void()> mainThreadWork)
 {
     std::unique_lock lock(d->mutex);
+    d->urgent = true;
     d->entries.append(std::move(mainThreadWork));
     d->schedule(lock, d);
 }

@@ -72,7 +72,8 @@ struct LHMoveErrorEntry
 };
 
 // What a job's item loop uses on its queue. Display updates and removal announcements are merged
-// into one delivery per main event-loop turn, so a job never waits for the main thread per item.
+// into deliveries of one main event-loop turn each, a few milliseconds apart at least, so a job
+// never waits for the main thread per item nor wakes it per item.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHMoveJobContext
 {
 public:

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void notesLastTheirWindowOnly();
     void batchNotesActAsSingleOnes_data();
     void batchNotesActAsSingleOnes();
+    void eachNoteIsFoundByItsPathAndToken();
 
 private:
     QString path(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
@@ -217,6 +218,36 @@ void TestSelfChangeRegistry::batchNotesActAsSingleOnes()
     QVERIFY(!m_registry.takeOwnChanges(z, SelfChangeRegistry::Created, 60000));
     QVERIFY(unlink(native(y).constData()) == 0 && makeFile(y));
     QVERIFY(!m_registry.takeOwnChanges(y, SelfChangeRegistry::Created, 60000));
+}
+
+void TestSelfChangeRegistry::eachNoteIsFoundByItsPathAndToken()
+{
+    // A token from before a clear names none of the notes made after it.
+    const QString x = path("x");
+    const SelfChangeRegistry::Token old = m_registry.noteCreation(x);
+    m_registry.clear();
+    m_registry.noteCreation(x);
+    m_registry.withdrawChange(old);
+    QVERIFY(makeFile(x));
+    QVERIFY(m_registry.takeOwnChanges(x, SelfChangeRegistry::Created, 60000));
+    QVERIFY(unlink(native(x).constData()) == 0);
+
+    // Three creations at x noted with thousands of other notes between them, and the second
+    // withdrawn: the other two account for one creation each.
+    m_registry.clear();
+    m_registry.noteCreation(x);
+    QList<SelfChangeRegistry::ItemChange> others;
+    for (int i = 0; i < 3000; ++i)
+        others.append({x + QString::number(i), {}});
+    m_registry.noteChangesOfItems(others);
+    const SelfChangeRegistry::Token second = m_registry.noteCreation(x);
+    m_registry.noteCreation(x);
+    m_registry.withdrawChange(second);
+    for (int creation = 1; creation <= 3; ++creation) {
+        QVERIFY(makeFile(x));
+        QCOMPARE(m_registry.takeOwnChanges(x, SelfChangeRegistry::Created, 60000), creation < 3);
+        QVERIFY(unlink(native(x).constData()) == 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSelfChangeRegistry)
