@@ -279,6 +279,10 @@ int main(int argc, char **argv)
     const QSize side = thumbnails->thumbnailSize();
     QPdfDocument reference;
     reference.load(path);
+    // The rows the scroll above rendered are forgotten: a row sampled below that it happened to
+    // leave in the cache would show in no time, and how many of those the samples meet would
+    // move the median.
+    thumbnails->reloadThumbnails();
     // Rows far enough apart that none was in view or asked for ahead at the row before.
     for (int row = 0; row < Pages; row += 13) {
         QSet<int> paintedRows;
