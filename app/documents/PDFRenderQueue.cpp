@@ -95,7 +95,12 @@ QImage PDFRenderQueue::waitForRendered(quint64 key, QDeadlineTimer deadline)
             return finished.key == key && finished.generation == m_generation;
         });
     };
+    // A worker still held for a picture taken earlier in this frame goes on: it may be the one
+    // to render this one.
+    const bool held = m_waitedKey != 0 && m_waitedKey != key;
     m_waitedKey = key;
+    if (held)
+        m_takenWake.notify_all();
     auto it = found();
     while (it == m_finished.end()) {
         if (m_finishedWake.wait_for(lock,
