@@ -262,15 +262,17 @@ void PDFThumbnailView::paintEvent(QPaintEvent *event)
         if (first >= 0 && first < m_model->rowCount())
             key = keyFor(first);
     }
-    if (key == 0 || !m_pending.contains(key)) {
+    // Up to a frame for the top row in view while it is still rendering, so a picture nearly
+    // done shows without a blank frame before it; a paint that does not show that row does not
+    // wait. Only the top row: a row below it would hold back the rows above that are done. The
+    // rest come as they are done. The rows below it are painted first, so that once the picture
+    // is there only its own row is left to paint.
+    const QRect top =
+        key != 0 && m_pending.contains(key) ? visualRect(m_model->index(first)) : QRect();
+    if (!top.intersects(event->rect())) {
         QListView::paintEvent(event);
         return;
     }
-    // Up to a frame for the top row in view while it is still rendering, so a picture nearly
-    // done shows without a blank frame before it. Only the top row: a row below it would hold
-    // back the rows above that are done. The rest come as they are done. The rows below it are
-    // painted first, so that once the picture is there only its own row is left to paint.
-    const QRect top = visualRect(m_model->index(first));
     const QRect below =
         event->rect() & QRect(0, top.bottom() + 1, viewport()->width(), viewport()->height());
     if (!below.isEmpty()) {
@@ -283,9 +285,6 @@ void PDFThumbnailView::paintEvent(QPaintEvent *event)
         image.setDevicePixelRatio(devicePixelRatioF());
         m_cache.insert(key, new QImage(std::move(image)));
     }
-    const QRect topArea = event->rect() & top;
-    if (!topArea.isEmpty()) {
-        QPaintEvent topEvent(topArea);
-        QListView::paintEvent(&topEvent);
-    }
+    QPaintEvent topEvent(event->rect() & top);
+    QListView::paintEvent(&topEvent);
 }
