@@ -32,12 +32,15 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <sched.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -128,6 +131,37 @@ void closeDocument(DocumentController &controller, PDFNSDocument *document)
         return controller.documents().isEmpty() && !closing;
     });
 }
+
+// Every thread of the process on the processor the main thread is on while this lives, then back
+// on the processors it had. On a shared machine two processors can differ by half in how fast
+// they render the same page, as other programs load the caches they share: a render on the
+// worker and one on the main thread would meet different ones.
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+        sched_getaffinity(0, sizeof m_saved, &m_saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        apply(one);
+    }
+    ~OneProcessor() { apply(m_saved); }
+    OneProcessor(const OneProcessor &) = delete;
+    OneProcessor &operator=(const OneProcessor &) = delete;
+
+private:
+    static void apply(const cpu_set_t &set)
+    {
+        const QStringList threads =
+            QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads)
+            sched_setaffinity(thread.toInt(), sizeof set, &set);
+    }
+
+    cpu_set_t m_saved;
+};
 
 } // namespace
 
@@ -279,6 +313,13 @@ int main(int argc, char **argv)
     const QSize side = thumbnails->thumbnailSize();
     QPdfDocument reference;
     reference.load(path);
+    // The rows the scroll above rendered are forgotten: a row sampled below that it happened to
+    // leave in the cache would show in no time, and how many of those the samples meet would
+    // move the median.
+    thumbnails->reloadThumbnails();
+    // Both renders on one processor; the worker then no longer runs beside the main thread, which
+    // can only make ours longer.
+    std::optional<OneProcessor> sameProcessor(std::in_place);
     // Rows far enough apart that none was in view or asked for ahead at the row before.
     for (int row = 0; row < Pages; row += 13) {
         QSet<int> paintedRows;
@@ -311,6 +352,7 @@ int main(int argc, char **argv)
         reference.render(row, size);
         thumbBaseline.append(timer.nsecsElapsed() / 1e6);
     }
+    sameProcessor.reset();
     bench::report("pdf scroll thumbnail", median(thumbOurs), median(thumbBaseline), "ms");
     std::printf("scroll: 95th percentile of a thumbnail %.2fms (baseline %.2fms)\n",
                 percentile(thumbOurs, 0.95), percentile(thumbBaseline, 0.95));

@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -96,22 +95,44 @@ QImage PDFRenderQueue::waitForRendered(quint64 key, QDeadlineTimer deadline)
             return finished.key == key && finished.generation == m_generation;
         });
     };
+    // A worker still held for a picture taken earlier in this frame goes on: it may be the one
+    // to render this one.
+    const bool held = m_waitedKey != 0 && m_waitedKey != key;
     m_waitedKey = key;
-    const auto stopWaiting = qScopeGuard([&] {
-        m_waitedKey = 0;
+    if (held)
         m_takenWake.notify_all();
-    });
     auto it = found();
     while (it == m_finished.end()) {
         if (m_finishedWake.wait_for(lock,
                                     std::chrono::nanoseconds(deadline.remainingTimeNSecs())) ==
                 std::cv_status::timeout &&
-            deadline.hasExpired())
+            deadline.hasExpired()) {
+            m_waitedKey = 0;
+            lock.unlock();
+            m_takenWake.notify_all();
             return {};
+        }
         it = found();
     }
     QImage image = std::move(it->image);
     m_finished.erase(it);
+    lock.unlock();
+    // The worker goes on once the frame that shows the picture is done, at the next turn of the
+    // event loop: the painting of that frame hands span fills to Qt's thread pool and waits for
+    // them, and a render started meanwhile on a busy machine keeps those helpers from a
+    // processor, the frame reaching the screen a time slice late.
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            {
+                std::lock_guard released(m_mutex);
+                if (m_waitedKey != key)
+                    return;
+                m_waitedKey = 0;
+            }
+            m_takenWake.notify_all();
+        },
+        Qt::QueuedConnection);
     return image;
 }
 
@@ -299,9 +320,10 @@ void PDFRenderQueue::run()
             Qt::QueuedConnection);
         // After the hand-over is posted, so a waiter's turn of the loop finds it there.
         if (noteFinished(generation, key, image)) {
-            // A paint is waiting for this picture: it goes first. Rendering on at once, on a
-            // busy machine the worker keeps the processor the woken main thread needs for a
-            // time slice, and the picture reaches the screen only after the next render.
+            // A paint is waiting for this picture: its frame goes first. Rendering on at once,
+            // on a busy machine the worker keeps the processor the woken main thread and its
+            // helpers need for a time slice, and the picture reaches the screen only after the
+            // next render.
             std::unique_lock lock(m_mutex);
             m_takenWake.wait_for(lock, TakenWait, [&] { return m_waitedKey != key || m_stop; });
         }

@@ -89,7 +89,8 @@ private:
     // Answers whether a paint was waiting for this picture.
     bool noteFinished(quint64 generation, quint64 key, const QImage &image);
     static constexpr size_t KeptFinished = 8;
-    // How long the worker waits for a paint to take the picture it was waiting for.
+    // How long the worker waits for a paint that was waiting for its picture to finish its
+    // frame.
     static constexpr std::chrono::milliseconds TakenWait {4};
 
     std::mutex m_mutex;
@@ -111,8 +112,8 @@ private:
     };
     std::condition_variable m_finishedWake;
     std::deque<Finished> m_finished;
-    // The picture a paint is waiting for in waitForRendered(), 0 when none; the worker waits a
-    // moment for it to be taken before rendering on (m_takenWake).
+    // The picture a paint is waiting for in waitForRendered(), or took and is still showing;
+    // 0 when none. The worker waits a moment for that frame before rendering on (m_takenWake).
     quint64 m_waitedKey = 0;
     std::condition_variable m_takenWake;
     quint64 m_loadedGeneration = 0;

@@ -101,6 +101,9 @@ PDFThumbnailView::PDFThumbnailView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
+    // The paint fills the background itself. An opaque viewport is painted ahead of the rest of
+    // a frame, so the scroll bar beside it would be painted after a paint that waited for a row.
+    viewport()->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         noteRowsInView();
         // The rows now in view are asked for at once, not at the paint that follows.
@@ -245,23 +248,43 @@ bool PDFThumbnailView::event(QEvent *event)
 
 void PDFThumbnailView::paintEvent(QPaintEvent *event)
 {
+    {
+        QPainter background(viewport());
+        background.fillRect(event->rect(),
+                            viewport()->palette().brush(viewport()->backgroundRole()));
+    }
     noteRowsInView();
-    // Up to a frame for the top row in view while it is still rendering, so a picture nearly
-    // done shows without a blank frame before it. Only the top row: a row below it would hold
-    // back the rows above that are done. The rest come as they are done.
+    const int first = m_firstInView->load();
+    quint64 key = 0;
     if (m_queue && m_pdfView && m_pdfView->document()) {
-        const int first = m_firstInView->load();
         for (int row = first; row <= m_lastInView->load() && row >= 0; ++row)
             thumbnailForPage(row);
-        const quint64 key = first >= 0 && first < m_model->rowCount() ? keyFor(first) : 0;
-        if (key != 0 && m_pending.contains(key)) {
-            QImage image = m_queue->waitForRendered(key, QDeadlineTimer(PDFRenderQueue::PaintWait));
-            if (!image.isNull()) {
-                m_pending.remove(key);
-                image.setDevicePixelRatio(devicePixelRatioF());
-                m_cache.insert(key, new QImage(std::move(image)));
-            }
-        }
+        if (first >= 0 && first < m_model->rowCount())
+            key = keyFor(first);
     }
-    QListView::paintEvent(event);
+    // Up to a frame for the top row in view while it is still rendering, so a picture nearly
+    // done shows without a blank frame before it; a paint that does not show that row does not
+    // wait. Only the top row: a row below it would hold back the rows above that are done. The
+    // rest come as they are done. The rows below it are painted first, so that once the picture
+    // is there only its own row is left to paint.
+    const QRect top =
+        key != 0 && m_pending.contains(key) ? visualRect(m_model->index(first)) : QRect();
+    if (!top.intersects(event->rect())) {
+        QListView::paintEvent(event);
+        return;
+    }
+    const QRect below =
+        event->rect() & QRect(0, top.bottom() + 1, viewport()->width(), viewport()->height());
+    if (!below.isEmpty()) {
+        QPaintEvent belowEvent(below);
+        QListView::paintEvent(&belowEvent);
+    }
+    QImage image = m_queue->waitForRendered(key, QDeadlineTimer(PDFRenderQueue::PaintWait));
+    if (!image.isNull()) {
+        m_pending.remove(key);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        m_cache.insert(key, new QImage(std::move(image)));
+    }
+    QPaintEvent topEvent(event->rect() & top);
+    QListView::paintEvent(&topEvent);
 }

@@ -1,7 +1,8 @@
 // The PDF window: opens with the thumbnails hidden on the first page, the divider's limits and
 // thumbnails that grow with their pane, paging and zoom items that disable at the ends, the
 // thumbnails item and the sidebar command in step, thumbnails that page the view and follow it,
-// turned pages shown turned, and printing with pages turned to the paper.
+// every thumbnail row painted on the list's background, turned pages shown turned, and printing
+// with pages turned to the paper.
 #include "PDFFixtures.h"
 
 #include "documents/DocumentController.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void thumbnailsItemAndSidebarCommandStayInStep_data();
     void thumbnailsItemAndSidebarCommandStayInStep();
     void thumbnailsPageTheViewAndFollowIt();
+    void thumbnailRowsArePaintedOnTheListBackground();
     void turnedPageIsShownTurned();
     void printingTurnsPagesToThePaper();
     void revertShowsTheFileAgain();
@@ -268,6 +270,36 @@ void TestPDFDocumentWindow::thumbnailsPageTheViewAndFollowIt()
     QCOMPARE(thumbnails->selectionModel()->selectedRows().value(0).row(), 2);
     window->pageUpAction();
     QCOMPARE(thumbnails->currentIndex().row(), 1);
+}
+
+void TestPDFDocumentWindow::thumbnailRowsArePaintedOnTheListBackground()
+{
+    PDFDocumentWindowController *window = openWindow();
+    QVERIFY(window);
+    window->window()->resize(900, 800);
+    window->showSidebar();
+    PDFThumbnailView *thumbnails = window->pdfThumbnailView();
+    QVERIFY(fixtures::waitUntil([&] {
+        thumbnails->viewport()->repaint();
+        return thumbnails->thumbnailForPage(0) && thumbnails->thumbnailForPage(1) &&
+            thumbnails->thumbnailForPage(2);
+    }));
+    // The top row is painted apart from the rows below it, and the list fills its own
+    // background: each row shows its picture's frame, and below the last row is the background.
+    const QImage shot = thumbnails->viewport()->grab().toImage();
+    const QRgb frame = thumbnails->palette().color(QPalette::Mid).rgb();
+    for (int row = 0; row < 3; ++row) {
+        const QRect cell = thumbnails->visualRect(thumbnails->model()->index(row, 0));
+        QVERIFY(shot.rect().contains(cell));
+        bool framed = false;
+        for (int x = cell.left(); x <= cell.right() && !framed; ++x)
+            framed = shot.pixel(x, cell.center().y()) == frame;
+        QVERIFY2(framed, qPrintable(QStringLiteral("row %1").arg(row)));
+    }
+    const QRect last = thumbnails->visualRect(thumbnails->model()->index(2, 0));
+    QVERIFY(last.bottom() + 2 < shot.height());
+    QCOMPARE(shot.pixel(last.center().x(), (last.bottom() + shot.height()) / 2),
+             thumbnails->viewport()->palette().color(QPalette::Base).rgb());
 }
 
 void TestPDFDocumentWindow::turnedPageIsShownTurned()

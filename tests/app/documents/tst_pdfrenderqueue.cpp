@@ -1,5 +1,6 @@
 // The PDF render queue: its load answers whether the bytes open, a page asked for ahead is
-// rendered once and handed to whoever asks for it, and a paint can wait for a render under way.
+// rendered once and handed to whoever asks for it, and a paint can wait for a render under way,
+// or for two in one frame.
 #include "PDFFixtures.h"
 
 #include "documents/PDFRenderQueue.h"
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void pageAskedAheadIsRenderedOnce_data();
     void pageAskedAheadIsRenderedOnce();
     void waitingGetsTheRender();
+    void waitsInOneFrameGetTheirPictures();
 
 private:
     QByteArray m_threePages;
@@ -178,6 +180,28 @@ void TestPDFRenderQueue::waitingGetsTheRender()
     queue.setDocumentData(m_threePages, {});
     QVERIFY(queue.waitForLoad().ready);
     QVERIFY(queue.waitForRendered(11, QDeadlineTimer(50)).isNull());
+}
+
+void TestPDFRenderQueue::waitsInOneFrameGetTheirPictures()
+{
+    PDFRenderQueue queue;
+    QSignalSpy rendered(&queue, &PDFRenderQueue::rendered);
+    queue.setDocumentData(m_threePages, {});
+    QVERIFY(queue.waitForLoad().ready);
+    queue.render(firstPage(21));
+    PDFRenderQueue::Request third = firstPage(22);
+    third.page = 2;
+    queue.render(third);
+    // A paint that took a picture holds the worker until its frame is done; a second wait in the
+    // same frame, before the event loop turns, still gets the picture queued behind the first.
+    QVERIFY(!queue.waitForRendered(21, QDeadlineTimer(fixtures::WaitTimeout)).isNull());
+    QVERIFY(!queue.waitForRendered(22, QDeadlineTimer(fixtures::WaitTimeout)).isNull());
+    // Once the loop turns, what is asked next renders too.
+    queue.render(firstPage(23));
+    QVERIFY(fixtures::waitUntil([&] {
+        return std::any_of(rendered.cbegin(), rendered.cend(),
+                           [](const QList<QVariant> &args) { return args.at(0) == 23u; });
+    }));
 }
 
 QTEST_MAIN(TestPDFRenderQueue)
