@@ -68,9 +68,11 @@ lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
                                   const QList<platform::FileOps::ItemRename> &moves)
 {
     return std::async(std::launch::async, [sources, moves] {
-        // Only a core nothing else wants: the renames it runs beside must not wait for it.
-        const sched_param idle {};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        // The renames it runs beside should not wait for it, but the main thread waits for its
+        // records: a batch thread keeps its fair share of a busy machine (an idle-class thread
+        // could starve there and stall the main thread for seconds).
+        const sched_param batch {};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         LHMovedItemRecords records;
         const qsizetype count = std::min(sources.size(), moves.size());
         records.arrivals.reserve(count);
