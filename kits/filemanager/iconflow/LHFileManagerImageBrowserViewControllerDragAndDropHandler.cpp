@@ -47,14 +47,6 @@ QList<QUrl> existingItems(const QList<QUrl> &dragged)
     return platform::cleanLocalFileURLs(dragged, true);
 }
 
-// The item was not there to be moved (gone since the drag began): it is left out without a word,
-// as a look-up before the move would have left it out.
-bool wasGoneBeforeItsMove(const platform::FileOps::RenameOutcome &outcome)
-{
-    return !outcome.identity.isValid() &&
-        outcome.error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError);
-}
-
 } // namespace
 
 LHFileManagerImageBrowserViewControllerDragAndDropHandler::
@@ -387,7 +379,8 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         paths, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
             const platform::Error &error = outcome.error;
             const QUrl &source = urls.at(i);
-            if (variant == MoveVariant::OwnItemsOnFolder && error && wasGoneBeforeItsMove(outcome))
+            if (variant == MoveVariant::OwnItemsOnFolder && error &&
+                lhfm_wasGoneBeforeItsMove(outcome))
                 return;
             anyThere = true;
             if (error) {

@@ -63,6 +63,12 @@ QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QList<QUrl> &url
     return moves;
 }
 
+bool lhfm_wasGoneBeforeItsMove(const platform::FileOps::RenameOutcome &outcome)
+{
+    return outcome.error && !outcome.identity.isValid() &&
+        outcome.error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError);
+}
+
 std::future<LHMovedItemRecords>
 lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
                                   const QList<platform::FileOps::ItemRename> &moves)

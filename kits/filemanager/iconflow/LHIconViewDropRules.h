@@ -53,6 +53,11 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT bool lhfm_shouldReturnAfterSprings(double kee
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<platform::FileOps::ItemRename>
 lhfm_movesIntoFolder(const QList<QUrl> &urls, const QString &folder);
 
+// Whether a move's item was not there to be moved (gone since the drag began): it is left out
+// without a word, as a look-up before the move would have left it out.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
+lhfm_wasGoneBeforeItsMove(const platform::FileOps::RenameOutcome &outcome);
+
 // What a move at once records of each item: the file URL of the move's destination and the step
 // that moves it back to `sources[i]`, made alike for every item whatever its move gives.
 struct LHMovedItemRecords

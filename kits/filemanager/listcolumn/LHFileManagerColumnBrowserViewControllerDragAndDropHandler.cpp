@@ -551,10 +551,7 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         moves, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
             const QUrl &source = urls.at(i);
             const platform::Error &error = outcome.error;
-            // Gone since the drag began: left out without a word, as a look-up before the move
-            // would have left it out.
-            if (error && !outcome.identity.isValid() &&
-                error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError))
+            if (error && lhfm_wasGoneBeforeItsMove(outcome))
                 return;
             anyThere = true;
             if (error) {
