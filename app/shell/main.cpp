@@ -25,6 +25,7 @@
 #include "filemanager/model/LHUserDefaults.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
+#include "platform/runtime/StartupHeap.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,9 @@
 Q_LOGGING_CATEGORY(lcMain, "quillbox.main", QtInfoMsg)
 
 namespace {
+
+// Enough for the popover with its tabs restored.
+constexpr std::size_t StartHeapBytes = 16 * 1024 * 1024;
 
 bool hasArgument(int argc, char **argv, const char *name)
 {
@@ -68,6 +72,8 @@ bool runsFromBuildTree()
 
 int main(int argc, char *argv[])
 {
+    // What the start allocates comes from a heap made ready for it at once.
+    platform::reserveHeapForStart(StartHeapBytes);
     // The sandboxed behaviour of the whole program follows this variable: set only where the
     // program runs confined, or when asked for.
     if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
