@@ -16,6 +16,7 @@
 #include <QTextImageFormat>
 #include <QTextList>
 #include <QTextTable>
+#include <private/qtextdocument_p.h>
 
 #include <algorithm>
 #include <cctype>
@@ -335,6 +336,59 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursor.endEditBlock();
         document->setUndoRedoEnabled(undo);
     });
+    // The text of the paragraph so far, kept with its runs until something else goes in: a
+    // paragraph's text goes in with one insertion, and its runs are then cut out of it, as the
+    // document's own splitting of a piece would, at a fraction of an insertion each.
+    QTextDocumentPrivate *const piece = QTextDocumentPrivate::get(document);
+    struct Run
+    {
+        int length;
+        int format;
+    };
+    QString runText;
+    QList<Run> runs;
+    const auto keepRun = [&](const QString &text, int format) {
+        if (!runs.isEmpty() && runs.last().format == format)
+            runs.last().length += int(text.size());
+        else
+            runs.append({int(text.size()), format});
+        runText.append(text);
+    };
+    // The document moves each of its cursors at every insertion, at about the cost of the
+    // insertion itself; the reader moves its own cursor instead. Any other cursor of the document
+    // was put at its start by the clearing, and is left there, before the text.
+    const auto withoutCursorAdjustment = [piece](const auto &edit) {
+        const bool blocked = piece->blockCursorAdjustment;
+        piece->blockCursorAdjustment = true;
+        edit();
+        piece->blockCursorAdjustment = blocked;
+    };
+    const auto insertRuns = [&] {
+        if (runs.isEmpty())
+            return;
+        const int position = cursor.position();
+        withoutCursorAdjustment([&] { piece->insert(position, runText, runs.first().format); });
+        if (runs.size() > 1) {
+            // The piece holding the text may have joined the one before it.
+            QTextDocumentPrivate::FragmentMap &fragments = piece->fragmentMap();
+            const uint first = fragments.findNode(position);
+            const int start = int(fragments.position(first));
+            int at = position + runs.first().length;
+            int stringPosition = fragments.fragment(first)->stringPosition + (at - start);
+            fragments.setSize(first, at - start);
+            for (qsizetype i = 1; i < runs.size(); ++i) {
+                const uint next = fragments.insert_single(at, runs.at(i).length);
+                QTextFragmentData *fragment = fragments.fragment(next);
+                fragment->format = runs.at(i).format;
+                fragment->stringPosition = stringPosition;
+                at += runs.at(i).length;
+                stringPosition += runs.at(i).length;
+            }
+        }
+        cursor.setPosition(position + int(runText.size()));
+        runText.truncate(0);
+        runs.clear();
+    };
     QList<CharState> stack;
     CharState state;
     QByteArray pictureHex;
@@ -406,6 +460,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // Whether the cursor's paragraph was put in a list: a paragraph split off it would be too.
     bool cursorBlockListed = false;
     const auto openRow = [&] {
+        insertRuns();
         cursorBlockFormat.reset();
         if (!table) {
             // The paragraph before a table ended with its \par; the table goes right after it,
@@ -425,6 +480,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursorBlockListed = false;
     };
     const auto closeTable = [&] {
+        insertRuns();
         mergeCells();
         cursorBlockFormat.reset();
         cursor = table->lastCursorPosition();
@@ -446,6 +502,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (!rowOpen)
             openRow();
         if (cursorColumn != tableColumn) {
+            insertRuns();
             while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
                 table->appendColumns(1);
             cursorColumn = qMin(tableColumn, table->columns() - 1);
@@ -478,15 +535,15 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto colorAt = [&colors](int index) {
         return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
-    // The formats made so far by their properties: most runs share a few formats, and a shared
-    // format is also found faster by the document. The last one is checked first.
-    QHash<CharKey, QTextCharFormat> formats;
+    // The formats made so far by their properties, as the document's indices of them: most runs
+    // share a few formats, each built and looked up by the document once.
+    QHash<CharKey, int> formats;
     // The last few formats used, looked through before the table: a paragraph's runs take
     // turns among a handful, and comparing a few keys costs less than hashing one.
     constexpr qsizetype RecentFormats = 8;
-    QList<std::pair<CharKey, QTextCharFormat>> recent;
+    QList<std::pair<CharKey, int>> recent;
     qsizetype recentNext = 0;
-    const auto remember = [&](CharKey &&key, const QTextCharFormat &format) {
+    const auto remember = [&](CharKey &&key, int format) {
         if (recent.size() < RecentFormats)
             recent.append({std::move(key), format});
         else
@@ -498,14 +555,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         recent.clear();
         recentNext = 0;
     };
-    auto currentFormat = [&] {
+    auto currentFormatIndex = [&] {
         CharKey key(state);
         for (const auto &[known, format] : std::as_const(recent)) {
             if (known == key)
                 return format;
         }
         if (const auto it = formats.constFind(key); it != formats.cend()) {
-            const QTextCharFormat format = *it;
+            const int format = *it;
             remember(std::move(key), format);
             return format;
         }
@@ -543,12 +600,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (formats.size() >= 4096)
             formats.clear(); // a file of ever new formats does not grow this without end
-        formats.insert(key, format);
-        remember(std::move(key), format);
-        return format;
+        const int index = piece->formatCollection()->indexForFormat(format);
+        formats.insert(key, index);
+        remember(std::move(key), index);
+        return index;
+    };
+    auto currentFormat = [&] {
+        return piece->formatCollection()->charFormat(currentFormatIndex());
     };
     CharState blockFormatState;
     QTextBlockFormat blockFormatCache;
+    int blockFormatIndex = -1;
     bool blockFormatCached = false;
     const auto sameParagraph = [](const CharState &a, const CharState &b) {
         return a.alignment == b.alignment && a.firstIndent == b.firstIndent &&
@@ -585,6 +647,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setTabPositions(state.tabs);
         blockFormatState = state;
         blockFormatCache = format;
+        blockFormatIndex = piece->formatCollection()->indexForFormat(format);
         blockFormatCached = true;
         return format;
     };
@@ -707,7 +770,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         flushBytes();
         if (!pending.isEmpty()) {
             place();
-            cursor.insertText(pending, currentFormat());
+            if (pendingBreaks) {
+                // Characters the document takes as paragraph ends: it splits the text there.
+                insertRuns();
+                cursor.insertText(pending, currentFormat());
+            } else {
+                keepRun(pending, currentFormatIndex());
+            }
         }
         pending.truncate(0); // keeps its buffer for the next run
         pendingBreaks = false;
@@ -757,15 +826,21 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         applyParagraph();
         // The next paragraph most often keeps these properties.
         const QTextBlockFormat next = currentBlockFormat();
-        if (!pending.isEmpty() && !pendingBreaks && !cursorBlockListed) {
-            // The paragraph's last run and its end in one insertion: the new paragraph takes
-            // the format this one has, which is `next`, and the run's format ends it, as it
+        if (!pending.isEmpty() && !pendingBreaks) {
+            // The paragraph's text and then its end: the new paragraph takes the format this one
+            // has, which is `next` (its list aside), and the last run's format ends it, as it
             // would after the run.
-            pending.append(QChar::ParagraphSeparator);
-            cursor.insertText(pending, currentFormat());
+            const int format = currentFormatIndex();
+            keepRun(pending, format);
+            insertRuns();
+            const int position = cursor.position();
+            withoutCursorAdjustment(
+                [&] { piece->insertBlock(position, blockFormatIndex, format); });
+            cursor.setPosition(position + 1);
             pending.truncate(0);
         } else {
             flush();
+            insertRuns();
             cursor.insertBlock(next);
         }
         pendingBreaks = false;
@@ -793,6 +868,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         format.setName(name);
         format.setWidth(image.width());
         format.setHeight(image.height());
+        insertRuns();
         cursor.insertImage(format);
         ++textLength;
         return true;
@@ -823,6 +899,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         format.setName(isPlainAttachmentName(name)
                            ? name
                            : QStringLiteral("Attachment %1").arg(attachmentCount) + suffix);
+        insertRuns();
         cursor.insertImage(format);
         ++textLength;
     };
@@ -1382,6 +1459,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
     }
     flush();
+    insertRuns();
     if (!table || rowOpen)
         applyParagraph();
     if (table)
