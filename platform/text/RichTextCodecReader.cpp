@@ -19,6 +19,7 @@
 #include <private/qtextdocument_p.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -156,11 +157,18 @@ int hexDigitValue(char c)
     return -1;
 }
 
-// A byte of plain text: none that starts a control word or group or is left out (line ends).
+// The bytes of plain text: none that starts a control word or group or is left out (line ends).
+// A table, as most of a file's bytes are looked up in it.
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0; c < 0x80; ++c)
+        plain[c] = c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n';
+    return plain;
+}();
+
 bool isPlainByte(char c)
 {
-    return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '{' && c != '}' && c != '\r' &&
-        c != '\n';
+    return PlainBytes[static_cast<unsigned char>(c)];
 }
 
 // Destinations whose text is not document text; each names what is lost by skipping it.
@@ -336,17 +344,25 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursor.endEditBlock();
         document->setUndoRedoEnabled(undo);
     });
-    // The text of the paragraph so far, kept with its runs until something else goes in: a
-    // paragraph's text goes in with one insertion, and its runs are then cut out of it, as the
-    // document's own splitting of a piece would, at a fraction of an insertion each.
+    // The text of the paragraphs so far, kept with its runs and paragraph ends until something
+    // else goes in: the text goes in with one insertion, its runs are then cut out of it, as the
+    // document's own splitting of a piece would, at a fraction of an insertion each, and the
+    // paragraph ends go in between them.
     QTextDocumentPrivate *const piece = QTextDocumentPrivate::get(document);
     struct Run
     {
         int length;
         int format;
     };
+    struct ParagraphEnd
+    {
+        int offset; // in runText
+        int blockFormat; // of the paragraph it begins
+        int charFormat;
+    };
     QString runText;
     QList<Run> runs;
+    QList<ParagraphEnd> paragraphEnds;
     const auto keepRun = [&](const QString &text, int format) {
         if (!runs.isEmpty() && runs.last().format == format)
             runs.last().length += int(text.size());
@@ -385,9 +401,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 stringPosition += runs.at(i).length;
             }
         }
-        cursor.setPosition(position + int(runText.size()));
+        // Each paragraph end moves the text after it along by one.
+        for (qsizetype i = 0; i < paragraphEnds.size(); ++i) {
+            const ParagraphEnd &end = paragraphEnds.at(i);
+            withoutCursorAdjustment([&] {
+                piece->insertBlock(position + end.offset + int(i), end.blockFormat, end.charFormat);
+            });
+        }
+        cursor.setPosition(position + int(runText.size() + paragraphEnds.size()));
         runText.truncate(0);
         runs.clear();
+        paragraphEnds.clear();
     };
     QList<CharState> stack;
     CharState state;
@@ -730,13 +754,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         takeChar(c);
     };
+    // The code page of the current font, else the document's.
+    const auto currentCodec = [&]() -> const QByteArray & {
+        if (const auto it = fontIndex.constFind(state.font);
+            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
+            return fonts.at(*it).codec;
+        return documentCodec;
+    };
     auto flushBytes = [&] {
         if (bytes.isEmpty())
             return;
-        QByteArray codec = documentCodec;
-        if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
-            codec = fonts.at(*it).codec;
+        const QByteArray &codec = currentCodec();
         auto it = decoders.find(codec);
         if (it == decoders.end())
             it = decoders
@@ -745,7 +773,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                      .first;
         const QString text =
             it->second.isValid() ? it->second.decode(bytes) : QString::fromLatin1(bytes);
-        bytes.clear();
+        bytes.truncate(0); // keeps its buffer for the next escapes
         for (const QChar c : text)
             takeChar(c);
     };
@@ -761,6 +789,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         }
         if (static_cast<unsigned char>(b) < 0x80 && bytes.isEmpty()) {
+            takeChar(QChar::fromLatin1(b));
+            return;
+        }
+        // The most common code page's upper half from 0xA0 is Latin-1's: no decoder needed.
+        if (static_cast<unsigned char>(b) >= 0xA0 && bytes.isEmpty() &&
+            currentCodec() == "windows-1252") {
             takeChar(QChar::fromLatin1(b));
             return;
         }
@@ -784,6 +818,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // Makes the cursor's paragraph what the current paragraph properties say, list included.
     auto applyParagraph = [&] {
         const QTextBlockFormat blockFormat = currentBlockFormat();
+        // The paragraph's own block, to change, exists once the paragraphs before it are in.
+        if (!paragraphEnds.isEmpty() &&
+            (cursorBlockFormat != blockFormat || state.listOverride > 0 || state.numbering != 0))
+            insertRuns();
         if (cursorBlockFormat != blockFormat)
             cursor.setBlockFormat(blockFormat);
         cursorBlockFormat.reset();
@@ -832,11 +870,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             // would after the run.
             const int format = currentFormatIndex();
             keepRun(pending, format);
-            insertRuns();
-            const int position = cursor.position();
-            withoutCursorAdjustment(
-                [&] { piece->insertBlock(position, blockFormatIndex, format); });
-            cursor.setPosition(position + 1);
+            paragraphEnds.append({int(runText.size()), blockFormatIndex, format});
             pending.truncate(0);
         } else {
             flush();
@@ -999,7 +1033,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             if (static_cast<unsigned char>(c) < 0x80 && state.destination == Destination::Text &&
                 pendingSkip == 0 && bytes.isEmpty() && !afterAttachment && !inSymbolFont()) {
                 qsizetype j = i + 1;
-                while (j < n && isPlainByte(data.at(j)))
+                const char *const input = data.constData();
+                while (j < n && isPlainByte(input[j]))
                     ++j;
                 const qsizetype room = qMax<qsizetype>(0, limits.maximumTextLength - textLength);
                 const qsizetype taken = qMin(j - i, room);

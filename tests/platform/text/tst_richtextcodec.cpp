@@ -562,6 +562,18 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
         << QStringList {plain, QStringLiteral("a []"), QStringLiteral("b [bold]"),
                         plain, QStringLiteral("c []"), QStringLiteral("d [italic]"),
                         plain, QStringLiteral("e []")};
+    QTest::newRow("paragraphs whose runs run on across their ends, and an empty one")
+        << QByteArray("{\\rtf1 a\\par b{\\b c}\\par d\\par\\par e}")
+        << QStringList {plain,
+                        QStringLiteral("a []"),
+                        plain,
+                        QStringLiteral("b []"),
+                        QStringLiteral("c [bold]"),
+                        plain,
+                        QStringLiteral("d []"),
+                        plain,
+                        plain,
+                        QStringLiteral("e []")};
     QTest::newRow("runs in cells and around a picture")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl x{\\b y}\\cell{\\i z}w\\cell\\row"
            "\\pard p{\\b q}{\\pict\\pngblip " +
