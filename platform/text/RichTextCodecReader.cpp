@@ -360,15 +360,20 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         int blockFormat; // of the paragraph it begins
         int charFormat;
     };
+    // The text read since the last run ends it, not yet given a format: the pending run.
     QString runText;
+    qsizetype pendingStart = 0;
     QList<Run> runs;
     QList<ParagraphEnd> paragraphEnds;
-    const auto keepRun = [&](const QString &text, int format) {
+    const auto hasPending = [&] { return runText.size() > pendingStart; };
+    // Ends the pending run with `format`.
+    const auto keepRun = [&](int format) {
+        const int length = int(runText.size() - pendingStart);
         if (!runs.isEmpty() && runs.last().format == format)
-            runs.last().length += int(text.size());
+            runs.last().length += length;
         else
-            runs.append({int(text.size()), format});
-        runText.append(text);
+            runs.append({length, format});
+        pendingStart = runText.size();
     };
     // The document moves each of its cursors at every insertion, at about the cost of the
     // insertion itself; the reader moves its own cursor instead. Any other cursor of the document
@@ -382,6 +387,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     const auto insertRuns = [&] {
         if (runs.isEmpty())
             return;
+        // The pending run stays for later: it goes in with its format.
+        QString pending;
+        if (hasPending()) {
+            pending = runText.mid(pendingStart);
+            runText.truncate(pendingStart);
+        }
         const int position = cursor.position();
         withoutCursorAdjustment([&] { piece->insert(position, runText, runs.first().format); });
         if (runs.size() > 1) {
@@ -409,7 +420,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             });
         }
         cursor.setPosition(position + int(runText.size() + paragraphEnds.size()));
-        runText.truncate(0);
+        runText.truncate(0); // keeps its buffer for the next paragraphs
+        runText.append(pending);
+        pendingStart = 0;
         runs.clear();
         paragraphEnds.clear();
     };
@@ -538,8 +551,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     QByteArray documentCodec = "windows-1252";
     std::map<QByteArray, QStringDecoder> decoders;
     QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
-    QString pending;
-    bool pendingBreaks = false; // `pending` holds a character that ends a paragraph
+    bool pendingBreaks = false; // the pending run holds a character that ends a paragraph
     bool textTruncated = false;
     int pendingSkip = 0; // characters still to skip after a \u
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
@@ -745,7 +757,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
             c == QChar(0xFDD1))
             pendingBreaks = true;
-        pending.append(c);
+        runText.append(c);
     };
     auto emitChar = [&](QChar c) {
         if (pendingSkip > 0) {
@@ -802,17 +814,18 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     auto flush = [&] {
         flushBytes();
-        if (!pending.isEmpty()) {
+        if (hasPending()) {
             place();
             if (pendingBreaks) {
                 // Characters the document takes as paragraph ends: it splits the text there.
+                const QString text = runText.mid(pendingStart);
+                runText.truncate(pendingStart);
                 insertRuns();
-                cursor.insertText(pending, currentFormat());
+                cursor.insertText(text, currentFormat());
             } else {
-                keepRun(pending, currentFormatIndex());
+                keepRun(currentFormatIndex());
             }
         }
-        pending.truncate(0); // keeps its buffer for the next run
         pendingBreaks = false;
     };
     // Makes the cursor's paragraph what the current paragraph properties say, list included.
@@ -864,14 +877,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         applyParagraph();
         // The next paragraph most often keeps these properties.
         const QTextBlockFormat next = currentBlockFormat();
-        if (!pending.isEmpty() && !pendingBreaks) {
+        if (hasPending() && !pendingBreaks) {
             // The paragraph's text and then its end: the new paragraph takes the format this one
             // has, which is `next` (its list aside), and the last run's format ends it, as it
             // would after the run.
             const int format = currentFormatIndex();
-            keepRun(pending, format);
+            keepRun(format);
             paragraphEnds.append({int(runText.size()), blockFormatIndex, format});
-            pending.truncate(0);
         } else {
             flush();
             insertRuns();
@@ -1038,7 +1050,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                     ++j;
                 const qsizetype room = qMax<qsizetype>(0, limits.maximumTextLength - textLength);
                 const qsizetype taken = qMin(j - i, room);
-                pending.append(QLatin1StringView(data.constData() + i, taken));
+                runText.append(QLatin1StringView(data.constData() + i, taken));
                 textLength += taken;
                 if (taken < j - i)
                     textTruncated = true;
