@@ -1,5 +1,5 @@
-// The RTF reader: a bounded pass over the bytes that builds the document run by run and notes
-// what it could not keep.
+// The RTF reader: a bounded pass over the bytes that builds the document paragraphs at a time
+// and notes what it could not keep.
 #include "platform/text/RichTextCodec.h"
 #include "platform/text/RichTextCodecShared.h"
 
@@ -377,7 +377,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     // The document moves each of its cursors at every insertion, at about the cost of the
     // insertion itself; the reader moves its own cursor instead. Any other cursor of the document
-    // was put at its start by the clearing, and is left there, before the text.
+    // was put at its start by the clearing, and the reader's text does not move it.
     const auto withoutCursorAdjustment = [piece](const auto &edit) {
         const bool blocked = piece->blockCursorAdjustment;
         piece->blockCursorAdjustment = true;
