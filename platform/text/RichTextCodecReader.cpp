@@ -363,6 +363,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // The text read since the last run ends it, not yet given a format: the pending run.
     QString runText;
     qsizetype pendingStart = 0;
+    // Past this many characters the paragraphs kept go in: a long text without tables or pictures
+    // is not held twice.
+    constexpr qsizetype MaximumKeptText = 64 * 1024;
     QList<Run> runs;
     QList<ParagraphEnd> paragraphEnds;
     const auto hasPending = [&] { return runText.size() > pendingStart; };
@@ -884,6 +887,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             const int format = currentFormatIndex();
             keepRun(format);
             paragraphEnds.append({int(runText.size()), blockFormatIndex, format});
+            if (runText.size() >= MaximumKeptText)
+                insertRuns();
         } else {
             flush();
             insertRuns();
