@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -450,7 +451,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     QHash<int, int> overrides;
     int overrideList = 0;
     int numberingBeingRead = 0;
-    QHash<QPair<int, int>, QTextList *> lists; // by (\ls or -style, level)
+    // By (\ls or -style, level). The document deletes a list whose last paragraph goes, as when
+    // its cell is merged into the one before: such a list is made anew.
+    QHash<QPair<int, int>, QPointer<QTextList>> lists;
     bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
     qint64 totalPicturePixels = 0;
     // The table being read: its current row, the cell the text goes to, the one the cursor is in.

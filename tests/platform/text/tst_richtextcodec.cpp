@@ -574,6 +574,17 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                         plain,
                         plain,
                         QStringLiteral("e []")};
+    // The list the merged-away cell began is gone from the document; the next such paragraph
+    // begins a list of its own.
+    QTest::newRow("a numbered paragraph in a cell merged into the one before")
+        << QByteArray("{\\rtf1\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell"
+                      "{\\*\\pn\\pndec}b\\cell\\row\\pard{\\*\\pn\\pndec}c\\par}")
+        << QStringList {plain,
+                        QStringLiteral("cell 0,0 of 1x2 spans 1x2 ") + plain,
+                        QStringLiteral("a b []"),
+                        QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
+                        QStringLiteral("c []"),
+                        plain};
     QTest::newRow("runs in cells and around a picture")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl x{\\b y}\\cell{\\i z}w\\cell\\row"
            "\\pard p{\\b q}{\\pict\\pngblip " +
