@@ -1,11 +1,12 @@
-// The RTF reader: a bounded pass over the bytes that builds the document run by run and notes
-// what it could not keep.
+// The RTF reader: a bounded pass over the bytes that builds the document paragraphs at a time
+// and notes what it could not keep.
 #include "platform/text/RichTextCodec.h"
 #include "platform/text/RichTextCodecShared.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -16,8 +17,10 @@
 #include <QTextImageFormat>
 #include <QTextList>
 #include <QTextTable>
+#include <private/qtextdocument_p.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -155,11 +158,18 @@ int hexDigitValue(char c)
     return -1;
 }
 
-// A byte of plain text: none that starts a control word or group or is left out (line ends).
+// The bytes of plain text: none that starts a control word or group or is left out (line ends).
+// A table, as most of a file's bytes are looked up in it.
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0; c < 0x80; ++c)
+        plain[c] = c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n';
+    return plain;
+}();
+
 bool isPlainByte(char c)
 {
-    return static_cast<unsigned char>(c) < 0x80 && c != '\\' && c != '{' && c != '}' && c != '\r' &&
-        c != '\n';
+    return PlainBytes[static_cast<unsigned char>(c)];
 }
 
 // Destinations whose text is not document text; each names what is lost by skipping it.
@@ -335,6 +345,91 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursor.endEditBlock();
         document->setUndoRedoEnabled(undo);
     });
+    // The text of the paragraphs so far, kept with its runs and paragraph ends until something
+    // else goes in: the text goes in with one insertion, its runs are then cut out of it, as the
+    // document's own splitting of a piece would, at a fraction of an insertion each, and the
+    // paragraph ends go in between them.
+    QTextDocumentPrivate *const piece = QTextDocumentPrivate::get(document);
+    struct Run
+    {
+        int length;
+        int format;
+    };
+    struct ParagraphEnd
+    {
+        int offset; // in runText
+        int blockFormat; // of the paragraph it begins
+        int charFormat;
+    };
+    // The text read since the last run ends it, not yet given a format: the pending run.
+    QString runText;
+    qsizetype pendingStart = 0;
+    // Past this many characters the paragraphs kept go in: a long text without tables or pictures
+    // is not held twice.
+    constexpr qsizetype MaximumKeptText = 64 * 1024;
+    QList<Run> runs;
+    QList<ParagraphEnd> paragraphEnds;
+    const auto hasPending = [&] { return runText.size() > pendingStart; };
+    // Ends the pending run with `format`.
+    const auto keepRun = [&](int format) {
+        const int length = int(runText.size() - pendingStart);
+        if (!runs.isEmpty() && runs.last().format == format)
+            runs.last().length += length;
+        else
+            runs.append({length, format});
+        pendingStart = runText.size();
+    };
+    // The document moves each of its cursors at every insertion, at about the cost of the
+    // insertion itself; the reader moves its own cursor instead. Any other cursor of the document
+    // was put at its start by the clearing, and the reader's text does not move it.
+    const auto withoutCursorAdjustment = [piece](const auto &edit) {
+        const bool blocked = piece->blockCursorAdjustment;
+        piece->blockCursorAdjustment = true;
+        edit();
+        piece->blockCursorAdjustment = blocked;
+    };
+    const auto insertRuns = [&] {
+        if (runs.isEmpty())
+            return;
+        // The pending run stays for later: it goes in with its format.
+        QString pending;
+        if (hasPending()) {
+            pending = runText.mid(pendingStart);
+            runText.truncate(pendingStart);
+        }
+        const int position = cursor.position();
+        withoutCursorAdjustment([&] { piece->insert(position, runText, runs.first().format); });
+        if (runs.size() > 1) {
+            // The piece holding the text may have joined the one before it.
+            QTextDocumentPrivate::FragmentMap &fragments = piece->fragmentMap();
+            const uint first = fragments.findNode(position);
+            const int start = int(fragments.position(first));
+            int at = position + runs.first().length;
+            int stringPosition = fragments.fragment(first)->stringPosition + (at - start);
+            fragments.setSize(first, at - start);
+            for (qsizetype i = 1; i < runs.size(); ++i) {
+                const uint next = fragments.insert_single(at, runs.at(i).length);
+                QTextFragmentData *fragment = fragments.fragment(next);
+                fragment->format = runs.at(i).format;
+                fragment->stringPosition = stringPosition;
+                at += runs.at(i).length;
+                stringPosition += runs.at(i).length;
+            }
+        }
+        // Each paragraph end moves the text after it along by one.
+        for (qsizetype i = 0; i < paragraphEnds.size(); ++i) {
+            const ParagraphEnd &end = paragraphEnds.at(i);
+            withoutCursorAdjustment([&] {
+                piece->insertBlock(position + end.offset + int(i), end.blockFormat, end.charFormat);
+            });
+        }
+        cursor.setPosition(position + int(runText.size() + paragraphEnds.size()));
+        runText.truncate(0); // keeps its buffer for the next paragraphs
+        runText.append(pending);
+        pendingStart = 0;
+        runs.clear();
+        paragraphEnds.clear();
+    };
     QList<CharState> stack;
     CharState state;
     QByteArray pictureHex;
@@ -356,7 +451,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     QHash<int, int> overrides;
     int overrideList = 0;
     int numberingBeingRead = 0;
-    QHash<QPair<int, int>, QTextList *> lists; // by (\ls or -style, level)
+    // By (\ls or -style, level). The document deletes a list whose last paragraph goes, as when
+    // its cell is merged into the one before: such a list is made anew.
+    QHash<QPair<int, int>, QPointer<QTextList>> lists;
     bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
     qint64 totalPicturePixels = 0;
     // The table being read: its current row, the cell the text goes to, the one the cursor is in.
@@ -406,6 +503,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // Whether the cursor's paragraph was put in a list: a paragraph split off it would be too.
     bool cursorBlockListed = false;
     const auto openRow = [&] {
+        insertRuns();
         cursorBlockFormat.reset();
         if (!table) {
             // The paragraph before a table ended with its \par; the table goes right after it,
@@ -425,6 +523,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         cursorBlockListed = false;
     };
     const auto closeTable = [&] {
+        insertRuns();
         mergeCells();
         cursorBlockFormat.reset();
         cursor = table->lastCursorPosition();
@@ -446,6 +545,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (!rowOpen)
             openRow();
         if (cursorColumn != tableColumn) {
+            insertRuns();
             while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
                 table->appendColumns(1);
             cursorColumn = qMin(tableColumn, table->columns() - 1);
@@ -457,8 +557,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     QByteArray documentCodec = "windows-1252";
     std::map<QByteArray, QStringDecoder> decoders;
     QByteArray bytes; // \'hh bytes not decoded yet, so that multi-byte code pages work
-    QString pending;
-    bool pendingBreaks = false; // `pending` holds a character that ends a paragraph
+    bool pendingBreaks = false; // the pending run holds a character that ends a paragraph
     bool textTruncated = false;
     int pendingSkip = 0; // characters still to skip after a \u
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
@@ -478,15 +577,15 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto colorAt = [&colors](int index) {
         return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
-    // The formats made so far by their properties: most runs share a few formats, and a shared
-    // format is also found faster by the document. The last one is checked first.
-    QHash<CharKey, QTextCharFormat> formats;
+    // The formats made so far by their properties, as the document's indices of them: most runs
+    // share a few formats, each built and looked up by the document once.
+    QHash<CharKey, int> formats;
     // The last few formats used, looked through before the table: a paragraph's runs take
     // turns among a handful, and comparing a few keys costs less than hashing one.
     constexpr qsizetype RecentFormats = 8;
-    QList<std::pair<CharKey, QTextCharFormat>> recent;
+    QList<std::pair<CharKey, int>> recent;
     qsizetype recentNext = 0;
-    const auto remember = [&](CharKey &&key, const QTextCharFormat &format) {
+    const auto remember = [&](CharKey &&key, int format) {
         if (recent.size() < RecentFormats)
             recent.append({std::move(key), format});
         else
@@ -498,14 +597,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         recent.clear();
         recentNext = 0;
     };
-    auto currentFormat = [&] {
+    auto currentFormatIndex = [&] {
         CharKey key(state);
         for (const auto &[known, format] : std::as_const(recent)) {
             if (known == key)
                 return format;
         }
         if (const auto it = formats.constFind(key); it != formats.cend()) {
-            const QTextCharFormat format = *it;
+            const int format = *it;
             remember(std::move(key), format);
             return format;
         }
@@ -543,12 +642,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (formats.size() >= 4096)
             formats.clear(); // a file of ever new formats does not grow this without end
-        formats.insert(key, format);
-        remember(std::move(key), format);
-        return format;
+        const int index = piece->formatCollection()->indexForFormat(format);
+        formats.insert(key, index);
+        remember(std::move(key), index);
+        return index;
+    };
+    auto currentFormat = [&] {
+        return piece->formatCollection()->charFormat(currentFormatIndex());
     };
     CharState blockFormatState;
     QTextBlockFormat blockFormatCache;
+    int blockFormatIndex = -1;
     bool blockFormatCached = false;
     const auto sameParagraph = [](const CharState &a, const CharState &b) {
         return a.alignment == b.alignment && a.firstIndent == b.firstIndent &&
@@ -585,6 +689,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setTabPositions(state.tabs);
         blockFormatState = state;
         blockFormatCache = format;
+        blockFormatIndex = piece->formatCollection()->indexForFormat(format);
         blockFormatCached = true;
         return format;
     };
@@ -658,7 +763,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
             c == QChar(0xFDD1))
             pendingBreaks = true;
-        pending.append(c);
+        runText.append(c);
     };
     auto emitChar = [&](QChar c) {
         if (pendingSkip > 0) {
@@ -667,13 +772,17 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         takeChar(c);
     };
+    // The code page of the current font, else the document's.
+    const auto currentCodec = [&]() -> const QByteArray & {
+        if (const auto it = fontIndex.constFind(state.font);
+            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
+            return fonts.at(*it).codec;
+        return documentCodec;
+    };
     auto flushBytes = [&] {
         if (bytes.isEmpty())
             return;
-        QByteArray codec = documentCodec;
-        if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
-            codec = fonts.at(*it).codec;
+        const QByteArray &codec = currentCodec();
         auto it = decoders.find(codec);
         if (it == decoders.end())
             it = decoders
@@ -682,7 +791,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                      .first;
         const QString text =
             it->second.isValid() ? it->second.decode(bytes) : QString::fromLatin1(bytes);
-        bytes.clear();
+        bytes.truncate(0); // keeps its buffer for the next escapes
         for (const QChar c : text)
             takeChar(c);
     };
@@ -701,20 +810,37 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             takeChar(QChar::fromLatin1(b));
             return;
         }
+        // The most common code page's upper half from 0xA0 is Latin-1's: no decoder needed.
+        if (static_cast<unsigned char>(b) >= 0xA0 && bytes.isEmpty() &&
+            currentCodec() == "windows-1252") {
+            takeChar(QChar::fromLatin1(b));
+            return;
+        }
         bytes.append(b);
     };
     auto flush = [&] {
         flushBytes();
-        if (!pending.isEmpty()) {
+        if (hasPending()) {
             place();
-            cursor.insertText(pending, currentFormat());
+            if (pendingBreaks) {
+                // Characters the document takes as paragraph ends: it splits the text there.
+                const QString text = runText.mid(pendingStart);
+                runText.truncate(pendingStart);
+                insertRuns();
+                cursor.insertText(text, currentFormat());
+            } else {
+                keepRun(currentFormatIndex());
+            }
         }
-        pending.truncate(0); // keeps its buffer for the next run
         pendingBreaks = false;
     };
     // Makes the cursor's paragraph what the current paragraph properties say, list included.
     auto applyParagraph = [&] {
         const QTextBlockFormat blockFormat = currentBlockFormat();
+        // The paragraph's own block, to change, exists once the paragraphs before it are in.
+        if (!paragraphEnds.isEmpty() &&
+            (cursorBlockFormat != blockFormat || state.listOverride > 0 || state.numbering != 0))
+            insertRuns();
         if (cursorBlockFormat != blockFormat)
             cursor.setBlockFormat(blockFormat);
         cursorBlockFormat.reset();
@@ -757,15 +883,18 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         applyParagraph();
         // The next paragraph most often keeps these properties.
         const QTextBlockFormat next = currentBlockFormat();
-        if (!pending.isEmpty() && !pendingBreaks && !cursorBlockListed) {
-            // The paragraph's last run and its end in one insertion: the new paragraph takes
-            // the format this one has, which is `next`, and the run's format ends it, as it
+        if (hasPending() && !pendingBreaks) {
+            // The paragraph's text and then its end: the new paragraph takes the format this one
+            // has, which is `next` (its list aside), and the last run's format ends it, as it
             // would after the run.
-            pending.append(QChar::ParagraphSeparator);
-            cursor.insertText(pending, currentFormat());
-            pending.truncate(0);
+            const int format = currentFormatIndex();
+            keepRun(format);
+            paragraphEnds.append({int(runText.size()), blockFormatIndex, format});
+            if (runText.size() >= MaximumKeptText)
+                insertRuns();
         } else {
             flush();
+            insertRuns();
             cursor.insertBlock(next);
         }
         pendingBreaks = false;
@@ -793,6 +922,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         format.setName(name);
         format.setWidth(image.width());
         format.setHeight(image.height());
+        insertRuns();
         cursor.insertImage(format);
         ++textLength;
         return true;
@@ -823,6 +953,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         format.setName(isPlainAttachmentName(name)
                            ? name
                            : QStringLiteral("Attachment %1").arg(attachmentCount) + suffix);
+        insertRuns();
         cursor.insertImage(format);
         ++textLength;
     };
@@ -922,11 +1053,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             if (static_cast<unsigned char>(c) < 0x80 && state.destination == Destination::Text &&
                 pendingSkip == 0 && bytes.isEmpty() && !afterAttachment && !inSymbolFont()) {
                 qsizetype j = i + 1;
-                while (j < n && isPlainByte(data.at(j)))
+                const char *const input = data.constData();
+                while (j < n && isPlainByte(input[j]))
                     ++j;
                 const qsizetype room = qMax<qsizetype>(0, limits.maximumTextLength - textLength);
                 const qsizetype taken = qMin(j - i, room);
-                pending.append(QLatin1StringView(data.constData() + i, taken));
+                runText.append(QLatin1StringView(data.constData() + i, taken));
                 textLength += taken;
                 if (taken < j - i)
                     textTruncated = true;
@@ -1382,6 +1514,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
     }
     flush();
+    insertRuns();
     if (!table || rowOpen)
         applyParagraph();
     if (table)

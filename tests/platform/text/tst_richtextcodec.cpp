@@ -556,6 +556,52 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
     QTest::newRow("special characters")
         << QByteArray("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\tab e\\line f}")
         << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f []")};
+    // A paragraph's runs go in together: each keeps its place and format wherever the text is cut.
+    QTest::newRow("a paragraph end inside the text, among runs")
+        << QByteArray("{\\rtf1 a{\\b b}\\u8233?c{\\i d}\\par e}")
+        << QStringList {plain, QStringLiteral("a []"), QStringLiteral("b [bold]"),
+                        plain, QStringLiteral("c []"), QStringLiteral("d [italic]"),
+                        plain, QStringLiteral("e []")};
+    QTest::newRow("paragraphs whose runs run on across their ends, and an empty one")
+        << QByteArray("{\\rtf1 a\\par b{\\b c}\\par d\\par\\par e}")
+        << QStringList {plain,
+                        QStringLiteral("a []"),
+                        plain,
+                        QStringLiteral("b []"),
+                        QStringLiteral("c [bold]"),
+                        plain,
+                        QStringLiteral("d []"),
+                        plain,
+                        plain,
+                        QStringLiteral("e []")};
+    // The list the merged-away cell began is gone from the document; the next such paragraph
+    // begins a list of its own.
+    QTest::newRow("a numbered paragraph in a cell merged into the one before")
+        << QByteArray("{\\rtf1\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell"
+                      "{\\*\\pn\\pndec}b\\cell\\row\\pard{\\*\\pn\\pndec}c\\par}")
+        << QStringList {plain,
+                        QStringLiteral("cell 0,0 of 1x2 spans 1x2 ") + plain,
+                        QStringLiteral("a b []"),
+                        QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
+                        QStringLiteral("c []"),
+                        plain};
+    QTest::newRow("runs in cells and around a picture")
+        << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl x{\\b y}\\cell{\\i z}w\\cell\\row"
+           "\\pard p{\\b q}{\\pict\\pngblip " +
+            pngHex(picture()) + "}{\\i r}s}"
+        << QStringList {plain,
+                        QStringLiteral("cell 0,0 of 1x2 ") + plain,
+                        QStringLiteral("x []"),
+                        QStringLiteral("y [bold]"),
+                        QStringLiteral("cell 0,1 of 1x2 ") + plain,
+                        QStringLiteral("z [italic]"),
+                        QStringLiteral("w []"),
+                        plain,
+                        QStringLiteral("p []"),
+                        QStringLiteral("q [bold]"),
+                        QStringLiteral("picture 6x4"),
+                        QStringLiteral("r [italic]"),
+                        QStringLiteral("s []")};
 }
 
 void TestRichTextCodec::readsWhatOtherWritersWrite()
