@@ -230,10 +230,10 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
         QList<QString> sourcePaths(count);
         qbRunInParallelChunks(
             count, BookmarkSourceURLsQueueLabel, [&](qsizetype begin, qsizetype end) {
+                platform::CompactBookmarkWriter writer;
                 for (qsizetype i = begin; i < end; ++i) {
                     sourcePaths[i] = platform::localPathWithoutTrailingSlashes(sourceURLs.at(i));
-                    made[i] =
-                        platform::Bookmark::compactBookmarkDataForURL(sourceURLs.at(i), &errors[i]);
+                    made[i] = writer.dataForURL(sourceURLs.at(i), &errors[i]);
                 }
             });
         QList<QByteArray> bookmarks;
