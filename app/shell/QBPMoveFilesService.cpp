@@ -45,6 +45,9 @@ public:
         QString target; // its path in the destination folder
         // What the look-up of the source found, so that the batch need not look again.
         struct stat facts = {};
+        // Its URL once moved, folders in their trailing-slash form as the moved-in announcement
+        // asks; made here, so that the moving thread only moves.
+        QUrl movedTo;
     };
 
     ResolvedAhead(const QList<QByteArray> &bookmarks, const QString &folder)
@@ -108,6 +111,8 @@ private:
                 continue;
             item.sourcePath = platform::localPathWithoutTrailingSlashes(item.source);
             item.target = platform::childPath(m_folder, displayName(item.sourcePath));
+            item.movedTo = S_ISDIR(item.facts.st_mode) ? platform::folderURL(item.target)
+                                                       : QUrl::fromLocalFile(item.target);
         }
         {
             std::lock_guard lock(m_mutex);
@@ -241,8 +246,8 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
                 continue;
             }
             movedFrom.append(item.source);
-            movedTo.append(isFolder ? platform::folderURL(item.target)
-                                    : QUrl::fromLocalFile(item.target));
+            // The batch took the item for what the look-up found.
+            movedTo.append(item.movedTo);
         }
     }
     batch.finish();
