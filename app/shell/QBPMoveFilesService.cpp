@@ -28,6 +28,9 @@ QString displayName(const QString &path)
     return platform::lastPathComponent(path);
 }
 
+// Items handed to the batch at once at most: about as many as it notes at a time.
+constexpr qsizetype AppendedAtOnce = 64;
+
 // The sources of one request resolved ahead of their moves, a chunk at a time and in order: by a
 // helper on a worker thread, and by the mover itself whenever it would otherwise wait, so that
 // the moves never wait for a thread to wake or for a second core.
@@ -59,8 +62,7 @@ public:
     { }
 
     qsizetype count() const { return qsizetype(m_items.size()); }
-    qsizetype chunkCount() const { return m_chunkCount; }
-    // Read only once waitForChunk() returned for the item's chunk.
+    // Read only once waitForResolved() answered past it.
     const Item &item(qsizetype index) const { return m_items[size_t(index)]; }
 
     // The helper resolves the chunks nobody has taken yet; a short list needs none.
@@ -74,22 +76,27 @@ public:
         });
     }
 
-    // Returns the first index of `chunk` once its items are resolved, resolving chunks itself
-    // while the chunk is not done.
-    qsizetype waitForChunk(qsizetype chunk)
+    // Waits until the items from `begin` (the start of a chunk) on are resolved, resolving chunks
+    // itself meanwhile, and returns the end of them: of that chunk, and of those after it that
+    // are resolved by now, up to `most` items in all.
+    qsizetype waitForResolved(qsizetype begin, qsizetype most)
     {
+        const qsizetype chunk = begin / Chunk;
         for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                if (m_done[size_t(chunk)])
-                    return chunk * Chunk;
-                if (m_nextChunk.load(std::memory_order_relaxed) >= m_chunkCount) {
-                    // Every chunk is taken: the helper is resolving this one.
-                    m_chunkDone.wait(lock, [&] { return bool(m_done[size_t(chunk)]); });
-                    return chunk * Chunk;
+            std::unique_lock lock(m_mutex);
+            if (!m_done[size_t(chunk)]) {
+                if (m_nextChunk.load(std::memory_order_relaxed) < m_chunkCount) {
+                    lock.unlock();
+                    resolveNextChunk();
+                    continue;
                 }
+                // Every chunk is taken: the helper is resolving this one.
+                m_chunkDone.wait(lock, [&] { return bool(m_done[size_t(chunk)]); });
             }
-            resolveNextChunk();
+            qsizetype end = chunk + 1;
+            while (end < m_chunkCount && m_done[size_t(end)] && (end + 1) * Chunk - begin <= most)
+                ++end;
+            return std::min(count(), end * Chunk);
         }
     }
 
@@ -204,12 +211,11 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     // The moves are announced below with what they know; our own watchers leave our changes out.
     batch.setLooksUpMovedAwayNames(false);
     qsizetype moved = 0;
-    for (qsizetype chunk = 0; chunk < ahead.chunkCount(); ++chunk) {
-        const qsizetype begin = ahead.waitForChunk(chunk);
-        const qsizetype end = std::min(ahead.count(), begin + ResolvedAhead::Chunk);
-        // The chunk's items go to the batch together, so that it notes them a run at a time.
-        QList<qsizetype> chunkMoves;
-        chunkMoves.reserve(end - begin);
+    for (qsizetype begin = 0; begin < ahead.count();) {
+        const qsizetype end = ahead.waitForResolved(begin, AppendedAtOnce);
+        // What is resolved goes to the batch together, so that it notes them a run at a time.
+        QList<qsizetype> toMove;
+        toMove.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i) {
             const ResolvedAhead::Item &item = ahead.item(i);
             if (item.source.isEmpty()) {
@@ -217,10 +223,10 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
                 unresolvedMessages.append(item.error.localizedDescription());
                 continue;
             }
-            chunkMoves.append(i);
+            toMove.append(i);
             batch.append(item.sourcePath, item.target, &item.facts);
         }
-        for (const qsizetype i : std::as_const(chunkMoves)) {
+        for (const qsizetype i : std::as_const(toMove)) {
             const ResolvedAhead::Item &item = ahead.item(i);
             bool isFolder = false;
             platform::Error moveError = batch.move(moved++, &isFolder);
@@ -249,6 +255,7 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
             // The batch took the item for what the look-up found.
             movedTo.append(item.movedTo);
         }
+        begin = end;
     }
     batch.finish();
     failedItems = unresolvedItems + failedItems;
