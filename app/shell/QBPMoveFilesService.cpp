@@ -53,13 +53,25 @@ public:
         QUrl movedTo;
     };
 
-    ResolvedAhead(const QList<QByteArray> &bookmarks, const QString &folder)
+    // `items` is the list of an earlier request, taken again: its memory is ready, where a list
+    // of a thousand items made anew is as many fresh pages for the system to hand over.
+    ResolvedAhead(const QList<QByteArray> &bookmarks, const QString &folder,
+                  std::vector<Item> &items)
         : m_bookmarks(bookmarks)
         , m_folder(folder)
-        , m_items(size_t(bookmarks.size()))
+        , m_items(items)
         , m_chunkCount((bookmarks.size() + Chunk - 1) / Chunk)
         , m_done(size_t(m_chunkCount), false)
-    { }
+    {
+        m_items.resize(size_t(bookmarks.size()));
+    }
+
+    ~ResolvedAhead()
+    {
+        // No helper runs any more; the list keeps its memory for the next request.
+        m_helper.reset();
+        m_items.clear();
+    }
 
     qsizetype count() const { return qsizetype(m_items.size()); }
     // Read only once waitForResolved() answered past it.
@@ -131,14 +143,13 @@ private:
 
     const QList<QByteArray> m_bookmarks;
     const QString m_folder;
-    std::vector<Item> m_items;
+    std::vector<Item> &m_items;
     const qsizetype m_chunkCount;
     std::atomic<qsizetype> m_nextChunk {0};
     std::mutex m_mutex;
     std::condition_variable m_chunkDone;
     std::vector<bool> m_done;
-    // Last, so that it goes first: it drops the helper's work if it has not started and waits
-    // for it where it runs.
+    // Drops the helper's work if it has not started and waits for it where it runs.
     std::unique_ptr<platform::SerialQueue> m_helper;
 };
 
@@ -147,6 +158,8 @@ private:
 struct QBPMoveFilesService::Private
 {
     platform::SerialQueue queue {QBPMoveFilesXPCServiceName};
+    // The resolved sources of the request on the queue, kept from one to the next.
+    std::vector<ResolvedAhead::Item> resolvedSources;
     LHSFSEventSenderKeyPtr senderKey = std::make_shared<MoveServiceSenderKey>();
 
     void move(const QList<QByteArray> &sourceBookmarks, const QByteArray &destinationBookmark,
@@ -205,7 +218,7 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     const QString folder = platform::localPathWithoutTrailingSlashes(destination);
     // The moves start as soon as their first sources are resolved; the rest are resolved on a
     // second thread meanwhile, and the moves keep the sources' order.
-    ResolvedAhead ahead(sourceBookmarks, folder);
+    ResolvedAhead ahead(sourceBookmarks, folder, resolvedSources);
     ahead.startHelper();
     platform::FileOps::MoveBatch batch({});
     // The moves are announced below with what they know; our own watchers leave our changes out.
