@@ -270,6 +270,13 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
         }
         begin = end;
     }
+    // The moved items by folder while the dates they arrived are still being written.
+    const auto movedAway =
+        LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(movedFrom,
+                                                                                     senderKey);
+    const auto movedIn =
+        LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(movedTo,
+                                                                                     senderKey);
     batch.finish();
     failedItems = unresolvedItems + failedItems;
     messages = unresolvedMessages + messages;
@@ -278,13 +285,9 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     // here, before the reply, so that a caller that waited for it finds them shown. What moved
     // is known: the records take no look at the disk per item.
     auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-    for (const auto &[token, urls] :
-         LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(movedFrom,
-                                                                                      senderKey))
+    for (const auto &[token, urls] : movedAway)
         centre.simulateEventForMovedAwayFileURLsArray(urls, token);
-    for (const auto &[token, urls] :
-         LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(movedTo,
-                                                                                      senderKey))
+    for (const auto &[token, urls] : movedIn)
         centre.simulateEventForMovedInFileURLsArray(urls, token);
 
     reply(true, failedItems, messages);
