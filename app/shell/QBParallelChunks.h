@@ -1,5 +1,5 @@
-// Runs per-item work of a long list (bookmarks of a thousand files) in chunks on the worker
-// threads, and waits for all of them. Call it off the main thread.
+// Runs per-item work of a long list (bookmarks of a thousand files) in chunks on the calling
+// thread and on worker threads, and waits for all of them. Call it off the main thread.
 #pragma once
 
 #include "platform/runtime/OperationQueue.h"
@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 // `work(begin, end)` for consecutive ranges covering [0, count); the ranges must not share state.
@@ -21,11 +22,23 @@ inline void qbRunInParallelChunks(qsizetype count, const QString &label,
         work(0, count);
         return;
     }
-    const qsizetype chunk = std::max(MinimumChunk, (count + threads - 1) / threads);
-    platform::OperationQueue queue(label, threads);
-    for (qsizetype begin = 0; begin < count; begin += chunk) {
-        const qsizetype end = std::min(count, begin + chunk);
-        queue.addOperation([&work, begin, end] { work(begin, end); });
-    }
-    queue.waitUntilAllOperationsAreFinished();
+    // Smaller chunks than one per thread: a helper that wakes late finds work left, and the
+    // calling thread, which starts at once, takes what nobody took.
+    const qsizetype chunk = std::max(MinimumChunk, (count + 4 * threads - 1) / (4 * threads));
+    std::atomic<qsizetype> next {0};
+    const auto takeChunks = [&] {
+        for (;;) {
+            const qsizetype begin = next.fetch_add(chunk, std::memory_order_relaxed);
+            if (begin >= count)
+                return;
+            work(begin, std::min(count, begin + chunk));
+        }
+    };
+    // Made before the calling thread takes its share, so that it ends after that: it drops the
+    // helpers that have not started and waits for those that run.
+    platform::OperationQueue helpers(label, threads - 1);
+    const qsizetype chunks = (count + chunk - 1) / chunk;
+    for (qsizetype i = 1; i < std::min<qsizetype>(threads, chunks); ++i)
+        helpers.addOperation(takeChunks);
+    takeChunks();
 }

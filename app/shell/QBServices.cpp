@@ -20,6 +20,9 @@
 #include <QPointer>
 #include <QSet>
 
+#include <map>
+#include <mutex>
+
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcServices, "quillbox.services", QtInfoMsg)
@@ -226,32 +229,45 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
         // Bookmarks of many files are made side by side; the lists keep the sources' order.
         const qsizetype count = sourceURLs.size();
         QList<QByteArray> made(count);
-        QList<platform::Error> errors(count);
-        QList<QString> sourcePaths(count);
+        QStringList sourcePaths(count);
+        // Why a file got no bookmark, by its index: few, so kept apart from the long lists, which
+        // then mostly go to the mover as they are.
+        std::mutex failuresMutex;
+        std::map<qsizetype, QString> failures;
         qbRunInParallelChunks(
             count, BookmarkSourceURLsQueueLabel, [&](qsizetype begin, qsizetype end) {
+                platform::CompactBookmarkWriter writer;
                 for (qsizetype i = begin; i < end; ++i) {
                     sourcePaths[i] = platform::localPathWithoutTrailingSlashes(sourceURLs.at(i));
-                    made[i] =
-                        platform::Bookmark::compactBookmarkDataForURL(sourceURLs.at(i), &errors[i]);
+                    platform::Error error;
+                    made[i] = writer.dataForURL(sourceURLs.at(i), &error);
+                    if (made.at(i).isEmpty()) {
+                        std::lock_guard lock(failuresMutex);
+                        failures.emplace(i, error.localizedDescription());
+                    }
                 }
             });
         QList<QByteArray> bookmarks;
-        bookmarks.reserve(count);
         QStringList paths;
-        paths.reserve(count);
         QStringList leftOut;
         QStringList leftOutMessages;
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString &path = sourcePaths.at(i);
-            if (!path.isEmpty())
-                paths.append(path);
-            if (made.at(i).isEmpty()) {
-                leftOut.append(platform::lastPathComponent(path));
-                leftOutMessages.append(errors.at(i).localizedDescription());
-                continue;
+        if (failures.empty() && !sourcePaths.contains(QString())) {
+            bookmarks = std::move(made);
+            paths = std::move(sourcePaths);
+        } else {
+            bookmarks.reserve(count);
+            paths.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                const QString &path = sourcePaths.at(i);
+                if (!path.isEmpty())
+                    paths.append(path);
+                if (made.at(i).isEmpty()) {
+                    leftOut.append(platform::lastPathComponent(path));
+                    leftOutMessages.append(failures[i]);
+                    continue;
+                }
+                bookmarks.append(made.at(i));
             }
-            bookmarks.append(made.at(i));
         }
         const bool handedOver = mover && !bookmarks.isEmpty();
         // What the request learnt reaches the main thread ahead of the mover's reply, which

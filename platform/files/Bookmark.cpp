@@ -3,6 +3,7 @@
 #include "platform/archives/PropertyList.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
+#include "platform/files/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -34,13 +36,15 @@ struct Identity
     bool operator==(const Identity &) const = default;
 };
 
-// The item at `path` itself (a symbolic link is its own item); `isFolder` follows links, since a
-// link to a folder is opened as a folder.
-bool identityAt(const QString &path, Identity *identity, bool *isFolder, int *err)
+// The item named `name` in the folder open as `folder` (AT_FDCWD for a whole path) itself (a
+// symbolic link is its own item); `isFolder` follows links, since a link to a folder is opened as
+// a folder.
+bool identityIn(int folder, const char *name, Identity *identity, bool *isFolder, int *err,
+                struct stat *facts = nullptr)
 {
-    const QByteArray name = encodeFileName(path);
-    struct stat st = {};
-    if (::lstat(name.constData(), &st) != 0) {
+    struct stat own = {};
+    struct stat &st = facts ? *facts : own;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         *err = errno;
         return false;
     }
@@ -48,8 +52,14 @@ bool identityAt(const QString &path, Identity *identity, bool *isFolder, int *er
     identity->inode = quint64(st.st_ino);
     struct stat target = {};
     *isFolder = S_ISDIR(st.st_mode) ||
-        (S_ISLNK(st.st_mode) && ::stat(name.constData(), &target) == 0 && S_ISDIR(target.st_mode));
+        (S_ISLNK(st.st_mode) && ::fstatat(folder, name, &target, 0) == 0 &&
+         S_ISDIR(target.st_mode));
     return true;
+}
+
+bool identityAt(const QString &path, Identity *identity, bool *isFolder, int *err)
+{
+    return identityIn(AT_FDCWD, encodeFileName(path).constData(), identity, isFolder, err);
 }
 
 QUrl urlForPath(const QString &path, bool isFolder)
@@ -92,30 +102,38 @@ QString findInFolder(const QString &folder, const Identity &identity)
     return {};
 }
 
+// The error for an item at the clean `path` that could not be looked up with `err`.
+void setLookUpError(Error *error, const QString &path, int err)
+{
+    if (err == EACCES || err == EPERM) {
+        setError(error,
+                 Error(QString::fromLatin1(CocoaErrorDomain), FileReadNoPermissionError,
+                       QStringLiteral("The file “%1” couldn't be opened because you don't "
+                                      "have permission to view it.")
+                           .arg(itemDisplayName(path)),
+                       {{QString::fromLatin1(FilePathErrorKey), path}}));
+    } else {
+        setError(error, noSuchFile(path));
+    }
+}
+
 // The item's cleaned path and identity for new bookmark data; false with `error` set otherwise.
 bool bookmarkedItem(const QUrl &url, QString *path, Identity *identity, Error *error)
 {
-    if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile())) {
+    const QString local = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!QDir::isAbsolutePath(local)) {
         setError(error,
                  Error(QString::fromLatin1(CocoaErrorDomain), FileReadUnknownError,
                        QStringLiteral("Only file URLs can be bookmarked."),
                        {{QString::fromLatin1(URLErrorKey), url}}));
         return false;
     }
-    *path = QDir::cleanPath(url.toLocalFile());
+    // Paths handed over by the thousand are mostly clean already.
+    *path = isCleanAbsolutePath(local) ? local : QDir::cleanPath(local);
     bool isFolder = false;
     int err = 0;
     if (!identityAt(*path, identity, &isFolder, &err)) {
-        if (err == EACCES || err == EPERM) {
-            setError(error,
-                     Error(QString::fromLatin1(CocoaErrorDomain), FileReadNoPermissionError,
-                           QStringLiteral("The file “%1” couldn't be opened because you don't "
-                                          "have permission to view it.")
-                               .arg(itemDisplayName(*path)),
-                           {{QString::fromLatin1(FilePathErrorKey), *path}}));
-        } else {
-            setError(error, noSuchFile(*path));
-        }
+        setLookUpError(error, *path, err);
         return false;
     }
     return true;
@@ -151,10 +169,48 @@ constexpr char CompactMagic[] = "qbbm\x01";
 constexpr qsizetype CompactMagicSize = sizeof(CompactMagic) - 1;
 constexpr qsizetype CompactHeaderSize = CompactMagicSize + 2 * sizeof(quint64);
 
+QByteArray compactData(const QString &path, const Identity &identity)
+{
+    QByteArray data(CompactHeaderSize + path.size() * qsizetype(sizeof(char16_t)),
+                    Qt::Uninitialized);
+    char *out = data.data();
+    std::memcpy(out, CompactMagic, CompactMagicSize);
+    qToLittleEndian<quint64>(identity.device, out + CompactMagicSize);
+    qToLittleEndian<quint64>(identity.inode, out + CompactMagicSize + sizeof(quint64));
+    qToLittleEndian<char16_t>(path.utf16(), path.size(), out + CompactHeaderSize);
+    return data;
+}
+
 Error damaged()
 {
     return Error(QString::fromLatin1(CocoaErrorDomain), FileReadCorruptFileError,
                  QStringLiteral("The bookmark data is damaged."));
+}
+
+bool isCompact(const QByteArray &data)
+{
+    return data.startsWith(QByteArrayView(CompactMagic, CompactMagicSize));
+}
+
+// The saved path and identity of compact data; false with `error` set for damaged data.
+bool readCompact(const QByteArray &data, QString *savedPath, Identity *saved, Error *error)
+{
+    const qsizetype pathBytes = data.size() - CompactHeaderSize;
+    if (pathBytes <= 0 || pathBytes % qsizetype(sizeof(char16_t)) != 0) {
+        setError(error, damaged());
+        return false;
+    }
+    const char *in = data.constData();
+    *saved = {qFromLittleEndian<quint64>(in + CompactMagicSize),
+              qFromLittleEndian<quint64>(in + CompactMagicSize + sizeof(quint64))};
+    *savedPath = QString(pathBytes / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(in + CompactHeaderSize, savedPath->size(),
+                                reinterpret_cast<char16_t *>(savedPath->data()));
+    if (!QDir::isAbsolutePath(*savedPath)) {
+        setError(error, damaged());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -180,36 +236,122 @@ QByteArray Bookmark::compactBookmarkDataForURL(const QUrl &url, Error *error)
     Identity identity;
     if (!bookmarkedItem(url, &path, &identity, error))
         return {};
-    QByteArray data(CompactHeaderSize + path.size() * qsizetype(sizeof(char16_t)),
-                    Qt::Uninitialized);
-    char *out = data.data();
-    std::memcpy(out, CompactMagic, CompactMagicSize);
-    qToLittleEndian<quint64>(identity.device, out + CompactMagicSize);
-    qToLittleEndian<quint64>(identity.inode, out + CompactMagicSize + sizeof(quint64));
-    qToLittleEndian<char16_t>(path.utf16(), path.size(), out + CompactHeaderSize);
-    return data;
+    return compactData(path, identity);
+}
+
+// A folder held open, so that the items in it are looked up by their names.
+struct HeldFolder
+{
+    QByteArray path;
+    UniqueFd fd;
+
+    // The folder to look the clean absolute `bytes` up in and its name there: the held one, or
+    // AT_FDCWD and the whole path for an item at the root or in a folder that cannot be opened
+    // (whose look-up then tells why).
+    int folderOf(const QByteArray &bytes, const char **name)
+    {
+        const qsizetype slash = bytes.lastIndexOf('/');
+        *name = bytes.constData();
+        if (slash <= 0)
+            return AT_FDCWD;
+        const QByteArrayView folder(bytes.constData(), slash);
+        if (!fd || path != folder) {
+            path = folder.toByteArray();
+            fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        if (!fd)
+            return AT_FDCWD;
+        *name = bytes.constData() + slash + 1;
+        return fd.get();
+    }
+};
+
+CompactBookmarkWriter::CompactBookmarkWriter()
+    : m_folder(std::make_unique<HeldFolder>())
+{ }
+
+CompactBookmarkWriter::~CompactBookmarkWriter() = default;
+
+QByteArray CompactBookmarkWriter::dataForURL(const QUrl &url, Error *error)
+{
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!isCleanAbsolutePath(path))
+        return Bookmark::compactBookmarkDataForURL(url, error);
+    const QByteArray bytes = encodeFileName(path);
+    const char *name = nullptr;
+    const int folder = m_folder->folderOf(bytes, &name);
+    Identity identity;
+    bool isFolder = false;
+    int err = 0;
+    if (!identityIn(folder, name, &identity, &isFolder, &err)) {
+        setLookUpError(error, path, err);
+        return {};
+    }
+    return compactData(path, identity);
+}
+
+namespace {
+
+// `url` once `facts`, where asked for, tell what is there; empty if it went meanwhile.
+QUrl lookedUp(const QUrl &url, Error *error, struct stat *facts)
+{
+    if (!facts || url.isEmpty())
+        return url;
+    const QString path = localPathWithoutTrailingSlashes(url);
+    if (::lstat(encodeFileName(path).constData(), facts) != 0) {
+        setLookUpError(error, path, errno);
+        return {};
+    }
+    return url;
+}
+
+} // namespace
+
+CompactBookmarkResolver::CompactBookmarkResolver()
+    : m_folder(std::make_unique<HeldFolder>())
+{ }
+
+CompactBookmarkResolver::~CompactBookmarkResolver() = default;
+
+QUrl CompactBookmarkResolver::URLByResolvingBookmarkData(const QByteArray &data, bool *isStale,
+                                                         Error *error, struct stat *facts)
+{
+    if (isStale)
+        *isStale = false;
+    QString savedPath;
+    Identity saved;
+    if (isCompact(data) && !readCompact(data, &savedPath, &saved, error))
+        return {};
+    if (savedPath.isEmpty() || !isCleanAbsolutePath(savedPath)) {
+        // Elsewhere than at a clean path: the one-at-a-time way, then a look at what it found.
+        const QUrl url = Bookmark::URLByResolvingBookmarkData(data, isStale, error);
+        return lookedUp(url, error, facts);
+    }
+    const QByteArray bytes = encodeFileName(savedPath);
+    const char *name = nullptr;
+    const int folder = m_folder->folderOf(bytes, &name);
+    Identity current;
+    bool isFolder = false;
+    int err = 0;
+    if (identityIn(folder, name, &current, &isFolder, &err, facts)) {
+        if (isStale)
+            *isStale = !(current == saved);
+        return urlForPath(savedPath, isFolder);
+    }
+    // Gone from its path: maybe renamed within its folder.
+    const QUrl url = resolveItem(savedPath, saved, isStale, error);
+    return lookedUp(url, error, facts);
 }
 
 QUrl Bookmark::URLByResolvingBookmarkData(const QByteArray &data, bool *isStale, Error *error)
 {
     if (isStale)
         *isStale = false;
-    if (data.startsWith(QByteArrayView(CompactMagic, CompactMagicSize))) {
-        const qsizetype pathBytes = data.size() - CompactHeaderSize;
-        if (pathBytes <= 0 || pathBytes % qsizetype(sizeof(char16_t)) != 0) {
-            setError(error, damaged());
+    if (isCompact(data)) {
+        QString savedPath;
+        Identity saved;
+        if (!readCompact(data, &savedPath, &saved, error))
             return {};
-        }
-        const char *in = data.constData();
-        const Identity saved {qFromLittleEndian<quint64>(in + CompactMagicSize),
-                              qFromLittleEndian<quint64>(in + CompactMagicSize + sizeof(quint64))};
-        QString savedPath(pathBytes / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
-        qFromLittleEndian<char16_t>(in + CompactHeaderSize, savedPath.size(),
-                                    reinterpret_cast<char16_t *>(savedPath.data()));
-        if (!QDir::isAbsolutePath(savedPath)) {
-            setError(error, damaged());
-            return {};
-        }
         return resolveItem(savedPath, saved, isStale, error);
     }
     const QVariant value = PropertyList::fromData(data);

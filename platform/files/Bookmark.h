@@ -9,6 +9,10 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <memory>
+
+struct stat;
+
 namespace platform {
 
 class LHPLATFORM_EXPORT Bookmark
@@ -31,6 +35,45 @@ public:
 
     static bool startAccessingSecurityScopedResource(const QUrl &url);
     static void stopAccessingSecurityScopedResource(const QUrl &url);
+};
+
+struct HeldFolder;
+
+// Compact bookmark data of many items, most of them in a few folders, as
+// Bookmark::compactBookmarkDataForURL makes it: the folder of the items before is held open, and
+// its items are looked up by their names in it. Used by one thread.
+class LHPLATFORM_EXPORT CompactBookmarkWriter
+{
+public:
+    CompactBookmarkWriter();
+    ~CompactBookmarkWriter();
+    CompactBookmarkWriter(const CompactBookmarkWriter &) = delete;
+    CompactBookmarkWriter &operator=(const CompactBookmarkWriter &) = delete;
+
+    QByteArray dataForURL(const QUrl &url, Error *error = nullptr);
+
+private:
+    std::unique_ptr<HeldFolder> m_folder;
+};
+
+// Resolves the bookmark data of many items, most of them in a few folders, as
+// Bookmark::URLByResolvingBookmarkData does, looking compact data's items up by their names in
+// their folder held open. Used by one thread.
+class LHPLATFORM_EXPORT CompactBookmarkResolver
+{
+public:
+    CompactBookmarkResolver();
+    ~CompactBookmarkResolver();
+    CompactBookmarkResolver(const CompactBookmarkResolver &) = delete;
+    CompactBookmarkResolver &operator=(const CompactBookmarkResolver &) = delete;
+
+    // `facts`, where given, gets what lstat() of the answered item told, for a caller that would
+    // look it up next.
+    QUrl URLByResolvingBookmarkData(const QByteArray &data, bool *isStale, Error *error = nullptr,
+                                    struct stat *facts = nullptr);
+
+private:
+    std::unique_ptr<HeldFolder> m_folder;
 };
 
 } // namespace platform

@@ -417,6 +417,11 @@ struct FileOps::MoveBatch::Private
     {
         QString source;
         QString destination;
+        // What the caller's look-up of the source found, where it looked.
+        bool lookedUp = false;
+        mode_t mode = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
     };
     // What the look-up ahead learnt of an item of the run being moved. Kept for one run only, so
     // that a batch of thousands holds no more per item than its two paths.
@@ -441,6 +446,7 @@ struct FileOps::MoveBatch::Private
 
     QList<Item> items;
     Job *job = nullptr;
+    bool looksUpMovedAwayNames = true;
     // The folders of the last items: a batch mostly moves a run of items from one folder to
     // another. Opened again for each run, so that a folder renamed meanwhile is soon found by
     // its path again.
@@ -527,7 +533,15 @@ struct FileOps::MoveBatch::Private
             Prepared &item = run[size_t(i - index)];
             item.from = native(paths.source);
             item.to = native(paths.destination);
-            item.found = lookUp(fromFolder, item.from, &item.st) == 0;
+            if (paths.lookedUp) {
+                item.st = {};
+                item.st.st_mode = paths.mode;
+                item.st.st_dev = paths.device;
+                item.st.st_ino = paths.inode;
+                item.found = true;
+            } else {
+                item.found = lookUp(fromFolder, item.from, &item.st) == 0;
+            }
             item.noted = false;
             if (!item.found)
                 continue;
@@ -580,6 +594,25 @@ FileOps::MoveBatch::MoveBatch(QList<std::pair<QString, QString>> moves, Job *job
     }
 }
 
+void FileOps::MoveBatch::setLooksUpMovedAwayNames(bool lookUp)
+{
+    d->looksUpMovedAwayNames = lookUp;
+}
+
+void FileOps::MoveBatch::append(QString source, QString destination, const struct stat *lookedUp)
+{
+    Private::Item item;
+    item.source = std::move(source);
+    item.destination = std::move(destination);
+    if (lookedUp) {
+        item.lookedUp = true;
+        item.mode = lookedUp->st_mode;
+        item.device = lookedUp->st_dev;
+        item.inode = lookedUp->st_ino;
+    }
+    d->items.append(std::move(item));
+}
+
 FileOps::MoveBatch::~MoveBatch()
 {
     finish();
@@ -625,7 +658,7 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
                 job->addBytes(0);
         },
         named ? &at : nullptr);
-    if (!error) {
+    if (!error && d->looksUpMovedAwayNames) {
         // Look the old name up once now, while only we change its folder: the kernel then knows
         // it is gone, and the look-ups of it by the watchers and the views that follow no longer
         // wait on the folder's lock behind our next moves.

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace platform;
 
 namespace {
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void goneItemsFail_data();
     void goneItemsFail();
     void creationErrors();
+    void writerMakesTheSameDataAsOneAtATime();
+    void resolverAnswersAsOneAtATime();
     void damagedData_data();
     void damagedData();
 
@@ -200,6 +204,102 @@ void TestBookmark::creationErrors()
 
     QVERIFY(Bookmark::startAccessingSecurityScopedResource(
         QUrl::fromLocalFile(m_dir->path(QStringLiteral("a.txt")))));
+}
+
+// The writer holds the folder of the items before open: every item must still be the one its
+// own path names, whichever folder the items before were in, and fail as it would alone.
+void TestBookmark::writerMakesTheSameDataAsOneAtATime()
+{
+    QVERIFY(m_dir->file(QStringLiteral("Other/a.txt"), "y"));
+    QVERIFY(
+        QFile::link(m_dir->path(QStringLiteral("Folder")), m_dir->path(QStringLiteral("link"))));
+    QVERIFY(QFile::link(m_dir->path(QStringLiteral("nowhere")),
+                        m_dir->path(QStringLiteral("dangling"))));
+    const QList<QUrl> urls {
+        m_dir->url(QStringLiteral("a.txt")),
+        // The same name in another folder is another item.
+        m_dir->url(QStringLiteral("Other/a.txt")),
+        m_dir->url(QStringLiteral("missing")),
+        m_dir->url(QStringLiteral("Folder/Inner/b.txt")),
+        m_dir->url(QStringLiteral("Folder/Inner")),
+        // Links are their own items; one to a folder leads to it as a folder.
+        m_dir->url(QStringLiteral("link")),
+        m_dir->url(QStringLiteral("dangling")),
+        // Not clean, under a gone folder, at the root, not a file.
+        QUrl::fromLocalFile(m_dir->path(QStringLiteral("Folder/../a.txt"))),
+        m_dir->url(QStringLiteral("gone/a.txt")),
+        QUrl::fromLocalFile(QStringLiteral("/")),
+        QUrl(QStringLiteral("https://example.org/a.txt")),
+        m_dir->url(QStringLiteral("a.txt")),
+    };
+    CompactBookmarkWriter writer;
+    for (const QUrl &url : urls) {
+        Error alone;
+        Error written;
+        const QByteArray expected = Bookmark::compactBookmarkDataForURL(url, &alone);
+        QCOMPARE(writer.dataForURL(url, &written), expected);
+        QCOMPARE(written.domain(), alone.domain());
+        QCOMPARE(written.code(), alone.code());
+        QCOMPARE(written.localizedDescription(), alone.localizedDescription());
+        if (expected.isEmpty())
+            continue;
+        bool isStale = true;
+        Error error;
+        const QUrl resolved = Bookmark::URLByResolvingBookmarkData(expected, &isStale, &error);
+        QVERIFY2(!resolved.isEmpty(), qPrintable(url.toString()));
+        QVERIFY(!isStale);
+    }
+}
+
+// The resolver holds the folder of the items before open: each bookmark must still lead where it
+// leads alone, and what the resolver tells of the item must be the item it answered.
+void TestBookmark::resolverAnswersAsOneAtATime()
+{
+    QVERIFY(m_dir->file(QStringLiteral("Other/a.txt"), "y"));
+    for (const char *name : {"renamed", "replaced", "deleted"})
+        QVERIFY(m_dir->file(QLatin1String(name), "x"));
+    QVERIFY(
+        QFile::link(m_dir->path(QStringLiteral("Folder")), m_dir->path(QStringLiteral("link"))));
+    QList<QByteArray> data;
+    for (const char *name : {"a.txt", "renamed", "Other/a.txt", "replaced", "Folder", "deleted",
+                             "link", "Folder/Inner/b.txt"})
+        data.append(Bookmark::compactBookmarkDataForURL(m_dir->url(QLatin1String(name))));
+    data.append(Bookmark::bookmarkDataForURL(m_dir->url(QStringLiteral("Other/a.txt"))));
+    data.append(QByteArray("qbbm\x01", 5) + QByteArray(16, '\x01'));
+    for (const QByteArray &bookmark : std::as_const(data))
+        QVERIFY(!bookmark.isEmpty());
+
+    QVERIFY(QDir().rename(m_dir->path(QStringLiteral("renamed")),
+                          m_dir->path(QStringLiteral("new name"))));
+    QVERIFY(m_dir->file(QStringLiteral("newcomer"), "x"));
+    QVERIFY(QFile::remove(m_dir->path(QStringLiteral("replaced"))));
+    QVERIFY(QDir().rename(m_dir->path(QStringLiteral("newcomer")),
+                          m_dir->path(QStringLiteral("replaced"))));
+    QVERIFY(QFile::remove(m_dir->path(QStringLiteral("deleted"))));
+
+    CompactBookmarkResolver resolver;
+    for (const QByteArray &bookmark : std::as_const(data)) {
+        bool staleAlone = false;
+        Error alone;
+        const QUrl expected = Bookmark::URLByResolvingBookmarkData(bookmark, &staleAlone, &alone);
+        bool stale = !staleAlone;
+        Error error;
+        struct stat facts = {};
+        QCOMPARE(resolver.URLByResolvingBookmarkData(bookmark, &stale, &error, &facts), expected);
+        QCOMPARE(stale, staleAlone);
+        QCOMPARE(error.code(), alone.code());
+        QCOMPARE(error.localizedDescription(), alone.localizedDescription());
+        if (expected.isEmpty())
+            continue;
+        struct stat there = {};
+        // The item itself, a link too, as a path without its trailing slash names it.
+        QCOMPARE(
+            ::lstat(QFile::encodeName(QDir::cleanPath(expected.toLocalFile())).constData(), &there),
+            0);
+        QCOMPARE(facts.st_ino, there.st_ino);
+        QCOMPARE(facts.st_dev, there.st_dev);
+        QCOMPARE(facts.st_mode, there.st_mode);
+    }
 }
 
 void TestBookmark::damagedData_data()

@@ -236,6 +236,7 @@ private Q_SLOTS:
     void errorsCarryTheirCodes();
     void notesTouchedPathsAsOwnChanges();
     void moveBatchMovesEachItemAsMoveItemWould();
+    void moveBatchKeepsItsItemsApartAcrossRuns_data();
     void moveBatchKeepsItsItemsApartAcrossRuns();
     void moveItemsMovesEachItemAsMoveItemWould_data();
     void moveItemsMovesEachItemAsMoveItemWould();
@@ -973,10 +974,21 @@ void TestFileOps::moveBatchMovesEachItemAsMoveItemWould()
         QVERIFY2(!registry.didChangeWithin(path, 60000), qPrintable(path));
 }
 
+void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns_data()
+{
+    // Items given to the batch at its start (0), or added that many at a time while it moves.
+    QTest::addColumn<int>("addedAtATime");
+    QTest::newRow("given at the start") << 0;
+    QTest::newRow("added in pieces shorter than a run") << 50;
+    QTest::newRow("added one at a time") << 1;
+}
+
 // A batch prepares its items a run at a time; what it learnt of one item must never be taken for
-// another's, whichever items are left out or fail around the end of a run.
+// another's, whichever items are left out or fail around the end of a run, and however the run
+// was cut short by items added later.
 void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
 {
+    QFETCH(int, addedAtATime);
     SelfChangeRegistry::shared().clear();
     QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("from"))));
     QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("to"))));
@@ -999,8 +1011,12 @@ void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
     for (int i : clashing)
         QVERIFY(writeFile(to(i), "old"));
 
-    FileOps::MoveBatch batch(moves);
+    FileOps::MoveBatch batch(addedAtATime ? QList<std::pair<QString, QString>>() : moves);
     for (int i = 0; i < Count; ++i) {
+        if (addedAtATime && i % addedAtATime == 0) {
+            for (int j = i; j < std::min(Count, i + addedAtATime); ++j)
+                batch.append(moves.at(j).first, moves.at(j).second);
+        }
         if (leftOut.contains(i))
             continue;
         bool isFolder = true;
