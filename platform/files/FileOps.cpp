@@ -930,19 +930,21 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
     }
     // Many runs: a second thread looks up and notes the next runs while this one renames, a few
     // runs ahead (a few milliseconds of renames, well within the notes' retention). The renames
-    // themselves and `done` stay on this thread, in order.
+    // themselves and `done` stay on this thread, in order. This thread prepares the first run
+    // itself while the other one starts: on a busy machine a new thread may wait milliseconds
+    // for a core.
     constexpr qsizetype Slots = 8;
     PreparedRun slots[Slots];
     std::mutex mutex;
     std::condition_variable changed;
-    qsizetype prepared = 0;
+    qsizetype prepared = 1;
     qsizetype renamed = 0;
     std::thread preparer([&] {
         FolderPathCleaner cleaner;
         QList<SelfChangeRegistry::ItemChange> changes;
         changes.reserve(2 * RunLength);
         RunFolder sources;
-        for (qsizetype run = 0; run < runs; ++run) {
+        for (qsizetype run = 1; run < runs; ++run) {
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return run - renamed < Slots; });
@@ -956,6 +958,12 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
             changed.notify_all();
         }
     });
+    {
+        FolderPathCleaner cleaner;
+        QList<SelfChangeRegistry::ItemChange> changes;
+        RunFolder sources;
+        prepareRun(renames, 0, cleaner, changes, inspect, sources, slots[0]);
+    }
     for (qsizetype run = 0; run < runs; ++run) {
         {
             std::unique_lock lock(mutex);
@@ -999,8 +1007,10 @@ QStringView folderPart(const QString &path)
 void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &done)
 {
     static SerialQueue dateWriter(QStringLiteral("qb.fileops.movedates"));
-    QStringList arrived;
-    arrived.reserve(moves.size());
+    // Which items were renamed; the writer works out which of them changed folders, so that this
+    // thread does nothing more per item than its rename.
+    std::vector<bool> renamed(size_t(moves.size()), false);
+    bool renamedAny = false;
     renameItems(moves, [&](qsizetype index, const RenameOutcome &outcome) {
         const ItemRename &move = moves.at(index);
         if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
@@ -1015,14 +1025,19 @@ void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &don
             done(index, moved);
             return;
         }
-        if (!outcome.error && folderPart(move.source) != folderPart(move.destination))
-            arrived.append(move.destination);
+        if (!outcome.error) {
+            renamed[size_t(index)] = true;
+            renamedAny = true;
+        }
         done(index, outcome);
     });
-    if (!arrived.isEmpty())
-        dateWriter.async([paths = std::move(arrived)] {
-            for (const QString &path : paths)
-                FileFacts::recordDateAdded(path);
+    if (renamedAny)
+        dateWriter.async([moves, renamed = std::move(renamed)] {
+            for (qsizetype i = 0; i < moves.size(); ++i) {
+                const ItemRename &move = moves.at(i);
+                if (renamed[size_t(i)] && folderPart(move.source) != folderPart(move.destination))
+                    FileFacts::recordDateAdded(move.destination);
+            }
         });
 }
 

@@ -18,6 +18,12 @@ qint64 nowMs()
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// A new note lets at most this many expired ones go. A burst of notes after a quiet while
+// (thousands of files moved again) then lets the last burst's notes go a few at a time, instead
+// of all of them in its first note, under the lock that the watcher's look-ups wait for. More
+// than one, so that the expired notes go faster than new ones come.
+constexpr int ExpiredNotesLetGoPerNote = 4;
+
 } // namespace
 
 SelfChangeRegistry::PathKey::PathKey(const QString &p)
@@ -147,6 +153,7 @@ SelfChangeRegistry::notesOfLocked(const PathKey &key, qint64 milliseconds, qint6
     const auto it = m_newest.constFind(key);
     if (it == m_newest.constEnd())
         return notes;
+    milliseconds = std::min(milliseconds, RetentionMs);
     for (quint64 serial = *it; serial >= m_first;) {
         Note &note = noteLocked(serial);
         if (now - note.timeMs > milliseconds)
@@ -167,6 +174,7 @@ bool SelfChangeRegistry::didChangeWithinLocked(const PathKey &key, qint64 millis
     const auto it = m_newest.constFind(key);
     if (it == m_newest.constEnd())
         return false;
+    milliseconds = std::min(milliseconds, RetentionMs);
     for (quint64 serial = *it; serial >= m_first;) {
         const Note &note = noteLocked(serial);
         if (now - note.timeMs > milliseconds)
@@ -275,7 +283,8 @@ void SelfChangeRegistry::clear()
 void SelfChangeRegistry::pruneLocked(qint64 now)
 {
     // A path noted again keeps its newer notes, which no longer link back to the expired ones.
-    while (m_first < m_next) {
+    // Expired notes not let go yet are too old for any query.
+    for (int letGo = 0; letGo < ExpiredNotesLetGoPerNote && m_first < m_next; ++letGo) {
         Note &note = noteLocked(m_first);
         if (now - note.timeMs <= RetentionMs)
             break;

@@ -340,52 +340,32 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     LHImageBrowserCollectionView *grid = controller->imageBrowserView();
     const QString rootPath = dropPlainPath(tree->rootURL());
     const bool sorted = tree->arrangeFilesPolicy() != 0;
-    QList<QUrl> left;
-    QList<QUrl> created;
-    LHFileManagementUndoActionRenameList undo;
-    bool moved = false;
     bool anyThere = false;
-    // Removed from the tree in one go: one pass over the folder, not one per item.
-    ItemArray ownItemsLeaving;
-    ItemArray leavingView;
-    // Lists of thousands are made once, not grown item by item.
-    left.reserve(urls.size());
-    if (variant == MoveVariant::OwnItemsOnFolder)
-        ownItemsLeaving.reserve(urls.size());
     ItemArray inserted;
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
     const QList<platform::FileOps::ItemRename> paths = lhfm_movesIntoFolder(urls, folder);
     std::future<LHMovedItemRecords> records = lhfm_movedItemRecordsInBackground(urls, paths);
-    // What became of each item: its records are taken for those that went in.
+    // What became of each item. This thread only renames and notes this meanwhile: the lists of
+    // what moved are made for all the items at once afterwards, where their look-ups overlap.
     enum Outcome : char { NotMoved, Arrived, Replaced };
     std::vector<char> outcomes(size_t(urls.size()), NotMoved);
-    // The view's own items, found through the set's hash by the path already at hand (a local
-    // item's key): no new item (and no new cache key) is made for each one that leaves.
-    const auto inView = tree->allItemsInRootUnfiltered();
-    const auto itemLeaving = [&inView, &urls, &paths](qsizetype i) {
-        const QUrl &url = urls.at(i);
-        const QString &path = paths.at(i).source;
-        const ItemPtr item = inView
-            ? inView->itemForURLInEitherForm(url, path, true, lhfmk_stableHashOfString(path))
-            : nullptr;
-        return item ? item : LHFileURLImageBrowserItem::itemWithFileURL(url);
-    };
+    qsizetype movedCount = 0;
+    qsizetype arrivedCount = 0;
     // Renamed as one batch, never replacing, whose look-ups and notes run on a second thread
     // while this one renames: thousands of items cost the main thread little more than their
     // renames.
     platform::FileOps::moveItems(
         paths, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
             const platform::Error &error = outcome.error;
-            const QUrl &source = urls.at(i);
             if (variant == MoveVariant::OwnItemsOnFolder && error &&
                 lhfm_wasGoneBeforeItsMove(outcome))
                 return;
             anyThere = true;
             if (error) {
                 // Only an item that went in by replacing the same-named one counts.
-                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                if (handleErrorWhenMovingFileFromURL(urls.at(i), destination, error) != 1)
                     return;
                 if (grid)
                     grid->invalidateImageCachedForItemWithImageRepresentation(
@@ -393,15 +373,10 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
                 outcomes[size_t(i)] = Replaced;
             } else {
                 outcomes[size_t(i)] = Arrived;
+                ++arrivedCount;
             }
-            moved = true;
-            left.append(source);
-            if (variant == MoveVariant::OwnItemsOnFolder) {
-                ownItemsLeaving.append(itemLeaving(i));
-            } else if (!error && variant == MoveVariant::ForeignItemsOnFolder) {
-                if (platform::parentPath(paths.at(i).source) == rootPath)
-                    leavingView.append(itemLeaving(i));
-            } else if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
+            ++movedCount;
+            if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
                 const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(
                     platform::fileURLFromLocalPath(paths.at(i).destination));
                 if (!sorted) {
@@ -415,34 +390,78 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
             }
         });
 
-    {
-        const LHMovedItemRecords made = records.get();
-        created.reserve(left.size());
-        undo.reserve(left.size());
+    // Where every item moved (as nearly always), the lists are the dropped ones as they stand.
+    const bool allMoved = movedCount == urls.size();
+    const bool allArrived = arrivedCount == urls.size();
+    QList<QUrl> left;
+    if (allMoved) {
+        left = urls;
+    } else {
+        left.reserve(movedCount);
         for (qsizetype i = 0; i < urls.size(); ++i) {
-            if (outcomes[size_t(i)] == NotMoved)
-                continue;
-            if (outcomes[size_t(i)] == Arrived)
-                created.append(made.arrivals.at(i));
-            undo.append(made.undoActions.at(i));
+            if (outcomes[size_t(i)] != NotMoved)
+                left.append(urls.at(i));
         }
     }
+    QList<QUrl> created;
+    LHFileManagementUndoActionRenameList undo;
+    {
+        const LHMovedItemRecords made = records.get();
+        if (allArrived) {
+            created = made.arrivals;
+        } else {
+            created.reserve(arrivedCount);
+            for (qsizetype i = 0; i < urls.size(); ++i) {
+                if (outcomes[size_t(i)] == Arrived)
+                    created.append(made.arrivals.at(i));
+            }
+        }
+        if (allMoved) {
+            undo = made.undoActions;
+        } else {
+            undo.reserve(movedCount);
+            for (qsizetype i = 0; i < urls.size(); ++i) {
+                if (outcomes[size_t(i)] != NotMoved)
+                    undo.append(made.undoActions.at(i));
+            }
+        }
+    }
+    const bool moved = movedCount > 0;
     if (moved)
         moveFileSound().play();
     if (moved && variant == MoveVariant::ForeignItemsIntoRoot && controller->emptyFolderLabel())
         controller->emptyFolderLabel()->hide();
-    if (variant == MoveVariant::OwnItemsOnFolder && !ownItemsLeaving.isEmpty()) {
-        tree->removeItems(ownItemsLeaving);
-        tree->setSelectedIndexPaths({});
-        if (grid) {
-            grid->setSelectionIndexPaths({});
-            grid->reloadData();
+    if (variant == MoveVariant::OwnItemsOnFolder || variant == MoveVariant::ForeignItemsOnFolder) {
+        // The view's items that left, found through the set's hash by the path already at hand
+        // (a local item's key): no new item (and no new cache key) is made for each one.
+        const auto inView = tree->allItemsInRootUnfiltered();
+        ItemArray leaving;
+        leaving.reserve(variant == MoveVariant::OwnItemsOnFolder ? movedCount : arrivedCount);
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            const char outcome = outcomes[size_t(i)];
+            if (outcome == NotMoved)
+                continue;
+            const QString &path = paths.at(i).source;
+            if (variant == MoveVariant::ForeignItemsOnFolder &&
+                (outcome != Arrived || platform::parentPath(path) != rootPath))
+                continue;
+            const ItemPtr item = inView
+                ? inView->itemForURLInEitherForm(urls.at(i), path, true,
+                                                 lhfmk_stableHashOfString(path))
+                : nullptr;
+            leaving.append(item ? item : LHFileURLImageBrowserItem::itemWithFileURL(urls.at(i)));
         }
-    } else if (variant == MoveVariant::ForeignItemsOnFolder && !leavingView.isEmpty()) {
-        tree->removeItems(leavingView);
-        tree->setSelectedIndexPaths({});
-        if (grid)
-            grid->reloadData();
+        if (!leaving.isEmpty()) {
+            tree->removeItems(leaving);
+            tree->setSelectedIndexPaths({});
+            if (grid) {
+                if (variant == MoveVariant::OwnItemsOnFolder)
+                    grid->setSelectionIndexPaths({});
+                grid->reloadData();
+            }
+            // Thousands of items are let go on a queue, not one by one here.
+            LHDirectoryTree::doUnloadLargeItemArrayInBackground(leaving);
+        }
     } else if (variant == MoveVariant::ForeignItemsIntoRoot) {
         if (grid)
             grid->reloadData();
@@ -470,19 +489,22 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
         }
     }
 
-    // The view is up to date before anyone hears of the change.
-    const bool ownVariant = variant == MoveVariant::OwnItemsOnFolder;
-    const LHSimulatedEventGroups removals = left.isEmpty()
-        ? LHSimulatedEventGroups {}
-        : (ownVariant ? mappedRemoveEventsWithNotificationTokensForRemovedURLs(left)
-                      : mappedAddOrRemoveEventsWithNotificationTokensForURLs(left, nullptr));
+    // The view is up to date before anyone hears of the change: the events are made and sent on
+    // a later turn of the main queue.
+    const LHSFSEventSenderKeyPtr removalSender =
+        variant == MoveVariant::OwnItemsOnFolder ? tree->simEventUniqueKey() : nullptr;
     const LHSFSEventSenderKeyPtr sender =
         dropPlainPath(destination) == rootPath ? tree->simEventUniqueKey() : m_senderKey;
     const QUrl destinationFolder = URLByAppendingTrailingSlash(QUrl::fromLocalFile(folder));
-    platform::mainQueue().async([removals, created, sender, destinationFolder] {
+    platform::mainQueue().async([left, removalSender, created, sender, destinationFolder] {
         auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-        for (const auto &[token, removed] : removals)
-            center.simulateEventForRemovedFileURLsArray(removed, token);
+        if (!left.isEmpty()) {
+            const LHSimulatedEventGroups removals =
+                LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+                    left, removalSender);
+            for (const auto &[token, removed] : removals)
+                center.simulateEventForRemovedFileURLsArray(removed, token);
+        }
         if (!created.isEmpty())
             center.simulateEventForCreatedFileURLsArray(
                 created,

@@ -63,6 +63,19 @@ QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QList<QUrl> &url
     return moves;
 }
 
+bool lhfm_doAllMovesLeaveTheirFolder(const QList<platform::FileOps::ItemRename> &moves,
+                                     const QString &folder)
+{
+    // Read as views of the clean paths at hand: a drop checks thousands.
+    return std::none_of(moves.begin(), moves.end(), [&folder](const auto &move) {
+        const QString &source = move.source;
+        if (source.isEmpty())
+            return true;
+        const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+        return QStringView(source).left(std::max<qsizetype>(slash, 1)) == folder;
+    });
+}
+
 bool lhfm_wasGoneBeforeItsMove(const platform::FileOps::RenameOutcome &outcome)
 {
     return outcome.error && !outcome.identity.isValid() &&

@@ -53,6 +53,12 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT bool lhfm_shouldReturnAfterSprings(double kee
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<platform::FileOps::ItemRename>
 lhfm_movesIntoFolder(const QList<QUrl> &urls, const QString &folder);
 
+// Whether every move takes a local item out of its own folder (`folder`, a clean path): a drop that
+// would leave one where it is, or holds something that is not a local file, is refused whole.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
+lhfm_doAllMovesLeaveTheirFolder(const QList<platform::FileOps::ItemRename> &moves,
+                                const QString &folder);
+
 // Whether a move's item was not there to be moved (gone since the drag began): it is left out
 // without a word, as a look-up before the move would have left it out.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool

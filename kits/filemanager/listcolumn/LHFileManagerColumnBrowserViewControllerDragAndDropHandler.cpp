@@ -500,14 +500,8 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
         _draggingRowIndexes = platform::IndexSet();
         return true;
     }
-    // At once: the whole drop is refused when any item is already there or would go into itself.
-    const QList<QUrl> validated =
-        LHMovesFilesInBackgroundProgressWindowController::gatherValidatedDropURLsForDropInDirectory(
-            destination, urls);
-    if (validated.size() < urls.size()) {
-        _draggingRowIndexes = platform::IndexSet();
-        return false;
-    }
+    // At once: the whole drop is refused when any item is already there or would go into itself
+    // (see moveItemsAtOnce).
     return moveItemsAtOnce(urls, destination, target, dragParent, fromSelf);
 }
 
@@ -516,72 +510,99 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
     const ItemPtr &dragParent, bool fromSelf)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
-    QList<QUrl> ownSources;
-    ItemArray ownItems;
-    QList<QUrl> otherSources;
-    QList<QUrl> newURLs;
-    ItemArray newItems;
-    LHFileManagementUndoActionRenameList undo;
-    // Lists of thousands are made once, not grown item by item.
-    (fromSelf ? ownSources : otherSources).reserve(urls.size());
-    if (fromSelf)
-        ownItems.reserve(urls.size());
-    newURLs.reserve(urls.size());
-    undo.reserve(urls.size());
-    bool moved = false;
-    bool anyThere = false;
-    // The drag parent's children are looked up by URL through their hash, once per item.
-    const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
     const QString folder = plainPath(destination);
+    const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(urls, folder);
+    // Nothing may go into itself (checked by the caller), nor where it is already.
+    if (!lhfm_doAllMovesLeaveTheirFolder(moves, folder)) {
+        _draggingRowIndexes = platform::IndexSet();
+        return false;
+    }
     // The destination keeps items for what arrives only where it lists its children (the root,
     // or a folder whose children are loaded): elsewhere none are made.
     const bool destinationListed =
         tree && (target == tree->rootItem() || target->childrenCache() != nullptr);
-    bool arrivedAny = false;
 
     // Never replaces: a clash comes back as an error for the move prompts. Renamed as one batch,
     // whose look-ups and notes run on a second thread while this one renames; it tells whether
     // each item was a folder, so nothing is looked up again here.
-    const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(urls, folder);
     std::future<LHMovedItemRecords> records = lhfm_movedItemRecordsInBackground(urls, moves);
-    // What became of each item: its records are taken, in order, for those that went in.
+    // What became of each item. This thread only renames and notes this meanwhile: the lists of
+    // what moved are made for all the items at once afterwards, where their look-ups overlap.
     enum Outcome : char { NotMoved, Arrived, ArrivedFolder, Replaced };
     std::vector<char> outcomes(size_t(urls.size()), NotMoved);
+    qsizetype arrivedCount = 0;
+    qsizetype replacedCount = 0;
+    bool anyThere = false;
     platform::FileOps::moveItems(
         moves, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
-            const QUrl &source = urls.at(i);
             const platform::Error &error = outcome.error;
             if (error && lhfm_wasGoneBeforeItsMove(outcome))
                 return;
             anyThere = true;
             if (error) {
                 // Only an item that went in by replacing the same-named one counts.
-                if (handleErrorWhenMovingFileFromURL(source, destination, error) != 1)
+                if (handleErrorWhenMovingFileFromURL(urls.at(i), destination, error) != 1)
                     return;
-                otherSources.append(source);
                 outcomes[size_t(i)] = Replaced;
+                ++replacedCount;
                 return;
             }
-            moved = true;
-            if (fromSelf) {
-                if (parentChildren) {
-                    // Found through the hash by the path at hand (a local item's key), in either
-                    // form: a folder's item knows its URL with the trailing slash.
-                    const QString &path = moves.at(i).source;
-                    if (ItemPtr item = parentChildren->itemForURLInEitherForm(
-                            source, path, true, lhfmk_stableHashOfString(path)))
-                        ownItems.append(item);
-                }
-                ownSources.append(source);
-            } else {
-                otherSources.append(source);
-            }
             outcomes[size_t(i)] = outcome.isDirectory ? ArrivedFolder : Arrived;
-            arrivedAny = true;
+            ++arrivedCount;
         });
+    const bool moved = arrivedCount > 0;
+    const bool arrivedAny = moved;
+
+    // The sources that arrived count as the drag parent's own when the drag began here; those
+    // that went in by replacing, and all of another's, as others'. Where every item arrived (as
+    // nearly always), that is the dropped list as it stands.
+    QList<QUrl> ownSources;
+    QList<QUrl> otherSources;
+    if (arrivedCount == urls.size()) {
+        (fromSelf ? ownSources : otherSources) = urls;
+    } else {
+        (fromSelf ? ownSources : otherSources).reserve(arrivedCount);
+        otherSources.reserve(otherSources.size() + replacedCount);
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            const char outcome = outcomes[size_t(i)];
+            if (outcome == NotMoved)
+                continue;
+            (fromSelf && outcome != Replaced ? ownSources : otherSources).append(urls.at(i));
+        }
+    }
+    // The drag parent's children that left, looked up by URL through their hash, once per item.
+    ItemArray ownItems;
+    const auto parentChildren = fromSelf && dragParent ? dragParent->childrenCache() : nullptr;
+    if (parentChildren && moved) {
+        ownItems.reserve(arrivedCount);
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            const char outcome = outcomes[size_t(i)];
+            if (outcome != Arrived && outcome != ArrivedFolder)
+                continue;
+            // Found by the path at hand (a local item's key), in either form: a folder's item
+            // knows its URL with the trailing slash.
+            const QString &path = moves.at(i).source;
+            if (ItemPtr item = parentChildren->itemForURLInEitherForm(
+                    urls.at(i), path, true, lhfmk_stableHashOfString(path)))
+                ownItems.append(std::move(item));
+        }
+    }
+    QList<QUrl> newURLs;
+    ItemArray newItems;
+    LHFileManagementUndoActionRenameList undo;
     {
         const LHMovedItemRecords made = records.get();
-        for (qsizetype i = 0; i < urls.size(); ++i) {
+        // Where every item arrived and none is a folder, the records are taken as they are.
+        const bool asMade = arrivedCount == urls.size() &&
+            std::find(outcomes.begin(), outcomes.end(), ArrivedFolder) == outcomes.end();
+        if (asMade) {
+            newURLs = made.arrivals;
+            undo = made.undoActions;
+        } else {
+            newURLs.reserve(arrivedCount);
+            undo.reserve(arrivedCount + replacedCount);
+        }
+        for (qsizetype i = 0; i < urls.size() && !asMade; ++i) {
             const char outcome = outcomes[size_t(i)];
             if (outcome == NotMoved)
                 continue;
@@ -600,8 +621,11 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
                 undo.append(std::make_shared<LHFileManagementUndoActionRename>(
                     source, newURLs.constLast(), false, false));
             }
-            if (destinationListed)
-                newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(newURLs.constLast()));
+        }
+        if (destinationListed) {
+            newItems.reserve(newURLs.size());
+            for (const QUrl &url : std::as_const(newURLs))
+                newItems.append(LHFileURLImageBrowserItem::itemWithFileURL(url));
         }
     }
 
@@ -616,25 +640,31 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
         }
         return treeKey;
     };
-    // The tree updates itself below: events it sent are ignored by it; others hear of every move.
-    const LHSimulatedEventGroups removedOwn = ownSources.isEmpty()
-        ? LHSimulatedEventGroups {}
-        : mappedAddOrRemoveEventsWithNotificationTokensForURLs(ownSources, keyOf(dragParent));
-    const LHSimulatedEventGroups removedOther = otherSources.isEmpty()
-        ? LHSimulatedEventGroups {}
-        : mappedAddOrRemoveEventsWithNotificationTokensForURLs(otherSources, nullptr);
-    const LHSimulatedEventGroups created = newURLs.isEmpty()
-        ? LHSimulatedEventGroups {}
-        : mappedAddOrRemoveEventsWithNotificationTokensForURLs(newURLs, keyOf(target));
-    platform::mainQueue().async([removedOwn, removedOther, created] {
-        auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-        for (const auto &[token, group] : removedOwn)
-            centre.simulateEventForRemovedFileURLsArray(group, token);
-        for (const auto &[token, group] : removedOther)
-            centre.simulateEventForRemovedFileURLsArray(group, token);
-        for (const auto &[token, group] : created)
-            centre.simulateEventForCreatedFileURLsArray(group, token);
-    });
+    // The tree updates itself below: events it sent are ignored by it; others hear of every move,
+    // once the columns show it: the events are made and sent on a later turn of the main queue.
+    if (directoryViewController()) {
+        platform::mainQueue().async([ownSources, ownKey = keyOf(dragParent), otherSources, newURLs,
+                                     targetKey = keyOf(target)] {
+            auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+            const auto announce = [&centre](const QList<QUrl> &changed,
+                                            const LHSFSEventSenderKeyPtr &key, bool removal) {
+                if (changed.isEmpty())
+                    return;
+                const LHSimulatedEventGroups groups =
+                    LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+                        changed, key);
+                for (const auto &[token, group] : groups) {
+                    if (removal)
+                        centre.simulateEventForRemovedFileURLsArray(group, token);
+                    else
+                        centre.simulateEventForCreatedFileURLsArray(group, token);
+                }
+            };
+            announce(ownSources, ownKey, true);
+            announce(otherSources, nullptr, true);
+            announce(newURLs, targetKey, false);
+        });
+    }
 
     if (tree) {
         const bool removed = fromSelf && dragParent && !ownItems.isEmpty();
@@ -656,8 +686,11 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce
                 selectionPath.append(selected);
             }
         }
-        if (removed)
+        if (removed) {
             tree->removeItemsAsChildrenInColumnItem(ownItems, dragParent);
+            // Thousands of items are let go on a queue, not one by one here.
+            LHDirectoryTree::doUnloadLargeItemArrayInBackground(ownItems);
+        }
         if (arrivedAny)
             tree->addItemsAsChildrenInColumnItem(newItems, target);
         for (qint64 column = 0; columns && column < selectionPath.size(); ++column) {

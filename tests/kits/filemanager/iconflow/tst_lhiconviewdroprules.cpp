@@ -21,6 +21,8 @@ private Q_SLOTS:
     void movesIntoAFolderKeepTheDroppedOrder();
     void draggedPathsAreComparedCleaned_data();
     void draggedPathsAreComparedCleaned();
+    void movesMustAllLeaveTheirFolder_data();
+    void movesMustAllLeaveTheirFolder();
     void validatedURLsKeepOnlyExistingLocalItemsFromElsewhere();
     void returnAfterSprings_data();
     void returnAfterSprings();
@@ -158,6 +160,34 @@ void TestLHIconViewDropRules::draggedPathsAreComparedCleaned()
     QCOMPARE(lhfm_isDestinationInsideDraggedItems(
                  QUrl::fromLocalFile(QStringLiteral("/t/box/inner/")), urls),
              refused);
+}
+
+void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder_data()
+{
+    // The dropped URLs (besides /s/loose.txt, always from elsewhere) and the folder they go into.
+    QTest::addColumn<QList<QUrl>>("dropped");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("allLeave");
+    const auto local = [](const char *path) { return QUrl::fromLocalFile(QLatin1String(path)); };
+    QTest::newRow("from elsewhere") << QList {local("/s/a.txt")} << "/t" << true;
+    QTest::newRow("one already there") << QList {local("/t/a.txt")} << "/t" << false;
+    QTest::newRow("one there, spelt to be cleaned")
+        << QList {local("/t/sub/../a.txt")} << "/t" << false;
+    QTest::newRow("one from a folder inside") << QList {local("/t/sub/a.txt")} << "/t" << true;
+    QTest::newRow("a folder whose name begins alike") << QList {local("/tt/a.txt")} << "/t" << true;
+    QTest::newRow("into the root, from it") << QList {local("/a.txt")} << "/" << false;
+    QTest::newRow("into the root, from a folder") << QList {local("/s/b.txt")} << "/" << true;
+    QTest::newRow("not a local file")
+        << QList {QUrl(QStringLiteral("https://example.com/a.txt"))} << "/t" << false;
+}
+
+void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder()
+{
+    QFETCH(QList<QUrl>, dropped);
+    QFETCH(QString, folder);
+    QFETCH(bool, allLeave);
+    const QList<QUrl> urls = QList {QUrl::fromLocalFile(QStringLiteral("/s/loose.txt"))} + dropped;
+    QCOMPARE(lhfm_doAllMovesLeaveTheirFolder(lhfm_movesIntoFolder(urls, folder), folder), allLeave);
 }
 
 void TestLHIconViewDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhere()
