@@ -1061,7 +1061,8 @@ void TestIconViewFileActions::fileFromAnotherVolumeIsMovedAtOnceWhole()
     QTRY_VERIFY_WITH_TIMEOUT(m_undo->canUndo(), 10000);
     m_undo->undo();
     QTRY_COMPARE_WITH_TIMEOUT(readAll(offered), QByteArray("far away"), 10000);
-    QVERIFY(namesIn(folder.path(QStringLiteral("box"))).isEmpty());
+    // The copy in the box goes only once the file is back whole, a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(namesIn(folder.path(QStringLiteral("box"))).isEmpty(), 10000);
 }
 
 void TestIconViewFileActions::noDragStartsWithMetaOrWhileTheFolderLoads()
