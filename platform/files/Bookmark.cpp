@@ -2,8 +2,8 @@
 
 #include "platform/archives/PropertyList.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/OpenFolder.h"
 #include "platform/files/Paths.h"
-#include "platform/files/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,35 +239,24 @@ QByteArray Bookmark::compactBookmarkDataForURL(const QUrl &url, Error *error)
     return compactData(path, identity);
 }
 
-// A folder held open, so that the items in it are looked up by their names.
-struct HeldFolder
-{
-    QByteArray path;
-    UniqueFd fd;
+namespace {
 
-    // The folder to look the clean absolute `bytes` up in and its name there: the held one, or
-    // AT_FDCWD and the whole path for an item at the root or in a folder that cannot be opened
-    // (whose look-up then tells why).
-    int folderOf(const QByteArray &bytes, const char **name)
-    {
-        const qsizetype slash = bytes.lastIndexOf('/');
-        *name = bytes.constData();
-        if (slash <= 0)
-            return AT_FDCWD;
-        const QByteArrayView folder(bytes.constData(), slash);
-        if (!fd || path != folder) {
-            path = folder.toByteArray();
-            fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        }
-        if (!fd)
-            return AT_FDCWD;
-        *name = bytes.constData() + slash + 1;
-        return fd.get();
-    }
-};
+// The folder to look the clean absolute `bytes` up in and the item's name there: the folder held
+// open, or AT_FDCWD and the whole path for an item at the root or in a folder that cannot be
+// opened (whose look-up then tells why).
+int lookUpFolderOf(OpenFolder &folder, const QByteArray &bytes, const char **name)
+{
+    const int fd = folder.folderOf(bytes, name);
+    if (fd >= 0)
+        return fd;
+    *name = bytes.constData();
+    return AT_FDCWD;
+}
+
+} // namespace
 
 CompactBookmarkWriter::CompactBookmarkWriter()
-    : m_folder(std::make_unique<HeldFolder>())
+    : m_folder(std::make_unique<OpenFolder>())
 { }
 
 CompactBookmarkWriter::~CompactBookmarkWriter() = default;
@@ -279,7 +268,7 @@ QByteArray CompactBookmarkWriter::dataForURL(const QUrl &url, Error *error)
         return Bookmark::compactBookmarkDataForURL(url, error);
     const QByteArray bytes = encodeFileName(path);
     const char *name = nullptr;
-    const int folder = m_folder->folderOf(bytes, &name);
+    const int folder = lookUpFolderOf(*m_folder, bytes, &name);
     Identity identity;
     bool isFolder = false;
     int err = 0;
@@ -308,7 +297,7 @@ QUrl lookedUp(const QUrl &url, Error *error, struct stat *facts)
 } // namespace
 
 CompactBookmarkResolver::CompactBookmarkResolver()
-    : m_folder(std::make_unique<HeldFolder>())
+    : m_folder(std::make_unique<OpenFolder>())
 { }
 
 CompactBookmarkResolver::~CompactBookmarkResolver() = default;
@@ -329,7 +318,7 @@ QUrl CompactBookmarkResolver::URLByResolvingBookmarkData(const QByteArray &data,
     }
     const QByteArray bytes = encodeFileName(savedPath);
     const char *name = nullptr;
-    const int folder = m_folder->folderOf(bytes, &name);
+    const int folder = lookUpFolderOf(*m_folder, bytes, &name);
     Identity current;
     bool isFolder = false;
     int err = 0;

@@ -37,7 +37,7 @@ public:
     static void stopAccessingSecurityScopedResource(const QUrl &url);
 };
 
-struct HeldFolder;
+class OpenFolder;
 
 // Compact bookmark data of many items, most of them in a few folders, as
 // Bookmark::compactBookmarkDataForURL makes it: the folder of the items before is held open, and
@@ -53,7 +53,7 @@ public:
     QByteArray dataForURL(const QUrl &url, Error *error = nullptr);
 
 private:
-    std::unique_ptr<HeldFolder> m_folder;
+    std::unique_ptr<OpenFolder> m_folder;
 };
 
 // Resolves the bookmark data of many items, most of them in a few folders, as
@@ -73,7 +73,7 @@ public:
                                     struct stat *facts = nullptr);
 
 private:
-    std::unique_ptr<HeldFolder> m_folder;
+    std::unique_ptr<OpenFolder> m_folder;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "FileOps_p.h"
 #include "FileWriting.h"
+#include "OpenFolder.h"
 #include "Paths.h"
 #include "SelfChangeRegistry.h"
 #include "UniqueFd.h"
@@ -437,13 +438,6 @@ struct FileOps::MoveBatch::Private
         SelfChangeRegistry::Token toNote;
     };
 
-    // A folder the batch holds open, so that its items are looked up and renamed by name.
-    struct OpenFolder
-    {
-        QByteArray path;
-        UniqueFd fd;
-    };
-
     QList<Item> items;
     Job *job = nullptr;
     bool looksUpMovedAwayNames = true;
@@ -484,27 +478,11 @@ struct FileOps::MoveBatch::Private
         return run[size_t(index - runStart)];
     }
 
-    // The open folder holding `path` and the item's name in it, or -1 where the path names no
-    // item in a folder.
-    static int folderOf(OpenFolder &folder, const QByteArray &path, const char **name)
-    {
-        const qsizetype slash = path.lastIndexOf('/');
-        if (slash <= 0 || slash + 1 >= path.size())
-            return -1;
-        const QByteArrayView parent(path.constData(), slash);
-        if (!folder.fd || folder.path != parent) {
-            folder.path = parent.toByteArray();
-            folder.fd.reset(open(folder.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        }
-        *name = path.constData() + slash + 1;
-        return folder.fd.get();
-    }
-
     // lstat() of `path`, by its name in its open folder where it has one.
     static int lookUp(OpenFolder &folder, const QByteArray &path, struct stat *st)
     {
         const char *name = nullptr;
-        const int fd = folderOf(folder, path, &name);
+        const int fd = folder.folderOf(path, &name);
         return fd >= 0 ? fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW) : lstat(path.constData(), st);
     }
 
@@ -523,8 +501,8 @@ struct FileOps::MoveBatch::Private
     void prepareFrom(qsizetype index)
     {
         const qsizetype end = qMin(items.size(), index + MoveBatchRun);
-        fromFolder.fd.reset();
-        toFolder.fd.reset();
+        fromFolder.close();
+        toFolder.close();
         QList<SelfChangeRegistry::ItemChange> changes;
         changes.reserve(2 * (end - index));
         runStart = index;
@@ -647,8 +625,8 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     FileFacts::shared().invalidate(item.fromNote.path);
     FileFacts::shared().invalidate(item.toNote.path);
     RenameAt at;
-    at.fromFolder = Private::folderOf(d->fromFolder, item.from, &at.fromName);
-    at.toFolder = Private::folderOf(d->toFolder, item.to, &at.toName);
+    at.fromFolder = d->fromFolder.folderOf(item.from, &at.fromName);
+    at.toFolder = d->toFolder.folderOf(item.to, &at.toName);
     const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
     Error error = moveNoted(
         item.from, item.to, paths.source, paths.destination, item.st, item.fromNote, item.toNote,
@@ -673,8 +651,8 @@ void FileOps::MoveBatch::finish()
 {
     d->withdrawUnused(d->items.size());
     d->next = d->items.size();
-    d->fromFolder.fd.reset();
-    d->toFolder.fd.reset();
+    d->fromFolder.close();
+    d->toFolder.close();
     d->flushDates();
     if (d->dateWriter)
         d->dateWriter->waitUntilAllOperationsAreFinished();
