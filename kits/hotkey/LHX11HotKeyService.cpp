@@ -23,18 +23,28 @@ constexpr quint8 XkbMapNotify = 1;
 // The core modifier bits of a key state; above them sit the buttons and XKB's group.
 constexpr quint16 CoreModifierBits = 0xff;
 
-// The modifier bit that the server's modifier mapping gives the Num Lock key; 0 when none.
-quint16 readNumLockMask(xcb_connection_t *connection)
+struct NumLockMaskCookies
+{
+    xcb_get_keyboard_mapping_cookie_t keyboard;
+    xcb_get_modifier_mapping_cookie_t modifiers;
+};
+
+NumLockMaskCookies askForNumLockMask(xcb_connection_t *connection)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
-    const int first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    const auto keyboardCookie = xcb_get_keyboard_mapping(connection, setup->min_keycode, count);
-    const auto modifierCookie = xcb_get_modifier_mapping(connection);
+    return {xcb_get_keyboard_mapping(connection, setup->min_keycode, count),
+            xcb_get_modifier_mapping(connection)};
+}
+
+// The modifier bit that the server's modifier mapping gives the Num Lock key; 0 when none.
+quint16 numLockMaskFromReplies(xcb_connection_t *connection, const NumLockMaskCookies &cookies)
+{
+    const int first = xcb_get_setup(connection)->min_keycode;
     xcb_get_keyboard_mapping_reply_t *keyboard =
-        xcb_get_keyboard_mapping_reply(connection, keyboardCookie, nullptr);
+        xcb_get_keyboard_mapping_reply(connection, cookies.keyboard, nullptr);
     xcb_get_modifier_mapping_reply_t *modifiers =
-        xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr);
+        xcb_get_modifier_mapping_reply(connection, cookies.modifiers, nullptr);
     quint16 mask = 0;
     if (keyboard && modifiers) {
         const int perKeyCode = keyboard->keysyms_per_keycode;
@@ -63,6 +73,11 @@ quint16 readNumLockMask(xcb_connection_t *connection)
     std::free(keyboard);
     std::free(modifiers);
     return mask;
+}
+
+quint16 readNumLockMask(xcb_connection_t *connection)
+{
+    return numLockMaskFromReplies(connection, askForNumLockMask(connection));
 }
 
 } // namespace
@@ -95,22 +110,32 @@ LHX11HotKeyService::LHX11HotKeyService(void *connection)
 {
     auto *c = static_cast<xcb_connection_t *>(m_connection);
     m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    m_numLockMask = readNumLockMask(c);
+    m_filter = std::make_unique<EventFilter>(this);
+    QCoreApplication::instance()->installNativeEventFilter(m_filter.get());
+}
+
+// Asked of the server with the first hot key, not when the service is made: most starts register
+// none, and each answer waits for the server. The requests go out together.
+void LHX11HotKeyService::prepareKeyboard()
+{
+    if (m_keyboardPrepared)
+        return;
+    m_keyboardPrepared = true;
+    auto *c = static_cast<xcb_connection_t *>(m_connection);
+    const NumLockMaskCookies numLockCookies = askForNumLockMask(c);
     // A held key then repeats its press only: the release that fires comes once, at the end.
     const xcb_query_extension_reply_t *xkb = xcb_get_extension_data(c, &xcb_xkb_id);
     if (xkb && xkb->present) {
         m_xkbFirstEvent = xkb->first_event;
-        std::free(xcb_xkb_use_extension_reply(
-            c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
-        std::free(xcb_xkb_per_client_flags_reply(
-            c,
-            xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD,
-                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-            nullptr));
+        const auto useCookie =
+            xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+        const auto flagsCookie = xcb_xkb_per_client_flags(
+            c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+            XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+        std::free(xcb_xkb_use_extension_reply(c, useCookie, nullptr));
+        std::free(xcb_xkb_per_client_flags_reply(c, flagsCookie, nullptr));
     }
-    m_filter = std::make_unique<EventFilter>(this);
-    QCoreApplication::instance()->installNativeEventFilter(m_filter.get());
+    m_numLockMask = numLockMaskFromReplies(c, numLockCookies);
 }
 
 LHX11HotKeyService::~LHX11HotKeyService()
@@ -180,6 +205,7 @@ std::optional<quint64> LHX11HotKeyService::registerEventHotKey(quint16 keyCode,
             *failureReason = LHHotKeyNoKeyCodeReason;
         return std::nullopt;
     }
+    prepareKeyboard();
     Registration registration;
     registration.hotKeyID = hotKeyID;
     registration.x11KeyCode = *x11KeyCode;
@@ -250,6 +276,9 @@ bool LHX11HotKeyService::handleEvent(void *message)
 
 void LHX11HotKeyService::regrabAfterMappingChange()
 {
+    // Before the first hot key the mapping is read when that key comes.
+    if (!m_keyboardPrepared)
+        return;
     const quint16 numLockMask = readNumLockMask(static_cast<xcb_connection_t *>(m_connection));
     if (numLockMask == m_numLockMask)
         return;

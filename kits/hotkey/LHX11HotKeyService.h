@@ -34,6 +34,8 @@ private:
     };
 
     explicit LHX11HotKeyService(void *connection);
+    // Reads the Num Lock modifier and asks for detectable auto-repeat, once.
+    void prepareKeyboard();
     QList<quint16> statesToGrab(quint16 x11Modifiers) const;
     // Grabs every state or none; false when another client holds any of them.
     bool grab(quint8 x11KeyCode, const QList<quint16> &states);
@@ -43,6 +45,7 @@ private:
 
     void *m_connection = nullptr;
     quint32 m_root = 0;
+    bool m_keyboardPrepared = false;
     quint16 m_numLockMask = 0;
     quint8 m_xkbFirstEvent = 0;
     EventHandler m_handler;

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void combinationHeldByAnotherClientIsRefused();
     void unregisteredKeysGoBackToOthers();
     void keyWithoutX11KeyCodeIsRefused();
+    void numLockMovedToAnotherModifierIsGrabbedAgain_data();
     void numLockMovedToAnotherModifierIsGrabbedAgain();
     void keyNamesFollowTheLayout_data();
     void keyNamesFollowTheLayout();
@@ -375,9 +376,19 @@ void TestLHX11HotKeyService::keyWithoutX11KeyCodeIsRefused()
     QCOMPARE(m_center->nextHotKeyID(), 1u);
 }
 
+void TestLHX11HotKeyService::numLockMovedToAnotherModifierIsGrabbedAgain_data()
+{
+    QTest::addColumn<bool>("registeredBeforeTheMove");
+    QTest::newRow("hot key registered before the move") << true;
+    // The service reads the mapping only with its first hot key.
+    QTest::newRow("first hot key registered after the move") << false;
+}
+
 void TestLHX11HotKeyService::numLockMovedToAnotherModifierIsGrabbedAgain()
 {
-    QVERIFY(m_center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, CommandShift, {}));
+    QFETCH(bool, registeredBeforeTheMove);
+    if (registeredBeforeTheMove)
+        QVERIFY(m_center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, CommandShift, {}));
     OtherXClient other;
     xcb_connection_t *c = other.connection();
     // Move Num Lock from Mod2 to Mod3 through the server's modifier mapping.
@@ -401,6 +412,8 @@ void TestLHX11HotKeyService::numLockMovedToAnotherModifierIsGrabbedAgain()
         return done;
     };
     QVERIFY(setMapping(moved));
+    if (!registeredBeforeTheMove)
+        QVERIFY(m_center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, CommandShift, {}));
     const quint16 withNewNumLock = X11ControlMask | X11ShiftMask | X11Mod3Mask;
     const bool regrabbed = fixtures::waitUntil([&] {
         if (!other.grab(X11KeyK, {withNewNumLock}))
