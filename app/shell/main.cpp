@@ -23,6 +23,7 @@
 #include "tabs/QBFileManagerViewController.h"
 
 #include "filemanager/model/LHUserDefaults.h"
+#include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/StartupHeap.h"
@@ -174,9 +175,13 @@ int main(int argc, char *argv[])
 
     // Listing the image types loads every image plugin. A worker does it while the program
     // starts, so that neither the start nor the first image the popover draws (which loads the
-    // same plugins) waits for it.
+    // same plugins) waits for it. Then it decodes the placeholder the popover's icons show first.
     const std::shared_future<QStringList> imageTypes =
-        std::async(std::launch::async, &DocumentKinds::imageTypes).share();
+        std::async(std::launch::async, [] {
+            QStringList types = DocumentKinds::imageTypes();
+            LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
+            return types;
+        }).share();
     // The same for the fonts: the first text the popover measures would read the whole font
     // configuration on the main thread.
     const std::future<void> fonts =

@@ -172,21 +172,24 @@ void LHImageBrowserViewThumbnailCache::registerCustomPlaceholderImage(const QIma
 
 QImage LHImageBrowserViewThumbnailCache::defaultPlaceholderImage()
 {
-    return QImage(
+    // Every view's cache starts with it, and decoding it is a millisecond's work.
+    static const QImage image(
         lhibvk_IsOnHighSierraOrLater()
             ? QStringLiteral(":/LHImageBrowserCollectionViewKit/LHImageBrowserCellPlaceholderImage")
             : QStringLiteral(":/LHImageBrowserCollectionViewKit/"
                              "SierraWorkaroundCoverFlowViewPlaceHolderImage"));
+    return image;
 }
 
 QImage LHImageBrowserViewThumbnailCache::defaultDarkModePlaceholderImage()
 {
-    return QImage(
+    static const QImage image(
         lhibvk_IsOnHighSierraOrLater()
             ? QStringLiteral(
                   ":/LHImageBrowserCollectionViewKit/LHImageBrowserCellPlaceholderImageDarkMode")
             : QStringLiteral(":/LHImageBrowserCollectionViewKit/"
                              "SierraWorkaroundCoverFlowViewPlaceHolderImageDarkMode"));
+    return image;
 }
 
 void LHImageBrowserViewThumbnailCache::scheduleThumbnailLoading()

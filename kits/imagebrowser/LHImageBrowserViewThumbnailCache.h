@@ -77,6 +77,7 @@ public:
     QImage placeHolderImage() const { return _placeholderImage; }
     // A null image restores the default placeholder.
     void registerCustomPlaceholderImage(const QImage &image);
+    // Decoded once per process, on the first call from any thread.
     static QImage defaultPlaceholderImage();
     static QImage defaultDarkModePlaceholderImage();
 
