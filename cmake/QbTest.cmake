@@ -38,6 +38,10 @@ function(qb_test_settings target)
         list(APPEND _libs ${_lib})
     endforeach()
     target_link_libraries(${target} PRIVATE Qt6::Test ${_libs})
+    # The platform library loads its GIO module at run time (platform/CMakeLists.txt).
+    if(TARGET LHPlatformGio)
+        add_dependencies(${target} LHPlatformGio)
+    endif()
     # Shared fixtures are included as "support/…".
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     qb_set_warnings(${target})

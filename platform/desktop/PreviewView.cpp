@@ -4,6 +4,7 @@
 #include "platform/desktop/PreviewView_p.h"
 #include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
+#include "platform/runtime/ModuleLoading.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/thumbnails/FileIcons.h"
 #include "platform/thumbnails/Jpeg2000Reader.h"
@@ -16,12 +17,10 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
-#include <QLibrary>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeDatabase>
@@ -31,8 +30,6 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -103,20 +100,9 @@ struct Decoded
 preview::ContentsModule *contentsModule()
 {
     static preview::ContentsModule *const module = [] {
-        Dl_info info {};
-        if (!dladdr(reinterpret_cast<void *>(&contentsModule), &info) || !info.dli_fname)
-            return static_cast<preview::ContentsModule *>(nullptr);
-        const QString folder = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-        // Never unloaded: its widgets and page counts may still be in use as the process ends.
-        auto *library = new QLibrary(
-            QDir(folder).filePath(QString::fromLatin1(preview::ContentsModuleFileName)));
-        if (!library->load()) {
-            qWarning("PDF and media previews are not available: %s",
-                     qPrintable(library->errorString()));
-            return static_cast<preview::ContentsModule *>(nullptr);
-        }
         const auto function = reinterpret_cast<preview::ContentsModuleFunction>(
-            library->resolve(preview::ContentsModuleSymbol));
+            resolveModuleFunction(preview::ContentsModuleFileName, preview::ContentsModuleSymbol,
+                                  "PDF and media previews"));
         return function ? function() : nullptr;
     }();
     return module;

@@ -3,15 +3,11 @@
 #include "PdfPageRendering.h"
 #include "ThumbnailFile.h"
 #include "ThumbnailLimits.h"
+#include "platform/runtime/ModuleLoading.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QPainter>
-
-#include <dlfcn.h>
 
 namespace platform {
 
@@ -20,24 +16,12 @@ using thumbnails::PdfPageRenderStatus;
 
 namespace {
 
-// The PDF page module beside this library, loaded once, on first use; null when it cannot be.
+// The PDF page module, loaded once, on first use; null when it cannot be.
 thumbnails::PdfRenderFirstPageFunction pdfRenderFirstPage()
 {
-    static const thumbnails::PdfRenderFirstPageFunction function = [] {
-        Dl_info info {};
-        if (!dladdr(reinterpret_cast<void *>(&pdfRenderFirstPage), &info) || !info.dli_fname)
-            return thumbnails::PdfRenderFirstPageFunction(nullptr);
-        const QString folder = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-        // Never unloaded: renders may still run on other threads while the process ends.
-        auto *module = new QLibrary(
-            QDir(folder).filePath(QString::fromLatin1(thumbnails::PdfPageModuleFileName)));
-        if (!module->load()) {
-            qWarning("PDF thumbnails are not available: %s", qPrintable(module->errorString()));
-            return thumbnails::PdfRenderFirstPageFunction(nullptr);
-        }
-        return reinterpret_cast<thumbnails::PdfRenderFirstPageFunction>(
-            module->resolve(thumbnails::PdfRenderFirstPageSymbol));
-    }();
+    static const auto function = reinterpret_cast<thumbnails::PdfRenderFirstPageFunction>(
+        resolveModuleFunction(thumbnails::PdfPageModuleFileName,
+                              thumbnails::PdfRenderFirstPageSymbol, "PDF thumbnails"));
     return function;
 }
 

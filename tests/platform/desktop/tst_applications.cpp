@@ -1,5 +1,5 @@
 #include "platform/desktop/Applications.h"
-#include "platform/desktop/GioSupport.h"
+#include "platform/modules/gio/GioSupport.h"
 #include "support/ByteNamedFolder.h"
 #include "support/DesktopFixture.h"
 

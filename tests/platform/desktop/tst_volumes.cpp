@@ -1,4 +1,3 @@
-#include "platform/desktop/GioSupport.h"
 #include "platform/desktop/Volumes.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"

@@ -34,4 +34,16 @@ Error errorFromGError(const GError *error, const QVariantMap &userInfo)
                  QString::fromUtf8(error->message), userInfo);
 }
 
+QString iconNameOf(GIcon *icon)
+{
+    if (!icon)
+        return {};
+    if (G_IS_THEMED_ICON(icon)) {
+        const gchar *const *names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        return names && names[0] ? QString::fromUtf8(names[0]) : QString();
+    }
+    const GCharPtr text(g_icon_to_string(icon));
+    return fromGioString(text.get());
+}
+
 } // namespace platform

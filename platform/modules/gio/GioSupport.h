@@ -1,4 +1,4 @@
-// What the GIO-based classes share: owners that give back what GLib handed out (object
+// What the GIO module's classes share: owners that give back what GLib handed out (object
 // references, g_malloc'd memory, errors, lists of objects) on every path, turning a GError into
 // our error value, and GIO's own error domain, whose codes (GIOErrorEnum) callers may compare.
 #pragma once
@@ -12,6 +12,7 @@
 
 typedef struct _GError GError;
 typedef struct _GList GList;
+typedef struct _GIcon GIcon;
 
 namespace platform {
 
@@ -51,5 +52,8 @@ inline QString fromGioString(const char *text)
 {
     return text ? QString::fromUtf8(text) : QString();
 }
+
+// The icon's first theme name, or its serialized form (a file path) when it names no theme icon.
+QString iconNameOf(GIcon *icon);
 
 } // namespace platform
