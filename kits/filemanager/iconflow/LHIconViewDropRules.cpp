@@ -54,7 +54,9 @@ QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QList<QUrl> &url
     std::thread helper;
     if (half < urls.size())
         helper = std::thread([&] { make(second, half, urls.size()); });
+    // Room for both halves from the start, so that the second joins without the list moving.
     QList<platform::FileOps::ItemRename> moves;
+    moves.reserve(urls.size());
     make(moves, 0, half);
     if (helper.joinable()) {
         helper.join();

@@ -416,11 +416,16 @@ LHFileItemOrderedSet::ItemPtr LHFileItemOrderedSet::remove(const LHFileURLImageB
 
 QList<LHFileItemOrderedSet::ItemPtr> LHFileItemOrderedSet::removeItems(const QList<ItemPtr> &items)
 {
+    // Sized once: a drop takes thousands of items out, and each list grown step by step would
+    // touch fresh memory several times over.
     QList<ItemPtr> removed;
+    removed.reserve(items.size());
     std::vector<const LHFileURLImageBrowserItem *> gone;
+    gone.reserve(size_t(items.size()));
     // Where the positions are known, the removed members are found by them and the rest closes
     // up in one pass behind the first: a folder losing a few items is not searched from the top.
     std::vector<qsizetype> at;
+    at.reserve(size_t(items.size()));
     bool positionsKnown = true;
     for (const ItemPtr &item : items) {
         if (!item)
