@@ -172,6 +172,20 @@ bool isPlainByte(char c)
     return PlainBytes[static_cast<unsigned char>(c)];
 }
 
+// The document's text buffer, which Qt keeps to itself. An explicit instantiation may name a
+// private member, so the pointer to it is taken there and handed out through the tag's friend.
+struct DocumentTextTag
+{
+    using Type = QString QTextDocumentPrivate::*;
+    friend Type privateMember(DocumentTextTag);
+};
+template<typename Tag, typename Tag::Type Member>
+struct PrivateMember
+{
+    friend typename Tag::Type privateMember(Tag) { return Member; }
+};
+template struct PrivateMember<DocumentTextTag, &QTextDocumentPrivate::text>;
+
 // Destinations whose text is not document text; each names what is lost by skipping it.
 const char *skippedDestinationLoss(QByteArrayView word, bool *known)
 {
@@ -337,6 +351,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     RichTextDocumentAttributes &attributes = result.attributes;
     qsizetype textLength = 0;
     QTextCursor cursor(document);
+    QTextDocumentPrivate *const piece = QTextDocumentPrivate::get(document);
+    // The document grows its text by doubling it as text goes in, copying it each time into
+    // memory never touched before: at several megabytes that is a good part of the reading's time.
+    // A file holds about a character of text per byte at most, so that much room is taken at once,
+    // and what is left of it given back at the end.
+    QString &documentText = piece->*privateMember(DocumentTextTag {});
+    documentText.reserve(qMin(data.size(), limits.maximumTextLength) + 1);
     // One edit, no undo steps: a file read is not something to undo piece by piece.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
@@ -344,12 +365,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     const auto finishEdit = qScopeGuard([&] {
         cursor.endEditBlock();
         document->setUndoRedoEnabled(undo);
+        documentText.squeeze();
     });
     // The text of the paragraphs so far, kept with its runs and paragraph ends until something
     // else goes in: the text goes in with one insertion, its runs are then cut out of it, as the
     // document's own splitting of a piece would, at a fraction of an insertion each, and the
     // paragraph ends go in between them.
-    QTextDocumentPrivate *const piece = QTextDocumentPrivate::get(document);
     struct Run
     {
         int length;
