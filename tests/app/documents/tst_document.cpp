@@ -235,6 +235,8 @@ void TestDocumentLayer::versionsKeepOriginalAndRestoreIt()
     QVERIFY(fixtures::waitUntil([&] { return contents(path) == "second"; }));
     document->edit("third");
     QVERIFY(fixtures::waitUntil([&] { return contents(path) == "third"; }));
+    // The save is over only once the document has heard so: the restore below starts from there.
+    QVERIFY(fixtures::waitUntil([&] { return !document->isDocumentEdited(); }));
 
     // One version: the file as opened, in a private folder.
     const QString key = DocumentVersions::storeKeyForFile(path);
