@@ -113,6 +113,15 @@ struct Document::SaveRequest
     }
 };
 
+// What a save handed to the save queue answers: written there before the answer is posted, read
+// on the main thread when it arrives, or sooner by a synchronous save that waited for the queue.
+struct Document::SaveAnswer
+{
+    qint64 saveNumber = 0;
+    SaveRequest::Result result;
+    bool delivered = false;
+};
+
 Document::Document(QObject *parent)
     : QObject(parent)
     , m_autosaveTimer(new QTimer(this))
@@ -237,7 +246,7 @@ void Document::updateChangeCount(ChangeType change)
         --m_changeCount;
         break;
     case ChangeCleared:
-        m_changeCount = 0;
+        countChangesAfresh();
         break;
     }
     setEdited(isDocumentEdited());
@@ -248,6 +257,12 @@ void Document::updateChangeCount(ChangeType change)
 bool Document::isDocumentEdited() const
 {
     return m_changeCount != 0 || (m_fileRemoved && !m_fileURL.isEmpty());
+}
+
+void Document::countChangesAfresh()
+{
+    m_changeCount = 0;
+    m_countedSaves.clear();
 }
 
 void Document::setEdited(bool edited)
@@ -281,6 +296,18 @@ void Document::autosaveTimerFired()
 
 bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error *error)
 {
+    if (synchronous && !m_answersDue.isEmpty()) {
+        // The saves handed to the queue before this one write first: their answers, still on
+        // their way to the main queue, are taken now, so that this one expects the file they
+        // left and counts from what they wrote. This save counts as under way meanwhile, so that
+        // a closed document is not let go before it.
+        saveQueue().waitUntilAllOperationsAreFinished();
+        ++m_savesInFlight;
+        const QList<std::shared_ptr<SaveAnswer>> due = m_answersDue;
+        for (const std::shared_ptr<SaveAnswer> &answer : due)
+            deliverAnswer(answer);
+        --m_savesInFlight;
+    }
     m_autosaveTimer->stop();
     if (!mayWriteOverFile(false)) {
         platform::setError(error,
@@ -303,7 +330,7 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
         request.data = dataOfType(m_fileType, &snapshotError);
     }
     if (snapshotError) {
-        saveFinished(snapshotError, m_changeCount, m_diskState, false, false);
+        saveFinished(snapshotError, 0, m_diskState, false, false);
         platform::setError(error, snapshotError);
         return false;
     }
@@ -312,7 +339,8 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
         request.keepVersion ? DocumentVersions::storeKeyForFile(request.path) : QString();
     request.expected = m_diskState;
     request.ignoreConflict = ignoreConflict;
-    const qint64 savedChangeCount = m_changeCount;
+    const qint64 saveNumber = ++m_lastSaveNumber;
+    m_countedSaves[saveNumber] = m_changeCount;
     ++m_savesInFlight;
     if (m_watcher) {
         // Our own rename over the file would read as its removal.
@@ -326,31 +354,51 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
         if (result.versionKept)
             m_versionKept = true;
         const QScopedValueRollback quiet(m_savingSynchronously, true);
-        saveFinished(result.error, savedChangeCount, result.state, result.conflict, result.removed);
+        saveFinished(result.error, saveNumber, result.state, result.conflict, result.removed);
         if (result.error)
             platform::setError(error, result.error);
         return !result.error && !result.conflict && !result.removed;
     }
 
+    auto answer = std::make_shared<SaveAnswer>();
+    answer->saveNumber = saveNumber;
+    m_answersDue.push_back(answer);
     QPointer<Document> self(this);
-    saveQueue().addOperation([request = std::move(request), self, savedChangeCount] {
-        const SaveRequest::Result result = request.run();
-        platform::mainQueue().async([self, result, savedChangeCount] {
-            if (!self)
-                return;
-            if (result.versionKept)
-                self->m_versionKept = true;
-            self->saveFinished(result.error, savedChangeCount, result.state, result.conflict,
-                               result.removed);
+    saveQueue().addOperation([request = std::move(request), self, answer] {
+        answer->result = request.run();
+        platform::mainQueue().async([self, answer] {
+            if (self)
+                self->deliverAnswer(answer);
         });
     });
     return true;
 }
 
-void Document::saveFinished(const platform::Error &error, qint64 savedChangeCount,
-                            const DiskState &state, bool conflict, bool removed)
+void Document::deliverAnswer(const std::shared_ptr<SaveAnswer> &answer)
 {
-    m_savesInFlight = std::max(0, m_savesInFlight - 1);
+    if (answer->delivered)
+        return;
+    answer->delivered = true;
+    m_answersDue.removeOne(answer);
+    const SaveRequest::Result &result = answer->result;
+    if (result.versionKept)
+        m_versionKept = true;
+    saveFinished(result.error, answer->saveNumber, result.state, result.conflict, result.removed);
+}
+
+void Document::saveFinished(const platform::Error &error, qint64 saveNumber, const DiskState &state,
+                            bool conflict, bool removed)
+{
+    if (saveNumber != 0)
+        m_savesInFlight = std::max(0, m_savesInFlight - 1);
+    // A save answers late when the changes were counted afresh after it started (a revert, a
+    // restored version, changes let go): what it wrote is no longer what the count and the disk
+    // state start from.
+    const auto counted = m_countedSaves.find(saveNumber);
+    const bool answersLate = counted == m_countedSaves.end();
+    const qint64 savedChangeCount = answersLate ? 0 : counted->second;
+    if (!answersLate)
+        m_countedSaves.erase(counted);
     if (removed) {
         m_fileRemoved = true;
         setEdited(isDocumentEdited());
@@ -366,10 +414,13 @@ void Document::saveFinished(const platform::Error &error, qint64 savedChangeCoun
             platform::beep();
             platform::Alert::presentError(error, windowForSheet());
         }
-    } else {
+    } else if (!answersLate) {
         m_errorShown = false;
         m_diskState = state;
         m_changeCount -= savedChangeCount;
+        // Saves still under way count from the text this one wrote now.
+        for (auto &pending : m_countedSaves)
+            pending.second -= savedChangeCount;
         setEdited(isDocumentEdited());
         Q_EMIT didSave();
         if (isDocumentEdited())
@@ -510,7 +561,7 @@ bool Document::revertToContentsOfURL(const QUrl &url, const QString &type, platf
         updateChangeCount(ChangeCleared);
     } else {
         // Contents from elsewhere (a version): they become the file's with the next autosave.
-        m_changeCount = 0;
+        countChangesAfresh();
         updateChangeCount(ChangeDone);
     }
     return true;
@@ -626,7 +677,7 @@ bool Document::askToSaveBeforeClosing()
     const int response = alert.runModal();
     if (response == platform::Alert::SecondButtonReturn) {
         // The user chose to let the changes go.
-        m_changeCount = 0;
+        countChangesAfresh();
         m_fileRemoved = false;
         setEdited(false);
         return true;

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void editReachesFileWithoutPrompt_data();
     void editReachesFileWithoutPrompt();
     void versionsKeepOriginalAndRestoreIt();
+    void lateSaveAnswerChangesNothing_data();
+    void lateSaveAnswerChangesNothing();
     void oldVersionsGoAtStart();
     void failedSaveLeavesOriginalAndKeepsEdits();
     void fileChangedElsewhereIsNotOverwritten_data();
@@ -254,6 +256,50 @@ void TestDocumentLayer::versionsKeepOriginalAndRestoreIt()
     QCOMPARE(document->text, QByteArray("original"));
     QCOMPARE(document->testWindowController()->reverted, 1);
     QVERIFY(fixtures::waitUntil([&] { return contents(path) == "original"; }));
+}
+
+// An autosave whose answer comes only after a later synchronous save answered, or after a
+// restored version started the count afresh, leaves both to those: the text the document shows
+// reaches the file, and the next save meets no conflict of the program's own making.
+void TestDocumentLayer::lateSaveAnswerChangesNothing_data()
+{
+    QTest::addColumn<bool>("restoreVersion");
+    QTest::newRow("a version restored") << true;
+    QTest::newRow("saved synchronously, then edited") << false;
+}
+
+void TestDocumentLayer::lateSaveAnswerChangesNothing()
+{
+    QFETCH(bool, restoreVersion);
+    AlertAnswers alerts;
+    const QString path = makeFile(QStringLiteral("notes.txt"), "original");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(50ms);
+    document->edit("second");
+    QVERIFY(fixtures::waitUntil(
+        [&] { return contents(path) == "second" && !document->isDocumentEdited(); }));
+
+    document->edit("third");
+    // The autosave is handed to the save queue; its answer is served only after what follows.
+    QVERIFY(fixtures::waitUntil([&] { return document->hasSaveInProgress(); }));
+    QByteArray shown;
+    if (restoreVersion) {
+        VersionsWindow window(document);
+        QVERIFY(window.restoreSelectedVersion());
+        shown = "original";
+    } else {
+        QVERIFY(document->saveSynchronously());
+        QVERIFY(!document->isDocumentEdited());
+        document->edit("fourth");
+        shown = "fourth";
+    }
+    QCOMPARE(document->text, shown);
+    QVERIFY(fixtures::waitUntil([&] {
+        return contents(path) == shown && !document->isDocumentEdited() &&
+            !document->hasSaveInProgress();
+    }));
+    QVERIFY2(alerts.messages.isEmpty(), qPrintable(alerts.messages.join(QLatin1Char('\n'))));
 }
 
 void TestDocumentLayer::oldVersionsGoAtStart()
