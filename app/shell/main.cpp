@@ -173,24 +173,26 @@ int main(int argc, char *argv[])
         break;
     }
 
-    // Listing the image types loads every image plugin. A worker does it while the program
-    // starts, so that neither the start nor the first image the popover draws (which loads the
-    // same plugins) waits for it. Then it decodes the placeholder the popover's icons show first.
-    const std::shared_future<QStringList> imageTypes =
-        std::async(std::launch::async, [] {
+    // What the start would otherwise read on the main thread, read beforehand by one worker, in
+    // the order the main thread comes to need it (one thread, so that on two cores the main
+    // thread keeps one to itself): the icon theme's index, which the first themed icon reads;
+    // the font configuration, which the first text the popover measures reads; the image types,
+    // whose listing loads every image plugin, and the placeholder the popover's icons show first.
+    // Icons are looked up on the main thread only from the event loop's first turn on, so the
+    // theme is waited for before the loop starts, and the two never meet.
+    std::promise<void> iconThemeRead;
+    std::future<void> iconTheme = iconThemeRead.get_future();
+    std::promise<QStringList> imageTypesListed;
+    const std::shared_future<QStringList> imageTypes = imageTypesListed.get_future().share();
+    const std::future<void> startReading =
+        std::async(std::launch::async, [&iconThemeRead, &imageTypesListed] {
+            QIcon::hasThemeIcon(QStringLiteral("list-add"));
+            iconThemeRead.set_value();
+            QFontDatabase::families();
             QStringList types = DocumentKinds::imageTypes();
             LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
-            return types;
-        }).share();
-    // The same for the fonts: the first text the popover measures would read the whole font
-    // configuration on the main thread.
-    const std::future<void> fonts =
-        std::async(std::launch::async, [] { QFontDatabase::families(); });
-    // And for the icon theme, whose index the first themed icon reads. Icons are looked up on the
-    // main thread only from the event loop's first turn on, so the worker is waited for before
-    // the loop starts, and the two never meet.
-    std::future<void> iconTheme =
-        std::async(std::launch::async, [] { QIcon::hasThemeIcon(QStringLiteral("list-add")); });
+            imageTypesListed.set_value(std::move(types));
+        });
 
     UnixSignalWatcher signalWatcher;
     // Made now that the application exists, so that it saves when the application goes inactive.
