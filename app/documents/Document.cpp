@@ -117,7 +117,9 @@ struct Document::SaveRequest
 // on the main thread when it arrives, or sooner by a synchronous save that waited for the queue.
 struct Document::SaveAnswer
 {
-    qint64 saveNumber = 0;
+    // The change count the save wrote, less what saves answered since took off; none once the
+    // changes were counted afresh after it started.
+    std::optional<qint64> changeCount;
     SaveRequest::Result result;
     bool delivered = false;
 };
@@ -262,7 +264,8 @@ bool Document::isDocumentEdited() const
 void Document::countChangesAfresh()
 {
     m_changeCount = 0;
-    m_countedSaves.clear();
+    for (const std::shared_ptr<SaveAnswer> &answer : std::as_const(m_answersDue))
+        answer->changeCount.reset();
 }
 
 void Document::setEdited(bool edited)
@@ -330,7 +333,7 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
         request.data = dataOfType(m_fileType, &snapshotError);
     }
     if (snapshotError) {
-        saveFinished(snapshotError, 0, m_diskState, false, false);
+        saveFinished(snapshotError, std::nullopt, m_diskState, false, false);
         platform::setError(error, snapshotError);
         return false;
     }
@@ -339,8 +342,7 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
         request.keepVersion ? DocumentVersions::storeKeyForFile(request.path) : QString();
     request.expected = m_diskState;
     request.ignoreConflict = ignoreConflict;
-    const qint64 saveNumber = ++m_lastSaveNumber;
-    m_countedSaves[saveNumber] = m_changeCount;
+    const qint64 savedChangeCount = m_changeCount;
     ++m_savesInFlight;
     if (m_watcher) {
         // Our own rename over the file would read as its removal.
@@ -354,14 +356,15 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
         if (result.versionKept)
             m_versionKept = true;
         const QScopedValueRollback quiet(m_savingSynchronously, true);
-        saveFinished(result.error, saveNumber, result.state, result.conflict, result.removed);
+        --m_savesInFlight;
+        saveFinished(result.error, savedChangeCount, result.state, result.conflict, result.removed);
         if (result.error)
             platform::setError(error, result.error);
         return !result.error && !result.conflict && !result.removed;
     }
 
     auto answer = std::make_shared<SaveAnswer>();
-    answer->saveNumber = saveNumber;
+    answer->changeCount = savedChangeCount;
     m_answersDue.push_back(answer);
     QPointer<Document> self(this);
     saveQueue().addOperation([request = std::move(request), self, answer] {
@@ -383,22 +386,13 @@ void Document::deliverAnswer(const std::shared_ptr<SaveAnswer> &answer)
     const SaveRequest::Result &result = answer->result;
     if (result.versionKept)
         m_versionKept = true;
-    saveFinished(result.error, answer->saveNumber, result.state, result.conflict, result.removed);
+    --m_savesInFlight;
+    saveFinished(result.error, answer->changeCount, result.state, result.conflict, result.removed);
 }
 
-void Document::saveFinished(const platform::Error &error, qint64 saveNumber, const DiskState &state,
-                            bool conflict, bool removed)
+void Document::saveFinished(const platform::Error &error, std::optional<qint64> savedChangeCount,
+                            const DiskState &state, bool conflict, bool removed)
 {
-    if (saveNumber != 0)
-        m_savesInFlight = std::max(0, m_savesInFlight - 1);
-    // A save answers late when the changes were counted afresh after it started (a revert, a
-    // restored version, changes let go): what it wrote is no longer what the count and the disk
-    // state start from.
-    const auto counted = m_countedSaves.find(saveNumber);
-    const bool answersLate = counted == m_countedSaves.end();
-    const qint64 savedChangeCount = answersLate ? 0 : counted->second;
-    if (!answersLate)
-        m_countedSaves.erase(counted);
     if (removed) {
         m_fileRemoved = true;
         setEdited(isDocumentEdited());
@@ -414,13 +408,15 @@ void Document::saveFinished(const platform::Error &error, qint64 saveNumber, con
             platform::beep();
             platform::Alert::presentError(error, windowForSheet());
         }
-    } else if (!answersLate) {
+    } else if (savedChangeCount) {
         m_errorShown = false;
         m_diskState = state;
-        m_changeCount -= savedChangeCount;
+        m_changeCount -= *savedChangeCount;
         // Saves still under way count from the text this one wrote now.
-        for (auto &pending : m_countedSaves)
-            pending.second -= savedChangeCount;
+        for (const std::shared_ptr<SaveAnswer> &answer : std::as_const(m_answersDue)) {
+            if (answer->changeCount)
+                *answer->changeCount -= *savedChangeCount;
+        }
         setEdited(isDocumentEdited());
         Q_EMIT didSave();
         if (isDocumentEdited())

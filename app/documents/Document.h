@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -174,11 +173,12 @@ private:
     void autosaveTimerFired();
     bool startSave(bool synchronous, bool ignoreConflict, platform::Error *error);
     void deliverAnswer(const std::shared_ptr<SaveAnswer> &answer);
-    // `saveNumber` is 0 for a save that failed before it was handed to the save queue.
-    void saveFinished(const platform::Error &error, qint64 saveNumber, const DiskState &state,
-                      bool conflict, bool removed);
+    // `savedChangeCount` is the change count the save wrote; none when the changes were counted
+    // afresh after it started, or when it failed before writing anything.
+    void saveFinished(const platform::Error &error, std::optional<qint64> savedChangeCount,
+                      const DiskState &state, bool conflict, bool removed);
     // The text as it stands becomes the base the changes are counted from; saves still under
-    // way wrote an earlier base, and their answers no longer change the count.
+    // way wrote an earlier text, and their answers no longer change the count.
     void countChangesAfresh();
     void presentConflictAlert();
     void startWatching();
@@ -204,10 +204,6 @@ private:
     bool m_closed = false;
     bool m_savingSynchronously = false;
     int m_savesInFlight = 0;
-    // The saves under way whose answers still count: each one's number and the change count it
-    // wrote, less what saves answered since took off.
-    std::map<qint64, qint64> m_countedSaves;
-    qint64 m_lastSaveNumber = 0;
     // The answers of saves on the save queue, in the order they were handed over.
     QList<std::shared_ptr<SaveAnswer>> m_answersDue;
     DiskState m_diskState;
