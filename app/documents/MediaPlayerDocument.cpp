@@ -31,8 +31,20 @@ bool MediaPlayerDocument::readFromURL(const QUrl &url, const QString &, platform
     m_player = new QMediaPlayer(this);
     m_audioOutput = new QAudioOutput(this);
     m_player->setAudioOutput(m_audioOutput);
-    m_player->setSource(url);
+    // The file loads once the window has given the player its view (attachVideoOutput).
+    m_mediaURL = url;
     return m_player != nullptr;
+}
+
+void MediaPlayerDocument::attachVideoOutput(QObject *output)
+{
+    if (!m_player)
+        return;
+    // The view goes in before the file: a view swapped into a player that already loads the file
+    // races with its stream, and the first play can fail with "Internal data stream error.".
+    m_player->setVideoOutput(output);
+    if (m_player->source() != m_mediaURL)
+        m_player->setSource(m_mediaURL);
 }
 
 bool MediaPlayerDocument::validateMenuItem(QAction *menuItem) const

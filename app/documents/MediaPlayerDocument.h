@@ -7,6 +7,7 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QUrl>
 
 class MediaPlayerDocument : public BaseDocument
 {
@@ -30,6 +31,8 @@ public:
 
     QMediaPlayer *player() const { return m_player; }
     QAudioOutput *audioOutput() const { return m_audioOutput; }
+    // Shows the video in `output` (a QVideoWidget or QVideoSink) and starts loading the file.
+    void attachVideoOutput(QObject *output);
 
 private:
     // Stops playback and lets the player go.
@@ -37,4 +40,5 @@ private:
 
     QPointer<QMediaPlayer> m_player;
     QPointer<QAudioOutput> m_audioOutput;
+    QUrl m_mediaURL;
 };

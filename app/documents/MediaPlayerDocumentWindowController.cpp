@@ -81,14 +81,30 @@ void MediaPlayerDocumentWindowController::windowDidLoad()
     QMediaPlayer *player = media ? media->player() : nullptr;
     if (!player)
         return;
-    player->setVideoOutput(m_playerView.data());
+    media->attachVideoOutput(m_playerView.data());
 
-    connect(m_playPauseButton, &QToolButton::clicked, player, [player] {
-        if (player->playbackState() == QMediaPlayer::PlayingState)
+    // A play asked for while the player still loads the file waits until it has: starting the
+    // pipeline while its video sink prerolls makes the sink wait for this thread while this
+    // thread waits for the sink, and after a second the sink gives up and the movie fails with a
+    // stream error.
+    connect(m_playPauseButton, &QToolButton::clicked, player, [this, player] {
+        if (player->playbackState() == QMediaPlayer::PlayingState) {
+            m_playWhenLoaded = false;
             player->pause();
-        else
+        } else if (player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+            m_playWhenLoaded = true;
+        } else {
             player->play();
+        }
     });
+    connect(player, &QMediaPlayer::mediaStatusChanged, this,
+            [this, player](QMediaPlayer::MediaStatus status) {
+                if (!m_playWhenLoaded || status == QMediaPlayer::LoadingMedia)
+                    return;
+                m_playWhenLoaded = false;
+                if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::InvalidMedia)
+                    player->play();
+            });
     connect(player, &QMediaPlayer::playbackStateChanged, m_playPauseButton,
             [this](QMediaPlayer::PlaybackState state) {
                 const bool playing = state == QMediaPlayer::PlayingState;

@@ -41,4 +41,5 @@ private:
     QPointer<QSlider> m_positionSlider;
     QPointer<QLabel> m_timeLabel;
     QPointer<QSlider> m_volumeSlider;
+    bool m_playWhenLoaded = false;
 };

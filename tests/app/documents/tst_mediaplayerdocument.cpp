@@ -124,13 +124,16 @@ void TestMediaPlayerDocument::opensAndPlays()
     qint64 furthest = 0;
     connect(player.data(), &QMediaPlayer::positionChanged, this,
             [&furthest](qint64 position) { furthest = std::max(furthest, position); });
+    // Pressed at once, while the player may still load the file: the press waits for it.
     controller->playPauseButton()->click();
     QVERIFY2(fixtures::waitUntil([&] {
                  return furthest > 200 ||
                      (furthest > 0 && player->mediaStatus() == QMediaPlayer::EndOfMedia) ||
-                     (!hasVideo && player->mediaStatus() == QMediaPlayer::EndOfMedia);
+                     (!hasVideo && player->mediaStatus() == QMediaPlayer::EndOfMedia) ||
+                     controller->errorLabel()->isVisible();
              }),
              qPrintable(player->errorString()));
+    QVERIFY2(!controller->errorLabel()->isVisible(), qPrintable(controller->errorLabel()->text()));
     if (hasVideo) {
         const auto shown = [&] {
             return frames > 0 || controller->playerView()->videoSink()->videoFrame().isValid();
