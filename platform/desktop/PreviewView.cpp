@@ -108,13 +108,25 @@ preview::ContentsModule *contentsModule()
     return module;
 }
 
+SerialQueue &decodeQueue();
+
+// Runs when the application object goes: a decode still running while the process exits would
+// use the image plug-ins and the libraries' globals as they are destroyed.
+void stopDecoding()
+{
+    decodeQueue().cancelAllOperations();
+    decodeQueue().waitUntilAllOperationsAreFinished();
+}
+
 // One file at a time: a view drops the file it no longer shows before it is decoded, so a queue
 // holds little more than the files the views show.
 SerialQueue &decodeQueue()
 {
     static SerialQueue *const queue = [] {
         RasterThumbnailReader::applyAllocationLimit();
-        return new SerialQueue(QStringLiteral("com.quillbox.preview.decode"));
+        auto *made = new SerialQueue(QStringLiteral("com.quillbox.preview.decode"));
+        qAddPostRoutine(stopDecoding);
+        return made;
     }();
     return *queue;
 }

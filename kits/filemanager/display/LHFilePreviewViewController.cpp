@@ -244,8 +244,10 @@ void LHFilePreviewViewController::updateForRepresentedObject()
     titleFrame.setSize(fittingSize(_titleLabel, m_view->width(), _titleLabel->height()));
     setFrameInSuperview(_titleLabel, titleFrame);
 
-    _previewView->setPreviewItem(url);
+    // The dates first: the preview reads the file on a worker, and on Linux that read can move
+    // the access time the pane shows as "last opened" to this very moment.
     _fileInformationDates = datesOf(url);
+    _previewView->setPreviewItem(url);
 
     if (!_dateFormatter) {
         _dateFormatter = std::make_unique<DateFormatter>();
