@@ -199,8 +199,11 @@ Figures measureIconView(const QString &folder, const QStringList &names)
             figures.ours = wall;
             figures.oursCpu = cpu;
         }
-        if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount - Dropped); },
-                                 std::chrono::minutes(2), fixtures::Turn::Spin))
+        // The files go back only once the program is done with the drop (what arrived announced,
+        // the dates written). Done after they went back, that work looks the names up where
+        // they were dropped and finds them gone; the kernel keeps those answers, and the plain
+        // renames that follow would find their destinations looked up already, as ours never do.
+        if (!quietUntil([&] { return settled(&icon, ItemCount - Dropped); }))
             fail("the view did not settle after the drop");
         renameLoop(names, target, folder);
         if (!fixtures::waitUntil([&] { return settled(&icon, ItemCount); }, std::chrono::minutes(2),
@@ -305,9 +308,10 @@ Figures measureColumnView(const QString &folder, const QStringList &names)
             figures.ours = wall;
             figures.oursCpu = cpu;
         }
-        // Work the pane left for the main queue runs before it goes.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        // Work the pane left for later runs before it goes, and the files go back only once the
+        // program is done with the drop, as in the icon view.
+        if (!quietUntil([&] { return columnsSettled(tree, browser, 0); }))
+            fail("the columns did not settle after the drop");
         columns.reset();
         tree->invalidateFolderWatch();
         // Untimed: the files go back; then the same renames alone, in the same state.
