@@ -1,12 +1,12 @@
 // Dropping 5,000 files of a 100,000-item folder onto a folder item of the same view, moved at once
 // on the main thread: from the drop until the view's tree and grid show the folder without them
 // and the grid has painted, against the same 5,000 renames by renameat2 (RENAME_NOREPLACE) in a
-// plain loop, in the same run. Best of five rounds each; the files are put back by the system
-// call between rounds, untimed, and each side starts once the view has heard of every earlier
-// rename and nothing else of the program is still at work. Figures of other views go above the
-// last line: the column view's is 5,000 files dropped from one folder's column on the other
-// folder's row, moved at once. Scratch data goes to $QB_BENCH_DIR, else to a folder beside the
-// build, and is deleted at the end.
+// plain loop, in the order the drop makes them, in the same run. Best of five rounds each; the
+// files are put back by the system call between rounds, untimed, and each side starts once the view
+// has heard of every earlier rename and nothing else of the program is still at work. Figures of
+// other views go above the last line: the column view's is 5,000 files dropped from one folder's
+// column on the other folder's row, moved at once. Scratch data goes to $QB_BENCH_DIR, else to a
+// folder beside the build, and is deleted at the end.
 //   scripts/bench dropmove
 #include "BenchUtil.h"
 
@@ -289,6 +289,16 @@ Figures measureColumnView(const QString &folder, const QStringList &names)
         if (!handler->canDragRowsWithIndexes(browser, rows, 1).value_or(false) ||
             !handler->writeRowsWithIndexes(browser, rows, 1, &data).value_or(false))
             fail("the column's rows cannot be dragged");
+        // The drop moves the items in the drag's order, the column's: with no arrangement chosen,
+        // the order the folder lists them in, not that of their names. The plain renames take
+        // the same order, as it decides how often one rename finds the disk blocks the one
+        // before it used: the files were made in the order of their names, so by name their
+        // inodes follow one another, and in the listing's order they are scattered.
+        QStringList dropOrder;
+        for (const QUrl &url : data.urls())
+            dropOrder << url.fileName();
+        if (dropOrder.size() != all)
+            fail("the drag does not hold every row");
         const qint64 target = rowOf(QStringLiteral("B"), 0);
         if (!quietUntil([&] { return columnsSettled(tree, browser, all); }))
             fail("the columns did not settle before the drop");
@@ -317,7 +327,7 @@ Figures measureColumnView(const QString &folder, const QStringList &names)
         // Untimed: the files go back; then the same renames alone, in the same state.
         renameLoop(names, to, from);
         quietUntil([] { return true; });
-        figures.baseline = std::min(figures.baseline, renameLoop(names, from, to));
+        figures.baseline = std::min(figures.baseline, renameLoop(dropOrder, from, to));
         renameLoop(names, to, from);
     }
     return figures;
