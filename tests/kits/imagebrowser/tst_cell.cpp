@@ -12,13 +12,17 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <sys/xattr.h>
 
 using namespace gridtest;
@@ -131,6 +135,8 @@ private Q_SLOTS:
     void editThatCannotTakeFocusLeavesTheGridIdle();
     void clickedEditThatCannotTakeFocusLeavesTheGridIdle();
     void dragImagesForAMissingCell();
+    void containerBackgroundIsTheRoundedFill_data();
+    void containerBackgroundIsTheRoundedFill();
 };
 
 void TestCell::titlePlacement_data()
@@ -492,4 +498,77 @@ void TestCell::dragImagesForAMissingCell()
 }
 
 QTEST_MAIN(TestCell)
+void TestCell::containerBackgroundIsTheRoundedFill_data()
+{
+    QTest::addColumn<QPointF>("cellOrigin");
+    QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<qreal>("alpha");
+    QTest::addColumn<QColor>("color");
+    // How far a colour channel may be off: a translucent box drawn from an image is rounded
+    // once more (the image's colours are stored premultiplied), a step at most.
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("on whole pixels") << QPointF(3, 5) << 1.0 << 1.0 << QColor(0, 99, 225) << 0;
+    QTest::newRow("twice the pixels") << QPointF(3, 5) << 2.0 << 1.0 << QColor(0, 99, 225) << 0;
+    QTest::newRow("translucent colour, dimmed")
+        << QPointF(3, 5) << 1.0 << 0.5 << QColor(128, 128, 128, 90) << 1;
+    QTest::newRow("between pixels") << QPointF(3.5, 5.25) << 1.0 << 1.0 << QColor(0, 99, 225) << 0;
+    QTest::newRow("a second size, between pixels at twice")
+        << QPointF(2.25, 1) << 2.0 << 1.0 << QColor(200, 30, 90) << 0;
+}
+
+// The selection's rounded box looks as the antialiased path filled in its place, whether
+// the cell stands on whole pixels (drawn from a kept image) or not (filled), twice over so that
+// the second draw comes from what the first one kept.
+void TestCell::containerBackgroundIsTheRoundedFill()
+{
+    QFETCH(QPointF, cellOrigin);
+    QFETCH(qreal, pixelRatio);
+    QFETCH(qreal, alpha);
+    QFETCH(QColor, color);
+    QFETCH(int, tolerance);
+    LHBaseImageBrowserCollectionViewCell cell(false);
+    cell.connectImageViewContainerView();
+    cell.setFrame(QRectF(cellOrigin, QSizeF(120, 140)));
+    LHBaseImageBrowserCollectionViewCell::ContainerView *container = cell.imageViewContainerView();
+    container->frame = QRectF(6, 4, 108, 100);
+    container->backgroundColor = color;
+    container->alphaValue = alpha;
+
+    const auto blank = [&] {
+        QImage image(QSize(140, 160) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::white);
+        return image;
+    };
+    QImage expected = blank();
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(alpha);
+        QPainterPath path;
+        path.addRoundedRect(container->frame.translated(cellOrigin),
+                            LHBaseImageBrowserCollectionViewCell::ContainerCornerRadius,
+                            LHBaseImageBrowserCollectionViewCell::ContainerCornerRadius);
+        painter.fillPath(path, color);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        QImage drawn = blank();
+        {
+            QPainter painter(&drawn);
+            cell.paint(&painter);
+        }
+        QCOMPARE(drawn.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("off by %1").arg(worst)));
+    }
+}
+
 #include "tst_cell.moc"
