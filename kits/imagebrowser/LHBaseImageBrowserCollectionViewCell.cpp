@@ -5,13 +5,11 @@
 #include "LHIBVKGeometry.h"
 #include "LHIBVKImages.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -22,56 +20,10 @@ const QImage &bundlePlaceholderImage()
     return image;
 }
 
-// A rounded background, antialiased, of `size` in `color`, as an image at the device's pixel
-// ratio. Filled as a path, a background of a cell's size makes Qt's raster engine split the
-// fill across its thread pool and wait for it, for every selected cell painted; drawn from an
-// image it is one copy. A view shows cells of one or two sizes in one or two colours, so few are
-// kept (as images, which need nothing of the application when they go at exit).
-const QImage &roundedBackground(QSize size, const QColor &color, qreal radius, qreal pixelRatio)
-{
-    struct Key
-    {
-        QSize size;
-        QRgb color;
-        qreal radius;
-        qreal pixelRatio;
-        bool operator==(const Key &other) const
-        {
-            return size == other.size && color == other.color && radius == other.radius &&
-                pixelRatio == other.pixelRatio;
-        }
-    };
-    struct KeyHash
-    {
-        size_t operator()(const Key &key, size_t seed = 0) const
-        {
-            return qHashMulti(seed, key.size.width(), key.size.height(), key.color, key.radius,
-                              key.pixelRatio);
-        }
-    };
-    static std::unordered_map<Key, QImage, KeyHash> cache;
-    constexpr size_t MaxKept = 16;
-    const Key key {size, color.rgba(), radius, pixelRatio};
-    if (const auto found = cache.find(key); found != cache.end())
-        return found->second;
-    if (cache.size() >= MaxKept)
-        cache.clear();
-    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-        painter.fillPath(path, color);
-    }
-    return cache.emplace(key, std::move(image)).first->second;
-}
-
-// Fills a rounded background at `frame`: from a kept image where the frame falls on whole device
-// pixels (as a cell's does), drawn pixel for pixel, so that it looks as the path filled there
-// would (a translucent colour to within a step of a channel, rounded once more in the image).
+// Fills a rounded background at `frame`: from a shared image where the frame falls on whole
+// device pixels (as a cell's does), drawn pixel for pixel, so that it looks as the path filled
+// there would (a translucent colour to within a step of a channel, rounded once more in the
+// image); filled as a path elsewhere.
 void fillRoundedBackground(QPainter *painter, const QRectF &frame, const QColor &color,
                            qreal radius)
 {
@@ -92,8 +44,8 @@ void fillRoundedBackground(QPainter *painter, const QRectF &frame, const QColor 
         painter->fillPath(path, color);
         return;
     }
-    painter->drawImage(frame.topLeft(),
-                       roundedBackground(frame.size().toSize(), color, radius, ratio));
+    painter->drawPixmap(frame.topLeft(),
+                        lhibvk::roundedRectPixmap(frame.size().toSize(), color, radius, ratio));
 }
 
 } // namespace

@@ -75,4 +75,31 @@ QPixmap fittedPixmap(const QIcon &icon, const QSize &size, qreal devicePixelRati
     return icon.pixmap(size, devicePixelRatio);
 }
 
+QPixmap roundedRectPixmap(const QSize &size, const QColor &color, qreal radius,
+                          qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("lhibvk:rounded:%1x%2:%3:%4:%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba())
+                            .arg(radius)
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+        painter.fillPath(path, color);
+    }
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 } // namespace lhibvk
