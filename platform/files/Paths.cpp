@@ -190,8 +190,9 @@ public:
         : m_existingOnly(existingOnly)
     { }
 
-    // The URL cleaned, or none where it names no absolute local path (of an existing item).
-    std::optional<QUrl> clean(const QUrl &url)
+    // The URL cleaned, and its clean path in `cleanPath`, or none where it names no absolute local
+    // path (of an existing item).
+    std::optional<QUrl> clean(const QUrl &url, QString *cleanPath)
     {
         if (!url.isLocalFile())
             return std::nullopt;
@@ -204,6 +205,7 @@ public:
             return std::nullopt;
         const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
             !url.hasFragment() && url.path() == path;
+        *cleanPath = path;
         return plain ? url : QUrl::fromLocalFile(path);
     }
 
@@ -240,29 +242,47 @@ constexpr qsizetype ParallelCleaningFrom = 2048;
 
 } // namespace
 
-QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly)
+QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly, QStringList *cleanPaths)
 {
+    struct Cleaned
+    {
+        QUrl url;
+        QString path;
+    };
     QList<QUrl> clean;
     clean.reserve(urls.size());
+    if (cleanPaths) {
+        cleanPaths->clear();
+        cleanPaths->reserve(urls.size());
+    }
+    const auto keep = [&clean, cleanPaths](QUrl url, QString path) {
+        clean.append(std::move(url));
+        if (cleanPaths)
+            cleanPaths->append(std::move(path));
+    };
     const qsizetype half = urls.size() >= ParallelCleaningFrom ? urls.size() / 2 : urls.size();
-    std::vector<std::optional<QUrl>> second(size_t(urls.size() - half));
+    std::vector<std::optional<Cleaned>> second(size_t(urls.size() - half));
     std::thread helper;
     if (!second.empty())
         helper = std::thread([&urls, &second, half, existingOnly] {
             LocalFileURLCleaner cleaner(existingOnly);
-            for (qsizetype i = half; i < urls.size(); ++i)
-                second[size_t(i - half)] = cleaner.clean(urls.at(i));
+            QString path;
+            for (qsizetype i = half; i < urls.size(); ++i) {
+                if (std::optional<QUrl> url = cleaner.clean(urls.at(i), &path))
+                    second[size_t(i - half)] = Cleaned {std::move(*url), std::move(path)};
+            }
         });
     LocalFileURLCleaner cleaner(existingOnly);
+    QString path;
     for (qsizetype i = 0; i < half; ++i) {
-        if (std::optional<QUrl> url = cleaner.clean(urls.at(i)))
-            clean.append(std::move(*url));
+        if (std::optional<QUrl> url = cleaner.clean(urls.at(i), &path))
+            keep(std::move(*url), std::move(path));
     }
     if (helper.joinable())
         helper.join();
-    for (std::optional<QUrl> &url : second) {
-        if (url)
-            clean.append(std::move(*url));
+    for (std::optional<Cleaned> &cleaned : second) {
+        if (cleaned)
+            keep(std::move(cleaned->url), std::move(cleaned->path));
     }
     return clean;
 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUrl>
 
@@ -60,8 +61,10 @@ LHPLATFORM_EXPORT QString localPathWithoutTrailingSlashes(const QUrl &url);
 // The absolute local file URLs among `urls`, their paths cleaned of "." and ".." parts (a URL
 // that already names its clean path plainly is kept as given). With `existingOnly`, only those of
 // items that exist (a link counts as itself); items of one folder are looked up by name in that
-// folder, opened once, so a long list of one folder's items costs no path walk per item.
-LHPLATFORM_EXPORT QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly);
+// folder, opened once, so a long list of one folder's items costs no path walk per item. With
+// `cleanPaths`, their clean local paths too, in the same order (no trailing slash but "/").
+LHPLATFORM_EXPORT QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly,
+                                                 QStringList *cleanPaths = nullptr);
 
 // The folder URL of a local path: exactly one trailing slash ("file:///" for the root).
 LHPLATFORM_EXPORT QUrl folderURL(QStringView path);

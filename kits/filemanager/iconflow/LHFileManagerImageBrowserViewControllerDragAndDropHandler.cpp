@@ -102,12 +102,16 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::isOwnDrag(
         info.draggingSource() == controller->imageBrowserView();
 }
 
-QList<QUrl> LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedURLs(
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::DroppedItems
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::draggedItems(
     const LHDraggingInfo &info) const
 {
     if (!info.draggingPasteboard())
         return {};
-    return platform::cleanLocalFileURLs(info.draggingPasteboard()->urls(), false);
+    DroppedItems items;
+    items.urls =
+        platform::cleanLocalFileURLs(info.draggingPasteboard()->urls(), false, &items.paths);
+    return items;
 }
 
 platform::DragOperation
@@ -198,11 +202,11 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDrop(
     // Read once. Whether each item is still there is asked where it matters: a move at once
     // learns it from each item's own look-up before its rename, so that thousands of dragged
     // items are not looked up twice on the main thread.
-    const QList<QUrl> dragged = draggedURLs(info);
+    const DroppedItems dragged = draggedItems(info);
     if (operation == LHCollectionViewDropOn && isOwnDrag(info) &&
         _originalDirectoryURLForUnspring.isEmpty()) {
         const ItemPtr target = tree->objectAtIndex(indexPath.item);
-        if (target && dragged.contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))) &&
+        if (target && dragged.paths.contains(dropPlainPath(target->fileURL())) &&
             dragOperationForDraggingInfo(info) != platform::DragOperationCopy)
             return false;
     }
@@ -210,8 +214,20 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDrop(
                                                    : acceptDropOnItem(info, dragged, indexPath);
 }
 
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::DroppedItems
+LHFileManagerImageBrowserViewControllerDragAndDropHandler::validatedDrop(
+    const QUrl &directory, const QList<QUrl> &proposed)
+{
+    DroppedItems items;
+    items.urls = lhfm_validatedDropURLs(directory, proposed);
+    items.paths.reserve(items.urls.size());
+    for (const QUrl &url : std::as_const(items.urls))
+        items.paths.append(lhfm_cleanLocalPath(url));
+    return items;
+}
+
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem(
-    const LHDraggingInfo &info, const QList<QUrl> &dragged, const platform::IndexPath &indexPath)
+    const LHDraggingInfo &info, const DroppedItems &dragged, const platform::IndexPath &indexPath)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     const ItemPtr target = tree ? tree->objectAtIndex(indexPath.item) : nullptr;
@@ -224,18 +240,19 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropOnItem
     // After a spring the dragged items no longer belong to the folder on screen.
     const bool own = isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty();
     // Another's items are checked one by one; the view's own are checked by their move.
-    const QList<QUrl> urls = own ? dragged : lhfm_validatedDropURLs(destination, dragged);
-    if (urls.isEmpty() || lhfm_isDestinationInsideDraggedItems(destination, urls))
+    const DroppedItems items = own ? dragged : validatedDrop(destination, dragged.urls);
+    if (items.urls.isEmpty() ||
+        lhfm_isPathInsideDraggedPaths(dropPlainPath(destination), items.paths))
         return false;
     if (own && dragOperationForDraggingInfo(info) == platform::DragOperationCopy &&
-        urls.contains(QUrl::fromLocalFile(dropPlainPath(target->fileURL()))))
+        items.paths.contains(dropPlainPath(target->fileURL())))
         return false;
-    return copyOrMove(info, urls, destination,
+    return copyOrMove(info, items, destination,
                       own ? MoveVariant::OwnItemsOnFolder : MoveVariant::ForeignItemsOnFolder, -1);
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBeforeItem(
-    const LHDraggingInfo &info, const QList<QUrl> &dragged, const platform::IndexPath &indexPath)
+    const LHDraggingInfo &info, const DroppedItems &dragged, const platform::IndexPath &indexPath)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     if (!tree || tree->areCurrentResultsFiltered())
@@ -245,17 +262,18 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::acceptDropBefore
         return handleAcceptDropTextClippingOrPDFDataOrImagesWithDraggingInfo(
             info.draggingPasteboard(), root);
     if (isOwnDrag(info) && _originalDirectoryURLForUnspring.isEmpty())
-        return reorder(info, existingItems(dragged), indexPath.item);
-    if (lhfm_isDestinationInsideDraggedItems(root, dragged))
+        return reorder(info, existingItems(dragged.urls), indexPath.item);
+    if (lhfm_isPathInsideDraggedPaths(dropPlainPath(root), dragged.paths))
         return false;
-    return copyOrMove(info, lhfm_validatedDropURLs(root, dragged), root,
+    return copyOrMove(info, validatedDrop(root, dragged.urls), root,
                       MoveVariant::ForeignItemsIntoRoot, indexPath.item);
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::copyOrMove(
-    const LHDraggingInfo &info, const QList<QUrl> &urls, const QUrl &destination,
+    const LHDraggingInfo &info, const DroppedItems &items, const QUrl &destination,
     MoveVariant variant, qsizetype dropIndex)
 {
+    const QList<QUrl> &urls = items.urls;
     const LHDirectoryTree::Ptr tree = fileTree();
     const bool own = variant == MoveVariant::OwnItemsOnFolder;
     const bool copy = dragOperationForDraggingInfo(info) == platform::DragOperationCopy;
@@ -279,7 +297,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::copyOrMove(
                                                  filemanagerViewControllerContextToken());
         return true;
     }
-    return moveAtOnce(urls, destination, variant, dropIndex) || !own;
+    return moveAtOnce(items, destination, variant, dropIndex) || !own;
 }
 
 bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::reorder(const LHDraggingInfo &info,
@@ -328,11 +346,10 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::reorder(const LH
     return true;
 }
 
-bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const QList<QUrl> &urls,
-                                                                           const QUrl &destination,
-                                                                           MoveVariant variant,
-                                                                           qsizetype dropIndex)
+bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(
+    const DroppedItems &items, const QUrl &destination, MoveVariant variant, qsizetype dropIndex)
 {
+    const QList<QUrl> &urls = items.urls;
     const LHDirectoryTree::Ptr tree = fileTree();
     LHFileManagerImageBrowserViewController *controller = imageBrowserViewController();
     if (!tree || !controller)
@@ -345,7 +362,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(const
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
-    const QList<platform::FileOps::ItemRename> paths = lhfm_movesIntoFolder(urls, folder);
+    const QList<platform::FileOps::ItemRename> paths = lhfm_movesIntoFolder(items.paths, folder);
     std::future<LHMovedItemRecords> records = lhfm_movedItemRecordsInBackground(urls, paths);
     // What became of each item. This thread only renames and notes this meanwhile: the lists of
     // what moved are made for all the items at once afterwards, where their look-ups overlap.

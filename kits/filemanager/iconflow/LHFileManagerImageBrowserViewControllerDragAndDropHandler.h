@@ -10,6 +10,8 @@
 #include "imagebrowser/LHCollectionView.h"
 #include "imagebrowser/LHDraggingInfo.h"
 
+#include <QStringList>
+
 class LHFileManagerImageBrowserViewController;
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileManagerImageBrowserViewControllerDragAndDropHandler
@@ -56,17 +58,26 @@ private:
     enum class MoveVariant { OwnItemsOnFolder, ForeignItemsOnFolder, ForeignItemsIntoRoot };
 
     bool isOwnDrag(const LHDraggingInfo &info) const;
+    // Dropped items: their file URLs and, in the same order, their clean paths, made once for
+    // every check and move of a drop of thousands.
+    struct DroppedItems
+    {
+        QList<QUrl> urls;
+        QStringList paths;
+    };
     // The dragged items as written when the drag began, whether or not each is still there.
-    QList<QUrl> draggedURLs(const LHDraggingInfo &info) const;
-    bool acceptDropOnItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
+    DroppedItems draggedItems(const LHDraggingInfo &info) const;
+    // Another program's items that may go into `directory` (see lhfm_validatedDropURLs).
+    static DroppedItems validatedDrop(const QUrl &directory, const QList<QUrl> &proposed);
+    bool acceptDropOnItem(const LHDraggingInfo &info, const DroppedItems &dragged,
                           const platform::IndexPath &indexPath);
-    bool acceptDropBeforeItem(const LHDraggingInfo &info, const QList<QUrl> &dragged,
+    bool acceptDropBeforeItem(const LHDraggingInfo &info, const DroppedItems &dragged,
                               const platform::IndexPath &indexPath);
-    bool copyOrMove(const LHDraggingInfo &info, const QList<QUrl> &urls, const QUrl &destination,
+    bool copyOrMove(const LHDraggingInfo &info, const DroppedItems &items, const QUrl &destination,
                     MoveVariant variant, qsizetype dropIndex);
     bool reorder(const LHDraggingInfo &info, const QList<QUrl> &urls, qsizetype target);
     // False when none of the items was there any more.
-    bool moveAtOnce(const QList<QUrl> &urls, const QUrl &destination, MoveVariant variant,
+    bool moveAtOnce(const DroppedItems &items, const QUrl &destination, MoveVariant variant,
                     qsizetype dropIndex);
 
     QUrl _originalDirectoryURLForUnspring;

@@ -35,34 +35,59 @@ namespace {
 // thread of its own.
 constexpr qsizetype ParallelMovesFrom = 2048;
 
-} // namespace
-
-QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QList<QUrl> &urls,
-                                                          const QString &folder)
+// The moves into `folder` of the `count` items whose clean paths `sourceAt(i)` gives.
+template<typename SourceAt>
+QList<platform::FileOps::ItemRename> movesIntoFolder(qsizetype count, const QString &folder,
+                                                     const SourceAt &sourceAt)
 {
-    const auto make = [&urls, &folder](QList<platform::FileOps::ItemRename> &moves, qsizetype from,
-                                       qsizetype to) {
+    const auto make = [&sourceAt, &folder](QList<platform::FileOps::ItemRename> &moves,
+                                           qsizetype from, qsizetype to) {
         moves.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) {
-            QString source = lhfm_cleanLocalPath(urls.at(i));
+            QString source = sourceAt(i);
             QString into = lhfm_pathInFolder(folder, source);
             moves.append({std::move(source), std::move(into)});
         }
     };
-    const qsizetype half = urls.size() >= ParallelMovesFrom ? urls.size() / 2 : urls.size();
+    const qsizetype half = count >= ParallelMovesFrom ? count / 2 : count;
     QList<platform::FileOps::ItemRename> second;
     std::thread helper;
-    if (half < urls.size())
-        helper = std::thread([&] { make(second, half, urls.size()); });
+    if (half < count)
+        helper = std::thread([&] { make(second, half, count); });
     // Room for both halves from the start, so that the second joins without the list moving.
     QList<platform::FileOps::ItemRename> moves;
-    moves.reserve(urls.size());
+    moves.reserve(count);
     make(moves, 0, half);
     if (helper.joinable()) {
         helper.join();
         moves.append(std::move(second));
     }
     return moves;
+}
+
+// `item` is `target` or a folder holding it, by whole path components ("/" ends in its slash).
+bool isSameOrInside(const QString &target, const QString &item)
+{
+    if (item.isEmpty() || !target.startsWith(item))
+        return false;
+    return target.size() == item.size() || item.endsWith(QLatin1Char('/')) ||
+        target.at(item.size()) == QLatin1Char('/');
+}
+
+} // namespace
+
+QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QList<QUrl> &urls,
+                                                          const QString &folder)
+{
+    return movesIntoFolder(urls.size(), folder,
+                           [&urls](qsizetype i) { return lhfm_cleanLocalPath(urls.at(i)); });
+}
+
+QList<platform::FileOps::ItemRename> lhfm_movesIntoFolder(const QStringList &cleanPaths,
+                                                          const QString &folder)
+{
+    return movesIntoFolder(cleanPaths.size(), folder,
+                           [&cleanPaths](qsizetype i) { return cleanPaths.at(i); });
 }
 
 bool lhfm_doAllMovesLeaveTheirFolder(const QList<platform::FileOps::ItemRename> &moves,
@@ -125,15 +150,14 @@ bool lhfm_isDestinationInsideDraggedItems(const QUrl &destination, const QList<Q
     const QString target = lhfm_cleanLocalPath(destination);
     // Checked for every item of a drop of thousands: no prefix string is made for each.
     return std::any_of(dragged.begin(), dragged.end(), [&](const QUrl &url) {
-        const QString item = lhfm_cleanLocalPath(url);
-        if (item.isEmpty())
-            return false;
-        if (!target.startsWith(item))
-            return false;
-        // The same path, or a folder of it: whole components only ("/" ends in its slash).
-        return target.size() == item.size() || item.endsWith(QLatin1Char('/')) ||
-            target.at(item.size()) == QLatin1Char('/');
+        return isSameOrInside(target, lhfm_cleanLocalPath(url));
     });
+}
+
+bool lhfm_isPathInsideDraggedPaths(const QString &target, const QStringList &draggedPaths)
+{
+    return std::any_of(draggedPaths.begin(), draggedPaths.end(),
+                       [&](const QString &item) { return isSameOrInside(target, item); });
 }
 
 QList<QUrl> lhfm_validatedDropURLs(const QUrl &directory, const QList<QUrl> &proposed)

@@ -10,6 +10,7 @@
 #include "platform/files/FileOps.h"
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <future>
@@ -33,6 +34,10 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT QString lhfm_pathInFolder(const QString &fold
 // that a copy or move there would go into itself.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
 lhfm_isDestinationInsideDraggedItems(const QUrl &destination, const QList<QUrl> &dragged);
+// The same for a clean path and the dragged items' clean paths (as lhfm_cleanLocalPath makes
+// them), where a drop has them at hand.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
+lhfm_isPathInsideDraggedPaths(const QString &target, const QStringList &draggedPaths);
 
 // The dropped URLs that may go into `directory`, in their order: absolute local file URLs of
 // existing items that are not already in it. Empty when any of them is the directory or holds it.
@@ -52,6 +57,9 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT bool lhfm_shouldReturnAfterSprings(double kee
 // own.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<platform::FileOps::ItemRename>
 lhfm_movesIntoFolder(const QList<QUrl> &urls, const QString &folder);
+// The same for items given by their clean paths.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QList<platform::FileOps::ItemRename>
+lhfm_movesIntoFolder(const QStringList &cleanPaths, const QString &folder);
 
 // Whether every move takes a local item out of its own folder (`folder`, a clean path): a drop that
 // would leave one where it is, or holds something that is not a local file, is refused whole.

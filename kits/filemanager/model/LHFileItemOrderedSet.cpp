@@ -428,9 +428,13 @@ QList<LHFileItemOrderedSet::ItemPtr> LHFileItemOrderedSet::removeItems(const QLi
     at.reserve(size_t(items.size()));
     bool positionsKnown = true;
     for (const ItemPtr &item : items) {
-        if (!item)
+        if (!item || m_slots.empty())
             continue;
-        const qsizetype slot = findSlot(Key::fromItem(*item));
+        // Callers nearly always hand over the members themselves: found by address, no key is
+        // read and compared for each one.
+        qsizetype slot = findSlotOfItem(item.get());
+        if (slot == NotFound)
+            slot = findSlot(Key::fromItem(*item));
         if (slot == NotFound)
             continue;
         const qsizetype position = m_slots[size_t(slot)].position;

@@ -180,12 +180,16 @@ void tst_Paths::cleanLocalFileURLs()
     file.close();
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")),
                         dir.filePath(QStringLiteral("dangling"))));
+    QStringList paths {QStringLiteral("left over")};
     const QList<QUrl> result =
-        platform::cleanLocalFileURLs({QUrl(given.arg(dir.path()))}, existingOnly);
-    if (expected.isEmpty())
+        platform::cleanLocalFileURLs({QUrl(given.arg(dir.path()))}, existingOnly, &paths);
+    if (expected.isEmpty()) {
         QVERIFY(result.isEmpty());
-    else
+        QVERIFY(paths.isEmpty());
+    } else {
         QCOMPARE(result, QList<QUrl> {QUrl(expected.arg(dir.path()))});
+        QCOMPARE(paths, QStringList {QUrl(expected.arg(dir.path())).toLocalFile()});
+    }
 }
 
 // A drop of thousands of items is cleaned in two halves at once: the result is still in the given
@@ -208,7 +212,12 @@ void tst_Paths::cleanLocalFileURLsOfManyKeepTheirOrder()
         if (i % 500 == 7 && i % 3 != 0)
             expected.removeLast();
     }
-    QCOMPARE(platform::cleanLocalFileURLs(given, true), expected);
+    QStringList paths;
+    QCOMPARE(platform::cleanLocalFileURLs(given, true, &paths), expected);
+    QStringList expectedPaths;
+    for (const QUrl &url : std::as_const(expected))
+        expectedPaths.append(url.toLocalFile());
+    QCOMPARE(paths, expectedPaths);
 }
 
 void tst_Paths::fileURLsFromLocalPaths_data()

@@ -4,6 +4,8 @@
 
 #include "support/TestFolder.h"
 
+#include "platform/files/Paths.h"
+
 #include <QTest>
 
 class TestLHIconViewDropRules : public QObject
@@ -75,6 +77,9 @@ void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused()
     const QUrl target = folder.folderURL(destination);
     QCOMPARE(lhfm_isDestinationInsideDraggedItems(target, dragged), refused);
     QCOMPARE(lhfm_validatedDropURLs(target, dragged).isEmpty(), refused);
+    QStringList paths;
+    platform::cleanLocalFileURLs(dragged, false, &paths);
+    QCOMPARE(lhfm_isPathInsideDraggedPaths(lhfm_cleanLocalPath(target), paths), refused);
 }
 
 void TestLHIconViewDropRules::cleanLocalPaths_data()
@@ -126,6 +131,15 @@ void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder()
                                           : QStringLiteral("/s//x/../f%1.txt/").arg(i));
     const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(urls, folder);
     QCOMPARE(moves.size(), count);
+    // The same moves from the paths a drop cleaned once for all its checks.
+    QStringList paths;
+    QCOMPARE(platform::cleanLocalFileURLs(urls, false, &paths).size(), count);
+    const QList<platform::FileOps::ItemRename> fromPaths = lhfm_movesIntoFolder(paths, folder);
+    QCOMPARE(fromPaths.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(fromPaths.at(i).source, moves.at(i).source);
+        QCOMPARE(fromPaths.at(i).destination, moves.at(i).destination);
+    }
     const QString into = folder.endsWith(u'/') ? folder : folder + u'/';
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("f%1.txt").arg(i);
@@ -160,6 +174,9 @@ void TestLHIconViewDropRules::draggedPathsAreComparedCleaned()
     QCOMPARE(lhfm_isDestinationInsideDraggedItems(
                  QUrl::fromLocalFile(QStringLiteral("/t/box/inner/")), urls),
              refused);
+    QStringList paths;
+    platform::cleanLocalFileURLs(urls, false, &paths);
+    QCOMPARE(lhfm_isPathInsideDraggedPaths(QStringLiteral("/t/box/inner"), paths), refused);
 }
 
 void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder_data()
