@@ -190,8 +190,8 @@ public:
         : m_existingOnly(existingOnly)
     { }
 
-    // The URL cleaned, and its clean path in `cleanPath`, or none where it names no absolute local
-    // path (of an existing item).
+    // The URL cleaned, and its clean path in `cleanPath` where given, or none where it names no
+    // absolute local path (of an existing item).
     std::optional<QUrl> clean(const QUrl &url, QString *cleanPath)
     {
         if (!url.isLocalFile())
@@ -205,7 +205,8 @@ public:
             return std::nullopt;
         const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
             !url.hasFragment() && url.path() == path;
-        *cleanPath = path;
+        if (cleanPath)
+            *cleanPath = path;
         return plain ? url : QUrl::fromLocalFile(path);
     }
 
@@ -264,18 +265,21 @@ QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly, QStri
     std::vector<std::optional<Cleaned>> second(size_t(urls.size() - half));
     std::thread helper;
     if (!second.empty())
-        helper = std::thread([&urls, &second, half, existingOnly] {
+        helper = std::thread([&urls, &second, half, existingOnly, cleanPaths] {
             LocalFileURLCleaner cleaner(existingOnly);
+            // Kept only where asked for: otherwise each goes with its item here, as it came.
             QString path;
+            QString *wanted = cleanPaths ? &path : nullptr;
             for (qsizetype i = half; i < urls.size(); ++i) {
-                if (std::optional<QUrl> url = cleaner.clean(urls.at(i), &path))
+                if (std::optional<QUrl> url = cleaner.clean(urls.at(i), wanted))
                     second[size_t(i - half)] = Cleaned {std::move(*url), std::move(path)};
             }
         });
     LocalFileURLCleaner cleaner(existingOnly);
     QString path;
+    QString *wanted = cleanPaths ? &path : nullptr;
     for (qsizetype i = 0; i < half; ++i) {
-        if (std::optional<QUrl> url = cleaner.clean(urls.at(i), &path))
+        if (std::optional<QUrl> url = cleaner.clean(urls.at(i), wanted))
             keep(std::move(*url), std::move(path));
     }
     if (helper.joinable())
