@@ -33,8 +33,15 @@ public:
         std::unique_lock lock(m_mutex);
         m_jobs.push_back(std::move(job));
         m_queued.store(m_jobs.size(), std::memory_order_release);
-        // Idle workers that have not yet woken still count: each takes one waiting job.
-        if (qsizetype(m_jobs.size()) <= m_idle) {
+        const qsizetype waiting = qsizetype(m_jobs.size());
+        // A worker still looking for work takes the job without being woken.
+        if (waiting <= m_looking)
+            return;
+        // Idle workers that have not yet woken still count: each takes one waiting job. Woken
+        // once the lock is free: woken under it, the worker would wake only to wait for it, and
+        // be woken a second time as it is released.
+        if (waiting <= m_looking + m_sleeping) {
+            lock.unlock();
             m_wake.notify_one();
             return;
         }
@@ -51,13 +58,15 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             while (m_jobs.empty()) {
-                ++m_idle;
+                ++m_looking;
                 lock.unlock();
                 spinForWork();
                 lock.lock();
+                --m_looking;
+                ++m_sleeping;
                 const bool woke =
                     m_wake.wait_for(lock, IdleExpiry, [this] { return !m_jobs.empty(); });
-                --m_idle;
+                --m_sleeping;
                 if (!woke) {
                     --m_threads;
                     return;
@@ -91,7 +100,9 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     int m_threads = 0;
-    int m_idle = 0;
+    // Idle workers: looking for work a moment (spinForWork), then asleep on m_wake.
+    int m_looking = 0;
+    int m_sleeping = 0;
 };
 
 void nameCurrentThread(const QByteArray &label)
@@ -113,13 +124,23 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
     int running = 0;
     int maxConcurrent = 1;
 
-    // Starts as many pending operations as the width allows. Called with the lock held.
-    void startMore(std::unique_lock<std::mutex> &)
+    // Claims a worker slot for as many pending operations as the width allows, with the lock
+    // held; the workers are started by start() once it is released, so that a worker woken for
+    // them does not find the queue still locked by the thread that woke it.
+    [[nodiscard]] int claimStarts()
     {
-        while (running < maxConcurrent && !pending.empty()) {
+        int starts = 0;
+        while (running < maxConcurrent && qsizetype(pending.size()) > starts) {
             ++running;
-            WorkerPool::instance().run([self = shared_from_this()] { self->drain(); });
+            ++starts;
         }
+        return starts;
+    }
+
+    void start(int starts)
+    {
+        for (int i = 0; i < starts; ++i)
+            WorkerPool::instance().run([self = shared_from_this()] { self->drain(); });
     }
 
     // Runs operations until none is left for this worker's slot.
@@ -139,10 +160,11 @@ struct OperationQueue::State : std::enable_shared_from_this<OperationQueue::Stat
             lock.lock();
         }
         --running;
-        startMore(lock);
+        const int starts = claimStarts();
         if (running == 0 && pending.empty())
             finished.notify_all();
         lock.unlock();
+        start(starts);
         nameCurrentThread(QByteArrayLiteral("qb-worker"));
     }
 };
@@ -174,9 +196,13 @@ int OperationQueue::maxConcurrentOperationCount() const
 
 void OperationQueue::setMaxConcurrentOperationCount(int count)
 {
-    std::unique_lock lock(d->mutex);
-    d->maxConcurrent = std::max(1, count);
-    d->startMore(lock);
+    int starts = 0;
+    {
+        std::lock_guard lock(d->mutex);
+        d->maxConcurrent = std::max(1, count);
+        starts = d->claimStarts();
+    }
+    d->start(starts);
 }
 
 std::shared_ptr<Operation> OperationQueue::addOperation(std::function<void()> work)
@@ -189,9 +215,13 @@ OperationQueue::addCancellableOperation(std::function<void(const Operation &)> w
 {
     auto op = std::make_shared<Operation>();
     op->m_work = std::move(work);
-    std::unique_lock lock(d->mutex);
-    d->pending.push_back(op);
-    d->startMore(lock);
+    int starts = 0;
+    {
+        std::lock_guard lock(d->mutex);
+        d->pending.push_back(op);
+        starts = d->claimStarts();
+    }
+    d->start(starts);
     return op;
 }
 

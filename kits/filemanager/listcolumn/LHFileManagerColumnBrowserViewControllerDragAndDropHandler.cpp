@@ -122,11 +122,11 @@ LHFileSystemBrowserView *LHFileManagerColumnBrowserViewControllerDragAndDropHand
 }
 
 QList<QUrl> LHFileManagerColumnBrowserViewControllerDragAndDropHandler::fileURLsFromPasteboard(
-    const QMimeData *pasteboard, bool existingOnly)
+    const QMimeData *pasteboard, bool existingOnly, QStringList *cleanPaths)
 {
     if (!pasteboard || !pasteboard->hasUrls())
         return {};
-    return platform::cleanLocalFileURLs(pasteboard->urls(), existingOnly);
+    return platform::cleanLocalFileURLs(pasteboard->urls(), existingOnly, cleanPaths);
 }
 
 bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::isDragFromSelf(
@@ -464,8 +464,10 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
                                                                              destination);
     // Read once. Whether each item is still there is asked where it matters: a move at once
     // learns it from each item's own look-up before its rename, so that thousands of dropped
-    // items are not looked up twice on the main thread.
-    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard, false);
+    // items are not looked up twice on the main thread. Their paths are made once, for the
+    // checks and the moves alike.
+    QStringList paths;
+    const QList<QUrl> urls = fileURLsFromPasteboard(pasteboard, false, &paths);
     if (urls.isEmpty())
         return false;
     if (!isFolderNotPackage(target) && target->isAliasFile()) {
@@ -474,7 +476,7 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
             return false;
     }
     // Nothing may go into itself: a copy of a folder into its own subfolder never ends.
-    if (lhfm_isDestinationInsideDraggedItems(destination, urls)) {
+    if (lhfm_isPathInsideDraggedPaths(plainPath(destination), paths)) {
         _draggingRowIndexes = platform::IndexSet();
         return false;
     }
@@ -502,16 +504,16 @@ bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::acceptDrop(cons
     }
     // At once: the whole drop is refused when any item is already there or would go into itself
     // (see moveItemsAtOnce).
-    return moveItemsAtOnce(urls, destination, target, dragParent, fromSelf);
+    return moveItemsAtOnce(urls, paths, destination, target, dragParent, fromSelf);
 }
 
 bool LHFileManagerColumnBrowserViewControllerDragAndDropHandler::moveItemsAtOnce(
-    const QList<QUrl> &urls, const QUrl &destination, const ItemPtr &target,
-    const ItemPtr &dragParent, bool fromSelf)
+    const QList<QUrl> &urls, const QStringList &paths, const QUrl &destination,
+    const ItemPtr &target, const ItemPtr &dragParent, bool fromSelf)
 {
     const LHDirectoryTree::Ptr tree = fileTree();
     const QString folder = plainPath(destination);
-    const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(urls, folder);
+    const QList<platform::FileOps::ItemRename> moves = lhfm_movesIntoFolder(paths, folder);
     // Nothing may go into itself (checked by the caller), nor where it is already.
     if (!lhfm_doAllMovesLeaveTheirFolder(moves, folder)) {
         _draggingRowIndexes = platform::IndexSet();

@@ -93,13 +93,15 @@ protected:
 
 private:
     // The dropped file URLs, in their order: absolute local paths, those of existing files only
-    // when `existingOnly`.
-    static QList<QUrl> fileURLsFromPasteboard(const QMimeData *pasteboard, bool existingOnly);
+    // when `existingOnly`; with `cleanPaths`, their clean paths too, in the same order.
+    static QList<QUrl> fileURLsFromPasteboard(const QMimeData *pasteboard, bool existingOnly,
+                                              QStringList *cleanPaths = nullptr);
     // The event to decide with: the browser's current one, else one made from the data alone.
     template<typename Call>
     auto withDraggingInfo(LHFileSystemBrowserView *browser, const QMimeData *data, Call call);
     // False when none of the items was there any more.
-    bool moveItemsAtOnce(const QList<QUrl> &urls, const QUrl &destination,
+    // `paths` are the clean paths of `urls`, in the same order.
+    bool moveItemsAtOnce(const QList<QUrl> &urls, const QStringList &paths, const QUrl &destination,
                          const LHFileURLImageBrowserItemPtr &target,
                          const LHFileURLImageBrowserItemPtr &dragParent, bool fromSelf);
 

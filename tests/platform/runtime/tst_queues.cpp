@@ -6,7 +6,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void afterDelayDroppedWithOwner();
     void serialQueueIsFifoAndSerial();
     void operationQueueHonoursWidth();
+    void wideningStartsPendingOperations();
+    void operationsAddedFromManyThreadsAllRun();
     void cancelledOperationsDoNotRun();
     void runningOperationSeesCancel();
     void waitUntilFinishedIncludesNestedAdds();
@@ -174,6 +178,53 @@ void TestQueues::operationQueueHonoursWidth()
     queue.waitUntilAllOperationsAreFinished();
     QCOMPARE(maxConcurrent.load(), 3);
     QCOMPARE(started.load(), 9);
+}
+
+void TestQueues::wideningStartsPendingOperations()
+{
+    OperationQueue queue(QStringLiteral("com.quillbox.test.widen"), 1);
+    std::mutex gate;
+    gate.lock();
+    std::atomic<int> started {0};
+    for (int i = 0; i < 3; ++i) {
+        queue.addOperation([&] {
+            ++started;
+            std::lock_guard lock(gate);
+        });
+    }
+    QTRY_COMPARE(started.load(), 1);
+    // The first still holds its slot: only the new ones can start the other two.
+    queue.setMaxConcurrentOperationCount(3);
+    QTRY_COMPARE(started.load(), 3);
+    gate.unlock();
+    queue.waitUntilAllOperationsAreFinished();
+    QCOMPARE(queue.operationCount(), 0);
+}
+
+// Workers are handed jobs while they look for work, while they sleep and while they are busy,
+// from several threads at once: none is left waiting with a worker idle.
+void TestQueues::operationsAddedFromManyThreadsAllRun()
+{
+    constexpr int Adders = 4;
+    constexpr int PerAdder = 300;
+    OperationQueue wide(QStringLiteral("com.quillbox.test.many.wide"), 6);
+    SerialQueue serial(QStringLiteral("com.quillbox.test.many.serial"));
+    std::atomic<int> ran {0};
+    std::vector<std::thread> adders;
+    for (int a = 0; a < Adders; ++a) {
+        adders.emplace_back([&, a] {
+            for (int i = 0; i < PerAdder; ++i) {
+                (i % 2 ? wide : serial).addOperation([&] { ++ran; });
+                // Now and then long enough for every worker to fall asleep.
+                if ((i + a) % 50 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    for (std::thread &adder : adders)
+        adder.join();
+    QTRY_COMPARE_WITH_TIMEOUT(ran.load(), Adders * PerAdder, 10000);
+    QTRY_COMPARE(wide.operationCount() + serial.operationCount(), 0);
 }
 
 void TestQueues::cancelledOperationsDoNotRun()
