@@ -193,7 +193,7 @@ void TestQueues::wideningStartsPendingOperations()
         });
     }
     QTRY_COMPARE(started.load(), 1);
-    // The first still holds its slot: only the new ones can start the other two.
+    // The first still holds the only slot: the other two start only once the queue is wider.
     queue.setMaxConcurrentOperationCount(3);
     QTRY_COMPARE(started.load(), 3);
     gate.unlock();
