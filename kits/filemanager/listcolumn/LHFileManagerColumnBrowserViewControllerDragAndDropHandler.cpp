@@ -268,8 +268,10 @@ LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDropFromOuts
     LHFileSystemBrowserView *columns = browser();
     const QMimeData *pasteboard = info->mimeData();
     const bool isFileDrag = isBestPasteboardTypeFromDraggingPasteboardFileURL(pasteboard);
-    // A hovering drag is asked often: its paths are compared, not looked up on disk.
-    const QList<QUrl> dropped = fileURLsFromPasteboard(pasteboard, false);
+    // A hovering drag is asked often: its paths are compared, not looked up on disk, and made
+    // once.
+    QStringList droppedPaths;
+    const QList<QUrl> dropped = fileURLsFromPasteboard(pasteboard, false, &droppedPaths);
     if (isFileDrag && dropped.isEmpty())
         return platform::DragOperationNone;
     if (*column == -1 || !columns)
@@ -295,7 +297,7 @@ LHFileManagerColumnBrowserViewControllerDragAndDropHandler::validateDropFromOuts
         destination = parent->fileURL();
     }
     // Nothing may go into itself, whether copied or moved, whoever dragged it.
-    if (isFileDrag && lhfm_isDestinationInsideDraggedItems(destination, dropped))
+    if (isFileDrag && lhfm_isPathInsideDraggedPaths(plainPath(destination), droppedPaths))
         return platform::DragOperationNone;
     giveDraggedItemsRowLikeImages(info, *column);
     return answerOrNone(dragOperationForCurrentState(info));
