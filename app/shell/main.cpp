@@ -28,6 +28,7 @@
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/StartupHeap.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -136,6 +137,29 @@ int main(int argc, char *argv[])
         ? urisFromCommandLineArguments(parser.positionalArguments(), QDir::currentPath())
         : QStringList();
 
+    // What the start would otherwise read on the main thread, read beforehand by one worker, in
+    // the order the main thread comes to need it (one thread, so that on two cores the main
+    // thread keeps one to itself): the icon theme's index, which the first themed icon reads;
+    // the font configuration, which the first text the popover measures reads; the image types,
+    // whose listing loads every image plugin, and the placeholder the popover's icons show first.
+    // It starts before the session bus is reached, so that it reads while the main thread waits
+    // for the bus; a start that hands over to a running instance waits for it as it ends.
+    // Icons are looked up on the main thread only from the event loop's first turn on, so the
+    // theme is waited for before the loop starts, and the two never meet.
+    std::promise<void> iconThemeRead;
+    std::future<void> iconTheme = iconThemeRead.get_future();
+    std::promise<QStringList> imageTypesListed;
+    const std::shared_future<QStringList> imageTypes = imageTypesListed.get_future().share();
+    const std::future<void> startReading =
+        std::async(std::launch::async, [&iconThemeRead, &imageTypesListed] {
+            QIcon::hasThemeIcon(QStringLiteral("list-add"));
+            iconThemeRead.set_value();
+            QFontDatabase::families();
+            QStringList types = DocumentKinds::imageTypes();
+            LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
+            imageTypesListed.set_value(std::move(types));
+        });
+
     // Served before the name is claimed, so that a start racing this one finds it answering.
     ApplicationService service;
     QBServicesBusObject servicesObject(&service);
@@ -172,27 +196,6 @@ int main(int argc, char *argv[])
     case SingleInstanceRole::Primary:
         break;
     }
-
-    // What the start would otherwise read on the main thread, read beforehand by one worker, in
-    // the order the main thread comes to need it (one thread, so that on two cores the main
-    // thread keeps one to itself): the icon theme's index, which the first themed icon reads;
-    // the font configuration, which the first text the popover measures reads; the image types,
-    // whose listing loads every image plugin, and the placeholder the popover's icons show first.
-    // Icons are looked up on the main thread only from the event loop's first turn on, so the
-    // theme is waited for before the loop starts, and the two never meet.
-    std::promise<void> iconThemeRead;
-    std::future<void> iconTheme = iconThemeRead.get_future();
-    std::promise<QStringList> imageTypesListed;
-    const std::shared_future<QStringList> imageTypes = imageTypesListed.get_future().share();
-    const std::future<void> startReading =
-        std::async(std::launch::async, [&iconThemeRead, &imageTypesListed] {
-            QIcon::hasThemeIcon(QStringLiteral("list-add"));
-            iconThemeRead.set_value();
-            QFontDatabase::families();
-            QStringList types = DocumentKinds::imageTypes();
-            LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
-            imageTypesListed.set_value(std::move(types));
-        });
 
     UnixSignalWatcher signalWatcher;
     // Made now that the application exists, so that it saves when the application goes inactive.
@@ -300,6 +303,9 @@ int main(int argc, char *argv[])
                         qCWarning(lcMain, "%s", qPrintable(error));
                 });
         });
+    // The loop's start connects the toolkit's accessibility bridge, which asks the session bus and
+    // the X server before anything else runs: asked for now, it does so while the worker reads.
+    QAccessible::isActive();
     iconTheme.wait();
     return app.exec();
 }
