@@ -42,6 +42,7 @@ private Q_SLOTS:
     void hidingIconWaitsForTheNextLayout();
     void unknownModeChangesNothing();
     void description();
+    void labelSizeFollowsTextAndFont();
 };
 
 void TestToolbarItem::initTestCase()
@@ -261,6 +262,24 @@ void TestToolbarItem::description()
     QCOMPARE(fixture.toolbar->items().first()->description(),
              QStringLiteral("Label: Go\nPalette Label: A\nItem Identifier: A\n"
                             "Wrapper View Frame: {{8, 0}, {30, 40}}"));
+}
+
+void TestToolbarItem::labelSizeFollowsTextAndFont()
+{
+    LHVBTKLabel label(SeventyWideLabel, 11);
+    QCOMPARE(label.sizeThatFits(), QSizeF(70, LabelHeight));
+    // Asked before and after each change: what was measured first is never kept past one.
+    label.setText(SeventyWideLabel + SeventyWideLabel);
+    QVERIFY(label.sizeThatFits().width() > 130);
+    label.setText(SeventyWideLabel);
+    QCOMPARE(label.sizeThatFits(), QSizeF(70, LabelHeight));
+    QFont larger = label.font();
+    larger.setPixelSize(22);
+    label.setFont(larger);
+    QVERIFY(label.sizeThatFits().width() > 130);
+    QVERIFY(label.sizeThatFits().height() > LabelHeight);
+    label.sizeToFit();
+    QCOMPARE(QSizeF(label.size()), label.sizeThatFits());
 }
 
 QTEST_MAIN(TestToolbarItem)
