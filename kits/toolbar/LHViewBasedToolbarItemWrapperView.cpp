@@ -121,7 +121,9 @@ void LHViewBasedToolbarItemWrapperView::_doLayout()
                             QRectF(QPointF(std::floor(w / 2 - icon.width() / 2), y), icon));
         return;
     }
-    if (_label)
+    // A hidden label is placed when it is shown again (setHideLabel lays out anew); an empty one
+    // (a space's) shows nothing wherever it lies.
+    if (_label && !labelHidden && !_label->text().isEmpty())
         lhvbtk_setFrame(_label, QRectF(0, LabelBottom, std::floor(w), std::floor(labelHeight())));
     if (!_iconView)
         return;

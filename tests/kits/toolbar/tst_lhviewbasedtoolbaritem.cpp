@@ -40,6 +40,7 @@ private Q_SLOTS:
     void wrapperLayoutPerMode_data();
     void wrapperLayoutPerMode();
     void hidingIconWaitsForTheNextLayout();
+    void labelHiddenFromTheStartIsPlacedWhenShown();
     void unknownModeChangesNothing();
     void description();
     void labelSizeFollowsTextAndFont();
@@ -193,6 +194,25 @@ void TestToolbarItem::wrapperLayoutPerMode()
         QCOMPARE(wrapper->label()->geometry(), fromBottom(labelFrame, 50));
     // A stretched view keeps its height in every mode.
     QCOMPARE(view->height(), 20);
+}
+
+void TestToolbarItem::labelHiddenFromTheStartIsPlacedWhenShown()
+{
+    QWidget container;
+    container.resize(200, 50);
+    auto *view = new QWidget;
+    view->resize(30, 20);
+    LHViewBasedToolbarItem item("A", view, "Label", "A");
+    LHViewBasedToolbarItemWrapperView *wrapper = item.wrapperViewToEmbedInToolbar();
+    // As an icon-only toolbar takes its items in: the mode first, then the toolbar.
+    wrapper->setHideLabel(true);
+    wrapper->setParent(&container);
+    lhvbtk_setFrame(wrapper, QRectF(0, 0, 100, 50));
+    QCOMPARE(view->geometry(), fromBottom(QRectF(35, 15, 30, 20), 50));
+
+    wrapper->setHideLabel(false);
+    QCOMPARE(wrapper->label()->geometry(), fromBottom(QRectF(0, 2, 100, LabelHeight), 50));
+    QCOMPARE(view->geometry(), fromBottom(QRectF(35, 16, 30, 20), 50));
 }
 
 void TestToolbarItem::hidingIconWaitsForTheNextLayout()
