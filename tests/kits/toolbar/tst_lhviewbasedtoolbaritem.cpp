@@ -18,6 +18,31 @@ namespace {
 const QString SeventyWideLabel = QStringLiteral("Action menu");
 constexpr int LabelHeight = 13;
 
+// The item "A" labelled "Label" with a 30 by 20 view, and its wrapper, not yet in the 200 by 50
+// container.
+struct WrappedItem
+{
+    WrappedItem()
+        : view(sizedView())
+        , item("A", view, "Label", "A")
+        , wrapper(item.wrapperViewToEmbedInToolbar())
+    {
+        container.resize(200, 50);
+    }
+
+    static QWidget *sizedView()
+    {
+        auto *view = new QWidget;
+        view->resize(30, 20);
+        return view;
+    }
+
+    QWidget container;
+    QWidget *view;
+    LHViewBasedToolbarItem item;
+    LHViewBasedToolbarItemWrapperView *wrapper;
+};
+
 QRect fromBottom(const QRectF &frame, int containerHeight)
 {
     return QRect(int(frame.x()), int(containerHeight - frame.y() - frame.height()),
@@ -198,15 +223,12 @@ void TestToolbarItem::wrapperLayoutPerMode()
 
 void TestToolbarItem::labelHiddenFromTheStartIsPlacedWhenShown()
 {
-    QWidget container;
-    container.resize(200, 50);
-    auto *view = new QWidget;
-    view->resize(30, 20);
-    LHViewBasedToolbarItem item("A", view, "Label", "A");
-    LHViewBasedToolbarItemWrapperView *wrapper = item.wrapperViewToEmbedInToolbar();
+    WrappedItem wrapped;
+    LHViewBasedToolbarItemWrapperView *wrapper = wrapped.wrapper;
+    QWidget *view = wrapped.view;
     // As an icon-only toolbar takes its items in: the mode first, then the toolbar.
     wrapper->setHideLabel(true);
-    wrapper->setParent(&container);
+    wrapper->setParent(&wrapped.container);
     lhvbtk_setFrame(wrapper, QRectF(0, 0, 100, 50));
     QCOMPARE(view->geometry(), fromBottom(QRectF(35, 15, 30, 20), 50));
 
@@ -217,13 +239,11 @@ void TestToolbarItem::labelHiddenFromTheStartIsPlacedWhenShown()
 
 void TestToolbarItem::hidingIconWaitsForTheNextLayout()
 {
-    QWidget container;
-    container.resize(200, 50);
-    auto *view = new QWidget;
-    view->resize(30, 20);
-    LHViewBasedToolbarItem item("A", view, "Label", "A");
-    LHViewBasedToolbarItemWrapperView *wrapper = item.wrapperViewToEmbedInToolbar();
-    wrapper->setParent(&container);
+    WrappedItem wrapped;
+    LHViewBasedToolbarItemWrapperView *wrapper = wrapped.wrapper;
+    QWidget *view = wrapped.view;
+    LHViewBasedToolbarItem &item = wrapped.item;
+    wrapper->setParent(&wrapped.container);
     lhvbtk_setFrame(wrapper, QRectF(0, 0, 100, 50));
     const QRect label = wrapper->label()->geometry();
     QCOMPARE(label, fromBottom(QRectF(0, 2, 100, LabelHeight), 50));
