@@ -19,6 +19,7 @@
 #include "shell/QBPopoverController.h"
 #include "shell/QBServicesBusObject.h"
 #include "shell/QBServicesProvider.h"
+#include "shell/QBStatusBarButton.h"
 #include "shell/UnixSignalWatcher.h"
 #include "tabs/QBFileManagerViewController.h"
 
@@ -27,6 +28,7 @@
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/StartupHeap.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -36,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -139,9 +142,12 @@ int main(int argc, char *argv[])
 
     // What the start would otherwise read on the main thread, read beforehand by one worker, in
     // the order the main thread comes to need it (one thread, so that on two cores the main
-    // thread keeps one to itself): the icon theme's index, which the first themed icon reads;
-    // the font configuration, which the first text the popover measures reads; the image types,
-    // whose listing loads every image plugin, and the placeholder the popover's icons show first.
+    // thread keeps one to itself): the icon theme, set up as the program wants it, and its index,
+    // which the first themed icon reads; the SVG icon engine, which the status item's image
+    // loads; the font configuration, which the first text the popover measures reads, with the
+    // application font's family and the families that stand in for it (kept for the whole
+    // program, for every size its labels take); the image types, whose listing loads every image
+    // plugin, and the placeholder the popover's icons show first.
     // It starts before the session bus is reached, so that it reads while the main thread waits
     // for the bus; a start that hands over to a running instance waits for it as it ends.
     // Icons are looked up on the main thread only from the event loop's first turn on, so the
@@ -152,9 +158,14 @@ int main(int argc, char *argv[])
     const std::shared_future<QStringList> imageTypes = imageTypesListed.get_future().share();
     const std::future<void> startReading =
         std::async(std::launch::async, [&iconThemeRead, &imageTypesListed] {
+            // The theme as the program sets it up: changing the theme or its search paths later
+            // would drop what is read here.
+            platform::FileIcons::ensureIconTheme();
             QIcon::hasThemeIcon(QStringLiteral("list-add"));
             iconThemeRead.set_value();
+            QBStatusBarButton::imageNamed(QBStatusBarButton::qbpMenuBarIconImageActiveState());
             QFontDatabase::families();
+            QFontMetricsF(QGuiApplication::font()).height();
             QStringList types = DocumentKinds::imageTypes();
             LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
             imageTypesListed.set_value(std::move(types));

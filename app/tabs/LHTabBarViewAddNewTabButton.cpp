@@ -36,6 +36,25 @@ void drawSmallButtonEdges(QPainter &painter, const LHTabBarViewTheme &theme, int
         painter.fillRect(QRect(0, 0, 1, h), color);
 }
 
+// Borderless, and no highlight while pressed or hovered: only the image shows, at the icon size,
+// centred. Painted here rather than through a style sheet, whose style costs every button that
+// has one a parse and a polish of its own.
+class ImageOnlyToolButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QRect imageRect(QPoint(), iconSize().boundedTo(size()));
+        imageRect.moveCenter(rect().center());
+        icon().paint(&painter, imageRect, Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
 // A title shown as typed: "&" would otherwise mark a mnemonic.
 QString tabMenuTitle(const QString &label)
 {
@@ -70,11 +89,8 @@ LHTabBarViewAddNewTabButton::LHTabBarViewAddNewTabButton(const LHTabBarViewTheme
     : QWidget(parent)
     , m_tabBarTheme(theme ? theme : LHTabBarViewDefaultTheme::make())
 {
-    m_innerButton = new QToolButton(this);
+    m_innerButton = new ImageOnlyToolButton(this);
     m_innerButton->setGeometry(0, 0, InitialInnerButtonSide, InitialInnerButtonSide);
-    // Borderless, and no highlight while pressed: only the image shows.
-    m_innerButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_innerButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_innerButton->setFocusPolicy(Qt::NoFocus);
     setImage(lhtb_addImage());

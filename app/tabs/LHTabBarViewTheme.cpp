@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -49,6 +50,60 @@ QIcon drawnChevron(bool right)
         p.drawPath(path);
     });
 }
+
+// The source drawn in one colour where it is opaque, made at each size when that size is first
+// asked for: a button that shows the image at one size never renders it at others.
+class TemplateIconEngine final : public QIconEngine
+{
+public:
+    TemplateIconEngine(const QIcon &source, const QColor &color)
+        : m_source(source)
+        , m_color(color)
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // The modes other than Normal are made from the tinted image, as for any image.
+        return tintedAt(size).pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source.availableSizes(mode, state);
+    }
+    bool isNull() override { return m_source.isNull(); }
+    QString key() const override { return QStringLiteral("lhtb-template"); }
+    QIconEngine *clone() const override
+    {
+        auto *copy = new TemplateIconEngine(m_source, m_color);
+        copy->m_tinted = m_tinted;
+        return copy;
+    }
+
+private:
+    const QIcon &tintedAt(const QSize &size)
+    {
+        const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
+        auto found = m_tinted.constFind(key);
+        if (found == m_tinted.constEnd())
+            found = m_tinted.insert(
+                key, QIcon(imageTintedWithColor(m_source.pixmap(size, 1.0), m_color)));
+        return *found;
+    }
+
+    QIcon m_source;
+    QColor m_color;
+    QHash<quint64, QIcon> m_tinted;
+};
 
 } // namespace
 
@@ -179,11 +234,7 @@ QSizeF LHTabBarViewDefaultTheme::sizeForShowTabListPopUpButtonImage() const
 
 QIcon lhtb_templateImage(const QIcon &icon, const QColor &color)
 {
-    QIcon tinted;
-    for (int side : {16, 32, 64}) {
-        const QPixmap pixmap = icon.pixmap(side, side);
-        if (!pixmap.isNull())
-            tinted.addPixmap(imageTintedWithColor(pixmap, color));
-    }
-    return tinted;
+    if (icon.isNull())
+        return QIcon();
+    return QIcon(new TemplateIconEngine(icon, color));
 }

@@ -73,9 +73,16 @@ QMenu *attachSubmenu(QAction *item, QMenu *submenu)
     return submenu;
 }
 
+// The resource's name ends in its type, so that the icon takes the SVG engine by the name
+// alone and never sniffs the data for the type.
+QIcon iconNamed(const QString &name)
+{
+    return QIcon(QString::fromLatin1(ImagePrefix) + name + QStringLiteral(".svg"));
+}
+
 QImage imageNamed(const QString &name)
 {
-    return QIcon(QString::fromLatin1(ImagePrefix) + name).pixmap(24, 24).toImage();
+    return iconNamed(name).pixmap(24, 24).toImage();
 }
 
 } // namespace
@@ -142,9 +149,8 @@ void QBFileManagerViewControllerToolbarController::setDarkModeEnabled(bool enabl
     QToolButton *popUp = _createNewTextDocumentToolbarPopUpButton;
     if (!popUp)
         return;
-    const QIcon image(QString::fromLatin1(ImagePrefix) +
-                      (enabled ? QStringLiteral("TextDocumentPullDownButtonIconDarkMode")
-                               : QStringLiteral("TextDocumentPullDownButtonIcon")));
+    const QIcon image = iconNamed(enabled ? QStringLiteral("TextDocumentPullDownButtonIconDarkMode")
+                                          : QStringLiteral("TextDocumentPullDownButtonIcon"));
     popUp->setIcon(image);
     if (QMenu *menu = popUp->menu(); menu && !menu->actions().isEmpty())
         menu->actions().first()->setIcon(image);

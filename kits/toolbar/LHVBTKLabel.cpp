@@ -14,7 +14,6 @@ LHVBTKLabel::LHVBTKLabel(const QString &text, int pixelSize, QWidget *parent)
     font.setPixelSize(pixelSize);
     setFont(font);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    measure();
 }
 
 void LHVBTKLabel::setText(const QString &text)
@@ -22,18 +21,19 @@ void LHVBTKLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    measure();
+    m_naturalSize.reset();
     update();
 }
 
 QSizeF LHVBTKLabel::sizeThatFits(const QSizeF &) const
 {
-    return m_naturalSize;
+    return naturalSize();
 }
 
 void LHVBTKLabel::sizeToFit()
 {
-    resize(qCeil(m_naturalSize.width()), qCeil(m_naturalSize.height()));
+    const QSizeF natural = naturalSize();
+    resize(qCeil(natural.width()), qCeil(natural.height()));
 }
 
 QColor LHVBTKLabel::textColor() const
@@ -60,12 +60,15 @@ void LHVBTKLabel::paintEvent(QPaintEvent *)
 void LHVBTKLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        measure();
+        m_naturalSize.reset();
     QWidget::changeEvent(event);
 }
 
-void LHVBTKLabel::measure()
+QSizeF LHVBTKLabel::naturalSize() const
 {
-    const QFontMetricsF metrics(font());
-    m_naturalSize = QSizeF(qCeil(metrics.horizontalAdvance(m_text)), qCeil(metrics.height()));
+    if (!m_naturalSize) {
+        const QFontMetricsF metrics(font());
+        m_naturalSize = QSizeF(qCeil(metrics.horizontalAdvance(m_text)), qCeil(metrics.height()));
+    }
+    return *m_naturalSize;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class LHVIEWBASEDTOOLBARKIT_EXPORT LHVBTKLabel : public QWidget
 {
     Q_OBJECT
@@ -31,8 +33,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void measure();
+    QSizeF naturalSize() const;
 
     QString m_text;
-    QSizeF m_naturalSize;
+    // Measured when first asked for, and again after the text or the font changes: a label that
+    // stays hidden (as under an icon-only toolbar's items) loads no font to measure itself.
+    mutable std::optional<QSizeF> m_naturalSize;
 };

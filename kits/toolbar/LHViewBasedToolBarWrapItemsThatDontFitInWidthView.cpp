@@ -103,7 +103,6 @@ LHViewBasedToolBarWrapItemsThatDontFitInWidthView::
         new LHVBTKLabel(lhvbtk_LocalizedString(QStringLiteral(">>")), IndicatorPixelSize, this);
     label->setTextColor(Qt::black);
     _label = label;
-    label->sizeToFit();
 }
 
 LHViewBasedToolBarWrapItemsThatDontFitInWidthView::
@@ -218,8 +217,11 @@ void LHViewBasedToolBarWrapItemsThatDontFitInWidthView::_doPerformValidationOnMe
 
 void LHViewBasedToolBarWrapItemsThatDontFitInWidthView::_doLayout()
 {
-    if (!_label)
+    // Sized and placed only while the indicator shows: most toolbars never overflow, and their
+    // ">>" is then never measured.
+    if (!_label || isHidden())
         return;
+    _label->sizeToFit();
     const QSizeF size = _label->size();
     lhvbtk_setFrame(
         _label,
@@ -230,7 +232,7 @@ void LHViewBasedToolBarWrapItemsThatDontFitInWidthView::_doLayout()
 bool LHViewBasedToolBarWrapItemsThatDontFitInWidthView::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent)
         _doLayout();
     return result;
 }

@@ -455,11 +455,13 @@ void LHViewBasedToolbar::_doLayoutToolbarItems(const QList<LHViewBasedToolbarIte
             flexIndexes.append(i);
         if (item->hasMinMaxSize())
             minMaxIndexes.append(i);
+        // The display mode decides whether the label counts in the preferred width. Set before
+        // the wrapper joins the toolbar, whose arrival lays it out: a label the mode hides is
+        // then never measured.
+        item->syncWithToolbarDislayMode();
         LHViewBasedToolbarItemWrapperView *wrapper = item->wrapperViewToEmbedInToolbar();
         if (wrapper->parentWidget() != this)
             wrapper->setParent(this);
-        // The display mode decides whether the label counts in the preferred width.
-        item->syncWithToolbarDislayMode();
         placements[i].item = item;
         placements[i].preferredWidth = preferredWidthOf(item);
     }

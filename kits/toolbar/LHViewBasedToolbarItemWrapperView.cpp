@@ -97,7 +97,8 @@ void LHViewBasedToolbarItemWrapperView::_doLayout()
 {
     const qreal w = width();
     const qreal h = height();
-    const qreal labelHeight = _label ? _label->sizeThatFits(size()).height() : 0;
+    // Asked of the label only where it is placed.
+    const auto labelHeight = [this] { return _label ? _label->sizeThatFits(size()).height() : 0; };
     const bool iconHidden = hideIcon();
     const bool labelHidden = hideLabel();
     const QSizeF icon = _iconView ? QSizeF(_iconView->size()) : QSizeF();
@@ -105,8 +106,8 @@ void LHViewBasedToolbarItemWrapperView::_doLayout()
     if (iconHidden && !labelHidden) {
         if (_label)
             lhvbtk_setFrame(_label,
-                            QRectF(0, std::floor(h / 2 - labelHeight / 2), std::floor(w),
-                                   std::floor(labelHeight)));
+                            QRectF(0, std::floor(h / 2 - labelHeight() / 2), std::floor(w),
+                                   std::floor(labelHeight())));
         return;
     }
     if (!iconHidden && labelHidden) {
@@ -120,8 +121,10 @@ void LHViewBasedToolbarItemWrapperView::_doLayout()
                             QRectF(QPointF(std::floor(w / 2 - icon.width() / 2), y), icon));
         return;
     }
-    if (_label)
-        lhvbtk_setFrame(_label, QRectF(0, LabelBottom, std::floor(w), std::floor(labelHeight)));
+    // A hidden label is placed when it is shown again (setHideLabel lays out anew); an empty one
+    // (a space's) shows nothing wherever it lies.
+    if (_label && !labelHidden && !_label->text().isEmpty())
+        lhvbtk_setFrame(_label, QRectF(0, LabelBottom, std::floor(w), std::floor(labelHeight())));
     if (!_iconView)
         return;
     const qreal bottom = labelHidden ? 0 : LabelBottom + (_label ? _label->height() : 0) + 1;

@@ -2,57 +2,25 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QScreen>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
+#include <qpa/qplatformnativeinterface.h>
 
 namespace platform {
 
-namespace {
-
-// The screen number of DISPLAY (":0.1" is screen 1); 0 when it names none.
-int displayScreenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    if (colon < 0)
-        return 0;
-    const int dot = display.indexOf('.', colon);
-    if (dot < 0)
-        return 0;
-    bool ok = false;
-    const int screen = display.mid(dot + 1).toInt(&ok);
-    return ok && screen >= 0 ? screen : 0;
-}
-
-} // namespace
-
+// Whether a compositing manager runs, so that a window may draw a shape of its own through
+// transparency. Without one (or without X11) a shaped window needs a mask instead.
 bool isCompositingManagerRunning()
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
+    if (!app || !app->nativeInterface<QNativeInterface::QX11Application>())
         return false;
-    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return false;
-    xcb_connection_t *connection = x11->connection();
-
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(displayScreenNumber());
-    const xcb_intern_atom_cookie_t atomCookie =
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-    // An atom nobody ever interned names a selection nobody owns.
-    if (!atom || atom->atom == XCB_ATOM_NONE)
-        return false;
-
-    const xcb_get_selection_owner_cookie_t ownerCookie =
-        xcb_get_selection_owner(connection, atom->atom);
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, ownerCookie, nullptr), &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    // The toolkit follows the owner of the screen's _NET_WM_CM_S<n> selection from its start (or
+    // asks the server where it cannot follow it), so no round trip to the server is needed here.
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return native && screen &&
+        native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), screen) != nullptr;
 }
 
 } // namespace platform

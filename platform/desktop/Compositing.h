@@ -7,7 +7,8 @@
 namespace platform {
 
 // On X11: the selection _NET_WM_CM_S<screen> of the application's screen has an owner. Elsewhere
-// false. Asks the X server each time; main thread only.
+// false. The toolkit follows the selection: a new owner, or its end, is seen once the event loop
+// has taken in the server's notice of it. Main thread only.
 LHPLATFORM_EXPORT bool isCompositingManagerRunning();
 
 } // namespace platform

@@ -85,56 +85,61 @@ struct DesktopSpaces::Private : public QAbstractNativeEventFilter
         if (!screens.rem)
             return false;
         root = screens.data->root;
+        // One round trip for the atoms and the root's event mask together.
         std::array<xcb_intern_atom_cookie_t, SpacesAtomCount> cookies {};
         for (int i = 0; i < SpacesAtomCount; ++i)
             cookies[i] =
                 xcb_intern_atom(connection, 0, qstrlen(SpacesAtomNames[i]), SpacesAtomNames[i]);
+        const xcb_get_window_attributes_cookie_t rootAttributes =
+            xcb_get_window_attributes(connection, root);
         for (int i = 0; i < SpacesAtomCount; ++i) {
             xcb_generic_error_t *error = nullptr;
             SpacesReply reply(xcb_intern_atom_reply(connection, cookies[i], &error));
             std::free(error);
             atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
-        addPropertyChangeMask(root);
+        addPropertyChangeMask(root, rootAttributes);
         watchActiveWindow();
         return true;
     }
 
     // Adds property-change events to what this client already selected on the window: the
     // toolkit's own selection on its windows and the root must stay as it is.
-    void addPropertyChangeMask(xcb_window_t window)
+    void addPropertyChangeMask(xcb_window_t window, xcb_get_window_attributes_cookie_t cookie)
     {
         xcb_generic_error_t *error = nullptr;
-        SpacesReply attributes(xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, window), &error));
+        SpacesReply attributes(xcb_get_window_attributes_reply(connection, cookie, &error));
         std::free(error);
         if (!attributes)
             return;
         const quint32 mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        // Checked, so that a window gone meanwhile gives no error on the toolkit's event queue.
-        std::free(xcb_request_check(
-            connection,
-            xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask)));
+        // Checked, so that a window gone meanwhile gives no error on the toolkit's event queue;
+        // the error is dropped when it comes, without waiting for it.
+        const xcb_void_cookie_t change =
+            xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_discard_reply(connection, change.sequence);
+        xcb_flush(connection);
     }
 
     void watchActiveWindow()
     {
         const xcb_window_t active = readWindow(root, atoms[NetActiveWindow]).value_or(0);
         if (active && active != watchedActive)
-            addPropertyChangeMask(active);
+            addPropertyChangeMask(active, xcb_get_window_attributes(connection, active));
         watchedActive = active;
     }
 
-    QList<quint32> readCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                 quint32 maxCount) const
+    xcb_get_property_cookie_t askCardinals(xcb_window_t window, xcb_atom_t property,
+                                           xcb_atom_t type, quint32 maxCount) const
+    {
+        return xcb_get_property(connection, 0, window, property, type, 0, maxCount);
+    }
+
+    QList<quint32> cardinalsOf(xcb_get_property_cookie_t cookie, xcb_atom_t type) const
     {
         QList<quint32> values;
-        if (!connection || !window || property == XCB_ATOM_NONE)
-            return values;
         xcb_generic_error_t *error = nullptr;
-        SpacesReply reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, property, type, 0, maxCount),
-            &error));
+        SpacesReply reply(xcb_get_property_reply(connection, cookie, &error));
         std::free(error);
         if (!reply || reply->type != type || reply->format != 32)
             return values;
@@ -143,6 +148,14 @@ struct DesktopSpaces::Private : public QAbstractNativeEventFilter
         for (int i = 0; i < count; ++i)
             values.append(data[i]);
         return values;
+    }
+
+    QList<quint32> readCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                 quint32 maxCount) const
+    {
+        if (!connection || !window || property == XCB_ATOM_NONE)
+            return {};
+        return cardinalsOf(askCardinals(window, property, type, maxCount), type);
     }
 
     std::optional<quint32> readCardinal(xcb_window_t window, xcb_atom_t property) const
@@ -246,11 +259,19 @@ std::optional<quint32> DesktopSpaces::windowDesktop(WId window) const
 
 bool DesktopSpaces::isWindowOnCurrentDesktop(WId window) const
 {
-    const auto desktop = windowDesktop(window);
-    if (!desktop || *desktop == AllDesktops)
+    if (!d->connection || !window || d->atoms[NetWmDesktop] == XCB_ATOM_NONE ||
+        d->atoms[NetCurrentDesktop] == XCB_ATOM_NONE)
         return true;
-    const auto current = currentDesktop();
-    return !current || *current == *desktop;
+    // Both asked at once: one round trip.
+    const xcb_get_property_cookie_t windowCookie =
+        d->askCardinals(xcb_window_t(window), d->atoms[NetWmDesktop], XCB_ATOM_CARDINAL, 1);
+    const xcb_get_property_cookie_t currentCookie =
+        d->askCardinals(d->root, d->atoms[NetCurrentDesktop], XCB_ATOM_CARDINAL, 1);
+    const QList<quint32> desktop = d->cardinalsOf(windowCookie, XCB_ATOM_CARDINAL);
+    const QList<quint32> current = d->cardinalsOf(currentCookie, XCB_ATOM_CARDINAL);
+    if (desktop.isEmpty() || desktop.first() == AllDesktops)
+        return true;
+    return current.isEmpty() || current.first() == desktop.first();
 }
 
 WId DesktopSpaces::activeWindow() const

@@ -22,7 +22,9 @@ public:
 
     // A bare X server sets no icon theme and Qt then finds no file-type icons: the XDG icon
     // folders are added to the search paths, and when the current theme is unset, "hicolor" or
-    // not installed, the first installed of these is set.
+    // not installed, the first installed of these is set. Setting them drops what the toolkit
+    // has read of the themes, so the program does it before any icon is looked up: at the start,
+    // on the worker that reads the theme before the main thread looks up an icon.
     static QStringList preferredThemes();
     static void ensureIconTheme();
 };

@@ -84,20 +84,22 @@ void TestCompositing::selectionOwnerMeansCompositing()
     QVERIFY(!platform::isCompositingManagerRunning());
     {
         FakeCompositor compositor(x11Connection());
-        QVERIFY(platform::isCompositingManagerRunning());
+        QTRY_VERIFY(platform::isCompositingManagerRunning());
     }
-    QVERIFY(!platform::isCompositingManagerRunning());
+    QTRY_VERIFY(!platform::isCompositingManagerRunning());
 }
 
 void TestCompositing::popoverWindowIsTranslucentOnlyWithCompositing()
 {
     {
         FakeCompositor compositor(x11Connection());
+        QTRY_VERIFY(platform::isCompositingManagerRunning());
         RVPopoverWindow window;
         window.setFrame(QRectF(100, 100, 400, 300), true);
         QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(window.mask().isEmpty());
     }
+    QTRY_VERIFY(!platform::isCompositingManagerRunning());
     RVPopoverWindow window;
     window.setFrame(QRectF(100, 100, 400, 300), true);
     QVERIFY(!window.testAttribute(Qt::WA_TranslucentBackground));

@@ -1,11 +1,13 @@
-// The tab bar's themes: equality by name (not by class), the values each theme answers, and what
-// the program's themes inherit.
+// The tab bar's themes: equality by name (not by class), the values each theme answers, what the
+// program's themes inherit, and template images drawn in the text colour.
 #include "tabs/LHTabBarViewTheme.h"
 #include "tabs/QBTabBarViewTheme.h"
 
 #include "shell/ColorExtras.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 
 namespace {
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void values_data();
     void values();
     void darkColours();
+    void templateImageTakesTheColourWhereOpaque();
 };
 
 void TestTabBarViewTheme::equalityIsByName_data()
@@ -144,6 +147,42 @@ void TestTabBarViewTheme::darkColours()
     // Equality asks the name alone.
     const Impostor impostor;
     QVERIFY(impostor.isEqual(&light));
+}
+
+void TestTabBarViewTheme::templateImageTakesTheColourWhereOpaque()
+{
+    // Opaque on the left half only.
+    QPixmap source(32, 32);
+    source.fill(Qt::transparent);
+    {
+        QPainter painter(&source);
+        painter.fillRect(0, 0, 16, 32, Qt::black);
+    }
+    const QColor blue(0, 0, 255);
+    const QIcon tinted = lhtb_templateImage(QIcon(source), blue);
+
+    // Asked for at a size, and painted into a rectangle: the same image either way.
+    const QImage asked = tinted.pixmap(QSize(12, 12), 1.0).toImage();
+    QCOMPARE(asked.size(), QSize(12, 12));
+    QImage painted(24, 24, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        tinted.paint(&painter, painted.rect());
+    }
+    for (const QImage &image : {asked, painted}) {
+        const int w = image.width();
+        QCOMPARE(image.pixelColor(w / 6, w / 2), blue);
+        QCOMPARE(image.pixelColor(w - 1 - w / 6, w / 2).alpha(), 0);
+    }
+    // A disabled image is made from the tinted one, as for any image.
+    const QImage disabled = tinted.pixmap(QSize(12, 12), 1.0, QIcon::Disabled).toImage();
+    const QImage expected =
+        QIcon(QPixmap::fromImage(asked)).pixmap(QSize(12, 12), 1.0, QIcon::Disabled).toImage();
+    QCOMPARE(disabled.convertToFormat(QImage::Format_ARGB32),
+             expected.convertToFormat(QImage::Format_ARGB32));
+
+    QVERIFY(lhtb_templateImage(QIcon(), blue).isNull());
 }
 
 QTEST_MAIN(TestTabBarViewTheme)

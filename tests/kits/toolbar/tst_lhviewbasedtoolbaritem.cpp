@@ -18,6 +18,31 @@ namespace {
 const QString SeventyWideLabel = QStringLiteral("Action menu");
 constexpr int LabelHeight = 13;
 
+// The item "A" labelled "Label" with a 30 by 20 view, and its wrapper, not yet in the 200 by 50
+// container.
+struct WrappedItem
+{
+    WrappedItem()
+        : view(sizedView())
+        , item("A", view, "Label", "A")
+        , wrapper(item.wrapperViewToEmbedInToolbar())
+    {
+        container.resize(200, 50);
+    }
+
+    static QWidget *sizedView()
+    {
+        auto *view = new QWidget;
+        view->resize(30, 20);
+        return view;
+    }
+
+    QWidget container;
+    QWidget *view;
+    LHViewBasedToolbarItem item;
+    LHViewBasedToolbarItemWrapperView *wrapper;
+};
+
 QRect fromBottom(const QRectF &frame, int containerHeight)
 {
     return QRect(int(frame.x()), int(containerHeight - frame.y() - frame.height()),
@@ -40,8 +65,10 @@ private Q_SLOTS:
     void wrapperLayoutPerMode_data();
     void wrapperLayoutPerMode();
     void hidingIconWaitsForTheNextLayout();
+    void labelHiddenFromTheStartIsPlacedWhenShown();
     void unknownModeChangesNothing();
     void description();
+    void labelSizeFollowsTextAndFont();
 };
 
 void TestToolbarItem::initTestCase()
@@ -194,15 +221,29 @@ void TestToolbarItem::wrapperLayoutPerMode()
     QCOMPARE(view->height(), 20);
 }
 
+void TestToolbarItem::labelHiddenFromTheStartIsPlacedWhenShown()
+{
+    WrappedItem wrapped;
+    LHViewBasedToolbarItemWrapperView *wrapper = wrapped.wrapper;
+    QWidget *view = wrapped.view;
+    // As an icon-only toolbar takes its items in: the mode first, then the toolbar.
+    wrapper->setHideLabel(true);
+    wrapper->setParent(&wrapped.container);
+    lhvbtk_setFrame(wrapper, QRectF(0, 0, 100, 50));
+    QCOMPARE(view->geometry(), fromBottom(QRectF(35, 15, 30, 20), 50));
+
+    wrapper->setHideLabel(false);
+    QCOMPARE(wrapper->label()->geometry(), fromBottom(QRectF(0, 2, 100, LabelHeight), 50));
+    QCOMPARE(view->geometry(), fromBottom(QRectF(35, 16, 30, 20), 50));
+}
+
 void TestToolbarItem::hidingIconWaitsForTheNextLayout()
 {
-    QWidget container;
-    container.resize(200, 50);
-    auto *view = new QWidget;
-    view->resize(30, 20);
-    LHViewBasedToolbarItem item("A", view, "Label", "A");
-    LHViewBasedToolbarItemWrapperView *wrapper = item.wrapperViewToEmbedInToolbar();
-    wrapper->setParent(&container);
+    WrappedItem wrapped;
+    LHViewBasedToolbarItemWrapperView *wrapper = wrapped.wrapper;
+    QWidget *view = wrapped.view;
+    LHViewBasedToolbarItem &item = wrapped.item;
+    wrapper->setParent(&wrapped.container);
     lhvbtk_setFrame(wrapper, QRectF(0, 0, 100, 50));
     const QRect label = wrapper->label()->geometry();
     QCOMPARE(label, fromBottom(QRectF(0, 2, 100, LabelHeight), 50));
@@ -261,6 +302,24 @@ void TestToolbarItem::description()
     QCOMPARE(fixture.toolbar->items().first()->description(),
              QStringLiteral("Label: Go\nPalette Label: A\nItem Identifier: A\n"
                             "Wrapper View Frame: {{8, 0}, {30, 40}}"));
+}
+
+void TestToolbarItem::labelSizeFollowsTextAndFont()
+{
+    LHVBTKLabel label(SeventyWideLabel, 11);
+    QCOMPARE(label.sizeThatFits(), QSizeF(70, LabelHeight));
+    // Asked before and after each change: what was measured first is never kept past one.
+    label.setText(SeventyWideLabel + SeventyWideLabel);
+    QVERIFY(label.sizeThatFits().width() > 130);
+    label.setText(SeventyWideLabel);
+    QCOMPARE(label.sizeThatFits(), QSizeF(70, LabelHeight));
+    QFont larger = label.font();
+    larger.setPixelSize(22);
+    label.setFont(larger);
+    QVERIFY(label.sizeThatFits().width() > 130);
+    QVERIFY(label.sizeThatFits().height() > LabelHeight);
+    label.sizeToFit();
+    QCOMPARE(QSizeF(label.size()), label.sizeThatFits());
 }
 
 QTEST_MAIN(TestToolbarItem)

@@ -139,6 +139,13 @@ void TestToolbarLayout::layout()
     LHViewBasedToolBarWrapItemsThatDontFitInWidthView *indicator = toolbar->overflowIndicator();
     QCOMPARE(indicator->isHidden(), menu.isEmpty());
     QCOMPARE(indicator->geometry(), qtFrame(width - 8 - 32, 0, 32, ToolbarHeight));
+    if (!indicator->isHidden()) {
+        // The ">>" at its own size, in the middle of the indicator.
+        const QRect mark = indicator->label()->geometry();
+        QVERIFY(!mark.isEmpty());
+        QVERIFY(qAbs(mark.center().x() - indicator->rect().center().x()) <= 1);
+        QVERIFY(qAbs(mark.center().y() - indicator->rect().center().y()) <= 1);
+    }
     QMenu *overflow = indicator->menu();
     QCOMPARE(overflow != nullptr, !menu.isEmpty());
     if (overflow) {
