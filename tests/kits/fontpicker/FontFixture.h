@@ -1,8 +1,10 @@
 // A private fontconfig for the font picker's tests and screenshot: the DejaVu faces of
-// fonts-dejavu-core only, with the face DejaVuSerif-Italic renamed at scan time to the family
-// "Zapf Dingbats" (one the picker never lists), and "sans-serif" (and Qt's own default, "Sans
-// Serif") meaning DejaVu Sans. A home of its own keeps the system user defaults away from the
-// user's. Set up before the application exists: fontconfig and Qt read the configuration once.
+// fonts-dejavu-core and fonts-dejavu-extra (the math family, the condensed faces, the italics and
+// the extra-light weight come with the latter), with the face DejaVuSerif-Italic renamed at scan
+// time to the family "Zapf Dingbats" (one the picker never lists), and "sans-serif" (and Qt's own
+// default, "Sans Serif") meaning DejaVu Sans. A home of its own keeps the system user defaults away
+// from the user's. Set up before the application exists: fontconfig and Qt read the configuration
+// once.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +33,10 @@ inline bool usePrivateFonts()
 {
     if (!QFile::exists(DejaVuFolder + QStringLiteral("/DejaVuSans.ttf"))) {
         std::fprintf(stderr, "fonts-dejavu-core is not installed\n");
+        return false;
+    }
+    if (!QFile::exists(DejaVuFolder + QStringLiteral("/") + RenamedFace + QStringLiteral(".ttf"))) {
+        std::fprintf(stderr, "fonts-dejavu-extra is not installed\n");
         return false;
     }
     QTemporaryDir &dir = folder();
