@@ -208,10 +208,18 @@ void TestLHBaseDisplayUndo::redoMakesTheFolderAgain()
     QVERIFY(!QFileInfo::exists(folder.toLocalFile()));
     QVERIFY(manager.canRedo());
     manager.redo();
-    // The step that undoes the redo is there at once, offered once the folder exists.
+    // The step that undoes the redo is there at once, a promise until the folder is made. Asked
+    // before that, the unfilled promise counts as expired and the history goes: wait for the
+    // record to be filled (the folder exists well before the main thread hears so) without
+    // asking the manager.
     QCOMPARE(manager.undoCount(), 1);
-    QVERIFY(fixtures::waitUntil([&] { return QFileInfo(folder.toLocalFile()).isDir(); }));
-    QVERIFY(fixtures::waitUntil([&] { return manager.canUndo(); }));
+    QVERIFY2(fixtures::waitUntil([&] {
+                 const QList<LHFileManagementUndoBagPtr> steps = manager.undoStackLocal();
+                 return steps.size() == 1 && !steps.constFirst()->isPromise();
+             }),
+             "the new folder's promise was never filled");
+    QVERIFY(QFileInfo(folder.toLocalFile()).isDir());
+    QVERIFY(manager.canUndo());
     QVERIFY(!manager.canRedo());
     manager.undo();
     QVERIFY(!QFileInfo::exists(folder.toLocalFile()));
