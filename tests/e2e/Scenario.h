@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <functional>
 #include <optional>
 
 // The start of every scenario's initTestCase: settings of the test process itself kept apart,
@@ -63,8 +64,10 @@ inline QImage grab(const QRect &area)
 }
 
 // The screen's picture of `area` once it stopped changing for half a second (animations ended,
-// folder listed) and differs from `unlike` (when given); a null image when it never did.
-inline QImage settledPicture(const QRect &area, const QImage &unlike = QImage())
+// folder listed) and is `wanted`; a null image when it never was. `lastSeen` (when given) gets the
+// last picture taken, for a failure to show.
+inline QImage settledPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted,
+                             QImage *lastSeen = nullptr)
 {
     QImage last;
     QElapsedTimer unchanged;
@@ -76,12 +79,33 @@ inline QImage settledPicture(const QRect &area, const QImage &unlike = QImage())
             unchanged.start();
             return false;
         }
-        if (unchanged.elapsed() < 500 || (!unlike.isNull() && now == unlike))
+        if (unchanged.elapsed() < 500 || !wanted(now))
             return false;
         result = now;
         return true;
     });
+    if (lastSeen)
+        *lastSeen = last;
     return result;
+}
+
+// The same, for a picture that differs from `unlike` (when given).
+inline QImage settledPicture(const QRect &area, const QImage &unlike = QImage())
+{
+    return settledPicture(
+        area, [&unlike](const QImage &now) { return unlike.isNull() || now != unlike; });
+}
+
+// Whether a picture shows anything: not all of one colour.
+inline bool showsAnything(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != picture.pixel(0, 0))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Keeps a scenario's picture in the build folder's e2e-screenshots/.
@@ -292,14 +316,7 @@ inline QRect clientArea(const QString &window)
 // empty ground.
 inline bool itemDrawnAt(QPoint point)
 {
-    const QImage area = grab(QRect(point - QPoint(40, 40), QSize(80, 90)));
-    for (int y = 0; y < area.height(); ++y) {
-        for (int x = 0; x < area.width(); ++x) {
-            if (area.pixel(x, y) != area.pixel(0, 0))
-                return true;
-        }
-    }
-    return false;
+    return showsAnything(grab(QRect(point - QPoint(40, 40), QSize(80, 90))));
 }
 
 // The program's windows shown now but for the tray icon, as quitFromMenu() wants them.

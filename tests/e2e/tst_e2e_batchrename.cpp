@@ -127,8 +127,15 @@ void TestBatchRename::replaceInAHundredNamesAndUndo()
     const QRect menuFrame = windowGeometry(*menu);
     QVERIFY(save(settledPicture(menuFrame), QStringLiteral("batchrename-menu.png")));
     QVERIFY(clickAt(QPoint(menuFrame.center().x(), menuFrame.top() + RenameItemFromMenuTop), 1));
-    const std::optional<QString> sheet = waitForOneOtherWindow({opened->icon.window, popover});
-    QVERIFY2(sheet && *sheet != *menu, "\"Rename 100 Items...\" showed no sheet");
+    // The menu may still be mapped when the sheet shows (on a busy machine, for a while): the sheet
+    // is the one window besides the icon, the popover and the menu.
+    QString seen;
+    const std::optional<QString> sheet =
+        waitForOneOtherWindow({opened->icon.window, popover, *menu}, &seen);
+    QVERIFY2(sheet,
+             qPrintable(QStringLiteral("\"Rename 100 Items...\" showed no sheet; shown besides the "
+                                       "icon, the popover and the menu: ") +
+                        seen));
     QVERIFY2(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *sheet); }),
              "the sheet never took the keyboard");
     const QString title = xdotool({QStringLiteral("getwindowname"), *sheet}).value_or(QString());

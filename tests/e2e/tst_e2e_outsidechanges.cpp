@@ -183,21 +183,43 @@ void TestOutsideChanges::changesByAnotherProcessShow()
     qInfo("another process's file showed after %lld ms, moved after %lld ms, went after %lld ms",
           shown, moved, gone);
 
-    // The program's own count of a folder listed in one go: "10000 items".
+    // The program's own count of a folder listed in one go: "10000 items". The status line may
+    // count the folder after its rows show (on a busy machine, well after): each count is read
+    // once the line shows a text other than the parent folder's and kept it.
+    const QImage parentStatus = removed.copy(status.translated(-frame.topLeft()));
+    QImage seen;
+    const auto countOtherThan = [&](const QImage &unlike) {
+        return settledPicture(
+            status, [&](const QImage &now) { return showsAnything(now) && now != unlike; }, &seen);
+    };
     QVERIFY(doubleClickAt(frame.topLeft() + FirstRow));
     const QImage inReference = settledPicture(frame, initial);
     QVERIFY2(!inReference.isNull(), "a double click did not enter the folder of 10,000 files");
-    QVERIFY(save(inReference, QStringLiteral("outsidechanges-reference.png")));
-    const QImage referenceStatus = grab(status);
+    const QImage referenceStatus = countOtherThan(parentStatus);
+    QVERIFY(save(grab(frame), QStringLiteral("outsidechanges-reference.png")));
+    if (referenceStatus.isNull())
+        save(seen, QStringLiteral("outsidechanges-reference-status.png"));
+    QVERIFY2(!referenceStatus.isNull(),
+             "the status line never counted the folder of 10,000 files (last seen: "
+             "outsidechanges-reference-status.png)");
     QVERIFY(keys(popover, {QStringLiteral("ctrl+bracketleft")}));
     const QImage back = settledPicture(frame, inReference);
     QVERIFY2(!back.isNull(), "Ctrl+[ did not go back");
+    QVERIFY2(fixtures::waitUntil([&] { return grab(status) == parentStatus; }),
+             "back in the parent folder, the status line did not count its three items again");
 
     // The empty folder, shown while this process fills it with 10,000 files.
     QVERIFY(doubleClickAt(frame.topLeft() + FirstRow + QPoint(0, RowHeight)));
     const QImage inStorm = settledPicture(frame, back);
     QVERIFY2(!inStorm.isNull(), "a double click did not enter the empty folder");
-    QVERIFY2(grab(status) != referenceStatus, "the empty folder counts as many as the full one");
+    const QImage emptyStatus = countOtherThan(parentStatus);
+    if (emptyStatus.isNull() || emptyStatus == referenceStatus)
+        save(seen, QStringLiteral("outsidechanges-empty-status.png"));
+    QVERIFY2(!emptyStatus.isNull(),
+             "the status line never counted the empty folder (last seen: "
+             "outsidechanges-empty-status.png)");
+    QVERIFY2(emptyStatus != referenceStatus,
+             "the empty folder counts as many as the full one (outsidechanges-empty-status.png)");
     QElapsedTimer filling;
     filling.start();
     for (int i = 0; i < StormCount; ++i)

@@ -6,9 +6,12 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 namespace fixtures {
@@ -24,12 +27,25 @@ constexpr std::chrono::milliseconds WaitTimeout = 30s;
 // a benchmark sees the end of the awaited work soonest.
 enum class Turn { Poll, Spin };
 
-// Serves events until `condition` holds; false when it still does not after `timeout`.
+// `timeout` grown for a machine with more runnable work than cores, where everything a test waits
+// for comes later: by the load per core (the last minute's), at most four times.
+inline std::chrono::milliseconds scaledForLoad(std::chrono::milliseconds timeout)
+{
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1)
+        return timeout;
+    const double perCore = load / std::max(1, QThread::idealThreadCount());
+    return std::chrono::milliseconds(
+        qint64(double(timeout.count()) * std::clamp(perCore, 1.0, 4.0)));
+}
+
+// Serves events until `condition` holds; false when it still does not after `timeout` (scaled for
+// the machine's load).
 inline bool waitUntil(const std::function<bool()> &condition,
                       std::chrono::milliseconds timeout = WaitTimeout, Turn turn = Turn::Poll)
 {
     constexpr auto PollInterval = 5ms;
-    const QDeadlineTimer deadline(timeout);
+    const QDeadlineTimer deadline(scaledForLoad(timeout));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

@@ -242,8 +242,22 @@ inline std::optional<TrayIcon> waitForIconInTray(const ProgramSession &session, 
     return icon;
 }
 
-// The program's one visible window other than those in `known`, once there is exactly one.
-inline std::optional<QString> waitForOneOtherWindow(const QStringList &known)
+// Windows by id and title, as a failure names what it saw: "123 'Rename Items', 456 ''".
+inline QString describeWindows(const QStringList &windows)
+{
+    QStringList described;
+    for (const QString &window : windows) {
+        const QString title =
+            xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
+        described.append(window + QStringLiteral(" '") + title + QLatin1Char('\''));
+    }
+    return described.isEmpty() ? QStringLiteral("none") : described.join(QStringLiteral(", "));
+}
+
+// The program's one visible window other than those in `known`, once there is exactly one. When
+// there never was, `lastSeen` (when given) names the other windows shown at the last look.
+inline std::optional<QString> waitForOneOtherWindow(const QStringList &known,
+                                                    QString *lastSeen = nullptr)
 {
     QStringList others;
     const bool found = fixtures::waitUntil([&] {
@@ -252,6 +266,8 @@ inline std::optional<QString> waitForOneOtherWindow(const QStringList &known)
             others.removeAll(window);
         return others.size() == 1;
     });
+    if (!found && lastSeen)
+        *lastSeen = describeWindows(others);
     return found ? std::optional<QString>(others.constFirst()) : std::nullopt;
 }
 
