@@ -3,6 +3,7 @@
 // password, a filled signature field.
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QPageLayout>
@@ -66,7 +67,10 @@ inline bool rewrite(const QString &in, const QString &out,
         QPDF pdf;
         pdf.processFile(QFile::encodeName(in).constData());
         change(pdf, nullptr);
-        QPDFWriter writer(pdf, QFile::encodeName(out).constData());
+        // The writer keeps the name's pointer, not a copy (it seeds the file's ID from it): the
+        // name must outlive the writer.
+        const QByteArray outName = QFile::encodeName(out);
+        QPDFWriter writer(pdf, outName.constData());
         if (configure)
             configure(writer);
         writer.write();
