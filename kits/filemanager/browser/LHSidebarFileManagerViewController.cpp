@@ -291,16 +291,18 @@ void LHSidebarFileManagerViewController::configureDataCellForItem(LHSidebarFileM
         return;
     cell.setTitle(listItem->title());
     cell.setIcon(listItem->sidebarIcon());
+    // The cell comes without a button: a volume being ejected keeps its button, disabled.
+    const bool ejectable = listItem->type() == LHSidebarMountedVolumeItemType &&
+        listItem->canBeRemovedFromSidebarInContextMenu();
+    if (ejectable)
+        cell.attachEjectButton();
     if (listItem->isUnmounting()) {
         cell.setAlphaValue(0.5);
         cell.setEjectButtonEnabled(false);
         return;
     }
-    if (listItem->type() == LHSidebarMountedVolumeItemType &&
-        listItem->canBeRemovedFromSidebarInContextMenu()) {
-        cell.attachEjectButton();
+    if (ejectable)
         cell.setEjectButtonEnabled(true);
-    }
     cell.setAlphaValue(1.0);
 }
 

@@ -427,6 +427,7 @@ void TestLHSidebarViewController::eject()
     QVERIFY(volume->isUnmounting());
     const LHSidebarOutlineCellView dimmed = shown.outline()->cellViewForRow(row);
     QCOMPARE(dimmed.alphaValue(), 0.5);
+    QVERIFY(dimmed.hasEjectButton());
     QVERIFY(!dimmed.ejectButton()->enabled);
     QVERIFY(!shown.sidebar->focusedItemForMenuItemAction());
     // A row being ejected takes no menu and no selection.
@@ -443,6 +444,7 @@ void TestLHSidebarViewController::eject()
         QCOMPARE(beeps, 1);
         QVERIFY(!volume->isUnmounting());
         QCOMPARE(shown.outline()->cellViewForRow(row).alphaValue(), 1.0);
+        QVERIFY(shown.outline()->cellViewForRow(row).hasEjectButton());
         QVERIFY(shown.outline()->cellViewForRow(row).ejectButton()->enabled);
         QVERIFY(shown.delegate.removedNotices.isEmpty());
         return;
