@@ -8,6 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QB_ASAN 1
+#endif
+#endif
+
 namespace {
 
 std::uintptr_t heapEnd()
@@ -45,6 +53,10 @@ void TestStartupHeap::nothingToReserveChangesNothing()
 
 void TestStartupHeap::reservedHeapHoldsTheStartAndStays()
 {
+#ifdef QB_ASAN
+    QSKIP("AddressSanitizer replaces malloc with an allocator of its own that neither uses the "
+          "program's heap nor takes the C library's settings: there is no heap to reserve");
+#endif
     constexpr std::size_t Reserved = 8 * 1024 * 1024;
     const std::uintptr_t before = heapEnd();
     QVERIFY(platform::reserveHeapForStart(Reserved));
