@@ -16,6 +16,8 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
+#include <QSet>
+
 namespace {
 
 constexpr const char *CreateDirQueueLabel = "com.filemanager.appkit.createdirqueue";
@@ -328,10 +330,14 @@ void LHFileManagerListViewController::filesWereMovedToURLs(const QList<QUrl> &ur
         senderContextToken != filemanagerViewControllerContextToken() || !isNoContextMenuShown() ||
         urls.size() > MaximumMovedItemsToSelect)
         return;
+    // One walk over the rows for all the URLs: finding each URL's row on its own walks every row
+    // once per URL, which for thousands of moved files held the main thread for seconds.
+    QSet<QUrl> unmatched(urls.cbegin(), urls.cend());
     platform::IndexSet rows;
-    for (const QUrl &url : urls) {
-        const qint64 row = rowForURL(url);
-        if (row >= 0)
+    const qint64 count = m_outlineView->numberOfRows();
+    for (qint64 row = 0; row < count && !unmatched.isEmpty(); ++row) {
+        const LHFileURLImageBrowserItemPtr item = m_outlineView->itemAtRow(row);
+        if (item && unmatched.remove(item->fileURL()))
             rows.addIndex(row);
     }
     if (rows.isEmpty())
