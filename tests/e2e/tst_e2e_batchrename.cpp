@@ -132,10 +132,14 @@ void TestBatchRename::replaceInAHundredNamesAndUndo()
     QString seen;
     const std::optional<QString> sheet =
         waitForOneOtherWindow({opened->icon.window, popover, *menu}, &seen);
-    QVERIFY2(sheet,
-             qPrintable(QStringLiteral("\"Rename 100 Items...\" showed no sheet; shown besides the "
-                                       "icon, the popover and the menu: ") +
-                        seen));
+    if (!sheet)
+        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("batchrename-no-sheet.png"));
+    QVERIFY2(
+        sheet,
+        qPrintable(QStringLiteral("\"Rename 100 Items...\" showed no sheet (the screen: "
+                                  "batchrename-no-sheet.png); the menu is ") +
+                   (isViewable(*menu) ? QStringLiteral("still shown") : QStringLiteral("gone")) +
+                   QStringLiteral("; shown besides the icon, the popover and the menu: ") + seen));
     QVERIFY2(fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *sheet); }),
              "the sheet never took the keyboard");
     const QString title = xdotool({QStringLiteral("getwindowname"), *sheet}).value_or(QString());
