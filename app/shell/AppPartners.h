@@ -84,9 +84,13 @@ class DocumentQuitReview
 {
 public:
     virtual ~DocumentQuitReview() = default;
-    // Saves the titled documents and asks about edited untitled ones. False when the user
-    // cancelled: the program then keeps running.
+    // Saves the titled documents and asks about those that cannot be saved without an answer.
+    // False when the user cancelled: the program then keeps running.
     virtual bool reviewUnsavedDocumentsForQuit() = 0;
+    // Where no one can be asked (a termination signal without a screen, a session that ends
+    // without letting the program ask): saves what needs no answer and keeps the rest as
+    // autosaved copies, so that the program can end without losing anything.
+    virtual void keepUnsavedDocumentsForQuit() = 0;
 };
 
 class PreviewWindowController;

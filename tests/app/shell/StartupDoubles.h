@@ -197,6 +197,10 @@ public:
             duringReview();
         return proceed;
     }
+    void keepUnsavedDocumentsForQuit() override
+    {
+        m_journal->append(QStringLiteral("documents kept"));
+    }
     bool proceed = true;
     std::function<void()> duringReview;
 
