@@ -152,7 +152,6 @@ struct AppPartners
     // Process-wide objects that outlive the delegate.
     HotKeyCenter *hotKeyCenter = nullptr;
     BuiltInEditors *builtInEditors = nullptr;
-    DocumentQuitReview *documentQuitReview = nullptr;
     std::function<std::unique_ptr<PreviewWindowController>(
         const QUrl &fileURL, PreviewWindowControllerDelegate *delegate)>
         makePreviewWindowController;

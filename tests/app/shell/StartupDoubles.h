@@ -242,7 +242,6 @@ struct Partners
         };
         partners.hotKeyCenter = &hotKeys;
         partners.builtInEditors = &editors;
-        partners.documentQuitReview = &documents;
         partners.makePreviewWindowController = [this](const QUrl &url,
                                                       PreviewWindowControllerDelegate *delegate) {
             auto window = std::make_unique<FakePreviewWindow>(url, delegate, &previewsAlive);
