@@ -20,9 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMimeDatabase>
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -403,7 +405,7 @@ void Document::saveFinished(const platform::Error &error, std::optional<qint64> 
     } else if (error) {
         Q_EMIT saveFailed(error);
         // One message for a run of failures; the next success clears it.
-        if (!m_errorShown) {
+        if (!m_errorShown && !m_reportsNoSaveError) {
             m_errorShown = true;
             platform::beep();
             platform::Alert::presentError(error, windowForSheet());
@@ -661,12 +663,14 @@ bool Document::canClose()
     return askToSaveBeforeClosing();
 }
 
-bool Document::askToSaveBeforeClosing()
+bool Document::askToSaveBeforeClosing(const QString &informativeText)
 {
     platform::Alert alert;
     alert.setMessageText(documentsText("Do you want to save the changes made to the document “%1”?")
                              .arg(displayName()));
-    alert.setInformativeText(documentsText("Your changes will be lost if you don't save them."));
+    const QString lost = documentsText("Your changes will be lost if you don't save them.");
+    alert.setInformativeText(informativeText.isEmpty() ? lost
+                                                       : informativeText + QLatin1Char(' ') + lost);
     alert.addButtonWithTitle(documentsText("Save…"));
     alert.addButtonWithTitle(documentsText("Don't Save"));
     alert.addButtonWithTitle(documentsText("Cancel"));
@@ -759,13 +763,96 @@ bool Document::reviewForQuit()
         m_autosavePaused = false;
     }
     platform::Error error;
-    if (startSave(true, ignoreConflict, &error))
-        return true;
+    {
+        const QScopedValueRollback quiet(m_reportsNoSaveError, true);
+        if (startSave(true, ignoreConflict, &error))
+            return true;
+    }
     if (m_fileRemoved)
         return askToSaveBeforeClosing();
     if (m_autosavePaused)
         return reviewForQuit();
-    return false;
+    // The user declined to write over the file; saved as a copy instead, nothing is left to lose.
+    if (error.is(platform::CocoaErrorDomain, platform::UserCancelledError))
+        return !isDocumentEdited();
+    // The file cannot be written (no permission, a full disk): the user saves the document
+    // elsewhere, lets the changes go or keeps the program running.
+    return askToSaveBeforeClosing(
+        documentsText("It could not be saved to its file: %1").arg(error.localizedDescription()));
+}
+
+bool Document::keepForQuitWithoutAsking(QString *copyPath, platform::Error *error)
+{
+    if (!isDocumentEdited())
+        return true;
+    const QScopedValueRollback quiet(m_reportsNoSaveError, true);
+    // A file changed elsewhere keeps the other program's version; one that cannot be held exactly
+    // is written over only with consent; neither is asked for now.
+    if (!m_fileURL.isEmpty() && !m_fileRemoved && !m_autosavePaused && autosavesInPlace() &&
+        mayWriteOverFileWithoutAsking() && startSave(true, false, nullptr))
+        return true;
+    return keepAutosavedCopy(copyPath, error);
+}
+
+bool Document::keepAutosavedCopy(QString *copyPath, platform::Error *error)
+{
+    platform::Error made;
+    QByteArray data;
+    std::optional<FileWrapper> wrapper;
+    const bool package = isPackageType(m_fileType);
+    if (const DeferredContents deferred = deferredContentsOfType(m_fileType)) {
+        if (deferred.wrapper)
+            wrapper = deferred.wrapper();
+        else
+            data = deferred.data();
+    } else if (package) {
+        wrapper = fileWrapperOfType(m_fileType, &made);
+    } else {
+        data = dataOfType(m_fileType, &made);
+    }
+    if (package && !wrapper && !made)
+        made = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
+                               documentsText("The document could not be saved."));
+    if (made) {
+        platform::setError(error, made);
+        return false;
+    }
+
+    const QFileInfo file(m_fileURL.toLocalFile());
+    QString suffix = file.suffix();
+    if (m_fileURL.isEmpty())
+        suffix = QMimeDatabase().mimeTypeForName(m_fileType).preferredSuffix();
+    const QString name = m_fileURL.isEmpty() ? displayName() : file.completeBaseName();
+    const QString path = DocumentVersions::newAutosavedCopyPath(name, suffix);
+    if (path.isEmpty()) {
+        platform::setError(error,
+                           platform::FileOps::errorForErrno(errno ? errno : EACCES,
+                                                            DocumentVersions::autosavedFolder(),
+                                                            platform::FileOps::Access::Write));
+        return false;
+    }
+    platform::Error written;
+    if (wrapper) {
+        written = platform::FileOps::createFolder(path);
+        if (!written) {
+            for (auto it = wrapper->files.cbegin(); !written && it != wrapper->files.cend(); ++it) {
+                const QString inside = path + QLatin1Char('/') + it.key();
+                QDir().mkpath(QFileInfo(inside).absolutePath());
+                written = platform::FileOps::createFileExclusively(inside, it.value());
+            }
+            if (written)
+                platform::FileOps::removeItem(path);
+        }
+    } else {
+        written = platform::FileOps::createFileExclusively(path, data);
+    }
+    if (written) {
+        platform::setError(error, written);
+        return false;
+    }
+    if (copyPath)
+        *copyPath = path;
+    return true;
 }
 
 DocumentController *Document::documentController() const

@@ -133,9 +133,14 @@ public:
     // Closes without asking: an edited titled document is written first (in the background),
     // the windows go, the controller lets the document go once nothing is pending.
     void close();
-    // At quit: writes an edited titled document now, asks about an edited untitled one. False
-    // when the quit should stop (cancelled, or the write failed).
+    // At quit: writes an edited titled document now; asks about one that cannot be written
+    // without an answer (untitled, its file gone or changed elsewhere, a write that failed). False
+    // when the quit should stop (cancelled).
     bool reviewForQuit();
+    // At a quit no one can be asked about: writes an edited titled document over its file where
+    // that takes no question, else keeps its contents as an autosaved copy beside the versions
+    // (its path in `copyPath`). Never asks; false only when the contents could be kept nowhere.
+    bool keepForQuitWithoutAsking(QString *copyPath = nullptr, platform::Error *error = nullptr);
     bool isClosed() const { return m_closed; }
 
     // Answers "Keep This Version" (true) or "Revert" (false) about a file changed elsewhere.
@@ -166,6 +171,8 @@ protected:
     // false until the user agreed; `canAskLater` is true for autosave, which may wait for the
     // answer, and false where the write is wanted at once (closing, quitting).
     virtual bool mayWriteOverFile(bool canAskLater) { return true; }
+    // Whether the file may be written over now without any question.
+    virtual bool mayWriteOverFileWithoutAsking() const { return true; }
 
 private:
     struct SaveRequest;
@@ -184,7 +191,9 @@ private:
     void startWatching();
     void watcherReported(const QUrl &newURL);
     void setEdited(bool edited);
-    bool askToSaveBeforeClosing();
+    // "Save…", "Don't Save" or "Cancel", with `informativeText` below the question when given.
+    bool askToSaveBeforeClosing(const QString &informativeText = QString());
+    bool keepAutosavedCopy(QString *copyPath, platform::Error *error);
     // "Keep This Version", "Revert" and, where given, "Cancel"; the button's index.
     int askAboutChangedFile(bool withCancel);
     void finishClose();
@@ -203,6 +212,8 @@ private:
     bool m_versionKept = false;
     bool m_closed = false;
     bool m_savingSynchronously = false;
+    // A failed write tells nobody: the quit asks about it, or keeps a copy, itself.
+    bool m_reportsNoSaveError = false;
     int m_savesInFlight = 0;
     // The answers of saves on the save queue, in the order they were handed over.
     QList<std::shared_ptr<SaveAnswer>> m_answersDue;

@@ -15,7 +15,10 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
+
+Q_LOGGING_CATEGORY(lcDocuments, "quillbox.documents", QtInfoMsg)
 
 namespace {
 
@@ -281,6 +284,22 @@ bool DocumentController::reviewUnsavedDocumentsForQuit()
             return false;
     }
     return true;
+}
+
+void DocumentController::keepUnsavedDocumentsForQuit()
+{
+    for (Document *document : documents()) {
+        QString copy;
+        platform::Error error;
+        if (!document->keepForQuitWithoutAsking(&copy, &error))
+            qCCritical(lcDocuments, "The changes to “%s” could be kept nowhere: %s",
+                       qPrintable(document->displayName()),
+                       qPrintable(error.localizedDescription()));
+        else if (!copy.isEmpty())
+            qCWarning(lcDocuments,
+                      "The changes to “%s” could not be saved to its file; they are in %s",
+                      qPrintable(document->displayName()), qPrintable(copy));
+    }
 }
 
 QUrl DocumentController::saveLocationForDocument(Document *document)

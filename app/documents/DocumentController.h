@@ -64,6 +64,8 @@ public:
     bool hasEditedDocuments() const;
 
     bool reviewUnsavedDocumentsForQuit() override;
+    // Where the copies went is logged: no one is there to be told.
+    void keepUnsavedDocumentsForQuit() override;
 
     QUrl saveLocationForDocument(Document *document);
     void setSaveLocationProvider(SaveLocationProvider provider)

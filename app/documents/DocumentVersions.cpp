@@ -40,6 +40,26 @@ QString versionsFolder()
         QLatin1String("/Penwick-Works-Inc.QuillboxPlus/Versions");
 }
 
+QString autosavedFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QLatin1String("/Penwick-Works-Inc.QuillboxPlus/Autosaved");
+}
+
+QString newAutosavedCopyPath(const QString &name, const QString &suffix, const QDateTime &date)
+{
+    const QString folder = autosavedFolder();
+    if (!makePrivateFolder(folder))
+        return {};
+    const QString dated = QStringLiteral("%1 (unsaved %2)")
+                              .arg(name, date.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
+    const QString dotSuffix = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    QString path = folder + QLatin1Char('/') + dated + dotSuffix;
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder + QLatin1Char('/') + dated + QStringLiteral(" %1").arg(n) + dotSuffix;
+    return path;
+}
+
 QString storeKeyForFile(const QString &path)
 {
     if (const std::optional<QByteArray> key =

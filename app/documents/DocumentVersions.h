@@ -1,6 +1,7 @@
 // The program's own store of earlier states of document files: before a document first writes
 // over its file, the file as it was is copied into the data folder's Versions/, one folder per
-// file. Versions go after thirty days.
+// file. Versions go after thirty days. Beside it, Autosaved/ holds the changes a quit without
+// questions could not write to their files.
 #pragma once
 
 #include "platform/runtime/Error.h"
@@ -34,5 +35,15 @@ platform::Error keepVersion(const QString &path, const QString &storeKey,
 QList<Version> versionsForKey(const QString &storeKey);
 // Removes versions kept before `cutoff`, and folders left empty.
 void removeVersionsOlderThan(const QDateTime &cutoff);
+
+// ~/.local/share/Penwick-Works-Inc.QuillboxPlus/Autosaved, beside the versions: what edited
+// documents held when the program had to end without asking and could not write it to their
+// files. Never pruned: nothing else holds those changes.
+QString autosavedFolder();
+// A path not taken yet in that folder for a copy of the document `name` (without its suffix),
+// dated `date` in local time so that the user can tell copies apart; the folder is made, private
+// to the user. Empty when it cannot be made.
+QString newAutosavedCopyPath(const QString &name, const QString &suffix,
+                             const QDateTime &date = QDateTime::currentDateTime());
 
 } // namespace DocumentVersions

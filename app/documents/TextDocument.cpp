@@ -450,6 +450,11 @@ bool TextDocument::mayWriteOverFile(bool canAskLater)
     return answerConsent(alert.runModal());
 }
 
+bool TextDocument::mayWriteOverFileWithoutAsking() const
+{
+    return m_loss.isEmpty() || m_consent == Consent::Overwrite;
+}
+
 platform::Alert TextDocument::consentAlert() const
 {
     platform::Alert alert;

@@ -118,6 +118,7 @@ Q_SIGNALS:
 
 protected:
     bool mayWriteOverFile(bool canAskLater) override;
+    bool mayWriteOverFileWithoutAsking() const override;
 
 private:
     void setTextStorage(QTextDocument *storage);

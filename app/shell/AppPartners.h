@@ -84,9 +84,13 @@ class DocumentQuitReview
 {
 public:
     virtual ~DocumentQuitReview() = default;
-    // Saves the titled documents and asks about edited untitled ones. False when the user
-    // cancelled: the program then keeps running.
+    // Saves the titled documents and asks about those that cannot be saved without an answer.
+    // False when the user cancelled: the program then keeps running.
     virtual bool reviewUnsavedDocumentsForQuit() = 0;
+    // Where no one can be asked (a termination signal without a screen, a session that ends
+    // without letting the program ask): saves what needs no answer and keeps the rest as
+    // autosaved copies, so that the program can end without losing anything.
+    virtual void keepUnsavedDocumentsForQuit() = 0;
 };
 
 class PreviewWindowController;
@@ -148,7 +152,6 @@ struct AppPartners
     // Process-wide objects that outlive the delegate.
     HotKeyCenter *hotKeyCenter = nullptr;
     BuiltInEditors *builtInEditors = nullptr;
-    DocumentQuitReview *documentQuitReview = nullptr;
     std::function<std::unique_ptr<PreviewWindowController>(
         const QUrl &fileURL, PreviewWindowControllerDelegate *delegate)>
         makePreviewWindowController;

@@ -5,6 +5,8 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 
+#include "platform/desktop/Alert.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -22,6 +24,17 @@ ApplicationTerminator::ApplicationTerminator(BaseAppDelegate *delegate,
 
 bool ApplicationTerminator::terminate(QObject *)
 {
+    return quit(Questions::MayAsk);
+}
+
+bool ApplicationTerminator::terminateForSignal(int)
+{
+    // A modal question on a screen no one sees would keep the program from ever ending.
+    return quit(platform::Alert::canBeAnswered() ? Questions::MayAsk : Questions::CannotAsk);
+}
+
+bool ApplicationTerminator::quit(Questions questions)
+{
     if (m_terminated)
         return true;
     if (m_inProgress)
@@ -33,9 +46,13 @@ bool ApplicationTerminator::terminate(QObject *)
         ~Reset() { flag = false; }
     } reset {m_inProgress};
 
-    if (m_documents && !m_documents->reviewUnsavedDocumentsForQuit()) {
-        qCInfo(lcQuit, "Quitting was cancelled.");
-        return false;
+    if (m_documents) {
+        if (questions == Questions::CannotAsk) {
+            m_documents->keepUnsavedDocumentsForQuit();
+        } else if (!m_documents->reviewUnsavedDocumentsForQuit()) {
+            qCInfo(lcQuit, "Quitting was cancelled.");
+            return false;
+        }
     }
     if (m_delegate &&
         m_delegate->applicationShouldTerminate() == ApplicationTerminateReply::TerminateCancel) {
@@ -62,8 +79,14 @@ void ApplicationTerminator::followSessionManager(QGuiApplication *application)
 
 void ApplicationTerminator::commitData(QSessionManager &manager)
 {
-    if (!terminate(nullptr))
+    // Asking waits for the manager's leave; without it the documents are kept unasked.
+    const bool mayInteract = manager.allowsInteraction();
+    const bool quitting = quit(
+        mayInteract && platform::Alert::canBeAnswered() ? Questions::MayAsk : Questions::CannotAsk);
+    if (!quitting)
         manager.cancel();
+    if (mayInteract)
+        manager.release();
 }
 
 void ApplicationTerminator::setExitFunctionForTesting(std::function<void(int)> exitFunction)

@@ -1,7 +1,9 @@
 // The one way the program quits, whatever asked for it (the Quit command, a termination signal,
 // the session manager): the open documents are saved or the user is asked about them, then the
 // tabs, then the settings, then the delegate cleans up and the event loop ends. A cancel in the
-// documents' step keeps the program running.
+// documents' step keeps the program running. Where no one can be asked (a signal to a program
+// without a screen, a session manager that does not let the program interact), the documents
+// are kept without questions and the program ends.
 #pragma once
 
 #include <QObject>
@@ -25,8 +27,11 @@ public:
     // Runs the quit path; true when the program is quitting. A request that comes while one is
     // being answered (a second signal during a question about a document) is dropped.
     bool terminate(QObject *sender = nullptr);
-    // The session manager's request to save before the session ends takes the same path; a
-    // cancel is passed on to it.
+    // A termination signal: the same path where a question can be answered, else the documents
+    // are kept unasked.
+    bool terminateForSignal(int signalNumber);
+    // The session manager's request to save before the session ends takes the same path, asking
+    // only with the manager's leave; a cancel is passed on to it.
     void followSessionManager(QGuiApplication *application);
 
     bool isTerminating() const { return m_terminated; }
@@ -38,6 +43,8 @@ Q_SIGNALS:
     void willTerminate();
 
 private:
+    enum class Questions { MayAsk, CannotAsk };
+    bool quit(Questions questions);
     void commitData(QSessionManager &manager);
 
     QPointer<BaseAppDelegate> m_delegate;

@@ -262,7 +262,6 @@ int main(int argc, char *argv[])
         QStringLiteral("PDFNSDocument"), DocumentKinds::pdfTypes(),
         DocumentController::Role::Viewer,
         [] { return DocumentKinds::make(QStringLiteral("PDFNSDocument")); });
-    partners.documentQuitReview = &documentController;
     // Files opened from the program go through the open rule.
     partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();
     RVFilePreviewWindowController::setOpenRule([](const QList<QUrl> &urls) {
@@ -277,12 +276,14 @@ int main(int argc, char *argv[])
     AppDelegate delegate(std::move(partners));
     service.setDelegate(&delegate);
 
-    ApplicationTerminator terminator(&delegate, nullptr);
+    // Every way of quitting reviews the open documents before the tabs and the settings go.
+    ApplicationTerminator terminator(&delegate, &documentController);
     terminator.followSessionManager(&app);
     QObject::connect(&delegate, &AppDelegate::terminateRequested, &terminator,
                      [&terminator](QObject *sender) { terminator.terminate(sender); });
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &terminator,
-                     [&terminator] { terminator.terminate(); });
+    QObject::connect(
+        &signalWatcher, &UnixSignalWatcher::signalReceived, &terminator,
+        [&terminator](int signalNumber) { terminator.terminateForSignal(signalNumber); });
     QObject::connect(menuBar.quitMenuItem(), &QAction::triggered, &terminator,
                      [&terminator, &menuBar] { terminator.terminate(menuBar.quitMenuItem()); });
     QObject::connect(

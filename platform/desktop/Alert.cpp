@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -292,6 +293,17 @@ void Alert::setResponder(Responder responder)
 bool Alert::hasResponder()
 {
     return bool(responderSlot());
+}
+
+bool Alert::canBeAnswered()
+{
+    if (hasResponder())
+        return true;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ||
+        QGuiApplication::screens().isEmpty())
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 } // namespace platform

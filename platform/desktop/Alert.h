@@ -78,6 +78,10 @@ public:
     // completion gets it in a later event-loop turn. An empty function shows alerts again.
     static void setResponder(Responder responder);
     static bool hasResponder();
+    // Whether an alert can be answered at all: a responder answers it, or the program shows its
+    // windows on a screen someone looks at (the offscreen and minimal platforms show nothing, so
+    // a modal alert there would wait for ever).
+    static bool canBeAnswered();
 
     struct Private;
 

@@ -95,6 +95,10 @@ private Q_SLOTS:
     void untitledDocumentAsksOnClose();
     void quitReview_data();
     void quitReview();
+    void quitAsksAboutAFileThatCannotBeWritten_data();
+    void quitAsksAboutAFileThatCannotBeWritten();
+    void quitWithoutQuestionsKeepsWhatItCannotWrite_data();
+    void quitWithoutQuestionsKeepsWhatItCannotWrite();
     void revertTellsFirstWindowOnlyOnSuccess();
     void undoAndRedoItemsFollowUndoManager();
     void menuItemsByTag_data();
@@ -138,6 +142,7 @@ void TestDocumentLayer::cleanup()
     platform::Alert::setResponder({});
     m_controller.reset();
     QDir(DocumentVersions::versionsFolder()).removeRecursively();
+    QDir(DocumentVersions::autosavedFolder()).removeRecursively();
     m_dir.reset();
 }
 
@@ -518,6 +523,144 @@ void TestDocumentLayer::quitReview()
     QCOMPARE(contents(path), QByteArray("written at quit"));
     QVERIFY(!titled->isDocumentEdited());
     QCOMPARE(alerts.messages.size(), 1);
+}
+
+void TestDocumentLayer::quitAsksAboutAFileThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("cancel keeps the program running") << "Cancel" << false;
+    QTest::newRow("don't save quits") << "Don't Save" << true;
+    QTest::newRow("save elsewhere, then quit") << "Save…" << true;
+}
+
+void TestDocumentLayer::quitAsksAboutAFileThatCannotBeWritten()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+    TmpfsMount mount("size=256k,mode=0755");
+    if (!mount.isMounted())
+        QSKIP("A full file system needs a tmpfs mount (root).");
+    AlertAnswers alerts;
+    alerts.answers = {answer};
+    const QString path = mount.path() + QStringLiteral("/notes.txt");
+    QVERIFY(writeFile(path, "original"));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("saved elsewhere.txt"));
+    m_controller->setSaveLocationProvider(
+        [&](Document *) { return QUrl::fromLocalFile(elsewhere); });
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(1h);
+    QFile filler(mount.path() + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+    document->edit(QByteArray(64 * 1024, 'n'));
+
+    // One question, naming the document; no error message besides it (each comes with a beep).
+    QCOMPARE(m_controller->reviewUnsavedDocumentsForQuit(), quits);
+    QCOMPARE(alerts.messages.size(), 1);
+    QVERIFY(alerts.messages[0].contains(QLatin1String("notes.txt")));
+    QCOMPARE(alerts.buttons[0],
+             (QStringList {QStringLiteral("Save…"), QStringLiteral("Don't Save"),
+                           QStringLiteral("Cancel")}));
+    QCOMPARE(m_beeps, 0);
+    QCOMPARE(contents(path), QByteArray("original"));
+    if (answer == QStringLiteral("Save…")) {
+        QCOMPARE(contents(elsewhere), QByteArray(64 * 1024, 'n'));
+        QVERIFY(!document->isDocumentEdited());
+    } else {
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+}
+
+namespace {
+
+enum class QuitSituation { Writable, Removed, ChangedElsewhere, Untitled, DiskFull };
+
+} // namespace
+
+void TestDocumentLayer::quitWithoutQuestionsKeepsWhatItCannotWrite_data()
+{
+    QTest::addColumn<QuitSituation>("situation");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("a file that can be written is written")
+        << QuitSituation::Writable << QByteArray("typed") << false;
+    QTest::newRow("a removed file is not made again")
+        << QuitSituation::Removed << QByteArray("<missing>") << true;
+    QTest::newRow("a file changed elsewhere keeps that version")
+        << QuitSituation::ChangedElsewhere << QByteArray("changed elsewhere") << true;
+    QTest::newRow("an untitled document")
+        << QuitSituation::Untitled << QByteArray("before") << true;
+    QTest::newRow("a write that fails") << QuitSituation::DiskFull << QByteArray("before") << true;
+}
+
+void TestDocumentLayer::quitWithoutQuestionsKeepsWhatItCannotWrite()
+{
+    QFETCH(QuitSituation, situation);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(bool, copied);
+    std::unique_ptr<TmpfsMount> mount;
+    QString folder = m_dir->path();
+    if (situation == QuitSituation::DiskFull) {
+        mount = std::make_unique<TmpfsMount>("size=256k,mode=0755");
+        if (!mount->isMounted())
+            QSKIP("A full file system needs a tmpfs mount (root).");
+        folder = mount->path();
+    }
+    AlertAnswers alerts;
+    const QString path = folder + QStringLiteral("/notes.txt");
+    QVERIFY(writeFile(path, "before"));
+    TestDocument *document = nullptr;
+    if (situation == QuitSituation::Untitled) {
+        m_controller->doMakeUntitledDocumentOfType(QStringLiteral("text/plain"), true);
+        document = qobject_cast<TestDocument *>(m_controller->documents().last());
+    } else {
+        document = open(path);
+    }
+    QVERIFY(document);
+    document->setAutosaveDelay(1h);
+    const QByteArray typed =
+        situation == QuitSituation::DiskFull ? QByteArray(64 * 1024, 't') : QByteArray("typed");
+    document->edit(typed);
+    switch (situation) {
+    case QuitSituation::Removed:
+        QVERIFY(QFile::remove(path));
+        break;
+    case QuitSituation::ChangedElsewhere:
+        QVERIFY(writeFile(path, "changed elsewhere"));
+        break;
+    case QuitSituation::DiskFull: {
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        break;
+    }
+    default:
+        break;
+    }
+
+    m_controller->keepUnsavedDocumentsForQuit();
+    QCOMPARE(contents(path), fileAfter);
+    const QDir kept(DocumentVersions::autosavedFolder());
+    const QStringList copies = kept.entryList(QDir::Files);
+    if (copied) {
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(contents(kept.filePath(copies[0])), typed);
+        const QString name = situation == QuitSituation::Untitled ? QStringLiteral("Untitled")
+                                                                  : QStringLiteral("notes");
+        QVERIFY2(copies[0].startsWith(name + QStringLiteral(" (unsaved ")) &&
+                     copies[0].endsWith(QLatin1String(".txt")),
+                 qPrintable(copies[0]));
+    } else {
+        QVERIFY2(copies.isEmpty(), qPrintable(copies.join(QLatin1Char(','))));
+    }
+    // Nothing was asked, and no error shown (each comes with a beep).
+    QVERIFY2(alerts.messages.isEmpty(), qPrintable(alerts.messages.join(QLatin1Char('\n'))));
+    QCOMPARE(m_beeps, 0);
 }
 
 void TestDocumentLayer::revertTellsFirstWindowOnlyOnSuccess()

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void untitledDocumentsSaveAsTheirKind();
     void lossyFileIsWrittenOverOnlyWithConsent_data();
     void lossyFileIsWrittenOverOnlyWithConsent();
+    void lossyFileAtQuit_data();
+    void lossyFileAtQuit();
 
 private:
     TextDocument *open(const QString &path);
@@ -148,6 +150,7 @@ void TestTextDocument::cleanup()
     platform::setBeepHandlerForTesting({});
     m_controller.reset();
     QDir(DocumentVersions::versionsFolder()).removeRecursively();
+    QDir(DocumentVersions::autosavedFolder()).removeRecursively();
     m_dir.reset();
 }
 
@@ -699,6 +702,60 @@ void TestTextDocument::lossyFileIsWrittenOverOnlyWithConsent()
         QCOMPARE(document->fileURL(), QUrl::fromLocalFile(copy));
         QVERIFY(!document->isDocumentEdited());
     }
+}
+
+void TestTextDocument::lossyFileAtQuit_data()
+{
+    // The answer to the question about writing over the file; none when no one can be asked.
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Save a Copy…, then quit") << QStringLiteral("Save a Copy…");
+    QTest::newRow("Overwrite, then quit") << QStringLiteral("Overwrite");
+    QTest::newRow("no one to ask") << QString();
+}
+
+void TestTextDocument::lossyFileAtQuit()
+{
+    QFETCH(QString, answer);
+    const QByteArray original = "{\\rtf1\\ansi Body text{\\footnote A footnote.} ends here.\\par}";
+    const QString path = makeFile(QStringLiteral("footnote.rtf"), original);
+    const QString copy = m_dir->filePath(QStringLiteral("footnote copy.rtf"));
+    m_controller->setSaveLocationProvider([&](Document *) { return QUrl::fromLocalFile(copy); });
+    platform::Alert::setResponder([&](const platform::Alert &alert) {
+        m_alerts.append(alert.messageText());
+        return int(platform::Alert::FirstButtonReturn +
+                   std::max<qsizetype>(0, alert.buttonTitles().indexOf(answer)));
+    });
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    QVERIFY(!document->loss().isEmpty());
+    document->setAutosaveDelay(1h);
+    typeAtEnd(document, QStringLiteral(" Edited."));
+
+    if (answer.isEmpty()) {
+        // The file is left as it is, and the text kept beside the versions, unasked.
+        m_controller->keepUnsavedDocumentsForQuit();
+        QCOMPARE(m_alerts, QStringList());
+        QCOMPARE(contents(path), original);
+        const QDir kept(DocumentVersions::autosavedFolder());
+        const QStringList copies = kept.entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(copies[0].startsWith(QLatin1String("footnote (unsaved ")) &&
+                     copies[0].endsWith(QLatin1String(".rtf")),
+                 qPrintable(copies[0]));
+        QVERIFY(contents(kept.filePath(copies[0])).contains("Edited."));
+        return;
+    }
+    // Asked once; whichever way the user answers, the text is written and the quit goes on.
+    QVERIFY(m_controller->reviewUnsavedDocumentsForQuit());
+    QCOMPARE(m_alerts.size(), 1);
+    QVERIFY(!document->isDocumentEdited());
+    if (answer == QLatin1String("Overwrite")) {
+        QVERIFY(contents(path).contains("Edited."));
+    } else {
+        QVERIFY(contents(copy).contains("Edited."));
+        QCOMPARE(contents(path), original);
+    }
+    QVERIFY(!QFileInfo::exists(DocumentVersions::autosavedFolder()));
 }
 
 QTEST_MAIN(TestTextDocument)

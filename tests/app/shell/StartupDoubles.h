@@ -197,6 +197,10 @@ public:
             duringReview();
         return proceed;
     }
+    void keepUnsavedDocumentsForQuit() override
+    {
+        m_journal->append(QStringLiteral("documents kept"));
+    }
     bool proceed = true;
     std::function<void()> duringReview;
 
@@ -238,7 +242,6 @@ struct Partners
         };
         partners.hotKeyCenter = &hotKeys;
         partners.builtInEditors = &editors;
-        partners.documentQuitReview = &documents;
         partners.makePreviewWindowController = [this](const QUrl &url,
                                                       PreviewWindowControllerDelegate *delegate) {
             auto window = std::make_unique<FakePreviewWindow>(url, delegate, &previewsAlive);

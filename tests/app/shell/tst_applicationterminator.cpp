@@ -6,7 +6,10 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 
+#include "platform/desktop/Alert.h"
+
 #include "support/FolderFixtures.h"
+#include "support/Wait.h"
 
 #include <QEventLoop>
 #include <QMutex>
@@ -83,6 +86,7 @@ void TestApplicationTerminator::init()
 
 void TestApplicationTerminator::cleanup()
 {
+    platform::Alert::setResponder({});
     m_terminator.reset();
     m_delegate.reset();
     QMutexLocker lock(&m_journalMutex);
@@ -147,22 +151,47 @@ void TestApplicationTerminator::cancelKeepsTheProgramRunning()
 void TestApplicationTerminator::terminationSignalTakesTheQuitPath_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    // Whether a question could be answered: an alert responder stands for a screen with someone
+    // at it; without one the offscreen test shows its alerts nowhere.
+    QTest::addColumn<bool>("answerable");
+    QTest::addColumn<bool>("documentsCancel");
+    QTest::addColumn<QStringList>("expectedJournal");
+    QStringList kept = FullQuit;
+    kept[0] = QStringLiteral("documents kept");
+    for (const auto &[name, signalNumber] :
+         {std::pair {"SIGTERM", SIGTERM}, std::pair {"SIGINT", SIGINT},
+          std::pair {"SIGHUP", SIGHUP}}) {
+        QTest::addRow("%s, documents reviewed", name) << signalNumber << true << false << FullQuit;
+        QTest::addRow("%s, no one to ask: documents kept", name)
+            << signalNumber << false << false << kept;
+    }
+    QTest::newRow("SIGTERM, the user keeps a document")
+        << SIGTERM << true << true << QStringList {QStringLiteral("documents reviewed")};
+    // No question, so nothing to cancel: the program ends.
+    QTest::newRow("SIGTERM, no one to ask: nothing cancels") << SIGTERM << false << true << kept;
 }
 
 void TestApplicationTerminator::terminationSignalTakesTheQuitPath()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, answerable);
+    QFETCH(bool, documentsCancel);
+    QFETCH(QStringList, expectedJournal);
+    QVERIFY(!platform::Alert::canBeAnswered());
+    if (answerable)
+        platform::Alert::setResponder(
+            [](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+    m_partners->documents.proceed = !documentsCancel;
     UnixSignalWatcher watcher;
     QVERIFY(watcher.isWatching());
+    QSignalSpy received(&watcher, &UnixSignalWatcher::signalReceived);
     connect(&watcher, &UnixSignalWatcher::signalReceived, m_terminator.get(),
-            [this] { m_terminator->terminate(); });
+            [this](int number) { m_terminator->terminateForSignal(number); });
 
     QCOMPARE(::kill(::getpid(), signalNumber), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_exitCodes, QList<int> {0}, 30000);
-    QCOMPARE(m_partners->journal, FullQuit);
+    QVERIFY(fixtures::waitUntil([&] { return received.count() == 1; }));
+    QCOMPARE(m_partners->journal, expectedJournal);
+    QCOMPARE(m_exitCodes, documentsCancel && answerable ? QList<int>() : QList<int> {0});
 }
 
 void TestApplicationTerminator::signalDuringADocumentQuestionIsDropped()
@@ -170,7 +199,7 @@ void TestApplicationTerminator::signalDuringADocumentQuestionIsDropped()
     UnixSignalWatcher watcher;
     QSignalSpy received(&watcher, &UnixSignalWatcher::signalReceived);
     connect(&watcher, &UnixSignalWatcher::signalReceived, m_terminator.get(),
-            [this] { m_terminator->terminate(); });
+            [this](int signalNumber) { m_terminator->terminateForSignal(signalNumber); });
     // The question about a document runs its own event loop, where the signal arrives.
     m_partners->documents.duringReview = [&] {
         ::kill(::getpid(), SIGTERM);
