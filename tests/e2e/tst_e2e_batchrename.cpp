@@ -13,8 +13,10 @@ namespace {
 constexpr int FileCount = 100;
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
-// The items' context menu: "Rename 100 Items..." comes after Open, Open With (the program opens
-// text files itself), Move to Trash and Get Info, this far below the menu's top edge.
+// The items' context menu: "Rename 100 Items..." comes after Open, Open With, Move to Trash and
+// Get Info, this far below the menu's top edge. Open With shows only where another application
+// opens text files: the fresh home gets one of its own (seedTextEditor()), so that the menu is the
+// same on a machine without any.
 constexpr int RenameItemFromMenuTop = 102;
 
 QString draftName(int index)
@@ -65,6 +67,18 @@ bool filesAre(const QString &folder, QString (*name)(int), QString *failure)
     return true;
 }
 
+// A desktop entry in the session's own applications folder for an editor of text files, listed by
+// GIO as a desktop lists it.
+bool seedTextEditor(const ProgramSession &session)
+{
+    const QString applications = QDir(session.home()).filePath(QStringLiteral("data/applications"));
+    return QDir().mkpath(applications) &&
+        writeFile(applications + QStringLiteral("/qb-e2e-text-editor.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=/bin/true %F\n"
+                  "MimeType=text/plain;\n") &&
+        QProcess::execute(QStringLiteral("update-desktop-database"), {applications}) == 0;
+}
+
 } // namespace
 
 class TestBatchRename : public QObject
@@ -94,6 +108,7 @@ void TestBatchRename::replaceInAHundredNamesAndUndo()
 {
     // A fresh home whose default folder holds exactly the hundred files.
     QVERIFY(hideSidebarDrawer(m_session));
+    QVERIFY(seedTextEditor(m_session));
     const QString folder = QDir(m_session.home()).absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < FileCount; ++i) {
