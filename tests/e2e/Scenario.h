@@ -64,22 +64,30 @@ inline QImage grab(const QRect &area)
 }
 
 // The screen's picture of `area` once it stopped changing for half a second (animations ended,
-// folder listed) and is `wanted`; a null image when it never was. `lastSeen` (when given) gets the
-// last picture taken, for a failure to show.
+// folder listed) and is `wanted`; a null image when it never was. A blinking text caret changes the
+// picture about every half second for as long as it has the keyboard: two pictures that take turns,
+// and no other, for a second and a half count as settled too. `lastSeen` (when given) gets the last
+// picture taken, for a failure to show.
 inline QImage settledPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted,
                              QImage *lastSeen = nullptr)
 {
     QImage last;
+    QImage before;
     QElapsedTimer unchanged;
+    QElapsedTimer takingTurns;
     QImage result;
     fixtures::waitUntil([&] {
         const QImage now = grab(area);
         if (now != last) {
+            if (now != before)
+                takingTurns.start();
+            before = last;
             last = now;
             unchanged.start();
             return false;
         }
-        if (unchanged.elapsed() < 500 || !wanted(now))
+        const bool settled = unchanged.elapsed() >= 500 || takingTurns.elapsed() >= 1500;
+        if (!settled || !wanted(now))
             return false;
         result = now;
         return true;
