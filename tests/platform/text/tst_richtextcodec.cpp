@@ -17,6 +17,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <memory>
+
 namespace {
 
 QImage picture()
@@ -879,8 +881,11 @@ void TestRichTextCodec::roundTripKeepsWhatWasRead()
     for (const QByteArray &words : std::as_const(kept))
         QVERIFY2(written.contains(words),
                  qPrintable(QString::fromLatin1(words + "\nnot in\n" + written)));
-    // A second save changes nothing.
+    // A second save changes nothing; nor does saving a copy, as the editor saves its text.
     QCOMPARE(platform::writeRTF(second, nullptr, again.attributes), written);
+    const std::unique_ptr<QTextDocument> copy(first.clone());
+    if (pictureCount(first) == 0)
+        QCOMPARE(platform::writeRTF(*copy, nullptr, read.attributes), written);
 }
 
 void TestRichTextCodec::reportsWhatItCouldNotKeep_data()
