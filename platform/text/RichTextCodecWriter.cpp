@@ -74,6 +74,9 @@ void appendEscaped(QByteArray &out, const QString &text, bool symbolFont = false
     }
 }
 
+// The highest font number kept from a file.
+constexpr int MaximumFontNumber = 32767;
+
 // The width of a cell whose table says none.
 constexpr int DefaultCellWidth = 2880;
 
@@ -105,8 +108,9 @@ struct Tables
             const QVariantList fields = entry.toList();
             if (fields.size() != 4)
                 continue;
+            // A number out of range is given anew, so that the next free one never overflows.
             const int number = fields.at(0).toInt();
-            if (number < 0 || fontWithNumber(number) >= 0)
+            if (number < 0 || number > MaximumFontNumber || fontWithNumber(number) >= 0)
                 continue;
             fonts.append({number, fields.at(3).toString(), fields.at(1).toByteArray(),
                           fields.at(2).toInt()});

@@ -836,6 +836,10 @@ void TestRichTextCodec::roundTripKeepsWhatWasRead_data()
                       "\\fcharset2 Symbol;}}\\f0 \\'93\\'fa{\\f1 a\\'b3}}")
         << QByteArrayList {"{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\ftech\\fcharset2 "
                            "Symbol;}}"};
+    QTest::newRow("font numbers out of range")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f-1 Minus;}{\\f2147483647 Large;}}{\\f-1 a}"
+                      "{\\f2147483647 b}}")
+        << QByteArrayList {};
     QTest::newRow("paragraph styles")
         << start.chopped(1) +
             "{\\f1\\froman\\fcharset0 Times;}}"
