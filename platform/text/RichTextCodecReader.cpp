@@ -533,20 +533,22 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         tableMerges.clear();
     };
-    // The widths of the columns that have none yet, from the cell boundaries of the row being
-    // opened: the first row gives its columns theirs, a later row with more cells adds its own.
-    const auto applyColumnWidths = [&] {
+    // Gives the columns from `from` on the widths of the current row definition's cells: the
+    // first row gives its columns theirs, a row with more cells adds its own. A cell whose
+    // boundary is out of order is left to the layout.
+    const auto setColumnWidths = [&](int from) {
+        const int columns = qMin(int(rowBoundaries.size()), table->columns());
+        if (from >= columns)
+            return;
         QTextTableFormat format = table->format();
         QList<QTextLength> widths = format.columnWidthConstraints();
-        const int columns = qMin(int(rowBoundaries.size()), table->columns());
-        if (widths.size() >= columns)
-            return;
-        for (int column = int(widths.size()); column < columns; ++column) {
+        if (widths.size() < columns)
+            widths.resize(columns);
+        for (int column = from; column < columns; ++column) {
             const int width =
                 rowBoundaries.at(column) - (column > 0 ? rowBoundaries.at(column - 1) : 0);
-            if (width <= 0)
-                break; // boundaries out of order: the rest is left to the layout
-            widths.append(QTextLength(QTextLength::FixedLength, width / 20.0));
+            widths[column] =
+                width > 0 ? QTextLength(QTextLength::FixedLength, width / 20.0) : QTextLength();
         }
         format.setColumnWidthConstraints(widths);
         table->setFormat(format);
@@ -571,7 +573,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             tableRow = table->rows() - 1;
         } // else: the rows past the limit share the last one
         rowOpen = true;
-        applyColumnWidths();
+        setColumnWidths(int(table->format().columnWidthConstraints().size()));
         tableColumn = cursorColumn = 0;
         cursor = table->cellAt(tableRow, 0).firstCursorPosition();
         cursorBlockListed = false;
@@ -600,8 +602,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             openRow();
         if (cursorColumn != tableColumn) {
             insertRuns();
+            const int columns = table->columns();
             while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
                 table->appendColumns(1);
+            // (The table gave the new columns the width of the one before.)
+            if (table->columns() > columns)
+                setColumnWidths(columns);
             cursorColumn = qMin(tableColumn, table->columns() - 1);
             cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
             cursorBlockFormat.reset();

@@ -818,6 +818,11 @@ void TestRichTextCodec::roundTripKeepsWhatWasRead_data()
             "\\cell d\\cell e\\cell\\row\\pard f}"
         << QByteArrayList {"\\trowd\\clmgf\\cellx1500\\clmrg\\cellx4000\\cellx9000\n",
                            "\\trowd\\cellx1500\\cellx4000\\cellx9000\n"};
+    QTest::newRow("a row with more cells than the first")
+        << start +
+            "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\trowd\\cellx2000\\cellx5000"
+            "\\pard\\intbl b\\cell c\\cell\\row\\pard d}"
+        << QByteArrayList {"\\trowd\\cellx2000\\cellx5000\n"};
     QTest::newRow("the font table's families and charsets")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
                       "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fmodern\\fcharset0 Courier "
