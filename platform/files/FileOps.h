@@ -188,10 +188,12 @@ public:
     // Replaces the contents of the file at `path` without ever truncating it: `contents` go
     // into a new file beside it (created exclusively), are flushed to disk, get the original's
     // mode and extended attributes, and that file is renamed over the original. On failure the
-    // original is untouched and nothing is left beside it.
+    // original is untouched and nothing is left beside it. The event stream reports the rename as
+    // it would another program's, so that the folder views show the new file's facts.
     static Error replaceFileContents(const QString &path, const QByteArray &contents);
     // Puts the package (a folder) written at `newPackage`, beside `path`, in place of the item at
-    // `path` by exchanging the two atomically, then removes the old one.
+    // `path` by exchanging the two atomically, then removes the old one. The exchange is reported
+    // as the rename above is.
     static Error replaceItemWithPackage(const QString &path, const QString &newPackage);
 
     // Makes moves and renames act as on a file system without RENAME_NOREPLACE, so that the

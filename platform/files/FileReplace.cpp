@@ -1,5 +1,6 @@
 // Replacing a file's contents in place: the one place where a rename replaces on purpose.
 #include "ExtendedAttributes.h"
+#include "FileFacts.h"
 #include "FileOps.h"
 #include "FileOps_p.h"
 
@@ -55,6 +56,25 @@ void copyAttributes(const QString &from, const QString &to)
     }
 }
 
+// Notes a replacement of the item at `path` as a change in place only. To whoever lists the
+// folder the item changed: its size, dates and kind are new, and the rename that puts the new
+// item there must reach the folder views as another program's would. Noted as ours in full, the
+// event stream would leave it out and the views keep the old item's facts.
+SelfChangeRegistry::Token noteReplacement(const QByteArray &path)
+{
+    const QString name = decoded(path);
+    const SelfChangeRegistry::Token note =
+        SelfChangeRegistry::shared().noteChange(name, SelfChangeRegistry::Modified);
+    FileFacts::shared().invalidate(name);
+    return note;
+}
+
+// Facts of the old item that a reader cached between the note and the rename go too.
+void replaced(const QByteArray &path)
+{
+    FileFacts::shared().invalidate(decoded(path));
+}
+
 } // namespace
 
 Error FileOps::replaceFileContents(const QString &path, const QByteArray &contents)
@@ -91,13 +111,14 @@ Error FileOps::replaceFileContents(const QString &path, const QByteArray &conten
         ::unlink(side.constData());
         return errorForErrno(err, path, Access::Write);
     }
-    const SelfChangeRegistry::Token note = touch(target);
+    const SelfChangeRegistry::Token note = noteReplacement(target);
     if (::rename(side.constData(), target.constData()) != 0) {
         const int err = errno;
         withdraw(note);
         ::unlink(side.constData());
         return errorForErrno(err, path, Access::Write);
     }
+    replaced(target);
     return {};
 }
 
@@ -105,13 +126,14 @@ Error FileOps::replaceItemWithPackage(const QString &path, const QString &newPac
 {
     const QByteArray target = native(path);
     const QByteArray written = native(newPackage);
-    const SelfChangeRegistry::Token note = touch(target);
+    const SelfChangeRegistry::Token note = noteReplacement(target);
     if (::syscall(SYS_renameat2, AT_FDCWD, written.constData(), AT_FDCWD, target.constData(),
                   RENAME_EXCHANGE) != 0) {
         const int err = errno;
         withdraw(note);
         return errorForErrno(err, path, Access::Write);
     }
+    replaced(target);
     // The old package now sits at the written one's path.
     return removeItem(newPackage);
 }

@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTextFormat>
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,22 @@
 class QTextDocument;
 
 namespace platform {
+
+// What the reader keeps of a file beside the text's own formats, so that a save writes it back as
+// it was read, in QTextFormat properties of the document's root frame, of paragraphs and of runs.
+namespace RichTextProperty {
+// Root frame: the font table, a QVariantList of QVariantList {number (int), family word (the
+// QByteArray after \f: fnil, froman, ...), charset (int, -1 where the file named none), name}.
+inline constexpr int FontTable = QTextFormat::UserProperty + 0x5210;
+// Root frame: the colour table, a QVariantList of QColor (invalid: the empty, automatic entry).
+inline constexpr int ColorTable = QTextFormat::UserProperty + 0x5211;
+// Root frame: the style sheet group as the file wrote it (QByteArray).
+inline constexpr int StyleSheet = QTextFormat::UserProperty + 0x5212;
+// Paragraph: the number of its style in the style sheet (\sN), an int.
+inline constexpr int ParagraphStyle = QTextFormat::UserProperty + 0x5213;
+// Run: the number of its font in the font table (\fN), an int.
+inline constexpr int FontNumber = QTextFormat::UserProperty + 0x5214;
+} // namespace RichTextProperty
 
 // The page and view facts an RTF file carries beside its text, kept so that a save writes them
 // back. Lengths are in points; each is absent when the file did not say.

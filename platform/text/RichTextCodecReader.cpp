@@ -76,6 +76,7 @@ struct CharState
     int listLevel = 0; // \ilvl
     int numbering = 0; // the older \pn form: a QTextListFormat::Style, 0 for none
     int firstIndent = 0, leftIndent = 0, rightIndent = 0, spaceBefore = 0, spaceAfter = 0;
+    int paragraphStyle = -1; // \s, -1 for none
 };
 
 // The character properties a run's format is made of: runs of a file share a few formats, each
@@ -123,6 +124,10 @@ struct FontEntry
 {
     QString family;
     QByteArray codec;
+    // As the font table says it, to be written back: \fN, the family word, \fcharset.
+    int number = 0;
+    QByteArray familyWord = "fnil";
+    int charset = -1;
     // The Symbol font's bytes are Greek letters and signs, not the code page's characters.
     bool symbol = false;
 };
@@ -236,6 +241,14 @@ const char *skippedDestinationLoss(QByteArrayView word, bool *known)
     }
     *known = false;
     return nullptr;
+}
+
+// The font table's family words.
+bool isFontFamilyWord(QByteArrayView word)
+{
+    static const QByteArrayView words[] = {"fnil",    "froman", "fswiss", "fmodern",
+                                           "fscript", "fdecor", "ftech",  "fbidi"};
+    return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
 QTextListFormat::Style listStyleForNumberFormat(int format)
@@ -482,6 +495,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     bool rowOpen = false;
     int tableRow = 0, tableColumn = 0, cursorColumn = 0;
     int rowCells = 0; // \cellx of the row definition
+    QList<int> rowBoundaries; // their values: where each cell ends, in twips
     constexpr int MaximumColumns = 64;
     // Merged cells: the flags of each cell of the row definition being read, and those of each
     // row read, joined when the table ends.
@@ -519,6 +533,26 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         tableMerges.clear();
     };
+    // Gives the columns from `from` on the widths of the current row definition's cells: the
+    // first row gives its columns theirs, a row with more cells adds its own. A cell whose
+    // boundary is out of order is left to the layout.
+    const auto setColumnWidths = [&](int from) {
+        const int columns = qMin(int(rowBoundaries.size()), table->columns());
+        if (from >= columns)
+            return;
+        QTextTableFormat format = table->format();
+        QList<QTextLength> widths = format.columnWidthConstraints();
+        if (widths.size() < columns)
+            widths.resize(columns);
+        for (int column = from; column < columns; ++column) {
+            const int width =
+                rowBoundaries.at(column) - (column > 0 ? rowBoundaries.at(column - 1) : 0);
+            widths[column] =
+                width > 0 ? QTextLength(QTextLength::FixedLength, width / 20.0) : QTextLength();
+        }
+        format.setColumnWidthConstraints(widths);
+        table->setFormat(format);
+    };
     // The format the cursor's paragraph was given when it began, so that it is not set again.
     std::optional<QTextBlockFormat> cursorBlockFormat;
     // Whether the cursor's paragraph was put in a list: a paragraph split off it would be too.
@@ -539,6 +573,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             tableRow = table->rows() - 1;
         } // else: the rows past the limit share the last one
         rowOpen = true;
+        setColumnWidths(int(table->format().columnWidthConstraints().size()));
         tableColumn = cursorColumn = 0;
         cursor = table->cellAt(tableRow, 0).firstCursorPosition();
         cursorBlockListed = false;
@@ -567,8 +602,12 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             openRow();
         if (cursorColumn != tableColumn) {
             insertRuns();
+            const int columns = table->columns();
             while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
                 table->appendColumns(1);
+            // (The table gave the new columns the width of the one before.)
+            if (table->columns() > columns)
+                setColumnWidths(columns);
             cursorColumn = qMin(tableColumn, table->columns() - 1);
             cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
             cursorBlockFormat.reset();
@@ -639,8 +678,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (state.strike)
             format.setFontStrikeOut(true);
         if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).family.isEmpty())
+            it != fontIndex.cend() && !fonts.at(*it).family.isEmpty()) {
             format.setFontFamilies({fonts.at(*it).family});
+            format.setProperty(RichTextProperty::FontNumber, state.font);
+        }
         if (state.halfPoints > 0)
             format.setFontPointSize(state.halfPoints / 2.0);
         if (const QColor color = colorAt(state.foreground); color.isValid())
@@ -680,7 +721,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent &&
             a.spaceBefore == b.spaceBefore && a.spaceAfter == b.spaceAfter &&
             a.lineSpacing == b.lineSpacing && a.lineSpacingMultiple == b.lineSpacingMultiple &&
-            a.tabs == b.tabs;
+            a.tabs == b.tabs && a.paragraphStyle == b.paragraphStyle;
     };
     auto currentBlockFormat = [&] {
         if (blockFormatCached && sameParagraph(state, blockFormatState))
@@ -708,6 +749,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (!state.tabs.isEmpty())
             format.setTabPositions(state.tabs);
+        if (state.paragraphStyle >= 0)
+            format.setProperty(RichTextProperty::ParagraphStyle, state.paragraphStyle);
         blockFormatState = state;
         blockFormatCache = format;
         blockFormatIndex = piece->formatCollection()->indexForFormat(format);
@@ -1002,6 +1045,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         return QString();
     };
     QString fieldLink; // the link of the field whose result comes next
+    std::optional<CharState> lastParagraph;
+    // The style sheet group, kept as written: where it began and at which depth.
+    QByteArray styleSheet;
+    qsizetype styleSheetStart = -1;
+    int styleSheetDepth = -1;
+    qsizetype lastGroupOpen = 0;
+    constexpr qsizetype MaximumStyleSheetBytes = 1024 * 1024;
 
     const qsizetype n = data.size();
     bool firstGroupSeen = false;
@@ -1017,6 +1067,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             flush();
             stack.append(state);
             firstGroupSeen = true;
+            lastGroupOpen = i;
             continue;
         }
         if (c == '}') {
@@ -1028,6 +1079,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             const bool endsShapeValue = state.destination == Destination::ShapePropertyValue;
             const bool endsAttachment = state.destination == Destination::AttachmentName;
             const bool endsNumbering = state.destination == Destination::ParagraphNumbering;
+            // The last paragraph, which no \par ends, has the properties in force as the
+            // document's group closes, not those from before it began.
+            if (stack.size() == 1)
+                lastParagraph = state;
             state = stack.takeLast();
             if (endsPicture && !state.inPicture)
                 finishPicture();
@@ -1046,6 +1101,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                         QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
                 shapePropertyName.clear();
                 shapePropertyValue.clear();
+            }
+            if (styleSheetDepth >= 0 && stack.size() < styleSheetDepth) {
+                // Its bytes stand for the same text only under the code page they are written in.
+                const QByteArray group = data.mid(styleSheetStart, i + 1 - styleSheetStart);
+                if (group.size() <= MaximumStyleSheetBytes &&
+                    (documentCodec == "windows-1252" || !group.contains("\\'")))
+                    styleSheet = group;
+                styleSheetDepth = -1;
             }
             if (unknownDepth >= 0 && stack.size() < unknownDepth) {
                 if (unknownHasText)
@@ -1197,6 +1260,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.destination = Destination::ColorTable;
             continue;
         }
+        if (is(word, "stylesheet") && fresh && styleSheetDepth < 0 && styleSheet.isEmpty()) {
+            styleSheetStart = lastGroupOpen;
+            styleSheetDepth = int(stack.size());
+            state.destination = Destination::Skip;
+            unknownDepth = -1;
+            continue;
+        }
         if (state.destination == Destination::FontTable) {
             if (is(word, "f")) {
                 fontBeingDefined = value;
@@ -1204,9 +1274,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 if (!fontIndex.contains(value) && fonts.size() < 4096) {
                     fontIndex.insert(value, int(fonts.size()));
                     fonts.append(FontEntry());
+                    fonts.last().number = value;
                 }
+            } else if (isFontFamilyWord(word) && fontIndex.contains(fontBeingDefined)) {
+                fonts[fontIndex.value(fontBeingDefined)].familyWord = word.toByteArray();
             } else if (is(word, "fcharset") && fontIndex.contains(fontBeingDefined)) {
                 fonts[fontIndex.value(fontBeingDefined)].codec = codecForCharset(number);
+                fonts[fontIndex.value(fontBeingDefined)].charset = qBound(0, value, 255);
             } else if (is(word, "cpg") && fontIndex.contains(fontBeingDefined)) {
                 fonts[fontIndex.value(fontBeingDefined)].codec = codecForCodePage(number);
             }
@@ -1396,9 +1470,11 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.listOverride = keep.listOverride;
             state.listLevel = keep.listLevel;
             state.numbering = keep.numbering;
+            state.paragraphStyle = keep.paragraphStyle;
             state.destination = keep.destination;
         } else if (is(word, "trowd")) {
             rowCells = 0;
+            rowBoundaries.clear();
             cellMerge = 0;
             rowMerges.clear();
         } else if (is(word, "clmgf")) {
@@ -1411,6 +1487,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             cellMerge |= MergeContinuesDown;
         } else if (is(word, "cellx")) {
             ++rowCells;
+            if (rowBoundaries.size() < MaximumColumns)
+                rowBoundaries.append(value);
             if (rowMerges.size() < MaximumColumns)
                 rowMerges.append(cellMerge);
             cellMerge = 0;
@@ -1464,6 +1542,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.alignment = Qt::AlignLeft;
             state.firstIndent = state.leftIndent = state.rightIndent = 0;
             state.spaceBefore = state.spaceAfter = 0;
+            state.paragraphStyle = -1;
+        } else if (is(word, "s")) {
+            state.paragraphStyle = qBound(0, value, 32767);
         } else if (is(word, "ql")) {
             state.alignment = Qt::AlignLeft;
         } else if (is(word, "qr")) {
@@ -1536,6 +1617,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     }
     flush();
     insertRuns();
+    // (The empty paragraph after a last \par is the document's own and stays plain.)
+    if (lastParagraph && cursor.block().length() > 1)
+        state = *lastParagraph;
     if (!table || rowOpen)
         applyParagraph();
     if (table)
@@ -1543,8 +1627,26 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     if (textTruncated)
         note("text beyond the size limit");
     result.ok = firstGroupSeen;
-    if (!result.ok)
+    if (!result.ok) {
         document->clear();
+        return result;
+    }
+    // What a save writes back as it was read.
+    QTextFrameFormat kept = document->rootFrame()->frameFormat();
+    QVariantList fontTable;
+    for (const FontEntry &font : std::as_const(fonts))
+        fontTable.append(
+            QVariant(QVariantList {font.number, font.familyWord, font.charset, font.family}));
+    if (!fontTable.isEmpty())
+        kept.setProperty(RichTextProperty::FontTable, fontTable);
+    QVariantList colorTable;
+    for (const QColor &color : std::as_const(colors))
+        colorTable.append(color);
+    if (!colorTable.isEmpty())
+        kept.setProperty(RichTextProperty::ColorTable, colorTable);
+    if (!styleSheet.isEmpty())
+        kept.setProperty(RichTextProperty::StyleSheet, styleSheet);
+    document->rootFrame()->setFrameFormat(kept);
     return result;
 }
 

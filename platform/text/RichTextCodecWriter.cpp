@@ -74,31 +74,85 @@ void appendEscaped(QByteArray &out, const QString &text, bool symbolFont = false
     }
 }
 
+// The highest font number kept from a file.
+constexpr int MaximumFontNumber = 32767;
+
+// The width of a cell whose table says none.
+constexpr int DefaultCellWidth = 2880;
+
 QByteArray twips(double points)
 {
     return QByteArray::number(qRound(points * 20));
 }
 
-// The font and colour tables of a document, built from what its text uses.
+// The font and colour tables of a document: those it was read with, in their order and under
+// their numbers, then what else its text uses.
 struct Tables
 {
-    QStringList fonts;
+    struct Font
+    {
+        int number = 0;
+        QString name;
+        QByteArray familyWord = "fnil";
+        int charset = 0; // -1: not said
+    };
+    QList<Font> fonts;
+    // From index 1; an invalid colour is an empty entry.
     QList<QColor> colors;
 
-    int font(const QString &family)
+    explicit Tables(const QTextDocument &document)
     {
-        qsizetype at = fonts.indexOf(family);
-        if (at < 0) {
-            at = fonts.size();
-            fonts.append(family);
+        const QTextFrameFormat kept = document.rootFrame()->frameFormat();
+        const QVariantList fontTable = kept.property(RichTextProperty::FontTable).toList();
+        for (const QVariant &entry : fontTable) {
+            const QVariantList fields = entry.toList();
+            if (fields.size() != 4)
+                continue;
+            // A number out of range is given anew, so that the next free one never overflows.
+            const int number = fields.at(0).toInt();
+            if (number < 0 || number > MaximumFontNumber || fontWithNumber(number) >= 0)
+                continue;
+            fonts.append({number, fields.at(3).toString(), fields.at(1).toByteArray(),
+                          fields.at(2).toInt()});
         }
-        return int(at);
+        const QVariantList colorTable = kept.property(RichTextProperty::ColorTable).toList();
+        for (qsizetype i = 1; i < colorTable.size(); ++i) {
+            const QColor color = colorTable.at(i).value<QColor>();
+            colors.append(color.isValid() ? color.toRgb() : QColor());
+        }
+    }
+
+    qsizetype fontWithNumber(int number) const
+    {
+        for (qsizetype i = 0; i < fonts.size(); ++i) {
+            if (fonts.at(i).number == number)
+                return i;
+        }
+        return -1;
+    }
+    // The number of the font a run names: the one it was read in while that font is still of
+    // its family, else the first of the family, else a new one.
+    int font(const QString &family, std::optional<int> number = std::nullopt)
+    {
+        if (number) {
+            const qsizetype at = fontWithNumber(*number);
+            if (at >= 0 && fonts.at(at).name == family)
+                return *number;
+        }
+        int next = 0;
+        for (const Font &known : std::as_const(fonts)) {
+            if (known.name == family)
+                return known.number;
+            next = qMax(next, known.number + 1);
+        }
+        fonts.append({next, family, "fnil", 0});
+        return next;
     }
     // Index 0 is the default ("auto") colour.
     int color(const QColor &color)
     {
         const QColor opaque = color.toRgb();
-        qsizetype at = colors.indexOf(opaque);
+        qsizetype at = opaque.isValid() ? colors.indexOf(opaque) : -1;
         if (at < 0) {
             at = colors.size();
             colors.append(opaque);
@@ -141,8 +195,12 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
     if (format.fontStrikeOut())
         out += "\\strike";
     const QStringList families = format.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.first().isEmpty())
-        out += "\\f" + QByteArray::number(tables.font(families.first()));
+    if (!families.isEmpty() && !families.first().isEmpty()) {
+        const QVariant number = format.property(RichTextProperty::FontNumber);
+        out += "\\f" +
+            QByteArray::number(tables.font(
+                families.first(), number.isValid() ? std::optional(number.toInt()) : std::nullopt));
+    }
     if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
         out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
     if (format.hasProperty(QTextFormat::ForegroundBrush) &&
@@ -177,6 +235,8 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
 QByteArray paragraphWords(const QTextBlockFormat &format)
 {
     QByteArray out = "\\pard";
+    if (format.hasProperty(RichTextProperty::ParagraphStyle))
+        out += "\\s" + QByteArray::number(format.intProperty(RichTextProperty::ParagraphStyle));
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     if (alignment & Qt::AlignHCenter)
         out += "\\qc";
@@ -259,7 +319,7 @@ QByteArray attributeWords(const RichTextDocumentAttributes &attributes)
 QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attachments,
                     const RichTextDocumentAttributes &attributes)
 {
-    Tables tables;
+    Tables tables(document);
     QByteArray body;
     QSet<QString> usedNames;
     int pictures = 0;
@@ -344,6 +404,16 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
     };
     const auto writeTable = [&](QTextTable *table) {
         const int columns = table->columns();
+        // Where each cell ends: after the widths the table was read with, a default width each.
+        QList<int> boundaries;
+        const QList<QTextLength> widths = table->format().columnWidthConstraints();
+        for (int column = 0, right = 0; column < columns; ++column) {
+            const bool known = column < widths.size() &&
+                widths.at(column).type() == QTextLength::FixedLength &&
+                widths.at(column).rawValue() > 0;
+            right += known ? qRound(widths.at(column).rawValue() * 20) : DefaultCellWidth;
+            boundaries.append(right);
+        }
         for (int row = 0; row < table->rows(); ++row) {
             body += "\\trowd";
             for (int column = 0; column < columns; ++column) {
@@ -356,7 +426,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                     body += "\\clvmrg";
                 else if (cell.rowSpan() > 1)
                     body += "\\clvmgf";
-                body += "\\cellx" + QByteArray::number((column + 1) * 2880);
+                body += "\\cellx" + QByteArray::number(boundaries.at(column));
             }
             body += '\n';
             for (int column = 0; column < columns; ++column) {
@@ -398,21 +468,30 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
 
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
     if (tables.fonts.isEmpty())
-        tables.fonts.append(QStringLiteral("Helvetica"));
-    for (qsizetype i = 0; i < tables.fonts.size(); ++i) {
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
-        appendEscaped(out, tables.fonts.at(i));
+        tables.font(QStringLiteral("Helvetica"));
+    for (const Tables::Font &font : std::as_const(tables.fonts)) {
+        out += "{\\f" + QByteArray::number(font.number) + '\\' + font.familyWord;
+        if (font.charset >= 0)
+            out += "\\fcharset" + QByteArray::number(font.charset);
+        out += ' ';
+        appendEscaped(out, font.name);
         out += ";}";
     }
     out += "}\n";
     if (!tables.colors.isEmpty()) {
         out += "{\\colortbl;";
-        for (const QColor &color : std::as_const(tables.colors))
-            out += "\\red" + QByteArray::number(color.red()) + "\\green" +
-                QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
-                ';';
+        for (const QColor &color : std::as_const(tables.colors)) {
+            if (color.isValid())
+                out += "\\red" + QByteArray::number(color.red()) + "\\green" +
+                    QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue());
+            out += ';';
+        }
         out += "}\n";
     }
+    const QByteArray styleSheet =
+        document.rootFrame()->frameFormat().property(RichTextProperty::StyleSheet).toByteArray();
+    if (!styleSheet.isEmpty())
+        out += styleSheet + '\n';
     if (!lists.isEmpty()) {
         QByteArray overrides;
         out += "{\\*\\listtable";

@@ -1,6 +1,7 @@
 // Changes made by another process (this test is one) show in the list view as they happen: a file
-// created shows, renamed moves to its new place, removed goes; a shown folder that another process
-// fills with 10,000 files ends up counting exactly 10,000 items. The latencies are printed, never
+// created shows, renamed moves to its new place, removed goes, replaced by a rename shows the new
+// file's facts; a shown folder that another process fills with 10,000 files ends up counting
+// exactly 10,000 items. The latencies are printed, never
 // judged. Only the screen is read, and the disk at the end.
 //
 // How "exactly 10,000" is read off the screen: the status line counts the folder's items
@@ -11,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace e2e;
 
@@ -183,17 +186,45 @@ void TestOutsideChanges::changesByAnotherProcessShow()
     qInfo("another process's file showed after %lld ms, moved after %lld ms, went after %lld ms",
           shown, moved, gone);
 
+    // Saved by another program as editors save, a new file of another size and date renamed over
+    // it, Lima.txt's row shows the new file's facts; still three rows.
+    const QString lima = folder.absoluteFilePath(QStringLiteral("Lima.txt"));
+    const QString staged = folder.absoluteFilePath(QStringLiteral(".Lima.txt.new"));
+    QVERIFY(makeFile(staged, QByteArray(20000, 'x')));
+    {
+        QFile file(staged);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)),
+                                 QFileDevice::FileModificationTime));
+    }
+    since.restart();
+    QVERIFY(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(lima).constData()) ==
+            0);
+    qint64 refreshed = -1;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 if (row(grab(frame), 2) == row(removed, 2))
+                     return false;
+                 refreshed = since.elapsed();
+                 return true;
+             }),
+             "the row of a file replaced by a rename kept the old file's facts");
+    const QImage replaced = settledPicture(frame);
+    QVERIFY(save(replaced, QStringLiteral("outsidechanges-replaced.png")));
+    QVERIFY(row(replaced, 1) == row(initial, 1));
+    QVERIFY(row(replaced, 3) == row(replaced, 5));
+    qInfo("a file replaced by a rename showed its new facts after %lld ms", refreshed);
+
     // The program's own count of a folder listed in one go: "10000 items". The status line may
     // count the folder after its rows show (on a busy machine, well after): each count is read
     // once the line shows a text other than the parent folder's and kept it.
-    const QImage parentStatus = removed.copy(status.translated(-frame.topLeft()));
+    const QImage parentStatus = replaced.copy(status.translated(-frame.topLeft()));
     QImage seen;
     const auto countOtherThan = [&](const QImage &unlike) {
         return settledPicture(
             status, [&](const QImage &now) { return showsAnything(now) && now != unlike; }, &seen);
     };
     QVERIFY(doubleClickAt(frame.topLeft() + FirstRow));
-    const QImage inReference = settledPicture(frame, initial);
+    const QImage inReference = settledPicture(frame, replaced);
     QVERIFY2(!inReference.isNull(), "a double click did not enter the folder of 10,000 files");
     const QImage referenceStatus = countOtherThan(parentStatus);
     QVERIFY(save(grab(frame), QStringLiteral("outsidechanges-reference.png")));

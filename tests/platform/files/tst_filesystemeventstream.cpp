@@ -177,6 +177,8 @@ private Q_SLOTS:
     void stormPastTheBatchLimitCollapses();
     void ownFileOpsAreLeftOut_data();
     void ownFileOpsAreLeftOut();
+    void ourReplacementOfAnItemIsReported_data();
+    void ourReplacementOfAnItemIsReported();
     void anotherProgramsChangeRightAfterOursIsReported_data();
     void anotherProgramsChangeRightAfterOursIsReported();
     void anotherProgramsRemovalAfterOurFailedChangeIsReported_data();
@@ -811,6 +813,40 @@ void TestFileSystemEventStream::ownFileOpsAreLeftOut()
         for (const QString &path : {own, renamed, moved, copy, folder})
             QVERIFY2(recorder.has(path), qPrintable(path));
     }
+}
+
+void TestFileSystemEventStream::ourReplacementOfAnItemIsReported_data()
+{
+    QTest::addColumn<bool>("package"); // a folder exchanged for another, or a file's contents
+    QTest::newRow("a file's contents") << false;
+    QTest::newRow("a package") << true;
+}
+
+void TestFileSystemEventStream::ourReplacementOfAnItemIsReported()
+{
+    // A save of ours renames a new item over the old one: the views that list it must hear of it
+    // as of another program's save, even where our own changes are left out.
+    QFETCH(bool, package);
+    const QString target =
+        m_root + (package ? QStringLiteral("/doc.rtfd") : QStringLiteral("/doc"));
+    const QString written = m_root + QStringLiteral("/.doc.new");
+    if (package) {
+        QVERIFY(makeFolder(target));
+        QVERIFY(makeFile(target + QStringLiteral("/TXT.rtf"), "old"));
+        QVERIFY(makeFolder(written));
+        QVERIFY(makeFile(written + QStringLiteral("/TXT.rtf"), "a longer text"));
+    } else {
+        QVERIFY(makeFile(target, "old"));
+    }
+    Recorder recorder;
+    Stream stream(m_root, 0.05, AllItemFlags | Stream::IgnoreSelf, recorder.callback());
+    QVERIFY(stream.start());
+
+    if (package)
+        QVERIFY(FileOps::replaceItemWithPackage(target, written).isNull());
+    else
+        QVERIFY(FileOps::replaceFileContents(target, "a longer text").isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has(target, Stream::ItemRenamed), Timeout);
 }
 
 void TestFileSystemEventStream::anotherProgramsChangeRightAfterOursIsReported_data()

@@ -17,6 +17,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <memory>
+
 namespace {
 
 QImage picture()
@@ -147,6 +149,29 @@ QStringList describe(const QTextDocument &document)
     return lines;
 }
 
+// What a document holds beside its text's formats: each table's column widths and each
+// paragraph's style.
+QStringList describeKept(const QTextDocument &document)
+{
+    QStringList lines;
+    QList<const QTextTable *> tables;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextTable *table = QTextCursor(block).currentTable();
+        if (table && !tables.contains(table)) {
+            tables.append(table);
+            QStringList widths;
+            for (const QTextLength &width : table->format().columnWidthConstraints())
+                widths << QStringLiteral("%1/%2").arg(width.rawValue()).arg(int(width.type()));
+            lines << QStringLiteral("table widths ") + widths.join(QLatin1Char(' '));
+        }
+        const QVariant style =
+            block.blockFormat().property(platform::RichTextProperty::ParagraphStyle);
+        lines << QStringLiteral("style ") +
+                (style.isValid() ? style.toString() : QStringLiteral("none"));
+    }
+    return lines;
+}
+
 QTextCharFormat charFormat(void (*set)(QTextCharFormat &))
 {
     QTextCharFormat format;
@@ -173,6 +198,8 @@ private Q_SLOTS:
     void readsFixtureFiles_data();
     void readsFixtureFiles();
     void writingWhatWasReadIsStable();
+    void roundTripKeepsWhatWasRead_data();
+    void roundTripKeepsWhatWasRead();
     void reportsWhatItCouldNotKeep_data();
     void reportsWhatItCouldNotKeep();
     void deepNestingIsAnErrorNotACrash();
@@ -726,6 +753,148 @@ void TestRichTextCodec::writingWhatWasReadIsStable()
     QCOMPARE(describe(second), describe(first));
     QCOMPARE(again.attributes, read.attributes);
     QCOMPARE(platform::writeRTF(second, nullptr, again.attributes), once);
+}
+
+void TestRichTextCodec::roundTripKeepsWhatWasRead_data()
+{
+    // A file as another program writes it, and the control words that must come out of a save
+    // as they went in.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("kept");
+    const QByteArray start =
+        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}}";
+    QTest::newRow("bold, italic, underlines and strike")
+        << start + "\\f0 {\\b b}{\\i i}{\\ul u}{\\uld d}{\\uldash h}{\\ulwave w}{\\strike s}}"
+        << QByteArrayList {"\\b\\f0 b}",      "\\i\\f0 i}",      "\\ul\\f0 u}",    "\\uld\\f0 d}",
+                           "\\uldash\\f0 h}", "\\ulwave\\f0 w}", "\\strike\\f0 s}"};
+    QTest::newRow("size and colours")
+        << start +
+            "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+            "{\\fs36\\cf1\\highlight2 x}}"
+        << QByteArrayList {"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}",
+                           "\\fs36\\cf1\\highlight2 x}"};
+    QTest::newRow("a colour table used out of its order")
+        << start + "{\\colortbl;\\red1\\green2\\blue3;;\\red4\\green5\\blue6;}{\\cf3 a}{\\cf1 b}}"
+        << QByteArrayList {"{\\colortbl;\\red1\\green2\\blue3;;\\red4\\green5\\blue6;}",
+                           "{\\cf3 a}", "{\\cf1 b}"};
+    QTest::newRow("raised, lowered, superscript, subscript, spacing")
+        << start + "{\\up6 a}{\\dn4 b}{\\super c}{\\sub d}{\\expndtw40 e}}"
+        << QByteArrayList {"\\up6 a}", "\\dn4 b}", "\\super c}", "\\sub d}", "\\expndtw40 e}"};
+    QTest::newRow("a link") << start +
+            "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt site}}}"
+                            << QByteArrayList {
+                                   "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}"};
+    QTest::newRow("alignment, indents and spacing")
+        << start +
+            "\\pard\\qc a\\par\\pard\\qr b\\par\\pard\\qj\\fi-360\\li720\\ri360\\sb120\\sa240 c}"
+        << QByteArrayList {"\\pard\\qc ", "\\pard\\qr ",
+                           "\\pard\\qj\\fi-360\\li720\\ri360\\sb120\\sa240 "};
+    QTest::newRow("line spacing") << start +
+            "\\pard\\sl360\\slmult1 a\\par\\pard\\sl-280\\slmult0 b\\par\\pard\\sl300\\slmult0 c}"
+                                  << QByteArrayList {"\\sl360\\slmult1 ", "\\sl-280\\slmult0 ",
+                                                     "\\sl300\\slmult0 "};
+    QTest::newRow("tab stops")
+        << start + "\\pard\\tx720\\tqr\\tx2880\\tqc\\tx4320\\tqdec\\tx5760 a\\tab b}"
+        << QByteArrayList {"\\tx720\\tqr\\tx2880\\tqc\\tx4320\\tqdec\\tx5760 ", "a\\tab b"};
+    QTest::newRow("a numbered list")
+        << start +
+            "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+            "{\\leveltext\\'01\\'00;}{\\levelnumbers\\'01;}}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1\\ilvl0 one\\par\\pard\\ls1\\ilvl0 two}"
+        << QByteArrayList {"\\ls1\\ilvl0{\\listtext 1.\\tab}", "\\ls1\\ilvl0{\\listtext 2.\\tab}",
+                           "\\levelnfc0"};
+    QTest::newRow("the older numbering form")
+        << start + "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}\\pard one\\par}"
+        << QByteArrayList {};
+    QTest::newRow("a table's cell widths") << start +
+            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard e}"
+                                           << QByteArrayList {"\\trowd\\cellx2000\\cellx4000\n"};
+    QTest::newRow("uneven widths and merged cells")
+        << start +
+            "\\trowd\\clmgf\\cellx1500\\clmrg\\cellx4000\\cellx9000\\pard\\intbl a\\cell"
+            "\\cell b\\cell\\row\\trowd\\cellx1500\\cellx4000\\cellx9000\\pard\\intbl c"
+            "\\cell d\\cell e\\cell\\row\\pard f}"
+        << QByteArrayList {"\\trowd\\clmgf\\cellx1500\\clmrg\\cellx4000\\cellx9000\n",
+                           "\\trowd\\cellx1500\\cellx4000\\cellx9000\n"};
+    QTest::newRow("a row with more cells than the first")
+        << start +
+            "\\trowd\\cellx2000\\pard\\intbl a\\cell\\row\\trowd\\cellx2000\\cellx5000"
+            "\\pard\\intbl b\\cell c\\cell\\row\\pard d}"
+        << QByteArrayList {"\\trowd\\cellx2000\\cellx5000\n"};
+    QTest::newRow("the font table's families and charsets")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+                      "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fmodern\\fcharset0 Courier "
+                      "New;}}\\f1 a{\\f2 b}{\\f0 c}}")
+        << QByteArrayList {"{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss"
+                           "\\fcharset0 Arial;}{\\f2\\fmodern\\fcharset0 Courier New;}}",
+                           "{\\f1 a}", "{\\f2 b}", "{\\f0 c}"};
+    QTest::newRow("a font table's numbers, unused fonts and charsets not given")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f3\\fnil Menlo;}{\\f7\\fdecor\\fcharset2 Wingdings;}"
+                      "{\\f9\\fscript Zapfino;}}\\f9 a{\\f3 b}}")
+        << QByteArrayList {"{\\fonttbl{\\f3\\fnil Menlo;}{\\f7\\fdecor\\fcharset2 Wingdings;}"
+                           "{\\f9\\fscript Zapfino;}}",
+                           "{\\f9 a}", "{\\f3 b}"};
+    QTest::newRow("a font of another code page and the Symbol font")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\ftech"
+                      "\\fcharset2 Symbol;}}\\f0 \\'93\\'fa{\\f1 a\\'b3}}")
+        << QByteArrayList {"{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\ftech\\fcharset2 "
+                           "Symbol;}}"};
+    QTest::newRow("font numbers out of range")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f-1 Minus;}{\\f2147483647 Large;}}{\\f-1 a}"
+                      "{\\f2147483647 b}}")
+        << QByteArrayList {};
+    QTest::newRow("paragraph styles")
+        << start.chopped(1) +
+            "{\\f1\\froman\\fcharset0 Times;}}"
+            "{\\stylesheet{\\s0\\ql\\f1 Normal;}{\\s1\\qc\\b\\fs32 Heading 1;}}"
+            "\\pard\\plain\\s1\\qc{\\b\\fs32 Title}\\par\\pard\\plain\\s0 body\\par"
+            "\\pard plain}"
+        << QByteArrayList {"{\\stylesheet{\\s0\\ql\\f1 Normal;}{\\s1\\qc\\b\\fs32 Heading 1;}}",
+                           "\\pard\\s1\\qc ", "\\pard\\s0 "};
+    QTest::newRow("page and view attributes")
+        << start +
+            "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1417\\margb1134"
+            "\\viewkind1\\viewscale150\\vieww12000\\viewh9000\\readonlydoc1"
+            "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 16711680}}}}} a}"
+        << QByteArrayList {"\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1417"
+                           "\\margb1134\\viewkind1\\viewscale150\\vieww12000\\viewh9000"
+                           "\\readonlydoc1{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}"
+                           "{\\sv 16711680}}}}}"};
+    QTest::newRow("a picture") << start + "a{\\pict\\pngblip\\picw6\\pich4 " + pngHex(picture()) +
+            "}b}" << QByteArrayList {"{\\pict\\pngblip\\picw6\\pich4\n"};
+    QTest::newRow("special characters and escapes")
+        << start +
+            "\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\_"
+            "\\u8364?\\'e9 \\{\\}\\\\ a\\line b}"
+        << QByteArrayList {"\\u8364?", "\\u233\\'e9", "\\{\\}\\\\", "a\\line b"};
+}
+
+void TestRichTextCodec::roundTripKeepsWhatWasRead()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, kept);
+    QTextDocument first;
+    const platform::RichTextReadResult read = platform::readRTF(rtf, &first);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.dropped, QStringList());
+    const QByteArray written = platform::writeRTF(first, nullptr, read.attributes);
+
+    QTextDocument second;
+    const platform::RichTextReadResult again = platform::readRTF(written, &second);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(describe(second), describe(first));
+    QCOMPARE(describeKept(second), describeKept(first));
+    QCOMPARE(again.attributes, read.attributes);
+    for (const QByteArray &words : std::as_const(kept))
+        QVERIFY2(written.contains(words),
+                 qPrintable(QString::fromLatin1(words + "\nnot in\n" + written)));
+    // A second save changes nothing; nor does saving a copy, as the editor saves its text.
+    QCOMPARE(platform::writeRTF(second, nullptr, again.attributes), written);
+    const std::unique_ptr<QTextDocument> copy(first.clone());
+    if (pictureCount(first) == 0)
+        QCOMPARE(platform::writeRTF(*copy, nullptr, read.attributes), written);
 }
 
 void TestRichTextCodec::reportsWhatItCouldNotKeep_data()

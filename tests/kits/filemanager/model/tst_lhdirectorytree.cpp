@@ -5,6 +5,7 @@
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileOps.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -147,6 +148,8 @@ private Q_SLOTS:
     void namesNotUTF8ListOnceEachInAFolderNotUTF8();
     void hiddenFilesPolicyDecidesWhatAResyncKeeps();
     void outsideCreatesAndRemovesReachTheListAndTheViews();
+    void fileReplacedByARenameShowsItsNewFacts_data();
+    void fileReplacedByARenameShowsItsNewFacts();
     void deletedRootReachesTheDelegateOnce();
     void nothingScansAfterInvalidation();
     void notedItemsAreRevealedOnceAfterTheFirstResync();
@@ -392,6 +395,71 @@ void TestLHDirectoryTree::outsideCreatesAndRemovesReachTheListAndTheViews()
     QVERIFY(outside([&] { return QFile::remove(m_dir->filePath(QStringLiteral("a"))); }));
     QTRY_COMPARE_WITH_TIMEOUT(f.rootTitles(),
                               (QStringList {QStringLiteral("aa"), QStringLiteral("b")}), Timeout);
+}
+
+void TestLHDirectoryTree::fileReplacedByARenameShowsItsNewFacts_data()
+{
+    // Where another program writes the new file before renaming it over the listed one, from
+    // the folder that holds both; empty: the program's own save does it.
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<qint64>("policy");
+    for (const auto &[name, policy] :
+         {std::pair {"manual order", qint64(0)}, std::pair {"by date", qint64(2)}}) {
+        QTest::addRow("beside it, %s", name) << QStringLiteral("root/doc.new") << policy;
+        QTest::addRow("beside it and hidden, %s", name)
+            << QStringLiteral("root/.doc.new") << policy;
+        QTest::addRow("another folder, %s", name) << QStringLiteral("staging/doc.new") << policy;
+        QTest::addRow("a save of ours, %s", name) << QString() << policy;
+    }
+}
+
+void TestLHDirectoryTree::fileReplacedByARenameShowsItsNewFacts()
+{
+    QFETCH(QString, written);
+    QFETCH(qint64, policy);
+    const QString root = m_dir->filePath(QStringLiteral("root"));
+    QVERIFY(makeFolder(root));
+    QVERIFY(makeFolder(m_dir->filePath(QStringLiteral("staging"))));
+    const QString path = root + QStringLiteral("/doc");
+    QVERIFY(makeFile(path, "old"));
+    QVERIFY(setModificationTime(path, QDateTime::currentDateTime().addDays(-10)));
+    QVERIFY(makeFile(root + QStringLiteral("/other"), "x"));
+    Fixture f(root, policy);
+    if (policy == 0)
+        f.tree->startScanning();
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded() && f.watching() && f.rootTitles().size() == 2, Timeout);
+    const QUrl url = QUrl::fromLocalFile(path);
+    const auto listed = [&] { return f.tree->allItemsInRootUnfiltered()->itemForURL(url); };
+    // What the views showed: the facts are read, and kept.
+    QVERIFY(listed());
+    QCOMPARE(listed()->sortFacts().size, quint64(3));
+    f.listController.metadataEvents.clear();
+
+    const QByteArray contents = "a longer text";
+    if (written.isEmpty()) {
+        QVERIFY(!platform::FileOps::replaceFileContents(path, contents));
+    } else {
+        const QString from = m_dir->filePath(written);
+        QVERIFY(outside([&] {
+            return makeFile(from, contents) &&
+                setModificationTime(from, QDateTime::currentDateTime().addDays(-3)) &&
+                ::rename(native(from).constData(), native(path).constData()) == 0;
+        }));
+    }
+    const platform::FileFacts::Facts now = platform::FileFacts::read(path);
+    QCOMPARE(now.size, quint64(contents.size()));
+
+    // The listed item stands for the file now at its name, and its row is drawn again.
+    QTRY_VERIFY_WITH_TIMEOUT(listed() && listed()->sortFacts().size == now.size, Timeout);
+    QCOMPARE(listed()->sortFacts().modificationTime, now.modificationTime);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(f.listController.metadataEvents.cbegin(),
+                    f.listController.metadataEvents.cend(),
+                    [&](const TestDisplayViewController::MetadataEvent &event) {
+                        return event.urls.contains(url);
+                    }),
+        Timeout);
+    QCOMPARE(f.rootTitles().size(), 2);
 }
 
 void TestLHDirectoryTree::deletedRootReachesTheDelegateOnce()
