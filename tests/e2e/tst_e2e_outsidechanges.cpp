@@ -1,8 +1,8 @@
 // Changes made by another process (this test is one) show in the list view as they happen: a file
 // created shows, renamed moves to its new place, removed goes, replaced by a rename shows the new
 // file's facts; a shown folder that another process fills with 10,000 files ends up counting
-// exactly 10,000 items. The latencies are printed, never
-// judged. Only the screen is read, and the disk at the end.
+// exactly 10,000 items. The latencies are printed, never judged. Only the screen is read, and the
+// disk at the end.
 //
 // How "exactly 10,000" is read off the screen: the status line counts the folder's items
 // ("10000 items"). The program itself draws the reference: a folder that already held 10,000
