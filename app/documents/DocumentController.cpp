@@ -144,9 +144,12 @@ Document *DocumentController::documentForURL(const QUrl &url) const
     return nullptr;
 }
 
-void DocumentController::openDocumentWithContentsOfURL(const QUrl &url, bool display,
+void DocumentController::openDocumentWithContentsOfURL(const QUrl &itemURL, bool display,
                                                        const OpenCompletion &completion)
 {
+    // The browser names a package (an RTFD) as the folder it is, with a trailing slash; the
+    // document names it as a file, by which its type and its name are read.
+    const QUrl url = itemURL.adjusted(QUrl::StripTrailingSlash);
     if (Document *open = documentForURL(url)) {
         if (display)
             open->showWindows();

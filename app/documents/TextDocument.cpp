@@ -23,6 +23,8 @@
 #include <QTextImageFormat>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -129,10 +131,18 @@ QStringList TextDocument::readableTypes()
 void TextDocument::setTextStorage(QTextDocument *storage)
 {
     m_textStorage = storage;
-    connect(storage, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (!m_loading && (removed > 0 || added > 0))
-            updateChangeCount(ChangeDone);
-    });
+    // A text object reports its whole text as inserted when it gets a layout, as it does when a
+    // view first shows it: that report, which follows the layout's change at once, is no edit.
+    auto layoutChanged = std::make_shared<bool>(false);
+    connect(storage, &QTextDocument::documentLayoutChanged, this,
+            [layoutChanged] { *layoutChanged = true; });
+    connect(storage, &QTextDocument::contentsChange, this,
+            [this, layoutChanged](int, int removed, int added) {
+                if (std::exchange(*layoutChanged, false))
+                    return;
+                if (!m_loading && (removed > 0 || added > 0))
+                    updateChangeCount(ChangeDone);
+            });
 }
 
 void TextDocument::becomeKind(const QString &type)

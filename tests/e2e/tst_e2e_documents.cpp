@@ -1,15 +1,25 @@
 // Documents, as a user opens them from the browser: a double click on a text file opens it in the
-// program's own editor, in a window named after it, where typing and Ctrl+S write it to disk; a
+// program's own editor, in a window named after it, where typed words reach the disk (Ctrl+S is
+// expected to write them at once; until document windows have it, autosave writes them later); a
 // PNG and a three-page PDF open in their viewers' windows; a file of a type the program does not
 // show itself goes to its default application, a desktop entry of the fresh home's that writes
-// what it was given to a marker file. Each row starts the program in a fresh home with the one file
-// in the default folder and ends with Quit.
+// what it was given to a marker file. A document of any kind that is only opened and left alone
+// stays unedited: no edited mark, nothing written, no version kept, no question asked. Each row
+// starts the program in a fresh home with the one file in the default folder and ends with Quit.
 #include "Scenario.h"
 
+#include "documents/Document.h"
+
+#include "platform/text/RichTextPackage.h"
+
+#include "support/DocumentFixtures.h"
+
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace e2e;
 
@@ -99,6 +109,17 @@ bool installForeignApplication(const QString &home, const QString &marker)
                          ForeignEntry.data() + '\n');
 }
 
+// The program's store of kept versions in a fresh home.
+QString versionsFolder(const QString &home)
+{
+    return home + QStringLiteral("/data/Penwick-Works-Inc.QuillboxPlus/Versions");
+}
+
+QString titleOf(const QString &window)
+{
+    return xdotool({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
+}
+
 } // namespace
 
 class TestDocuments : public QObject
@@ -109,11 +130,69 @@ private Q_SLOTS:
     void initTestCase();
     void opensFromTheBrowser_data();
     void opensFromTheBrowser();
+    void openedAndLeftAloneStaysUnedited_data();
+    void openedAndLeftAloneStaysUnedited();
+
+private:
+    // Seeds the fresh home and makes its default folder; the path `name` has there.
+    static QString fileInDefaultFolder(ProgramSession &session, const QString &name);
+    // Starts the program, shows the popover and double-clicks the default folder's only file.
+    static void startAndDoubleClickTheFile(ProgramSession &session,
+                                           std::optional<ShownPopover> *opened);
+    // The document window named `name` once shown and settled: its window, area and picture.
+    static void waitForDocumentWindow(const ProgramSession &session, const QString &name,
+                                      QString *window, QRect *frame, QImage *shown);
 };
 
 void TestDocuments::initTestCase()
 {
     QB_E2E_INIT_SCENARIO();
+}
+
+QString TestDocuments::fileInDefaultFolder(ProgramSession &session, const QString &name)
+{
+    if (!session.seedSettings({{SidebarHiddenKey, true}}))
+        return {};
+    const QString folder = QDir(session.home()).absoluteFilePath(DefaultFolder);
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder + QLatin1Char('/') + name;
+}
+
+void TestDocuments::startAndDoubleClickTheFile(ProgramSession &session,
+                                               std::optional<ShownPopover> *opened)
+{
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    *opened = showPopover(session, &error);
+    QVERIFY2(*opened, qPrintable(error));
+    QVERIFY2(!settledPicture((*opened)->frame).isNull(), "the popover never settled");
+
+    // A double click on the file, the folder's only item, opens it.
+    const QPoint first = (*opened)->frame.topLeft() + FirstItem;
+    const bool listed = fixtures::waitUntil([&] { return itemDrawnAt(first); });
+    if (!listed)
+        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("documents-failed.png"));
+    QVERIFY2(listed, "the file was never listed");
+    QVERIFY(doubleClickAt(first));
+}
+
+void TestDocuments::waitForDocumentWindow(const ProgramSession &session, const QString &name,
+                                          QString *window, QRect *frame, QImage *shown)
+{
+    const std::optional<QString> found = waitForWindowTitled(name, {});
+    if (!found)
+        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("documents-failed.png"));
+    QVERIFY2(found,
+             qPrintable(QStringLiteral("no window named after the file: ") +
+                        QString::fromLocal8Bit(session.output())));
+    *window = *found;
+    QVERIFY(fixtures::waitUntil([&] {
+        *frame = clientArea(*window);
+        return isViewable(*window) && !frame->isEmpty();
+    }));
+    *shown = settledPicture(*frame);
+    QVERIFY2(!shown->isNull(), "the document's window never settled");
 }
 
 void TestDocuments::opensFromTheBrowser_data()
@@ -133,11 +212,10 @@ void TestDocuments::opensFromTheBrowser()
     QFETCH(Kind, kind);
 
     ProgramSession session;
-    QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
+    const QString file = fileInDefaultFolder(session, name);
+    QVERIFY(!file.isEmpty());
     const QDir home(session.home());
-    const QString folder = home.absoluteFilePath(DefaultFolder);
-    QVERIFY(QDir().mkpath(folder));
-    const QString file = folder + QLatin1Char('/') + name;
+    const QString folder = QFileInfo(file).absolutePath();
     const QString marker = home.absoluteFilePath(QStringLiteral("marker.txt"));
     switch (kind) {
     case Kind::Text:
@@ -156,19 +234,11 @@ void TestDocuments::opensFromTheBrowser()
     }
     const QByteArray before = bytesOf(file);
 
+    std::optional<ShownPopover> opened;
+    startAndDoubleClickTheFile(session, &opened);
+    if (QTest::currentTestFailed())
+        return;
     QString error;
-    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
-    const std::optional<ShownPopover> opened = showPopover(session, &error);
-    QVERIFY2(opened, qPrintable(error));
-    QVERIFY2(!settledPicture(opened->frame).isNull(), "the popover never settled");
-
-    // A double click on the file, the folder's only item, opens it.
-    const QPoint first = opened->frame.topLeft() + FirstItem;
-    const bool listed = fixtures::waitUntil([&] { return itemDrawnAt(first); });
-    if (!listed)
-        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("documents-failed.png"));
-    QVERIFY2(listed, "the file was never listed");
-    QVERIFY(doubleClickAt(first));
     const QString shotName = QStringLiteral("documents-%1.png").arg(name.section('.', -1));
     if (kind == Kind::Foreign) {
         QVERIFY2(fixtures::waitUntil([&] { return QFile::exists(marker); }),
@@ -177,26 +247,32 @@ void TestDocuments::opensFromTheBrowser()
         QCOMPARE(QString::fromLocal8Bit(bytesOf(marker)), file);
         QVERIFY(save(grab(QRect(QPoint(0, 0), displaySize())), shotName));
     } else {
-        const std::optional<QString> window = waitForWindowTitled(name, {});
-        QVERIFY2(window,
-                 qPrintable(QStringLiteral("no window named after the file: ") +
-                            QString::fromLocal8Bit(session.output())));
+        QString window;
         QRect frame;
-        QVERIFY(fixtures::waitUntil([&] {
-            frame = clientArea(*window);
-            return isViewable(*window) && !frame.isEmpty();
-        }));
-        const QImage shown = settledPicture(frame);
-        QVERIFY2(!shown.isNull(), "the document's window never settled");
+        QImage shown;
+        waitForDocumentWindow(session, name, &window, &frame, &shown);
+        if (QTest::currentTestFailed())
+            return;
         if (kind == Kind::Text) {
-            // At the end of the text, typed words; Ctrl+S writes them.
-            QVERIFY(keys(*window, {QStringLiteral("ctrl+End")}));
-            QVERIFY(type(*window, Typed));
+            // At the end of the text, typed words; Ctrl+S is to write them at once.
+            QVERIFY(keys(window, {QStringLiteral("ctrl+End")}));
+            // Autosave writes no sooner than its delay after the last change, which came after
+            // the typing started: a write before then is Ctrl+S's.
+            const QDateTime typingStarted = QDateTime::currentDateTime();
+            QVERIFY(type(window, Typed));
             QVERIFY(save(settledPicture(frame, shown), shotName));
-            QVERIFY(keys(*window, {QStringLiteral("ctrl+s")}));
+            QVERIFY(keys(window, {QStringLiteral("ctrl+s")}));
             const QByteArray expected = TextBefore + QByteArray(Typed.data());
             QVERIFY2(fixtures::waitUntil([&] { return bytesOf(file) == expected; }),
                      bytesOf(file).constData());
+            const QDateTime written = QFileInfo(file).lastModified();
+            QEXPECT_FAIL("text in the editor",
+                         "Ctrl+S is not connected in document windows yet: autosave wrote the "
+                         "text",
+                         Continue);
+            QVERIFY2(written < typingStarted.addMSecs(Document::DefaultAutosaveDelay.count()),
+                     qPrintable(QStringLiteral("written %1 ms after the typing started")
+                                    .arg(typingStarted.msecsTo(written))));
         } else {
             QVERIFY(save(shown, shotName));
         }
@@ -222,6 +298,90 @@ void TestDocuments::opensFromTheBrowser()
     else
         QCOMPARE(bytesOf(file), TextBefore + QByteArray(Typed.data()));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList {name});
+}
+
+void TestDocuments::openedAndLeftAloneStaysUnedited_data()
+{
+    QTest::addColumn<QString>("name");
+    // The file's bytes; empty for the kinds made here otherwise.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain text") << QStringLiteral("notes.txt") << TextBefore;
+    QTest::newRow("CSV") << QStringLiteral("table.csv")
+                         << QByteArray("name,count\napples,3\npears,5\n");
+    QTest::newRow("RTF with a table and a font table")
+        << QStringLiteral("table.rtf") << fixtures::TableRTF;
+    QTest::newRow("RTF with a header, a footnote and an unknown part")
+        << QStringLiteral("lossy.rtf") << fixtures::LossyRTF;
+    QTest::newRow("RTFD") << QStringLiteral("package.rtfd") << QByteArray();
+    QTest::newRow("Markdown") << QStringLiteral("readme.md")
+                              << QByteArray("# Title\n\nSome *words*.\n");
+    QTest::newRow("PNG") << QStringLiteral("picture.png") << QByteArray();
+    QTest::newRow("PDF") << QStringLiteral("three-pages.pdf") << QByteArray();
+    QTest::newRow("WAV") << QStringLiteral("sound.wav") << fixtures::silentWave();
+}
+
+void TestDocuments::openedAndLeftAloneStaysUnedited()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+
+    ProgramSession session;
+    const QString file = fileInDefaultFolder(session, name);
+    QVERIFY(!file.isEmpty());
+    if (name.endsWith(QLatin1String(".rtfd"))) {
+        QTextDocument text;
+        text.setPlainText(QStringLiteral("In a package."));
+        QCOMPARE(platform::writeRTFD(text, file), 0);
+    } else if (name.endsWith(QLatin1String(".png"))) {
+        QVERIFY(writePicture(file));
+    } else if (name.endsWith(QLatin1String(".pdf"))) {
+        QVERIFY(writeThreePages(file));
+    } else {
+        QVERIFY(writeFile(file, bytes));
+    }
+    QVERIFY(fixtures::ageFile(file));
+    const fixtures::FileState before = fixtures::stateOfFile(file);
+
+    std::optional<ShownPopover> opened;
+    startAndDoubleClickTheFile(session, &opened);
+    if (QTest::currentTestFailed())
+        return;
+    QString window;
+    QRect frame;
+    QImage shown;
+    waitForDocumentWindow(session, name, &window, &frame, &shown);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList windows = shownWindowsBesides(opened->icon);
+
+    // Left alone for twice the autosave delay; a write or the edited mark ends the wait sooner.
+    const QString edited = name + QLatin1Char('*');
+    QElapsedTimer alone;
+    alone.start();
+    fixtures::waitUntil([&] {
+        return alone.elapsed() >= 2 * Document::DefaultAutosaveDelay.count() ||
+            titleOf(window).startsWith(edited) || fixtures::stateOfFile(file) != before;
+    });
+    const QImage left = grab(frame);
+    QVERIFY(
+        save(left, QStringLiteral("documents-left-%1.png").arg(QString(name).replace('.', '-'))));
+    QVERIFY2(!titleOf(window).startsWith(edited), qPrintable(titleOf(window)));
+    QVERIFY2(fixtures::stateOfFile(file) == before, "the file was written");
+    QVERIFY2(QDir(versionsFolder(session.home()))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                 .isEmpty(),
+             "a version was kept");
+    // No question about the file, nor any other window, came up.
+    const QStringList shownNow = shownWindowsBesides(opened->icon);
+    for (const QString &shownWindow : shownNow)
+        QVERIFY2(windows.contains(shownWindow), qPrintable(titleOf(shownWindow)));
+
+    QString error;
+    QVERIFY2(quitFromMenu(session, opened->icon, shownNow, &error), qPrintable(error));
+    QVERIFY2(fixtures::stateOfFile(file) == before, "the file was written at quit");
+    QCOMPARE(QDir(QFileInfo(file).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList {name});
 }
 

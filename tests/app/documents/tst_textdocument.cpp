@@ -96,6 +96,7 @@ private Q_SLOTS:
     void plainDocumentSavedAsRTFKeepsItsEdits();
     void window_data();
     void window();
+    void packageOpensFromItsFolderURL();
     void rulerMarkersChangeTheParagraph();
     void formatBarFollowsAndSetsTheText();
     void undoFollowsTheTextAndSaveStartsANewStep();
@@ -509,6 +510,40 @@ void TestTextDocument::window()
         QCOMPARE(duplicate->documentType(), QString::fromLatin1(RTFDTextDocumentType));
         QVERIFY(duplicate->textWindowController()->hasTextAttachments());
     }
+}
+
+void TestTextDocument::packageOpensFromItsFolderURL()
+{
+    // The browser names an RTFD as a folder, with a trailing slash.
+    QTextDocument text;
+    text.setPlainText(QStringLiteral("In a package."));
+    const QString path = m_dir->filePath(QStringLiteral("package.rtfd"));
+    QCOMPARE(platform::writeRTFD(text, path), 0);
+    const QUrl folderURL = QUrl::fromLocalFile(path + QLatin1Char('/'));
+    QVERIFY(folderURL.path().endsWith(QLatin1Char('/')));
+    const AlertAnswer answer(QStringLiteral("OK"));
+    TextDocument *opened = nullptr;
+    platform::Error error;
+    m_controller->openDocumentWithContentsOfURL(
+        folderURL, true, [&](Document *document, bool, const platform::Error &failed) {
+            opened = qobject_cast<TextDocument *>(document);
+            error = failed;
+        });
+    QVERIFY2(opened, qPrintable(error.localizedDescription()));
+    QCOMPARE(opened->fileURL(), QUrl::fromLocalFile(path));
+    QCOMPARE(opened->displayName(), QStringLiteral("package.rtfd"));
+    QCOMPARE(opened->documentType(), QString::fromLatin1(RTFDTextDocumentType));
+    QCOMPARE(opened->plainText(), QStringLiteral("In a package."));
+    QVERIFY(opened->textWindowController()->window()->windowTitle().startsWith(
+        QLatin1String("package.rtfd")));
+    // Asked again by either name, the open document comes forward.
+    bool wasOpen = false;
+    m_controller->openDocumentWithContentsOfURL(
+        QUrl::fromLocalFile(path), true,
+        [&](Document *, bool documentWasAlreadyOpen, const platform::Error &) {
+            wasOpen = documentWasAlreadyOpen;
+        });
+    QVERIFY(wasOpen);
 }
 
 void TestTextDocument::rulerMarkersChangeTheParagraph()
