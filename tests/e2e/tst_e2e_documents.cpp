@@ -257,11 +257,14 @@ void TestDocuments::opensFromTheBrowser()
             // At the end of the text, typed words; Ctrl+S is to write them at once.
             QVERIFY(keys(window, {QStringLiteral("ctrl+End")}));
             // Autosave writes no sooner than its delay after the last change, which came after
-            // the typing started: a write before then is Ctrl+S's.
+            // the typing started, less the 5% a coarse timer may fire early: a write before nine
+            // tenths of the delay is Ctrl+S's.
             const QDateTime typingStarted = QDateTime::currentDateTime();
             QVERIFY(type(window, Typed));
-            QVERIFY(save(settledPicture(frame, shown), shotName));
+            // Ctrl+S at once (the keys arrive in order): the picture taken first would take up
+            // the time that tells it from autosave on a busy machine.
             QVERIFY(keys(window, {QStringLiteral("ctrl+s")}));
+            QVERIFY(save(settledPicture(frame, shown), shotName));
             const QByteArray expected = TextBefore + QByteArray(Typed.data());
             QVERIFY2(fixtures::waitUntil([&] { return bytesOf(file) == expected; }),
                      bytesOf(file).constData());
@@ -270,7 +273,8 @@ void TestDocuments::opensFromTheBrowser()
                          "Ctrl+S is not connected in document windows yet: autosave wrote the "
                          "text",
                          Continue);
-            QVERIFY2(written < typingStarted.addMSecs(Document::DefaultAutosaveDelay.count()),
+            QVERIFY2(written <
+                         typingStarted.addMSecs(Document::DefaultAutosaveDelay.count() * 9 / 10),
                      qPrintable(QStringLiteral("written %1 ms after the typing started")
                                     .arg(typingStarted.msecsTo(written))));
         } else {
