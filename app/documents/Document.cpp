@@ -37,21 +37,30 @@ platform::SerialQueue &saveQueue()
     return queue;
 }
 
+// Makes the folder `folder` (which must not exist) holding the wrapper's files; on failure
+// nothing of it is left.
+platform::Error createPackage(const QString &folder, const FileWrapper &wrapper)
+{
+    if (platform::Error error = platform::FileOps::createFolder(folder))
+        return error;
+    for (auto it = wrapper.files.cbegin(); it != wrapper.files.cend(); ++it) {
+        const QString file = folder + QLatin1Char('/') + it.key();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (platform::Error error = platform::FileOps::createFileExclusively(file, it.value())) {
+            platform::FileOps::removeItem(folder);
+            return error;
+        }
+    }
+    return {};
+}
+
 platform::Error writePackage(const QString &path, const FileWrapper &wrapper)
 {
     const QFileInfo info(path);
     const QString side = info.absolutePath() + QLatin1String("/.") + info.fileName() +
         QLatin1String(".qbsave-") + QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
-    if (platform::Error error = platform::FileOps::createFolder(side))
+    if (platform::Error error = createPackage(side, wrapper))
         return error;
-    for (auto it = wrapper.files.cbegin(); it != wrapper.files.cend(); ++it) {
-        const QString file = side + QLatin1Char('/') + it.key();
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        if (platform::Error error = platform::FileOps::createFileExclusively(file, it.value())) {
-            platform::FileOps::removeItem(side);
-            return error;
-        }
-    }
     if (platform::Error error = platform::FileOps::replaceItemWithPackage(path, side)) {
         platform::FileOps::removeItem(side);
         return error;
@@ -831,21 +840,8 @@ bool Document::keepAutosavedCopy(QString *copyPath, platform::Error *error)
                                                             platform::FileOps::Access::Write));
         return false;
     }
-    platform::Error written;
-    if (wrapper) {
-        written = platform::FileOps::createFolder(path);
-        if (!written) {
-            for (auto it = wrapper->files.cbegin(); !written && it != wrapper->files.cend(); ++it) {
-                const QString inside = path + QLatin1Char('/') + it.key();
-                QDir().mkpath(QFileInfo(inside).absolutePath());
-                written = platform::FileOps::createFileExclusively(inside, it.value());
-            }
-            if (written)
-                platform::FileOps::removeItem(path);
-        }
-    } else {
-        written = platform::FileOps::createFileExclusively(path, data);
-    }
+    const platform::Error written = wrapper ? createPackage(path, *wrapper)
+                                            : platform::FileOps::createFileExclusively(path, data);
     if (written) {
         platform::setError(error, written);
         return false;
