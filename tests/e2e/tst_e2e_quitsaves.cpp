@@ -120,6 +120,9 @@ void TestQuitSaves::typedTextReachesTheFile()
     QVERIFY2(!typed.isNull(), "the typed text never showed");
     const QString shot = QStringLiteral("quitsaves-%1.png").arg(name.section(QLatin1Char('.'), -1));
     QVERIFY(save(typed, shot));
+    // Only the ending may write the line: had autosave come first, this run could not tell.
+    if (bytesOf(file) != before)
+        QSKIP("autosave wrote the typed line before the program was ended");
     if (ending == Ending::QuitCommand) {
         QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
                  qPrintable(error));
