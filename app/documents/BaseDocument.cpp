@@ -3,6 +3,7 @@
 #include "documents/BaseDocumentWindowController.h"
 
 #include <QAction>
+#include <QPrinter>
 
 bool BaseDocument::validateMenuItem(QAction *menuItem) const
 {
@@ -23,4 +24,10 @@ bool BaseDocument::revertToContentsOfURL(const QUrl &url, const QString &type,
     if (!controllers.isEmpty())
         controllers.first()->documentWasReverted();
     return true;
+}
+
+QPrinter *BaseDocument::sharedPrinter()
+{
+    static QPrinter printer;
+    return &printer;
 }

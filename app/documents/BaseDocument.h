@@ -5,6 +5,7 @@
 #include "documents/Document.h"
 
 class QAction;
+class QPrinter;
 
 class BaseDocument : public Document
 {
@@ -22,6 +23,8 @@ public:
     // The menu item's tag is its data().
     virtual bool validateMenuItem(QAction *menuItem) const;
     virtual void printDocument() { }
+    // The printer and page set-up that every document prints with: Page Setup changes it.
+    static QPrinter *sharedPrinter();
 
     bool revertToContentsOfURL(const QUrl &url, const QString &type,
                                platform::Error *error) override;

@@ -1,17 +1,25 @@
 #include "documents/BaseDocumentWindowController.h"
 
 #include "documents/ActivationPolicy.h"
+#include "documents/BaseDocument.h"
 #include "documents/DeferredSteps.h"
 #include "documents/Document.h"
+#include "documents/DocumentController.h"
 
 #include "shell/ApplicationQueries.h"
+#include "shell/QBApplicationMenuBar.h"
 
 #include "documents/DocumentStrings.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/ResponderChain.h"
+#include "platform/desktop/Sound.h"
 #include "platform/desktop/WindowUpdateNotifier.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QIcon>
+#include <QPageSetupDialog>
 #include <QToolBar>
 
 BaseDocumentWindowController::BaseDocumentWindowController(QObject *parent)
@@ -54,6 +62,10 @@ QMainWindow *BaseDocumentWindowController::window()
         return m_window;
     m_window = makeWindow();
     m_window->installEventFilter(this);
+    // The menu bar's commands that no widget of the window answers come here.
+    platform::ResponderChain::setNextResponder(m_window, this);
+    if (QBApplicationMenuBar *menu = QBApplicationMenuBar::mainMenu())
+        menu->installMenuBarInWindow(m_window);
 
     QToolBar *toolbar = m_window->addToolBar(documentsText("Toolbar"));
     toolbar->setObjectName(QStringLiteral("DocumentToolbar"));
@@ -208,4 +220,83 @@ void BaseDocumentWindowController::validateToolbarItems()
         if (item)
             item->setEnabled(validateToolbarItem(item));
     }
+}
+
+void BaseDocumentWindowController::saveDocument()
+{
+    if (m_document)
+        m_document->saveDocument();
+}
+
+void BaseDocumentWindowController::saveDocumentAs()
+{
+    if (m_document)
+        m_document->saveToLocationChosenByUser();
+}
+
+void BaseDocumentWindowController::moveDocument()
+{
+    if (!m_document || m_document->fileURL().isEmpty())
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        m_window, documentsText("Move To"), m_document->fileURL().toLocalFile(), QString(), nullptr,
+        QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty() || QUrl::fromLocalFile(path) == m_document->fileURL())
+        return;
+    platform::Error error;
+    if (!m_document->moveToURL(QUrl::fromLocalFile(path), &error)) {
+        platform::beep();
+        platform::Alert::presentError(error, m_window);
+    }
+}
+
+void BaseDocumentWindowController::revertDocumentToSaved()
+{
+    if (!m_document || m_document->fileURL().isEmpty() || !m_document->isDocumentEdited())
+        return;
+    platform::Alert alert;
+    alert.setMessageText(documentsText("Do you want to revert “%1” to the version on disk?")
+                             .arg(m_document->displayName()));
+    alert.setInformativeText(documentsText("Your changes not yet saved will be lost."));
+    alert.addButtonWithTitle(documentsText("Revert"));
+    alert.addButtonWithTitle(documentsText("Cancel"));
+    if (alert.runModal() != platform::Alert::FirstButtonReturn)
+        return;
+    platform::Error error;
+    if (!m_document->revertToContentsOfURL(m_document->fileURL(), m_document->fileType(), &error)) {
+        platform::beep();
+        platform::Alert::presentError(error, m_window);
+    }
+}
+
+void BaseDocumentWindowController::runPageLayout()
+{
+    // The printer that the documents print with, so that the pages set up here are the ones used.
+    QPageSetupDialog dialog(BaseDocument::sharedPrinter(), m_window);
+    dialog.exec();
+}
+
+void BaseDocumentWindowController::printDocument()
+{
+    if (auto *document = qobject_cast<BaseDocument *>(m_document.data()))
+        document->printDocument();
+}
+
+bool BaseDocumentWindowController::validateMenuItem(QAction *item) const
+{
+    if (!item || !m_document)
+        return false;
+    const QString action = item->property("qbAction").toString();
+    const bool titled = !m_document->fileURL().isEmpty() && !m_document->isFileRemoved();
+    if (action == QLatin1String("revertDocumentToSaved:"))
+        return titled && m_document->isDocumentEdited();
+    if (action == QLatin1String("moveDocument:"))
+        return titled;
+    if (action == QLatin1String("undo:"))
+        return validateToolbarItem(m_undoToolbarItem);
+    if (action == QLatin1String("redo:"))
+        return validateToolbarItem(m_redoToolbarItem);
+    if (auto *document = qobject_cast<const BaseDocument *>(m_document.data()))
+        return document->validateMenuItem(item);
+    return true;
 }

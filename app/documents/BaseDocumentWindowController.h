@@ -55,6 +55,23 @@ public:
     // The document closes: the window goes without asking.
     void closeWindowForDocumentClose();
 
+    // The commands of the window's menu bar, sent by name: the controller follows its window
+    // among the objects that answer them.
+    Q_INVOKABLE void saveDocument();
+    // Asks where, then writes the document there and names it after that file.
+    Q_INVOKABLE virtual void saveDocumentAs();
+    Q_INVOKABLE void duplicateDocument() { duplicateDocumentAction(); }
+    // Asks where, then moves the file there (never over another file).
+    Q_INVOKABLE void moveDocument();
+    // Asks first: the changes not yet written are lost.
+    Q_INVOKABLE void revertDocumentToSaved();
+    Q_INVOKABLE void runPageLayout();
+    Q_INVOKABLE void printDocument();
+    Q_INVOKABLE void undo() { undoAction(); }
+    Q_INVOKABLE void redo() { redoAction(); }
+    // Whether the command `item` sends can run now; the item's data is its tag.
+    Q_INVOKABLE virtual bool validateMenuItem(QAction *item) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Builds the window's contents; the base makes an empty main window with the toolbar.

@@ -693,6 +693,11 @@ bool Document::askToSaveBeforeClosing(const QString &informativeText)
     }
     if (response != platform::Alert::FirstButtonReturn)
         return false;
+    return saveToLocationChosenByUser();
+}
+
+bool Document::saveToLocationChosenByUser()
+{
     const QUrl url = m_controller ? m_controller->saveLocationForDocument(this) : QUrl();
     if (url.isEmpty())
         return false;
@@ -703,6 +708,28 @@ bool Document::askToSaveBeforeClosing(const QString &informativeText)
         return false;
     }
     return true;
+}
+
+void Document::saveDocument()
+{
+    if (m_fileURL.isEmpty() || m_fileRemoved) {
+        saveToLocationChosenByUser();
+        return;
+    }
+    if (!isDocumentEdited())
+        return;
+    bool ignoreConflict = false;
+    if (m_autosavePaused) {
+        const int answer = askAboutChangedFile(true);
+        if (answer == 1)
+            resolveConflict(false);
+        if (answer != 0)
+            return;
+        m_autosavePaused = false;
+        ignoreConflict = true;
+    }
+    // Written as autosave writes, only now: failures and conflicts are told the same way.
+    startSave(false, ignoreConflict, nullptr);
 }
 
 void Document::close()

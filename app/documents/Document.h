@@ -122,6 +122,14 @@ public:
     // Whether a write is on its way.
     bool hasSaveInProgress() const { return m_savesInFlight > 0; }
 
+    // The Save command: an untitled document, or one whose file went away, asks where; an edited
+    // titled one writes now (a file changed elsewhere is asked about first); an unedited one has
+    // nothing to write.
+    void saveDocument();
+    // Asks where (the controller's save panel) and writes there; false when cancelled or failed
+    // (the failure told to the user).
+    bool saveToLocationChosenByUser();
+
     // Commands of the document window.
     void browseDocumentVersions();
     Document *duplicateDocument(platform::Error *error = nullptr);

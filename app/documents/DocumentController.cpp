@@ -309,9 +309,22 @@ QUrl DocumentController::saveLocationForDocument(Document *document)
 {
     if (m_saveLocationProvider)
         return m_saveLocationProvider(document);
-    const QString path = QFileDialog::getSaveFileName(
-        document->windowForSheet(), documentsText("Save"), document->displayName());
-    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    // A name typed without an extension gets the type's, so that the file opens as the same kind.
+    const QString type = document->fileType();
+    const QString suffix = type == QLatin1String("text/rtfd")
+        ? QStringLiteral("rtfd")
+        : QMimeDatabase().mimeTypeForName(type).preferredSuffix();
+    QFileDialog dialog(document->windowForSheet(), documentsText("Save"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    QString name = document->displayName();
+    if (document->fileURL().isEmpty() && !suffix.isEmpty())
+        name += QLatin1Char('.') + suffix;
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QUrl();
+    return QUrl::fromLocalFile(dialog.selectedFiles().constFirst());
 }
 
 void DocumentController::presentError(const platform::Error &error, QWidget *window)

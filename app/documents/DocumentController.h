@@ -106,6 +106,8 @@ class QBDocumentController : public DocumentController
 public:
     using DocumentController::DocumentController;
 
+    // The File menu's New commands, sent by name.
+public Q_SLOTS:
     void makeUntitledPlainTextDocument()
     {
         doMakeUntitledDocumentOfType(QStringLiteral("text/plain"), true);

@@ -76,6 +76,9 @@ public:
     void rotateImageToolbarAction();
     void zoomInAction();
     void zoomOutAction();
+    // The View menu's zoom commands, sent by name.
+    Q_INVOKABLE void zoomIn() { zoomInAction(); }
+    Q_INVOKABLE void zoomOut() { zoomOutAction(); }
     void zoomToActualSizeAction();
     void imageKitCurrentToolSelectorPullDownButtonDidChangeToolMode(ImageView::ToolMode mode);
 

@@ -321,3 +321,15 @@ bool PDFDocumentWindowController::eventFilter(QObject *watched, QEvent *event)
         splitViewDidResizeSubviews();
     return BaseDocumentWindowController::eventFilter(watched, event);
 }
+
+void PDFDocumentWindowController::zoomIn()
+{
+    if (m_pdfView)
+        m_pdfView->zoomIn();
+}
+
+void PDFDocumentWindowController::zoomOut()
+{
+    if (m_pdfView)
+        m_pdfView->zoomOut();
+}

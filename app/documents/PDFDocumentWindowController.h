@@ -69,6 +69,9 @@ public:
     void rotateAction();
     void handlePageRotationUndo(const std::shared_ptr<PDFPagePageAndRotationInfo> &info);
     void printPDF();
+    // The View menu's zoom commands, sent by name.
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
     void thumbnailsToolbarAction();
     void toggleSidebarVisibility();
     void hideSidebar();

@@ -1,5 +1,7 @@
 #include "documents/PDFViewWithTouchBar.h"
 
+#include "documents/BaseDocument.h"
+
 #include "documents/PDFDocumentWindowController.h"
 #include "documents/PDFNSDocument.h"
 #include "documents/PDFRenderQueue.h"
@@ -347,8 +349,7 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
 
 QPrinter *PDFViewWithTouchBar::sharedPrinter()
 {
-    static QPrinter printer;
-    return &printer;
+    return BaseDocument::sharedPrinter();
 }
 
 void PDFViewWithTouchBar::print()

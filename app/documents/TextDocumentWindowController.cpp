@@ -14,7 +14,12 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -27,9 +32,19 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
+
+// Copy Style in one text window, Paste Style in another, as with a style clipboard.
+std::optional<QTextCharFormat> &copiedCharFormat()
+{
+    static std::optional<QTextCharFormat> format;
+    return format;
+}
 
 bool settingIsOn(const char *key)
 {
@@ -202,13 +217,8 @@ QMainWindow *TextDocumentWindowController::makeWindow()
     m_ruler = new RichTextRuler(m_content);
     m_layout->addWidget(m_formatBar);
     m_layout->addWidget(m_ruler);
+    makeFindBar();
     window->setCentralWidget(m_content);
-
-    auto *saveAs = new QAction(documentsText("Save As…"), window);
-    saveAs->setShortcut(QKeySequence::SaveAs);
-    saveAs->setShortcutContext(Qt::WindowShortcut);
-    connect(saveAs, &QAction::triggered, this, &TextDocumentWindowController::saveDocumentAs);
-    window->addAction(saveAs);
     connect(m_formatBar, &RichTextFormatBar::backgroundColorPicked, this,
             &TextDocumentWindowController::backgroundColorPicked);
     return window;
@@ -380,4 +390,234 @@ void TextDocumentWindowController::saveDocumentAs()
         platform::beep();
         platform::Alert::presentError(error, window());
     }
+}
+
+void TextDocumentWindowController::makeFindBar()
+{
+    auto *bar = new QWidget(m_content);
+    bar->setObjectName(QStringLiteral("findBar"));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 3, 6, 3);
+    m_findField = new QLineEdit(bar);
+    m_findField->setObjectName(QStringLiteral("findField"));
+    m_findField->setPlaceholderText(documentsText("Find"));
+    m_findField->setClearButtonEnabled(true);
+    const auto addButton = [&](const QString &title, auto slot) {
+        auto *button = new QToolButton(bar);
+        button->setText(title);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, slot);
+        layout->addWidget(button);
+    };
+    layout->addWidget(m_findField, 1);
+    addButton(documentsText("Previous"), &TextDocumentWindowController::findPrevious);
+    addButton(documentsText("Next"), &TextDocumentWindowController::findNext);
+    addButton(documentsText("Done"), [this] {
+        m_findBar->hide();
+        if (QWidget *view = textView())
+            view->setFocus();
+    });
+    // Return finds the next match, Shift+Return the previous one, Escape closes the bar.
+    connect(m_findField, &QLineEdit::returnPressed, this,
+            [this] { findInText(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    m_findField->installEventFilter(this);
+    bar->hide();
+    m_layout->addWidget(bar);
+    m_findBar = bar;
+}
+
+bool TextDocumentWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_findField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_findBar->hide();
+        if (QWidget *view = textView())
+            view->setFocus();
+        return true;
+    }
+    return BaseDocumentWindowController::eventFilter(watched, event);
+}
+
+void TextDocumentWindowController::find()
+{
+    if (!m_findBar)
+        return;
+    QString selected;
+    if (m_richTextView && m_richTextView->isVisibleTo(m_content))
+        selected = m_richTextView->textCursor().selectedText();
+    else if (m_plainTextView)
+        selected = m_plainTextView->textCursor().selectedText();
+    // A selection of more than one paragraph is no word to look for.
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        m_findField->setText(selected);
+    m_findBar->show();
+    m_findField->setFocus();
+    m_findField->selectAll();
+}
+
+void TextDocumentWindowController::findNext()
+{
+    findInText(false);
+}
+
+void TextDocumentWindowController::findPrevious()
+{
+    findInText(true);
+}
+
+void TextDocumentWindowController::findInText(bool backwards)
+{
+    if (!m_findField || m_findField->text().isEmpty()) {
+        find();
+        return;
+    }
+    const QString wanted = m_findField->text();
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    QTextDocument *storage = textDocument() ? textDocument()->textStorage() : nullptr;
+    QWidget *view = textView();
+    if (!storage || !view)
+        return;
+    QTextCursor from = m_richTextView && view == m_richTextView ? m_richTextView->textCursor()
+                                                                : m_plainTextView->textCursor();
+    QTextCursor match = storage->find(wanted, from, flags);
+    if (match.isNull()) {
+        // Round the end: from the other end of the text.
+        QTextCursor edge(storage);
+        edge.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
+        match = storage->find(wanted, edge, flags);
+    }
+    if (match.isNull()) {
+        platform::beep();
+        return;
+    }
+    if (view == m_richTextView)
+        m_richTextView->setTextCursor(match);
+    else
+        m_plainTextView->setTextCursor(match);
+}
+
+void TextDocumentWindowController::mergeCharFormat(const QTextCharFormat &format)
+{
+    if (m_richTextView && m_richTextView->isVisibleTo(m_content))
+        m_richTextView->mergeCurrentCharFormat(format);
+}
+
+void TextDocumentWindowController::bold()
+{
+    if (!m_richTextView)
+        return;
+    QTextCharFormat format;
+    format.setFontWeight(m_richTextView->currentCharFormat().fontWeight() > QFont::Normal
+                             ? QFont::Normal
+                             : QFont::Bold);
+    mergeCharFormat(format);
+}
+
+void TextDocumentWindowController::italic()
+{
+    if (!m_richTextView)
+        return;
+    QTextCharFormat format;
+    format.setFontItalic(!m_richTextView->currentCharFormat().fontItalic());
+    mergeCharFormat(format);
+}
+
+void TextDocumentWindowController::underline()
+{
+    if (!m_richTextView)
+        return;
+    QTextCharFormat format;
+    format.setFontUnderline(!m_richTextView->currentCharFormat().fontUnderline());
+    mergeCharFormat(format);
+}
+
+void TextDocumentWindowController::makeFontBigger()
+{
+    changeFontSize(1);
+}
+
+void TextDocumentWindowController::makeFontSmaller()
+{
+    changeFontSize(-1);
+}
+
+void TextDocumentWindowController::changeFontSize(int points)
+{
+    if (m_plainTextView && textView() == m_plainTextView) {
+        // Plain text has no sizes of its own to write: the view alone grows or shrinks.
+        if (points > 0)
+            m_plainTextView->zoomIn(points);
+        else
+            m_plainTextView->zoomOut(-points);
+        return;
+    }
+    if (!m_richTextView)
+        return;
+    QTextDocument *storage = m_richTextView->document();
+    const qreal defaultSize = storage->defaultFont().pointSizeF();
+    const auto changed = [&](const QTextCharFormat &format) {
+        const qreal size = format.fontPointSize() > 0 ? format.fontPointSize() : defaultSize;
+        QTextCharFormat change;
+        change.setFontPointSize(std::max<qreal>(1, size + points));
+        return change;
+    };
+    QTextCursor cursor = m_richTextView->textCursor();
+    if (!cursor.hasSelection()) {
+        m_richTextView->mergeCurrentCharFormat(changed(m_richTextView->currentCharFormat()));
+        return;
+    }
+    // Each run keeps its size relative to the others: the runs are listed first, since changing
+    // one may join or split those after it.
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    struct Run
+    {
+        int from;
+        int to;
+        QTextCharFormat change;
+    };
+    QList<Run> runs;
+    for (QTextBlock block = storage->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from < to)
+                runs.append({from, to, changed(fragment.charFormat())});
+        }
+    }
+    cursor.beginEditBlock();
+    for (const Run &run : std::as_const(runs)) {
+        QTextCursor part(storage);
+        part.setPosition(run.from);
+        part.setPosition(run.to, QTextCursor::KeepAnchor);
+        part.mergeCharFormat(run.change);
+    }
+    cursor.endEditBlock();
+}
+
+void TextDocumentWindowController::copyFont()
+{
+    if (m_richTextView)
+        copiedCharFormat() = m_richTextView->currentCharFormat();
+}
+
+void TextDocumentWindowController::pasteFont()
+{
+    if (copiedCharFormat())
+        mergeCharFormat(*copiedCharFormat());
+}
+
+bool TextDocumentWindowController::validateMenuItem(QAction *item) const
+{
+    const QString action = item ? item->property("qbAction").toString() : QString();
+    const bool rich = m_richTextView && m_richTextView->isVisibleTo(m_content);
+    if (action == QLatin1String("bold:") || action == QLatin1String("italic:") ||
+        action == QLatin1String("underline:") || action == QLatin1String("copyFont:"))
+        return rich;
+    if (action == QLatin1String("pasteFont:"))
+        return rich && copiedCharFormat().has_value();
+    return BaseDocumentWindowController::validateMenuItem(item);
 }

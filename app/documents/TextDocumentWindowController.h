@@ -7,7 +7,9 @@
 
 #include <QPointer>
 
+class QLineEdit;
 class QPlainTextEdit;
+class QTextCharFormat;
 class QTextEdit;
 class QWidget;
 class QVBoxLayout;
@@ -43,14 +45,38 @@ public:
     // Ends the current run of typing, so that the next undo step starts fresh.
     void breakUndoCoalescing();
     // Asks where and as which of the document's writable types to save, then saves.
-    void saveDocumentAs();
+    void saveDocumentAs() override;
+
+    // The Format and Find commands of the menu bar, sent by name. Fonts and styles change the
+    // selection of rich text (or what is typed next); in plain text, Bigger and Smaller scale
+    // the view only.
+    Q_INVOKABLE void bold();
+    Q_INVOKABLE void italic();
+    Q_INVOKABLE void underline();
+    Q_INVOKABLE void makeFontBigger();
+    Q_INVOKABLE void makeFontSmaller();
+    Q_INVOKABLE void copyFont();
+    Q_INVOKABLE void pasteFont();
+    // Shows the find bar, with the selected text to look for.
+    Q_INVOKABLE void find();
+    // The next or previous match of the find bar's text, from the selection on, round the end.
+    Q_INVOKABLE void findNext();
+    Q_INVOKABLE void findPrevious();
+    bool validateMenuItem(QAction *item) const override;
+    QWidget *findBar() const { return m_findBar; }
+    QLineEdit *findField() const { return m_findField; }
 
 protected:
     QMainWindow *makeWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showRichText(bool rich);
     void backgroundColorPicked(const QColor &color);
+    void makeFindBar();
+    void findInText(bool backwards);
+    void mergeCharFormat(const QTextCharFormat &format);
+    void changeFontSize(int points);
 
     QPointer<QWidget> m_content;
     QVBoxLayout *m_layout = nullptr;
@@ -58,4 +84,6 @@ private:
     QPointer<RichTextRuler> m_ruler;
     QPointer<QPlainTextEdit> m_plainTextView;
     QPointer<QTextEdit> m_richTextView;
+    QPointer<QWidget> m_findBar;
+    QPointer<QLineEdit> m_findField;
 };

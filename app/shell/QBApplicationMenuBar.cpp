@@ -52,15 +52,35 @@ Qt::KeyboardModifiers qtModifiersForMask(quint64 mask)
 
 bool isWindowOfController(const QWidget *window, const char *controllerClass)
 {
-    // The controller is the window itself or the object that owns it.
+    // The controller is the window itself, the object that owns it, or the one that follows it
+    // among the objects answering commands.
+    const QObject *next = platform::ResponderChain::nextResponder(window);
     return window->inherits(controllerClass) ||
-        (window->parent() && window->parent()->inherits(controllerClass));
+        (window->parent() && window->parent()->inherits(controllerClass)) ||
+        (next && next->inherits(controllerClass));
 }
 
 // Held weakly: a target may go before the menu.
 QObject *targetOfItem(const QAction *item)
 {
     return item->property(TargetProperty).value<QPointer<QObject>>().data();
+}
+
+// The object that would take the item's command in `window`, when that object allows it now: an
+// object with an invokable `bool validateMenuItem(QAction *)` decides for itself.
+QObject *validatedTargetOfItem(QAction *item, QWidget *window)
+{
+    const QString name = item->property(ActionProperty).toString();
+    QObject *handler = platform::ResponderChain::targetForAction(name, targetOfItem(item), window);
+    if (!handler)
+        return nullptr;
+    const QMetaObject *meta = handler->metaObject();
+    if (meta->indexOfMethod("validateMenuItem(QAction*)") < 0)
+        return handler;
+    bool valid = false;
+    QMetaObject::invokeMethod(handler, "validateMenuItem", Qt::DirectConnection,
+                              Q_RETURN_ARG(bool, valid), Q_ARG(QAction *, item));
+    return valid ? handler : nullptr;
 }
 
 QObject *commandResponderOf(const QWidget *widget)
@@ -153,15 +173,29 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
     const quint64 commandShift = KeyModifierCommand | platform::KeyModifierShift;
     QAction *print = makeCommand(menuText("Print…"), QStringLiteral("printDocument:"), command,
                                  QStringLiteral("p"));
-    print->setData(33);
+    print->setData(PrintTag);
     QAction *pageSetup = makeCommand(menuText("Page Setup…"), QStringLiteral("runPageLayout:"),
                                      commandShift, QStringLiteral("p"));
-    pageSetup->setData(32);
+    pageSetup->setData(PageSetupTag);
+    // Viewers that write nothing of their own disable it by its tag.
+    QAction *saveAs = makeCommand(menuText("Save As…"), QStringLiteral("saveDocumentAs:"),
+                                  commandShift, QStringLiteral("s"));
+    saveAs->setData(SaveAsTag);
+    // New documents are the document controller's, whichever window is in front.
+    m_newDocumentMenuItems = {
+        makeCommand(menuText("New Plain Text Document"),
+                    QStringLiteral("makeUntitledPlainTextDocument:"), command, QStringLiteral("n")),
+        makeCommand(menuText("New RTF Document"), QStringLiteral("makeUntitledRTFTextDocument:"), 0,
+                    QString()),
+        makeCommand(menuText("New RTFD Document"), QStringLiteral("makeUntitledRTFDTextDocument:"),
+                    0, QString()),
+        makeCommand(menuText("New Markdown Document"),
+                    QStringLiteral("makeUntitledMarkdownTextDocument:"), 0, QString()),
+    };
     m_fileCommands = {
         makeCommand(menuText("Save"), QStringLiteral("saveDocument:"), command,
                     QStringLiteral("s")),
-        makeCommand(menuText("Save As…"), QStringLiteral("saveDocumentAs:"), commandShift,
-                    QStringLiteral("s")),
+        saveAs,
         makeCommand(menuText("Duplicate"), QStringLiteral("duplicateDocument:"), 0, QString()),
         makeCommand(menuText("Move To…"), QStringLiteral("moveDocument:"), 0, QString()),
         makeCommand(menuText("Revert to Saved"), QStringLiteral("revertDocumentToSaved:"), 0,
@@ -190,6 +224,15 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
         makeCommand(menuText("Paste"), QStringLiteral("paste:"), command, QStringLiteral("v")),
         makeCommand(menuText("Select All"), QStringLiteral("selectAll:"), command,
                     QStringLiteral("a")),
+        nullptr,
+        makeCommand(menuText("Find…"), QStringLiteral("find:"), command, QStringLiteral("f")),
+        makeCommand(menuText("Find Next"), QStringLiteral("findNext:"), command,
+                    QStringLiteral("g")),
+    };
+    m_formatCommands = {
+        makeCommand(menuText("Bold"), QStringLiteral("bold:"), command, QStringLiteral("b")),
+        makeCommand(menuText("Underline"), QStringLiteral("underline:"), command,
+                    QStringLiteral("u")),
     };
     m_minimizeMenuItem = new QAction(menuText("Minimize"), this);
     m_minimizeMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -207,6 +250,9 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
         new QAction(menuText("Grant Permission for Alias Folders"), this);
     m_quitMenuItem = new QAction(menuText("Quit Quillbox Plus"), this);
     m_quitMenuItem->setMenuRole(QAction::QuitRole);
+    QMenu *newDocument = m_applicationMenu->addMenu(menuText("New Document"));
+    newDocument->addActions(m_newDocumentMenuItems);
+    m_applicationMenu->addSeparator();
     m_applicationMenu->addAction(m_settingsMenuItem);
     m_applicationMenu->addAction(m_helpMenuItem);
     m_applicationMenu->addAction(m_newsletterMenuItem);
@@ -230,12 +276,17 @@ QAction *QBApplicationMenuBar::makeCommand(const QString &title, const QString &
     item->setShortcutContext(Qt::WindowShortcut);
     setKeyEquivalent(item, key);
     connect(item, &QAction::triggered, this, [item] {
-        // The command goes where the focus is in the window it was given in.
-        QObject *target = targetOfItem(item);
+        // The command goes where the focus is in the window it was given in, to an object that
+        // allows it now: a key takes the same way as the menu.
         QWidget *window = QApplication::activeWindow();
         const QString name = item->property(ActionProperty).toString();
-        if (!platform::ResponderChain::sendAction(name, target, window) &&
-            !tryToPerformInWindow(name, window))
+        if (platform::ResponderChain::targetForAction(name, targetOfItem(item), window)) {
+            QObject *handler = validatedTargetOfItem(item, window);
+            if (!handler || !platform::ResponderChain::sendAction(name, handler, window))
+                QApplication::beep();
+            return;
+        }
+        if (!tryToPerformInWindow(name, window))
             QApplication::beep();
     });
     return item;
@@ -411,10 +462,8 @@ QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
             QWidget *shownIn = menu->window() == menu ? menu->parentWidget() : menu->window();
             QWidget *menuWindow = shownIn ? shownIn->window() : QApplication::activeWindow();
             for (QAction *action : menu->actions()) {
-                const QString name = action->property(ActionProperty).toString();
-                if (!name.isEmpty())
-                    action->setEnabled(platform::ResponderChain::targetForAction(
-                                           name, targetOfItem(action), menuWindow) != nullptr);
+                if (!action->property(ActionProperty).toString().isEmpty())
+                    action->setEnabled(validatedTargetOfItem(action, menuWindow) != nullptr);
             }
         });
         connect(menu, &QMenu::aboutToHide, menu, [menu] {
@@ -425,19 +474,18 @@ QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
         });
         return menu;
     };
-    QList<QAction *> file = m_fileCommands;
-    file.insert(0, _getInfoMenuItem);
-    file.insert(1, _goToFolderMenuItem);
-    file.insert(2, nullptr);
-    file << nullptr << m_quitMenuItem;
+    QList<QAction *> file = m_newDocumentMenuItems;
+    file << nullptr << _getInfoMenuItem << _goToFolderMenuItem << nullptr << m_fileCommands
+         << nullptr << m_quitMenuItem;
     addMenu(menuText("&File"), file);
     QList<QAction *> edit = m_editCommands;
-    edit << nullptr << _pathnameCopyMenuItem << _moveItemsHereMenuItem << nullptr
-         << _findPreviousMenuItem << nullptr << m_settingsMenuItem;
+    edit << _findPreviousMenuItem << nullptr << _pathnameCopyMenuItem << _moveItemsHereMenuItem
+         << nullptr << m_settingsMenuItem;
     addMenu(menuText("&Edit"), edit);
-    addMenu(menuText("F&ormat"),
-            {_makeFontBiggerMenuItem, _makeFontSmallerMenuItem, _italicsMenuItem, nullptr,
-             _fontStyleCopyMenuItem, _pasteStyleMenuItem});
+    QList<QAction *> format = {m_formatCommands.at(0), _italicsMenuItem, m_formatCommands.at(1)};
+    format << nullptr << _makeFontBiggerMenuItem << _makeFontSmallerMenuItem << nullptr
+           << _fontStyleCopyMenuItem << _pasteStyleMenuItem;
+    addMenu(menuText("F&ormat"), format);
     addMenu(menuText("&View"),
             {_zoomInMenuItem, _zoomOutMenuItem, nullptr, _togglePathBarVisibilityMenuItem});
     addMenu(menuText("&Window"), {m_minimizeMenuItem});

@@ -27,6 +27,10 @@ class QBApplicationMenuBar : public QObject
 public:
     // What a window is to the menu: each kind has its column of keys.
     enum class WindowKind { TextEditor, ImageViewer, Popover, Other };
+    // The tags (data) of the items that documents validate by tag.
+    static constexpr int SaveAsTag = 24;
+    static constexpr int PrintTag = 32;
+    static constexpr int PageSetupTag = 33;
 
     explicit QBApplicationMenuBar(QObject *parent = nullptr);
     ~QBApplicationMenuBar() override;
@@ -41,7 +45,8 @@ public:
 
     // Gives a document or settings window its menu bar: File, Edit, Format, View, Window, Help.
     QMenuBar *installMenuBarInWindow(QMainWindow *window);
-    // The tray icon's menu: Settings…, Help, Newsletter…, the alias-folder item, Quit.
+    // The tray icon's menu: New Document, Settings…, Help, Newsletter…, the alias-folder item,
+    // Quit.
     QMenu *applicationMenu() const { return m_applicationMenu.get(); }
 
     QAction *togglePathBarVisibilityMenuItem() const { return _togglePathBarVisibilityMenuItem; }
@@ -66,6 +71,8 @@ public:
         return m_grantPermissionForDirectoryAliasesMenuItem;
     }
     QAction *quitMenuItem() const { return m_quitMenuItem; }
+    // File ▸ New: plain text, RTF, RTFD and Markdown; also in the tray icon's menu.
+    QList<QAction *> newDocumentMenuItems() const { return m_newDocumentMenuItems; }
 
     // The commands that travel with the focus window, in the order of their outlets.
     QList<QAction *> windowCommands() const;
@@ -111,6 +118,8 @@ private:
     // The document commands of the window menu bars, the same actions in every window.
     QList<QAction *> m_fileCommands;
     QList<QAction *> m_editCommands;
+    QList<QAction *> m_formatCommands;
+    QList<QAction *> m_newDocumentMenuItems;
     QAction *m_minimizeMenuItem = nullptr;
 
     QAction *m_settingsMenuItem = nullptr;

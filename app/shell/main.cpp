@@ -262,6 +262,9 @@ int main(int argc, char *argv[])
         QStringLiteral("PDFNSDocument"), DocumentKinds::pdfTypes(),
         DocumentController::Role::Viewer,
         [] { return DocumentKinds::make(QStringLiteral("PDFNSDocument")); });
+    // File ▸ New is the controller's, whichever window is in front.
+    for (QAction *item : menuBar.newDocumentMenuItems())
+        QBApplicationMenuBar::setTargetForMenuItem(item, &documentController);
     // Files opened from the program go through the open rule.
     partners.builtInEditors = RVWorkspaceExtension::sharedWorkspace();
     RVFilePreviewWindowController::setOpenRule([](const QList<QUrl> &urls) {

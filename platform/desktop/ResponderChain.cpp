@@ -1,8 +1,11 @@
 #include "ResponderChain.h"
 
+#include <QList>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 namespace platform {
@@ -30,6 +33,8 @@ int methodIndex(const QObject *object, const QByteArray &name, Form *form)
     *form = index >= 0 ? Form::WithoutArguments : Form::None;
     return index;
 }
+
+constexpr char NextResponderProperty[] = "platformNextResponder";
 
 } // namespace
 
@@ -60,13 +65,35 @@ QObject *ResponderChain::targetForAction(const QString &action, QObject *target,
     if (!control)
         return nullptr;
     QWidget *window = control->window();
-    for (QWidget *widget = window->focusWidget(); widget; widget = widget->parentWidget()) {
+    QWidget *widget = window->focusWidget();
+    for (; widget && widget != window; widget = widget->parentWidget()) {
         if (respondsToAction(widget, action))
             return widget;
-        if (widget == window)
-            return nullptr;
     }
-    return respondsToAction(window, action) ? window : nullptr;
+    // A focus widget outside the window (a stale one) ends the walk, as before.
+    if (widget != window && window->focusWidget())
+        return nullptr;
+    // Each object is asked once, whatever a faulty chain links back to.
+    QList<const QObject *> asked;
+    for (QObject *responder = window; responder && !asked.contains(responder);
+         responder = nextResponder(responder)) {
+        if (respondsToAction(responder, action))
+            return responder;
+        asked.append(responder);
+    }
+    return nullptr;
+}
+
+void ResponderChain::setNextResponder(QObject *responder, QObject *next)
+{
+    if (responder)
+        responder->setProperty(NextResponderProperty, QVariant::fromValue(QPointer<QObject>(next)));
+}
+
+QObject *ResponderChain::nextResponder(const QObject *responder)
+{
+    return responder ? responder->property(NextResponderProperty).value<QPointer<QObject>>().data()
+                     : nullptr;
 }
 
 bool ResponderChain::sendAction(const QString &action, QObject *target, QObject *sender)

@@ -1,5 +1,6 @@
 // Actions sent by name to whichever object handles them: the control's own target when it has
-// the action, else the focus widget of the control's window and its parents, up to the window.
+// the action, else the focus widget of the control's window and its parents, up to the window,
+// then the objects that follow the window (its controller, then that controller's document).
 // An action "newFolder:" is handled by an invokable method or slot newFolder(QObject *sender)
 // or newFolder().
 #pragma once
@@ -26,6 +27,11 @@ public:
 
     // Sends `action` to the object targetForAction() finds; false when there is none.
     static bool sendAction(const QString &action, QObject *target, QObject *sender);
+
+    // The object asked after `responder` when neither it nor anything before it handles an
+    // action: a window's controller, a controller's document. Held weakly.
+    static void setNextResponder(QObject *responder, QObject *next);
+    static QObject *nextResponder(const QObject *responder);
 };
 
 } // namespace platform
