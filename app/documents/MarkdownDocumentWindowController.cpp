@@ -162,6 +162,10 @@ void MarkdownDocumentWindowController::windowDidLoad()
     syncInterfaceWithDocument();
     doConvertMarkdownStringToHTML();
     updateToggleEditorButtonState();
+    // A new document has nothing to preview yet: what the user types goes into the editor.
+    if (MarkdownDocument *markdown = markdownDocument();
+        markdown && markdown->isBrandNewDocument() && !isEditorPaneHidden())
+        m_editorViewController->view()->setFocus();
 }
 
 void MarkdownDocumentWindowController::syncInterfaceWithDocument()

@@ -5,9 +5,9 @@
 
 #include "documents/BaseDocumentWindowController.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
-class QLineEdit;
 class QPlainTextEdit;
 class QTextCharFormat;
 class QTextEdit;

@@ -143,62 +143,62 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
         makeCommand(menuText("Show Path Bar"), QStringLiteral("togglePathControlVisibility:"),
                     commandOption, QStringLiteral("p"));
     _zoomInMenuItem =
-        makeCommand(menuText("Zoom In"), QStringLiteral("zoomIn:"), command, QStringLiteral("+"));
+        makeCommand(menuText("Zoom &In"), QStringLiteral("zoomIn:"), command, QStringLiteral("+"));
     _zoomOutMenuItem =
-        makeCommand(menuText("Zoom Out"), QStringLiteral("zoomOut:"), command, QStringLiteral("-"));
+        makeCommand(menuText("Zoom &Out"), QStringLiteral("zoomOut:"), command, QStringLiteral("-"));
     _makeFontBiggerMenuItem =
-        makeCommand(menuText("Bigger"), QStringLiteral("makeFontBigger:"), command, QString());
+        makeCommand(menuText("Bi&gger"), QStringLiteral("makeFontBigger:"), command, QString());
     _makeFontSmallerMenuItem =
-        makeCommand(menuText("Smaller"), QStringLiteral("makeFontSmaller:"), command, QString());
+        makeCommand(menuText("S&maller"), QStringLiteral("makeFontSmaller:"), command, QString());
     _getInfoMenuItem = makeCommand(menuText("Get Info"), QStringLiteral("getInfoForCurrentState:"),
                                    command, QStringLiteral("i"));
     _italicsMenuItem =
-        makeCommand(menuText("Italic"), QStringLiteral("italic:"), command, QString());
+        makeCommand(menuText("&Italic"), QStringLiteral("italic:"), command, QString());
     _moveItemsHereMenuItem = makeCommand(menuText("Move Items Here"),
                                          QStringLiteral("moveFilesOnPasteboardToCurrentDirectory:"),
                                          commandOption, QStringLiteral("v"));
-    _pasteStyleMenuItem = makeCommand(menuText("Paste Style"), QStringLiteral("pasteFont:"),
+    _pasteStyleMenuItem = makeCommand(menuText("&Paste Style"), QStringLiteral("pasteFont:"),
                                       commandOption, QString());
     _pathnameCopyMenuItem = makeCommand(menuText("Copy Path Name"),
                                         QStringLiteral("copySelectedItemsAsFilePathsToClipboard:"),
                                         commandOption, QStringLiteral("c"));
     _fontStyleCopyMenuItem =
-        makeCommand(menuText("Copy Style"), QStringLiteral("copyFont:"), commandOption, QString());
+        makeCommand(menuText("&Copy Style"), QStringLiteral("copyFont:"), commandOption, QString());
     _goToFolderMenuItem =
         makeCommand(menuText("Go to Folder…"), QStringLiteral("goToFolderMenuItemAction:"), command,
                     QStringLiteral("G"));
     _findPreviousMenuItem =
-        makeCommand(menuText("Find Previous"), QStringLiteral("findPrevious:"), command, QString());
+        makeCommand(menuText("Find Pre&vious"), QStringLiteral("findPrevious:"), command, QString());
 
     const quint64 commandShift = KeyModifierCommand | platform::KeyModifierShift;
-    QAction *print = makeCommand(menuText("Print…"), QStringLiteral("printDocument:"), command,
+    QAction *print = makeCommand(menuText("&Print…"), QStringLiteral("printDocument:"), command,
                                  QStringLiteral("p"));
     print->setData(PrintTag);
-    QAction *pageSetup = makeCommand(menuText("Page Setup…"), QStringLiteral("runPageLayout:"),
+    QAction *pageSetup = makeCommand(menuText("Page S&etup…"), QStringLiteral("runPageLayout:"),
                                      commandShift, QStringLiteral("p"));
     pageSetup->setData(PageSetupTag);
     // Viewers that write nothing of their own disable it by its tag.
-    QAction *saveAs = makeCommand(menuText("Save As…"), QStringLiteral("saveDocumentAs:"),
+    QAction *saveAs = makeCommand(menuText("Save &As…"), QStringLiteral("saveDocumentAs:"),
                                   commandShift, QStringLiteral("s"));
     saveAs->setData(SaveAsTag);
     // New documents are the document controller's, whichever window is in front.
     m_newDocumentMenuItems = {
-        makeCommand(menuText("New Plain Text Document"),
+        makeCommand(menuText("&New Plain Text Document"),
                     QStringLiteral("makeUntitledPlainTextDocument:"), command, QStringLiteral("n")),
-        makeCommand(menuText("New RTF Document"), QStringLiteral("makeUntitledRTFTextDocument:"), 0,
+        makeCommand(menuText("New &RTF Document"), QStringLiteral("makeUntitledRTFTextDocument:"), 0,
                     QString()),
-        makeCommand(menuText("New RTFD Document"), QStringLiteral("makeUntitledRTFDTextDocument:"),
+        makeCommand(menuText("New RTF&D Document"), QStringLiteral("makeUntitledRTFDTextDocument:"),
                     0, QString()),
-        makeCommand(menuText("New Markdown Document"),
+        makeCommand(menuText("New &Markdown Document"),
                     QStringLiteral("makeUntitledMarkdownTextDocument:"), 0, QString()),
     };
     m_fileCommands = {
-        makeCommand(menuText("Save"), QStringLiteral("saveDocument:"), command,
+        makeCommand(menuText("&Save"), QStringLiteral("saveDocument:"), command,
                     QStringLiteral("s")),
         saveAs,
-        makeCommand(menuText("Duplicate"), QStringLiteral("duplicateDocument:"), 0, QString()),
-        makeCommand(menuText("Move To…"), QStringLiteral("moveDocument:"), 0, QString()),
-        makeCommand(menuText("Revert to Saved"), QStringLiteral("revertDocumentToSaved:"), 0,
+        makeCommand(menuText("D&uplicate"), QStringLiteral("duplicateDocument:"), 0, QString()),
+        makeCommand(menuText("M&ove To…"), QStringLiteral("moveDocument:"), 0, QString()),
+        makeCommand(menuText("Re&vert to Saved"), QStringLiteral("revertDocumentToSaved:"), 0,
                     QString()),
         nullptr,
         pageSetup,
@@ -207,7 +207,7 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
         nullptr,
     };
     // Closing and minimizing are the window's own, whatever it shows.
-    auto *close = new QAction(menuText("Close"), this);
+    auto *close = new QAction(menuText("&Close"), this);
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, [] {
@@ -225,16 +225,16 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
         makeCommand(menuText("Select All"), QStringLiteral("selectAll:"), command,
                     QStringLiteral("a")),
         nullptr,
-        makeCommand(menuText("Find…"), QStringLiteral("find:"), command, QStringLiteral("f")),
-        makeCommand(menuText("Find Next"), QStringLiteral("findNext:"), command,
+        makeCommand(menuText("&Find…"), QStringLiteral("find:"), command, QStringLiteral("f")),
+        makeCommand(menuText("Find &Next"), QStringLiteral("findNext:"), command,
                     QStringLiteral("g")),
     };
     m_formatCommands = {
-        makeCommand(menuText("Bold"), QStringLiteral("bold:"), command, QStringLiteral("b")),
-        makeCommand(menuText("Underline"), QStringLiteral("underline:"), command,
+        makeCommand(menuText("&Bold"), QStringLiteral("bold:"), command, QStringLiteral("b")),
+        makeCommand(menuText("&Underline"), QStringLiteral("underline:"), command,
                     QStringLiteral("u")),
     };
-    m_minimizeMenuItem = new QAction(menuText("Minimize"), this);
+    m_minimizeMenuItem = new QAction(menuText("&Minimize"), this);
     m_minimizeMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_minimizeMenuItem->setShortcutContext(Qt::WindowShortcut);
     connect(m_minimizeMenuItem, &QAction::triggered, this, [] {

@@ -1,11 +1,11 @@
 // Documents, as a user opens them from the browser: a double click on a text file opens it in the
-// program's own editor, in a window named after it, where typed words reach the disk (Ctrl+S is
-// expected to write them at once; until document windows have it, autosave writes them later); a
-// PNG and a three-page PDF open in their viewers' windows; a file of a type the program does not
-// show itself goes to its default application, a desktop entry of the fresh home's that writes
-// what it was given to a marker file. A document of any kind that is only opened and left alone
-// stays unedited: no edited mark, nothing written, no version kept, no question asked. Each row
-// starts the program in a fresh home with the one file in the default folder and ends with Quit.
+// program's own editor, in a window named after it, where typed words reach the disk at once with
+// Ctrl+S, well before autosave would write them; a PNG and a three-page PDF open in their viewers'
+// windows; a file of a type the program does not show itself goes to its default application, a
+// desktop entry of the fresh home's that writes what it was given to a marker file. A document of
+// any kind that is only opened and left alone stays unedited: no edited mark, nothing written, no
+// version kept, no question asked. Each row starts the program in a fresh home with the one file in
+// the default folder and ends with Quit.
 #include "Scenario.h"
 
 #include "documents/Document.h"
@@ -254,7 +254,7 @@ void TestDocuments::opensFromTheBrowser()
         if (QTest::currentTestFailed())
             return;
         if (kind == Kind::Text) {
-            // At the end of the text, typed words; Ctrl+S is to write them at once.
+            // At the end of the text, typed words; Ctrl+S writes them at once.
             QVERIFY(keys(window, {QStringLiteral("ctrl+End")}));
             // Autosave writes no sooner than its delay after the last change, which came after
             // the typing started, less the 5% a coarse timer may fire early: a write before nine
@@ -269,10 +269,6 @@ void TestDocuments::opensFromTheBrowser()
             QVERIFY2(fixtures::waitUntil([&] { return bytesOf(file) == expected; }),
                      bytesOf(file).constData());
             const QDateTime written = QFileInfo(file).lastModified();
-            QEXPECT_FAIL("text in the editor",
-                         "Ctrl+S is not connected in document windows yet: autosave wrote the "
-                         "text",
-                         Continue);
             QVERIFY2(written <
                          typingStarted.addMSecs(Document::DefaultAutosaveDelay.count() * 9 / 10),
                      qPrintable(QStringLiteral("written %1 ms after the typing started")

@@ -309,10 +309,12 @@ void TestQBApplicationMenuBar::documentWindowsGetTheMenusWithValidatedItems()
     QAction *saveAs = nullptr;
     QAction *revert = nullptr;
     for (QAction *item : file->actions()) {
-        fileItems << item->text();
-        if (item->text() == QStringLiteral("Save As…"))
+        // Without the mnemonics' marks.
+        const QString title = item->text().remove(QLatin1Char('&'));
+        fileItems << title;
+        if (title == QStringLiteral("Save As…"))
             saveAs = item;
-        if (item->text() == QStringLiteral("Revert to Saved"))
+        if (title == QStringLiteral("Revert to Saved"))
             revert = item;
     }
     for (const QString &wanted : {QStringLiteral("Save As…"), QStringLiteral("Revert to Saved"),
@@ -343,11 +345,16 @@ void TestQBApplicationMenuBar::theApplicationMenuHoldsTheProgramsCommands()
             titles << item->text();
     }
     QCOMPARE(titles,
-             QStringList({QStringLiteral("Settings…"), QStringLiteral("Quillbox Plus Help"),
+             QStringList({QStringLiteral("New Document"), QStringLiteral("Settings…"),
+                          QStringLiteral("Quillbox Plus Help"),
                           QStringLiteral("Subscribe to Newsletter…"),
                           QStringLiteral("Grant Permission for Alias Folders"),
                           QStringLiteral("Quit Quillbox Plus")}));
     QCOMPARE(m_menuBar->applicationMenu()->actions().constLast(), m_menuBar->quitMenuItem());
+    // New Document holds the same New commands as the windows' File menus.
+    const QMenu *newDocument = m_menuBar->applicationMenu()->actions().constFirst()->menu();
+    QVERIFY(newDocument);
+    QCOMPARE(newDocument->actions(), m_menuBar->newDocumentMenuItems());
 }
 
 QTEST_MAIN(TestQBApplicationMenuBar)
