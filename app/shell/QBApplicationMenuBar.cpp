@@ -144,8 +144,8 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
                     commandOption, QStringLiteral("p"));
     _zoomInMenuItem =
         makeCommand(menuText("Zoom &In"), QStringLiteral("zoomIn:"), command, QStringLiteral("+"));
-    _zoomOutMenuItem =
-        makeCommand(menuText("Zoom &Out"), QStringLiteral("zoomOut:"), command, QStringLiteral("-"));
+    _zoomOutMenuItem = makeCommand(menuText("Zoom &Out"), QStringLiteral("zoomOut:"), command,
+                                   QStringLiteral("-"));
     _makeFontBiggerMenuItem =
         makeCommand(menuText("Bi&gger"), QStringLiteral("makeFontBigger:"), command, QString());
     _makeFontSmallerMenuItem =
@@ -167,8 +167,8 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
     _goToFolderMenuItem =
         makeCommand(menuText("Go to Folder…"), QStringLiteral("goToFolderMenuItemAction:"), command,
                     QStringLiteral("G"));
-    _findPreviousMenuItem =
-        makeCommand(menuText("Find Pre&vious"), QStringLiteral("findPrevious:"), command, QString());
+    _findPreviousMenuItem = makeCommand(menuText("Find Pre&vious"), QStringLiteral("findPrevious:"),
+                                        command, QString());
 
     const quint64 commandShift = KeyModifierCommand | platform::KeyModifierShift;
     QAction *print = makeCommand(menuText("&Print…"), QStringLiteral("printDocument:"), command,
@@ -185,8 +185,8 @@ QBApplicationMenuBar::QBApplicationMenuBar(QObject *parent)
     m_newDocumentMenuItems = {
         makeCommand(menuText("&New Plain Text Document"),
                     QStringLiteral("makeUntitledPlainTextDocument:"), command, QStringLiteral("n")),
-        makeCommand(menuText("New &RTF Document"), QStringLiteral("makeUntitledRTFTextDocument:"), 0,
-                    QString()),
+        makeCommand(menuText("New &RTF Document"), QStringLiteral("makeUntitledRTFTextDocument:"),
+                    0, QString()),
         makeCommand(menuText("New RTF&D Document"), QStringLiteral("makeUntitledRTFDTextDocument:"),
                     0, QString()),
         makeCommand(menuText("New &Markdown Document"),

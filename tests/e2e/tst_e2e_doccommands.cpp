@@ -41,17 +41,17 @@ bool give(const QString &window, const QStringList &steps)
     if (!window.isEmpty() && !fixtures::waitUntil([&] { return focusedWindow() == window; }))
         return false;
     for (const QString &step : steps) {
+        // xdotool waits half its delay after each key and each letter: dialogs and bars that the
+        // keys open take that moment to take the keyboard before the next step.
         const bool given = step.startsWith(QLatin1String("type:"))
-            ? xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+            ? xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
                        step.mid(5)})
                   .has_value()
             : xdotool(
-                  {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), step})
+                  {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("500"), step})
                   .has_value();
         if (!given)
             return false;
-        // Dialogs and bars the keys open take a moment to take the keyboard.
-        QTest::qWait(300);
     }
     return true;
 }
@@ -625,9 +625,13 @@ void TestDocumentCommands::viewerCommands()
         QVERIFY2(!after.isNull(), "the window never changed");
         save(after, QStringLiteral("doccommands-%1.png").arg(name));
     } else if (effect == QLatin1String("nothing")) {
-        QTest::qWait(1500);
-        QVERIFY2(!dialogShown(), "a dialog showed");
-        QCOMPARE(focusedWindow(), opened->window);
+        // The keys are taken in order: a dialog the command had opened would be the first to
+        // show, and would take the keys that open Page Setup's.
+        QVERIFY(give(opened->window, {QStringLiteral("ctrl+shift+p")}));
+        QVERIFY2(fixtures::waitUntil(dialogShown), "no page set-up dialog");
+        const QString title =
+            xdotool({QStringLiteral("getwindowname"), focusedWindow()}).value_or(QString());
+        QVERIFY2(title.startsWith(QLatin1String("Page Setup")), qPrintable(title));
     }
 }
 
