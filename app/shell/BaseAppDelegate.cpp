@@ -2,10 +2,14 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "platform/archives/PropertyList.h"
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Applications.h"
+#include "platform/runtime/LocalizedString.h"
 #include "platform/runtime/MainQueue.h"
 
-#include <QDesktopServices>
+#include <QEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -14,10 +18,55 @@ Q_LOGGING_CATEGORY(lcAppDelegate, "quillbox.delegate", QtInfoMsg)
 namespace {
 
 const QLatin1String DefaultPreferencesResource(":/QuillboxDefaultPreferences.plist");
-// The maker's web site; the help page is a page of it.
-const QLatin1String MakerWebSiteAddress("https://penwick-works.example");
 const QLatin1String HelpPagePath("/quillbox-plus-help");
 const QLatin1String StoreIdentifier("Penwick-Works-Inc.QuillboxPlus");
+
+QString shellText(const char *text)
+{
+    return platform::localizedString("QuillboxPlus", QString::fromUtf8(text));
+}
+
+bool isWebSiteAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
+
+// The address stands in a field of its own, selected and with the keyboard, so that Ctrl+C
+// copies it at once.
+class SelectedOnShow : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *field = static_cast<QLineEdit *>(watched);
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
+        return false;
+    }
+};
+
+// Tells the user where the help page is when nothing on this system opens web pages.
+void showHelpAddress(const QUrl &help, const QString &reason)
+{
+    auto *field = new QLineEdit(help.toString());
+    field->setReadOnly(true);
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->text()) + 24);
+    field->installEventFilter(new SelectedOnShow(field));
+    platform::Alert alert;
+    alert.setAlertStyle(platform::Alert::Style::Warning);
+    alert.setMessageText(shellText("The help page could not be opened."));
+    QString informative = shellText("Open this address in a web browser:");
+    if (!reason.isEmpty())
+        informative = reason + QLatin1Char('\n') + informative;
+    alert.setInformativeText(informative);
+    alert.setAccessoryView(field);
+    alert.addButtonWithTitle(shellText("OK"));
+    alert.beginSheetModalForWindow(nullptr, {});
+}
 
 } // namespace
 
@@ -125,11 +174,34 @@ void BaseAppDelegate::showSettingsAction(QObject *)
     settings->showWindow();
 }
 
+QUrl BaseAppDelegate::helpPageURL()
+{
+    QUrl site(LHUserDefaults::standardUserDefaults()
+                  ->stringForKey(MakerWebSiteAddressKey)
+                  .value_or(QString())
+                  .trimmed());
+    if (!isWebSiteAddress(site))
+        site = QUrl(DefaultMakerWebSiteAddress);
+    QString path = site.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    QUrl help = site.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    help.setPath(path + HelpPagePath);
+    return help;
+}
+
 void BaseAppDelegate::showHelpAction(QObject *)
 {
-    QUrl help(MakerWebSiteAddress);
-    help.setPath(HelpPagePath);
-    QDesktopServices::openUrl(help);
+    const QUrl help = helpPageURL();
+    const platform::ApplicationInfo browser =
+        platform::Applications::defaultApplicationForURIScheme(help.scheme());
+    if (browser.isNull()) {
+        showHelpAddress(help, shellText("No application opens web pages on this system."));
+        return;
+    }
+    platform::Error error;
+    if (!platform::Applications::launch(browser, {help}, &error))
+        showHelpAddress(help, error.localizedDescription());
 }
 
 void BaseAppDelegate::subscribeToNewsletterWindowControllerWillClose(NewsletterWindowController *)

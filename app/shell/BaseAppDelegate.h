@@ -10,6 +10,7 @@
 #include <QLatin1String>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <memory>
@@ -17,6 +18,9 @@
 // Posted by the hot-key settings after every change.
 inline constexpr QLatin1String
     GlobalHotkeySettingChangedNotification("GlobalHotkeySettingChangedNotification");
+// The maker's web site, of which the help page is a page.
+inline constexpr QLatin1String MakerWebSiteAddressKey("MakerWebSiteAddress");
+inline constexpr QLatin1String DefaultMakerWebSiteAddress("https://penwick-works.example");
 
 class BaseAppDelegate : public QObject, public NewsletterWindowControllerDelegate
 {
@@ -32,6 +36,9 @@ public:
     static QString applicationStoreIdentifier();
     // The default settings shipped with the program; empty when the resource cannot be read.
     static QVariantMap defaultPreferences();
+    // The help page on the maker's web site, as the settings name the site; the built-in site
+    // when the setting holds no web address.
+    static QUrl helpPageURL();
 
     // Registers the default settings, brings the global hot key in line with the settings and
     // follows later changes of them.

@@ -13,6 +13,7 @@
 #include "shell/ApplicationTerminator.h"
 #include "shell/DesktopEntry.h"
 #include "shell/GlobalHotKeyCenter.h"
+#include "shell/NewsletterWindows.h"
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/QBMacAppStoreGrantPermissionsForAliasDirectorySupportController.h"
 #include "shell/QBPCustomURLSchemeHandler.h"
@@ -276,6 +277,7 @@ int main(int argc, char *argv[])
         controller->setDelegate(previewDelegate);
         return controller;
     };
+    partners.makeNewsletterWindowController = NewsletterWindows::make;
     AppDelegate delegate(std::move(partners));
     service.setDelegate(&delegate);
 

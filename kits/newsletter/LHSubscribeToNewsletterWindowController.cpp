@@ -401,6 +401,8 @@ void LHSubscribeToNewsletterWindowController::showLoadFailure()
 {
     _activityIndicator->setRange(0, 1);
     _activityIndicator->hide();
+    // The web view would show the engine's own error page under the text.
+    _webView->hide();
     m_statusLabel->setText(
         QCoreApplication::translate("LHSubscribeToNewsletterKit", "Could not load."));
     m_statusLabel->show();

@@ -5,6 +5,8 @@
 
 #include "lhsubscribetonewsletterkit_export.h"
 
+#include "newsletter/LHSubscribeToNewsletterMoreAppsDisplayViewController.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -18,7 +20,6 @@
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class LHNewsletterWebPage;
-class LHSubscribeToNewsletterMoreAppsDisplayViewController;
 class LHSubscribeToNewsletterWindowController;
 
 class LHSUBSCRIBETONEWSLETTERKIT_EXPORT LHSubscribeToNewsletterWindowControllerDelegate

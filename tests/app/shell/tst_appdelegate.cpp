@@ -74,6 +74,8 @@ private Q_SLOTS:
     void withoutPreviewWindowsOnlyEditableFilesOpen();
 
     void newsletterWindowIsOneUntilItCloses();
+    void helpPageIsOnTheSiteTheSettingsName_data();
+    void helpPageIsOnTheSiteTheSettingsName();
 
 private:
     QTemporaryDir m_home;
@@ -386,6 +388,35 @@ void TestAppDelegate::newsletterWindowIsOneUntilItCloses()
     QTRY_COMPARE(partners.newslettersAlive, 0);
     delegate.showSubscribeToNewsletterMenuItemAction(nullptr);
     QCOMPARE(partners.newsletters.size(), 3);
+}
+
+void TestAppDelegate::helpPageIsOnTheSiteTheSettingsName_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("help");
+
+    const QString builtIn = QStringLiteral("https://penwick-works.example/quillbox-plus-help");
+    QTest::newRow("none") << QVariant() << builtIn;
+    QTest::newRow("a site") << QVariant(QStringLiteral("https://example.org"))
+                            << QStringLiteral("https://example.org/quillbox-plus-help");
+    QTest::newRow("a folder of a site, with its slash")
+        << QVariant(QStringLiteral(" https://example.org/apps/ "))
+        << QStringLiteral("https://example.org/apps/quillbox-plus-help");
+    QTest::newRow("plain http") << QVariant(QStringLiteral("http://example.org:8080"))
+                                << QStringLiteral("http://example.org:8080/quillbox-plus-help");
+    QTest::newRow("no web address") << QVariant(QStringLiteral("file:///etc/")) << builtIn;
+    QTest::newRow("no host") << QVariant(QStringLiteral("https://")) << builtIn;
+    QTest::newRow("not a string") << QVariant(42) << builtIn;
+}
+
+void TestAppDelegate::helpPageIsOnTheSiteTheSettingsName()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, help);
+    settings()->setObjectForKey(stored, MakerWebSiteAddressKey);
+    const auto restore =
+        qScopeGuard([] { settings()->removeObjectForKey(MakerWebSiteAddressKey); });
+    QCOMPARE(BaseAppDelegate::helpPageURL().toString(), help);
 }
 
 QTEST_MAIN(TestAppDelegate)

@@ -224,6 +224,8 @@ void tst_LHSubscribeToNewsletterWindowController::unreachablePageIsReportedOnce(
     QVERIFY(controller.activityIndicator()->isHidden());
     QVERIFY(controller.statusLabel()->isVisible());
     QCOMPARE(controller.statusLabel()->text(), QStringLiteral("Could not load."));
+    // Alone, not over the engine's own error page.
+    QVERIFY(controller.webView()->isHidden());
     QVERIFY(!controller.didLoadMainFrame());
     controller.setDelegate(nullptr);
 }
