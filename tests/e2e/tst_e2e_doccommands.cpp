@@ -41,16 +41,15 @@ bool give(const QString &window, const QStringList &steps)
     if (!window.isEmpty() && !fixtures::waitUntil([&] { return focusedWindow() == window; }))
         return false;
     for (const QString &step : steps) {
-        // xdotool waits half its delay after each key and each letter: dialogs and bars that the
-        // keys open take that moment to take the keyboard before the next step.
-        const bool given = step.startsWith(QLatin1String("type:"))
-            ? xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
-                       step.mid(5)})
-                  .has_value()
-            : xdotool(
-                  {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("500"), step})
-                  .has_value();
-        if (!given)
+        // Keys are pressed as briefly as a person's (one held longer would repeat), then xdotool
+        // pauses: dialogs and bars that the keys open take that moment to take the keyboard
+        // before the next step.
+        const QStringList given = step.startsWith(QLatin1String("type:"))
+            ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                           step.mid(5)}
+            : QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+                           step};
+        if (!xdotool(given) || !xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}))
             return false;
     }
     return true;

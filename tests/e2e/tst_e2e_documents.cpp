@@ -27,8 +27,9 @@ namespace {
 
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
-// The PDF window's next-page button in its toolbar, from the window's top-left corner.
-const QPoint NextPageButton(344, 19);
+// The PDF window's next-page button in its toolbar, below the menu bar, from the window's top-left
+// corner.
+const QPoint NextPageButton(344, 38);
 
 enum class Kind { Text, Picture, Pdf, Foreign };
 
