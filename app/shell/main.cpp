@@ -11,6 +11,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ApplicationService.h"
 #include "shell/ApplicationTerminator.h"
+#include "shell/CommandLine.h"
 #include "shell/DesktopEntry.h"
 #include "shell/GlobalHotKeyCenter.h"
 #include "shell/NewsletterWindows.h"
@@ -47,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcMain, "quillbox.main", QtInfoMsg)
@@ -78,6 +80,10 @@ bool runsFromBuildTree()
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("quillbox-plus"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
+    // Help and the version need no display; a start without one ends here, saying so.
+    settleCommandLineBeforeApplication(argc, argv);
     // What the start allocates comes from a heap made ready for it at once.
     platform::reserveHeapForStart(StartHeapBytes);
     // The sandboxed behaviour of the whole program follows this variable: set only where the
@@ -100,29 +106,15 @@ int main(int argc, char *argv[])
     int qtArgumentCount = int(qtArguments.size());
     qtArguments.push_back(nullptr);
 
+    auto connecting = std::make_optional<DisplayConnectionGuard>();
     QApplication app(qtArgumentCount, qtArguments.data());
-    QApplication::setApplicationName(QStringLiteral("quillbox-plus"));
+    connecting.reset();
     QApplication::setApplicationDisplayName(QStringLiteral("Quillbox Plus"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillbox-plus"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("QuillboxPlus", "A file manager in the system tray."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("sandboxed"),
-                      QCoreApplication::translate(
-                          "QuillboxPlus", "Reach only the folders the user grants access to.")});
-    parser.addOption({QStringLiteral("service"),
-                      QCoreApplication::translate(
-                          "QuillboxPlus",
-                          "Run a service (MoveHere, SaveScreenshot, ViewChecksums, "
-                          "OpenFoldersInNewTabs, ShowFiles) with the paths that follow."),
-                      QStringLiteral("name")});
-    parser.addPositionalArgument(
-        QStringLiteral("files"),
-        QCoreApplication::translate("QuillboxPlus", "Files to open, or URLs to handle."),
-        QStringLiteral("[file or URL...]"));
+    describeCommandLine(parser);
     parser.process(app);
     const QString serviceName = parser.value(QStringLiteral("service"));
     QStringList serviceArguments;

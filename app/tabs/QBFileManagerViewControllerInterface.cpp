@@ -10,6 +10,7 @@
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/RVView.h"
 
+#include "filemanager/display/CreateNewDocumentTypeMenuItem.h"
 #include "filemanager/display/LHArrangeFilesPullDownButton.h"
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHSegmentedControl.h"
@@ -30,6 +31,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
+
+#include <tuple>
 
 namespace {
 
@@ -251,17 +254,21 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     newDocument->setToolTip(QObject::tr("New Text Document"));
     auto *documentMenu = new QMenu(newDocument);
     documentMenu->addAction(QObject::tr("New Text Document"));
-    const std::pair<const char *, qint64> kinds[] = {
-        {"Plain Text", QBFileManagerViewControllerToolbarController::PlainText},
-        {"Rich Text", QBFileManagerViewControllerToolbarController::RichText},
-        {"Rich Text with Attachments",
+    // Each kind shows the icon of the type of document it makes.
+    const std::tuple<const char *, const char *, qint64> kinds[] = {
+        {"Plain Text", "txt", QBFileManagerViewControllerToolbarController::PlainText},
+        {"Rich Text", "rtf", QBFileManagerViewControllerToolbarController::RichText},
+        {"Rich Text with Attachments", "rtfd",
          QBFileManagerViewControllerToolbarController::RichTextDirectory},
-        {"Markdown", QBFileManagerViewControllerToolbarController::Markdown},
+        {"Markdown", "md", QBFileManagerViewControllerToolbarController::Markdown},
     };
     QPointer<QToolButton> popUp = newDocument;
     QPointer<QBFileManagerViewControllerToolbarController> controller = toolbarController;
-    for (const auto &[title, tag] : kinds) {
-        QAction *item = documentMenu->addAction(QObject::tr(title));
+    for (const auto &[title, extension, tag] : kinds) {
+        auto *item = new CreateNewDocumentTypeMenuItem(documentMenu);
+        item->setText(QObject::tr(title));
+        item->setFileExtensionForDocumentIconRetrieval(QString::fromLatin1(extension));
+        documentMenu->addAction(item);
         lhvbtk_setMenuItemAction(item, QStringLiteral("createNewTextDocumentToolbarItemAction:"));
         lhvbtk_setMenuItemTag(item, tag);
         QObject::connect(item, &QAction::triggered, item, [item, popUp, controller] {
@@ -271,6 +278,7 @@ void QBFileManagerViewControllerInterface::loadInContainer(
             controller->createNewTextDocumentToolbarItemAction(popUp);
         });
     }
+    CreateNewDocumentTypeMenuItem::awakeItemsWhenMenuShows(documentMenu);
     documentMenu->actions().first()->setEnabled(false);
     newDocument->setMenu(documentMenu);
 

@@ -3,6 +3,7 @@
 #include "tabs/QBToolBar.h"
 
 #include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/display/CreateNewDocumentTypeMenuItem.h"
 #include "filemanager/display/LHArrangeFilesPullDownButton.h"
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/display/LHPathSelectorButton.h"
@@ -28,6 +29,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -337,13 +340,25 @@ LHViewBasedToolbarItem *QBFileManagerViewControllerToolbarController::toolbarIte
         auto *submenu = new QMenu;
         const QList<QAction *> kinds =
             popUp->menu() ? popUp->menu()->actions() : QList<QAction *>();
+        QList<std::pair<QPointer<QAction>, QPointer<QAction>>> copies;
         for (qsizetype i = 1; i < kinds.size(); ++i) {
             QAction *copy = makeMenuItem(kinds[i]->text(), lhvbtk_menuItemAction(kinds[i]), this);
             lhvbtk_setMenuItemTag(copy, lhvbtk_menuItemTag(kinds[i]));
             copy->setIcon(kinds[i]->icon());
             copy->setParent(submenu);
             submenu->addAction(copy);
+            copies.append(std::pair(QPointer<QAction>(kinds[i]), QPointer<QAction>(copy)));
         }
+        // The kinds take their types' icons when first shown: the copies take them from there.
+        connect(submenu, &QMenu::aboutToShow, submenu, [copies] {
+            for (const auto &[kind, copy] : copies) {
+                auto *typed = qobject_cast<CreateNewDocumentTypeMenuItem *>(kind.data());
+                if (typed && typed->icon().isNull())
+                    typed->awakeFromNib();
+                if (kind && copy)
+                    copy->setIcon(kind->icon());
+            }
+        });
         attachSubmenu(form, submenu);
         item->setMenuformRepresentation(form);
         item->setAutoValidateMenuformRepresentation(false);

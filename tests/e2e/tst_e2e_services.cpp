@@ -1,7 +1,11 @@
 // The program's services on the session bus, as another program (or another user) calls them:
 // MoveHere with two files moves them into the folder the popover shows, and the popover's view
 // shows them; the same call from another Unix user on a bus that lets that user in is refused,
-// and nothing moves. Each row starts the program in a fresh home and ends with Quit.
+// and nothing moves. SaveScreenshot, asked for from the command line as a user would: with
+// "Interactive" the overlay shows, Escape on it gives up with the service's message (and the
+// command's code 1), leaving no file and no temporary folder, and a drag on it saves that area;
+// "interactive" in lower case saves the whole screen without an overlay. Each row starts the
+// program in a fresh home and ends with Quit.
 #include "Scenario.h"
 
 #include <QDBusConnection>
@@ -71,6 +75,8 @@ private Q_SLOTS:
     void initTestCase();
     void moveHere_data();
     void moveHere();
+    void saveScreenshot_data();
+    void saveScreenshot();
 };
 
 void TestServices::initTestCase()
@@ -169,6 +175,92 @@ void TestServices::moveHere()
         QCOMPARE(bytesOf(left), names.at(i).toUtf8() + " holds this\n");
         QVERIFY(!QFile::exists(anotherUser ? arrived : paths.at(i)));
     }
+}
+
+void TestServices::saveScreenshot_data()
+{
+    QTest::addColumn<QString>("userData");
+    QTest::addColumn<QString>("onOverlay");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::newRow("Escape on the overlay")
+        << QStringLiteral("Interactive") << QStringLiteral("Escape") << QSize();
+    // A drag from (200, 300) to (400, 450) takes both corners' pixels.
+    QTest::newRow("a drag on the overlay")
+        << QStringLiteral("Interactive") << QStringLiteral("drag") << QSize(201, 151);
+    QTest::newRow("lower-case interactive")
+        << QStringLiteral("interactive") << QString() << QGuiApplication::primaryScreen()->size();
+}
+
+void TestServices::saveScreenshot()
+{
+    QFETCH(QString, userData);
+    QFETCH(QString, onOverlay);
+    QFETCH(QSize, pictureSize);
+
+    ProgramSession session;
+    QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
+    const QDir home(session.home());
+    const QString shownFolder = home.absoluteFilePath(DefaultFolder);
+    const QString temporaryFolders =
+        home.absoluteFilePath(QStringLiteral("cache/Penwick-Works-Inc.QuillboxPlus/Temporary"));
+    QVERIFY(QDir().mkpath(shownFolder));
+
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    const std::optional<ShownPopover> opened = showPopover(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QStringList before =
+        shownWindowsBesides(opened->icon) + QStringList {opened->icon.window};
+
+    // The service as a second start asks for it; it ends when the service has.
+    QProcess command;
+    command.setProcessEnvironment(session.process()->processEnvironment());
+    command.setWorkingDirectory(session.home());
+    command.start(QStringLiteral(QB_PROGRAM),
+                  {QStringLiteral("--service"), QStringLiteral("SaveScreenshot"), userData});
+    QVERIFY(command.waitForStarted(ProcessTimeoutMs));
+
+    if (!onOverlay.isEmpty()) {
+        QString shown;
+        const std::optional<QString> overlay = waitForOneOtherWindow(before, &shown);
+        QVERIFY2(overlay, qPrintable(QStringLiteral("no overlay; shown: ") + shown));
+        QCOMPARE(windowGeometry(*overlay), QRect(QPoint(0, 0), displaySize()));
+        // The user's own keyboard and mouse: to whichever window has them.
+        QVERIFY(fixtures::waitUntil([&] { return focusedWindow() == *overlay; }));
+        QVERIFY(save(grab(QRect(QPoint(0, 0), displaySize())),
+                     QStringLiteral("services-screenshot-overlay.png")));
+        if (onOverlay == QLatin1String("Escape"))
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        else
+            QVERIFY(
+                xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"),
+                         QStringLiteral("mousedown"), QStringLiteral("1"),
+                         QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("380"),
+                         QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("450"),
+                         QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*overlay); }), "the overlay stayed");
+    }
+    QVERIFY2(command.waitForFinished(ProcessTimeoutMs), "the service never answered");
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    const QByteArray said = command.readAllStandardError();
+    const QStringList pictures =
+        QDir(shownFolder).entryList({QStringLiteral("Screen Shot *.png")}, QDir::Files);
+    if (pictureSize.isEmpty()) {
+        QCOMPARE(command.exitCode(), 1);
+        QCOMPARE(said, QByteArray("quillbox-plus: Failed to take screenshot.\n"));
+        QCOMPARE(pictures, QStringList());
+    } else {
+        QVERIFY2(command.exitCode() == 0, said.constData());
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(QImage(QDir(shownFolder).filePath(pictures.constFirst())).size(), pictureSize);
+    }
+    QVERIFY2(entries(shownFolder) == pictures, qPrintable(entries(shownFolder).join(u',')));
+    // The capture's own folder went with it, whatever became of the capture.
+    QVERIFY2(entries(temporaryFolders).isEmpty(), qPrintable(entries(temporaryFolders).join(u',')));
+    QVERIFY2(session.isRunning(), session.output().constData());
+
+    QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+             qPrintable(error));
 }
 
 QTEST_MAIN(TestServices)

@@ -3,6 +3,7 @@
 #include "platform/thumbnails/FileIcons.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QMimeDatabase>
 #include <QPixmap>
 
@@ -28,4 +29,15 @@ void CreateNewDocumentTypeMenuItem::awakeFromNib()
         QMimeDatabase::MatchExtension);
     const QIcon icon = platform::FileIcons::iconForMimeType(type.name());
     setIcon(QIcon(icon.pixmap(IconSize, IconSize)));
+}
+
+void CreateNewDocumentTypeMenuItem::awakeItemsWhenMenuShows(QMenu *menu)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction *action : menu->actions()) {
+            auto *item = qobject_cast<CreateNewDocumentTypeMenuItem *>(action);
+            if (item && item->icon().isNull())
+                item->awakeFromNib();
+        }
+    });
 }

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QString>
 
+class QMenu;
+
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT CreateNewDocumentTypeMenuItem : public QAction
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
 
     // Once the menu that holds the item is built: takes the type's icon when an extension is set.
     void awakeFromNib();
+    // The same for the items of this class in `menu`, the first time it is about to show: icons
+    // are looked up in the theme and drawn, which menus built while the program starts put off.
+    static void awakeItemsWhenMenuShows(QMenu *menu);
 
 private:
     QString _fileExtensionForDocumentIconRetrieval;

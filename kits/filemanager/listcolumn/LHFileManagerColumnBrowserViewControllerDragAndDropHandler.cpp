@@ -5,6 +5,7 @@
 #include "LHFileSystemBrowserCell.h"
 
 #include "filemanager/iconflow/LHIconViewDropRules.h"
+#include "filemanager/model/ApplicationExtras.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/LHStableHash.h"
 #include "filemanager/model/UrlExtras.h"
@@ -26,6 +27,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPixmap>
 
 #include <algorithm>
 #include <vector>
@@ -414,10 +416,8 @@ LHFileManagerColumnBrowserViewControllerDragAndDropHandler::giveDraggedItemsRowL
         item->setDraggingFrame(QRectF(0, 0, width, DraggedRowHeight));
         LHDraggingImageComponent component;
         component.key = QString::fromLatin1(LHDraggingImageComponentIconKey);
-        if (image.isNull()) {
-            image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-        }
+        if (image.isNull())
+            image = lhfmk_EmtpyDragImage().toImage();
         component.frame = QRectF(0, 0, image.width(), image.height());
         component.contents = image;
         item->setImageComponentsProvider([component] { return QList {component}; });

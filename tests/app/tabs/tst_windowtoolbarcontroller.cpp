@@ -11,6 +11,7 @@
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 
 #include "platform/desktop/SystemUserDefaults.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include "toolbar/LHVBTKMenuItem.h"
 #include "toolbar/LHViewBasedToolBarWrapItemsThatDontFitInWidthView.h"
@@ -135,6 +136,8 @@ private:
 void TestWindowToolbarController::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The theme the program sets up, for the new-document kinds' icons.
+    platform::FileIcons::ensureIconTheme();
 }
 
 void TestWindowToolbarController::init()
@@ -425,11 +428,16 @@ void TestWindowToolbarController::newTextDocumentKinds_data()
     QTest::addColumn<bool>("fromMenuForm");
     QTest::addColumn<qint64>("tag");
     QTest::addColumn<QString>("made");
-    QTest::newRow("pop-up, plain text") << false << qint64(0) << u"Untitled.txt"_qs;
-    QTest::newRow("pop-up, Markdown") << false << qint64(3) << u"Untitled.md"_qs;
-    QTest::newRow("menu form, rich text") << true << qint64(1) << u"Untitled.rtf"_qs;
+    // The type whose icon the kind shows; none where the system knows no icon of its own.
+    QTest::addColumn<QString>("iconType");
+    QTest::newRow("pop-up, plain text")
+        << false << qint64(0) << u"Untitled.txt"_qs << u"text/plain"_qs;
+    QTest::newRow("pop-up, Markdown")
+        << false << qint64(3) << u"Untitled.md"_qs << u"text/markdown"_qs;
+    QTest::newRow("menu form, rich text")
+        << true << qint64(1) << u"Untitled.rtf"_qs << u"application/rtf"_qs;
     QTest::newRow("menu form, rich text with attachments")
-        << true << qint64(2) << u"Untitled.rtfd"_qs;
+        << true << qint64(2) << u"Untitled.rtfd"_qs << QString();
 }
 
 void TestWindowToolbarController::newTextDocumentKinds()
@@ -437,6 +445,7 @@ void TestWindowToolbarController::newTextDocumentKinds()
     QFETCH(bool, fromMenuForm);
     QFETCH(qint64, tag);
     QFETCH(QString, made);
+    QFETCH(QString, iconType);
     fixtures::TestFolder folder;
     QVERIFY(folder.folder(u"R"_qs));
     const auto pane = showPane(folder.folderURL(u"R"_qs), 0);
@@ -454,15 +463,24 @@ void TestWindowToolbarController::newTextDocumentKinds()
         QMenu *kinds = item->menuformRepresentation()->menu();
         QVERIFY(kinds);
         QCOMPARE(kinds->actions().size(), 4);
+        Q_EMIT kinds->aboutToShow();
         for (QAction *kind : kinds->actions())
             if (lhvbtk_menuItemTag(kind) == tag)
                 chosen = kind;
     } else {
+        Q_EMIT popUp->menu()->aboutToShow();
         for (QAction *kind : popUp->menu()->actions())
             if (lhvbtk_menuItemTag(kind) == tag && kind != popUp->menu()->actions().first())
                 chosen = kind;
     }
     QVERIFY(chosen);
+    // Shown, each kind carries the icon of the type of document it makes.
+    QVERIFY(!chosen->icon().isNull());
+    if (!iconType.isEmpty())
+        QCOMPARE(
+            chosen->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+            platform::FileIcons::iconForMimeType(iconType).pixmap(16, 16).toImage().convertToFormat(
+                QImage::Format_ARGB32));
     chosen->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.path(u"R/"_qs + made)), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(host.opened.size(), 1, 10000);

@@ -1,5 +1,6 @@
 // Not a test: screenshots of the tabbed window's bars around three tabs of real panes, light, dark,
-// with the restoring overlay, and narrow with the clipped-search popup open
+// with the new-document pop-up's kinds, with the restoring overlay, and narrow with the
+// clipped-search popup open
 // (scripts/xvfb-run --tray build/bin/windowbars_screenshot DIR).
 #include "WindowBarsFixture.h"
 
@@ -12,11 +13,15 @@
 
 #include "filemanager/browser/LHFileManagerViewController.h"
 
+#include "platform/thumbnails/FileIcons.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QToolButton>
 
 #include <cstdio>
 #include <memory>
@@ -79,6 +84,8 @@ int main(int argc, char **argv)
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
+    // The icon theme as the program sets it up.
+    platform::FileIcons::ensureIconTheme();
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
     fixtures::TestFolder folder;
@@ -113,6 +120,17 @@ int main(int argc, char **argv)
 
     const auto area = [&] { return bars.container.frameGeometry(); };
     bool saved = grab(area(), output, u"windowbars-light.png"_qs);
+    // The new-document kinds, each with its type's icon.
+    if (QToolButton *newDocument =
+            bars.toolbarController.createNewTextDocumentToolbarPopUpButton()) {
+        QMenu *kinds = newDocument->menu();
+        kinds->popup(QPoint(area().x() + 20, area().y() + 80));
+        fixtures::waitUntil([&] { return kinds->isVisible(); });
+        saved = grab(area().united(kinds->frameGeometry()), output,
+                     u"windowbars-new-document.png"_qs) &&
+            saved;
+        kinds->hide();
+    }
     setDark(bars, pane, true);
     saved = grab(area(), output, u"windowbars-dark.png"_qs) && saved;
     setDark(bars, pane, false);
