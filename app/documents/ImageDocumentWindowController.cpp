@@ -9,6 +9,7 @@
 
 #include "shell/ImageExtras.h"
 #include "shell/RVView.h"
+#include "shell/ViewExtras.h"
 
 #include "platform/desktop/Sound.h"
 #include "platform/files/PrivateTemporaryFolder.h"
@@ -185,7 +186,7 @@ void ImageDocumentWindowController::windowDidLoad()
     if (ImageDocument *image = imageDocument())
         showImage(image->createInitialImageFromDocument(), image->imageProperties());
     m_imageView->setToolMode(ImageView::ToolMode::Move);
-    m_bottomBar->raise();
+    bringSubviewToFront(m_bottomBar->parentWidget(), m_bottomBar);
     // A window that fits the picture where the screen has room for it.
     const QImage shown = image();
     if (!shown.isNull() && window()->screen()) {
