@@ -3,6 +3,10 @@
 #include "documents/MediaPlayerDocument.h"
 
 #include "documents/DocumentStrings.h"
+#include "documents/RVWorkspaceExtension.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Applications.h"
 
 #include <QAudioOutput>
 #include <QHBoxLayout>
@@ -128,14 +132,58 @@ void MediaPlayerDocumentWindowController::windowDidLoad()
         connect(m_volumeSlider, &QSlider::valueChanged, output,
                 [output](int value) { output->setVolume(float(value) / 100.0f); });
     }
-    // The player says itself when a file cannot be played; the window shows it as the view does.
-    connect(player, &QMediaPlayer::errorOccurred, m_errorLabel,
-            [this](QMediaPlayer::Error, const QString &message) {
-                m_errorLabel->setText(
-                    message.isEmpty() ? documentsText("This media cannot be played.") : message);
-                m_errorLabel->show();
-                m_playerView->hide();
-            });
+    // The player tells when it cannot play the file, in the media back end's own terms.
+    connect(
+        player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error, const QString &message) { presentUndecodableFile(message); });
+}
+
+void MediaPlayerDocumentWindowController::presentUndecodableFile(const QString &playerMessage)
+{
+    MediaPlayerDocument *media = mediaDocument();
+    if (!media || m_undecodableShown)
+        return;
+    m_undecodableShown = true;
+    m_playWhenLoaded = false;
+    const QUrl fileURL = media->fileURL();
+    // The back end's words name the missing piece for whoever installs decoders.
+    qWarning("The media player cannot play %s: %s", qPrintable(fileURL.toLocalFile()),
+             qPrintable(playerMessage));
+
+    // This program as the application would hand the file straight back to this player.
+    platform::ApplicationInfo application =
+        RVWorkspaceExtension::sharedWorkspace()->applicationToOpenFileURL(fileURL);
+    if (!application.isNull() && platform::Applications::isOwnApplication(application.desktopId))
+        application = {};
+
+    const QString message = documentsText("“%1” can't be played.").arg(media->displayName());
+    const QString reason = documentsText("The file may be damaged, or it holds audio or video "
+                                         "that none of the installed decoders reads.");
+    m_errorLabel->setText(message + QLatin1Char('\n') + reason);
+    m_errorLabel->show();
+    m_playerView->hide();
+
+    platform::Alert alert;
+    alert.setMessageText(message);
+    if (application.isNull()) {
+        alert.setInformativeText(reason);
+    } else {
+        alert.setInformativeText(
+            reason + QLatin1Char(' ') +
+            documentsText("Its default application, “%1”, may open it.").arg(application.name));
+        alert.addButtonWithTitle(documentsText("Open in Default Application"));
+        alert.addButtonWithTitle(documentsText("Cancel"));
+    }
+    QPointer<MediaPlayerDocumentWindowController> self(this);
+    alert.beginSheetModalForWindow(window(), [self, fileURL, application](int response) {
+        if (application.isNull() || response != platform::Alert::FirstButtonReturn)
+            return;
+        // Opened elsewhere, the file has nothing more to show here.
+        if (RVWorkspaceExtension::sharedWorkspace()->openFileURLWithApplication(fileURL,
+                                                                                application) &&
+            self && self->window())
+            self->window()->close();
+    });
 }
 
 void MediaPlayerDocumentWindowController::updateTime()
