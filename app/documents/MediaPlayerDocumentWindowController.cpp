@@ -19,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -27,6 +30,51 @@ QString timeText(qint64 milliseconds)
     const QTime time = QTime(0, 0).addMSecs(int(std::max<qint64>(0, milliseconds)));
     return time.toString(milliseconds >= 3600000 ? QStringLiteral("h:mm:ss")
                                                  : QStringLiteral("m:ss"));
+}
+
+// Runs a function once a window is on the screen, then goes. A sheet begun before the window
+// manager has placed its window would sit in the screen's corner instead of on the window.
+class WhenExposed : public QObject
+{
+public:
+    WhenExposed(QWindow *window, QObject *owner, std::function<void()> function)
+        : QObject(owner)
+        , m_window(window)
+        , m_function(std::move(function))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            // After the window's own handling of its exposure.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_function();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    std::function<void()> m_function;
+};
+
+void whenExposed(QWidget *widget, QObject *owner, std::function<void()> function)
+{
+    widget->winId();
+    QWindow *window = widget->windowHandle();
+    if (window && window->isExposed())
+        function();
+    else if (window)
+        new WhenExposed(window, owner, std::move(function));
 }
 
 } // namespace
@@ -175,14 +223,18 @@ void MediaPlayerDocumentWindowController::presentUndecodableFile(const QString &
         alert.addButtonWithTitle(documentsText("Cancel"));
     }
     QPointer<MediaPlayerDocumentWindowController> self(this);
-    alert.beginSheetModalForWindow(window(), [self, fileURL, application](int response) {
-        if (application.isNull() || response != platform::Alert::FirstButtonReturn)
+    whenExposed(window(), this, [self, alert, fileURL, application]() mutable {
+        if (!self)
             return;
-        // Opened elsewhere, the file has nothing more to show here.
-        if (RVWorkspaceExtension::sharedWorkspace()->openFileURLWithApplication(fileURL,
-                                                                                application) &&
-            self && self->window())
-            self->window()->close();
+        alert.beginSheetModalForWindow(self->window(), [self, fileURL, application](int response) {
+            if (application.isNull() || response != platform::Alert::FirstButtonReturn)
+                return;
+            // Opened elsewhere, the file has nothing more to show here.
+            if (RVWorkspaceExtension::sharedWorkspace()->openFileURLWithApplication(fileURL,
+                                                                                    application) &&
+                self && self->window())
+                self->window()->close();
+        });
     });
 }
 
