@@ -3,6 +3,10 @@
 #include "documents/MediaPlayerDocument.h"
 
 #include "documents/DocumentStrings.h"
+#include "documents/RVWorkspaceExtension.h"
+
+#include "platform/desktop/Alert.h"
+#include "platform/desktop/Applications.h"
 
 #include <QAudioOutput>
 #include <QHBoxLayout>
@@ -15,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -23,6 +30,51 @@ QString timeText(qint64 milliseconds)
     const QTime time = QTime(0, 0).addMSecs(int(std::max<qint64>(0, milliseconds)));
     return time.toString(milliseconds >= 3600000 ? QStringLiteral("h:mm:ss")
                                                  : QStringLiteral("m:ss"));
+}
+
+// Runs a function once a window is on the screen, then goes. A sheet begun before the window
+// manager has placed its window would sit in the screen's corner instead of on the window.
+class WhenExposed : public QObject
+{
+public:
+    WhenExposed(QWindow *window, QObject *owner, std::function<void()> function)
+        : QObject(owner)
+        , m_window(window)
+        , m_function(std::move(function))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            // After the window's own handling of its exposure.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_function();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    std::function<void()> m_function;
+};
+
+void whenExposed(QWidget *widget, QObject *owner, std::function<void()> function)
+{
+    widget->winId();
+    QWindow *window = widget->windowHandle();
+    if (window && window->isExposed())
+        function();
+    else if (window)
+        new WhenExposed(window, owner, std::move(function));
 }
 
 } // namespace
@@ -128,14 +180,62 @@ void MediaPlayerDocumentWindowController::windowDidLoad()
         connect(m_volumeSlider, &QSlider::valueChanged, output,
                 [output](int value) { output->setVolume(float(value) / 100.0f); });
     }
-    // The player says itself when a file cannot be played; the window shows it as the view does.
-    connect(player, &QMediaPlayer::errorOccurred, m_errorLabel,
-            [this](QMediaPlayer::Error, const QString &message) {
-                m_errorLabel->setText(
-                    message.isEmpty() ? documentsText("This media cannot be played.") : message);
-                m_errorLabel->show();
-                m_playerView->hide();
-            });
+    // The player tells when it cannot play the file, in the media back end's own terms.
+    connect(
+        player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error, const QString &message) { presentUndecodableFile(message); });
+}
+
+void MediaPlayerDocumentWindowController::presentUndecodableFile(const QString &playerMessage)
+{
+    MediaPlayerDocument *media = mediaDocument();
+    if (!media || m_undecodableShown)
+        return;
+    m_undecodableShown = true;
+    m_playWhenLoaded = false;
+    const QUrl fileURL = media->fileURL();
+    // The back end's words name the missing piece for whoever installs decoders.
+    qWarning("The media player cannot play %s: %s", qPrintable(fileURL.toLocalFile()),
+             qPrintable(playerMessage));
+
+    // This program as the application would hand the file straight back to this player.
+    platform::ApplicationInfo application =
+        RVWorkspaceExtension::sharedWorkspace()->applicationToOpenFileURL(fileURL);
+    if (!application.isNull() && platform::Applications::isOwnApplication(application.desktopId))
+        application = {};
+
+    const QString message = documentsText("“%1” can't be played.").arg(media->displayName());
+    const QString reason = documentsText("The file may be damaged, or it holds audio or video "
+                                         "that none of the installed decoders reads.");
+    m_errorLabel->setText(message + QLatin1Char('\n') + reason);
+    m_errorLabel->show();
+    m_playerView->hide();
+
+    platform::Alert alert;
+    alert.setMessageText(message);
+    if (application.isNull()) {
+        alert.setInformativeText(reason);
+    } else {
+        alert.setInformativeText(
+            reason + QLatin1Char(' ') +
+            documentsText("Its default application, “%1”, may open it.").arg(application.name));
+        alert.addButtonWithTitle(documentsText("Open in Default Application"));
+        alert.addButtonWithTitle(documentsText("Cancel"));
+    }
+    QPointer<MediaPlayerDocumentWindowController> self(this);
+    whenExposed(window(), this, [self, alert, fileURL, application]() mutable {
+        if (!self)
+            return;
+        alert.beginSheetModalForWindow(self->window(), [self, fileURL, application](int response) {
+            if (application.isNull() || response != platform::Alert::FirstButtonReturn)
+                return;
+            // Opened elsewhere, the file has nothing more to show here.
+            if (RVWorkspaceExtension::sharedWorkspace()->openFileURLWithApplication(fileURL,
+                                                                                    application) &&
+                self && self->window())
+                self->window()->close();
+        });
+    });
 }
 
 void MediaPlayerDocumentWindowController::updateTime()

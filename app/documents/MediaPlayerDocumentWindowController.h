@@ -1,5 +1,6 @@
-// The media player's window: the video (when there is one), or the player's error, above a bar
-// of controls (play and pause, position with time, volume).
+// The media player's window: the video (when there is one) above a bar of controls (play and
+// pause, position with time, volume). A file the player cannot decode is named in its place, with
+// an offer to open it in the application that opens it outside the program.
 #pragma once
 
 #include "documents/BaseDocumentWindowController.h"
@@ -34,6 +35,8 @@ protected:
 
 private:
     void updateTime();
+    // Says, once, that the file cannot be played, in the window and in a sheet on it.
+    void presentUndecodableFile(const QString &playerMessage);
 
     QPointer<QVideoWidget> m_playerView;
     QPointer<QLabel> m_errorLabel;
@@ -42,4 +45,5 @@ private:
     QPointer<QLabel> m_timeLabel;
     QPointer<QSlider> m_volumeSlider;
     bool m_playWhenLoaded = false;
+    bool m_undecodableShown = false;
 };

@@ -31,34 +31,40 @@ namespace {
 
 struct BuiltInStep
 {
-    bool (*isOfKind)(const QUrl &url);
+    // A kind as the URL type tests name it; null for plain text, which has a test of its own.
+    const char *kind;
     const char *settingKey;
 };
 
 // The kinds in the order they are tried; the first whose setting is on takes the file. AVI comes
 // last: its setting is offered with the others, and no earlier kind claims an AVI file.
 constexpr BuiltInStep BuiltInSteps[] = {
-    {isRTFFile, OpenRTFFilesWithBuiltInEditorKey},
-    {isRTFDFile, OpenRTFDFilesWithBuiltInEditorKey},
-    {isPlainTextFile, OpenTxtFilesWithBuiltInEditorKey},
-    {isPDFFile, OpenPDFFilesWithBuiltInEditorKey},
-    {isPNGFile, OpenPNGFilesWithBuiltInEditorKey},
-    {isJPEGFile, OpenJPEGFilesWithBuiltInEditorKey},
-    {isBMPFile, OpenBMPFilesWithBuiltInEditorKey},
-    {isJPEG2000File, OpenJPEG2000FilesWithBuiltInEditorKey},
-    {isTIFFFile, OpenTIFFFilesWithBuiltInEditorKey},
-    {isPSDFile, OpenPSDFilesWithBuiltInEditorKey},
-    {isQuicktimeMOVFile, OpenMOVFilesWithBuiltInEditorKey},
-    {isMP4VideoFile, OpenMP4FilesWithBuiltInEditorKey},
-    {isMP3File, OpenMP3FilesWithBuiltInEditorKey},
-    {isWAVFile, OpenWAVFilesWithBuiltInEditorKey},
-    {isCAFFile, OpenCAFFilesWithBuiltInEditorKey},
-    {isAIFFile, OpenAIFFilesWithBuiltInEditorKey},
-    {isM4AFile, OpenM4AFilesWithBuiltInEditorKey},
-    {isSVGFile, OpenSVGFilesWithBuiltInEditorKey},
-    {isMarkdownFile, OpenMarkdownFilesWithBuiltInEditorKey},
-    {isAVIFile, OpenAVIFilesWithBuiltInEditorKey},
+    {"rtf", OpenRTFFilesWithBuiltInEditorKey},
+    {"rtfd", OpenRTFDFilesWithBuiltInEditorKey},
+    {nullptr, OpenTxtFilesWithBuiltInEditorKey},
+    {"pdf", OpenPDFFilesWithBuiltInEditorKey},
+    {"png", OpenPNGFilesWithBuiltInEditorKey},
+    {"jpeg", OpenJPEGFilesWithBuiltInEditorKey},
+    {"bmp", OpenBMPFilesWithBuiltInEditorKey},
+    {"jpeg-2000", OpenJPEG2000FilesWithBuiltInEditorKey},
+    {"tiff", OpenTIFFFilesWithBuiltInEditorKey},
+    {"psd", OpenPSDFilesWithBuiltInEditorKey},
+    {"quicktime", OpenMOVFilesWithBuiltInEditorKey},
+    {"mp4", OpenMP4FilesWithBuiltInEditorKey},
+    {"mp3", OpenMP3FilesWithBuiltInEditorKey},
+    {"wav", OpenWAVFilesWithBuiltInEditorKey},
+    {"caf", OpenCAFFilesWithBuiltInEditorKey},
+    {"aiff", OpenAIFFilesWithBuiltInEditorKey},
+    {"m4a", OpenM4AFilesWithBuiltInEditorKey},
+    {"svg", OpenSVGFilesWithBuiltInEditorKey},
+    {"markdown", OpenMarkdownFilesWithBuiltInEditorKey},
+    {"avi", OpenAVIFilesWithBuiltInEditorKey},
 };
+
+bool isOfKind(const BuiltInStep &step, const QString &type)
+{
+    return step.kind ? isTypeOfKind(type, step.kind) : isPlainTextType(type);
+}
 
 bool settingIsOn(const char *key)
 {
@@ -201,36 +207,65 @@ void RVWorkspaceExtension::openURLWithPreferredApp(const QUrl &original)
             url = target;
     }
 
-    const bool isPlainText = isPlainTextFile(url);
+    // The type by name is looked up once and every kind is tested against it.
+    const QString type = m_lookups.typeForName(url);
     for (const BuiltInStep &step : BuiltInSteps) {
-        if (!step.isOfKind(url) || !settingIsOn(step.settingKey))
+        if (!isOfKind(step, type) || !settingIsOn(step.settingKey))
             continue;
         // Markdown is also plain text, yet it has a setting of its own further on.
-        if (step.isOfKind == isPlainTextFile && isPlainText && isMarkdownFile(url))
+        if (!step.kind && isTypeOfKind(type, "markdown"))
             continue;
         openFileWithBuiltInDocumentEditorUsingFileURL(url);
         return;
     }
 
-    ApplicationInfo application = preferredApplicationForFileURL(url);
-    if (!application.isNull() && Applications::isOwnApplication(application.desktopId)) {
-        for (const ApplicationInfo &other : applicationURLsForFileURL(url)) {
-            if (!Applications::isOwnApplication(other.desktopId)) {
-                application = other;
-                break;
-            }
-        }
-    }
-
-    if (isMacApplication(url)) {
+    if (isTypeOfKind(type, "application")) {
         openApplicationFile(url);
         return;
     }
-    if (application.isNull())
-        return;
+    const ApplicationInfo application = m_lookups.applicationForFile(url);
+    if (!application.isNull())
+        openFileURLWithApplication(url, application);
+}
+
+ApplicationInfo RVWorkspaceExtension::applicationToOpenFileURL(const QUrl &fileURL)
+{
+    // The desktop goes by the type of the name and contents: looked up once, for the preferred
+    // application and, when that is this program, for the others.
+    const QString type = Applications::mimeTypeForFile(fileURL);
+    const ApplicationInfo preferred = preferredApplicationForFileURLOfType(fileURL, type);
+    if (preferred.isNull() || !Applications::isOwnApplication(preferred.desktopId))
+        return preferred;
+    // This program handles no web addresses, so as the preferred application it is the type's
+    // default.
+    const QList<ApplicationInfo> others = Applications::applicationsForType(type, preferred);
+    return others.isEmpty() ? preferred : others.first();
+}
+
+bool RVWorkspaceExtension::openFileURLWithApplication(const QUrl &fileURL,
+                                                      const ApplicationInfo &application)
+{
     platform::Error error;
-    if (!Applications::launch(application, {url}, &error) && error)
+    if (Applications::launch(application, {fileURL}, &error))
+        return true;
+    if (error)
         platform::beep();
+    return false;
+}
+
+RVWorkspaceExtension::Lookups RVWorkspaceExtension::standardLookups()
+{
+    return {
+        [](const QUrl &fileURL) { return uniformTypeIdentifierFromFileExtension(fileURL); },
+        [](const QUrl &fileURL) { return sharedWorkspace()->applicationToOpenFileURL(fileURL); }};
+}
+
+void RVWorkspaceExtension::setLookups(const Lookups &lookups)
+{
+    const Lookups standard = standardLookups();
+    m_lookups.typeForName = lookups.typeForName ? lookups.typeForName : standard.typeForName;
+    m_lookups.applicationForFile =
+        lookups.applicationForFile ? lookups.applicationForFile : standard.applicationForFile;
 }
 
 void RVWorkspaceExtension::openApplicationFile(const QUrl &url)

@@ -1,7 +1,7 @@
 // Where a file the user opens from the program goes: the built-in document the File-types
 // settings choose for its kind, else the file's preferred application (never this program while
-// another one can open it). Stateless; every call reads the settings and the files afresh. Main
-// thread only.
+// another one can open it). Every call reads the settings and the files afresh, and looks each
+// fact of a file up once. Main thread only.
 #pragma once
 
 #include "shell/AppPartners.h"
@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
 
 // The settings that send a kind of file to its built-in document.
 inline constexpr const char *OpenRTFFilesWithBuiltInEditorKey = "OpenRTFFilesWithBuiltInEditor";
@@ -51,6 +53,26 @@ public:
     // Each URL on its own, in order: a link by its target, then the built-in document of the
     // first kind whose setting is on, else the preferred application.
     void openURLsWithPreferredAppForEachURL(const QList<QUrl> &urls);
+    // The application that opens the file outside the built-in documents: its preferred one, or,
+    // when that is this program, the first other one that can; this program when no other can;
+    // null when none can.
+    platform::ApplicationInfo applicationToOpenFileURL(const QUrl &fileURL);
+    // Hands the file to `application` without waiting for it; a failure to start it beeps.
+    bool openFileURLWithApplication(const QUrl &fileURL,
+                                    const platform::ApplicationInfo &application);
+
+    // What the rule asks about a file, once each: its type by name, which the kinds go by, and,
+    // when no kind takes the file, the application that opens it (applicationToOpenFileURL).
+    // Tests replace them to see how often the rule asks and that it routes by the answers.
+    struct Lookups
+    {
+        std::function<QString(const QUrl &fileURL)> typeForName;
+        std::function<platform::ApplicationInfo(const QUrl &fileURL)> applicationForFile;
+    };
+    static Lookups standardLookups();
+    // Empty members stand for the standard lookups.
+    void setLookups(const Lookups &lookups);
+
     // This program's installed desktop entry; null when it is not installed.
     platform::ApplicationInfo quillboxApplicationURL();
     // Shows the file selected in the desktop's file manager. Always true: the request is handed
@@ -60,4 +82,6 @@ public:
 private:
     void openURLWithPreferredApp(const QUrl &url);
     void openApplicationFile(const QUrl &url);
+
+    Lookups m_lookups = standardLookups();
 };

@@ -42,13 +42,18 @@ ApplicationInfo Applications::defaultApplicationForURIScheme(const QString &sche
 
 QList<ApplicationInfo> Applications::applicationsForType(const QString &mimeType)
 {
+    return applicationsForType(mimeType, defaultApplicationForType(mimeType));
+}
+
+QList<ApplicationInfo> Applications::applicationsForType(const QString &mimeType,
+                                                         const ApplicationInfo &defaultApplication)
+{
     QList<ApplicationInfo> result;
     gio::Services *services = mimeType.isEmpty() ? nullptr : gio::services();
     if (!services)
         return result;
-    const ApplicationInfo preferred = defaultApplicationForType(mimeType);
-    if (!preferred.isNull() && !isOwnApplication(preferred.desktopId))
-        result.append(preferred);
+    if (!defaultApplication.isNull() && !isOwnApplication(defaultApplication.desktopId))
+        result.append(defaultApplication);
     for (const ApplicationInfo &info : services->applicationsForType(mimeType)) {
         if (!info.isNull() && !isOwnApplication(info.desktopId) && !result.contains(info))
             result.append(info);

@@ -49,6 +49,9 @@ public:
     // Every application that opens the type or file, the default first, then in GIO's order,
     // each once; this program is left out.
     static QList<ApplicationInfo> applicationsForType(const QString &mimeType);
+    // The same, with the type's default application already looked up.
+    static QList<ApplicationInfo> applicationsForType(const QString &mimeType,
+                                                      const ApplicationInfo &defaultApplication);
     static QList<ApplicationInfo> applicationsForFile(const QUrl &fileURL);
 
     static ApplicationInfo applicationForDesktopId(const QString &desktopId);

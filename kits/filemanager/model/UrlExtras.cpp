@@ -40,8 +40,7 @@ FileFacts::Facts itemFacts(const QUrl &url)
 
 bool conformsTo(const QUrl &url, const char *typeName)
 {
-    const QString type = uniformTypeIdentifierFromFileExtension(url);
-    return !type.isEmpty() && FileTypes::conformsTo(type, QLatin1String(typeName));
+    return isTypeOfKind(uniformTypeIdentifierFromFileExtension(url), typeName);
 }
 
 QString realHome()
@@ -212,9 +211,18 @@ QString uniformTypeIdentifierFromFileExtension(const QUrl &url)
 
 bool isPlainTextFile(const QUrl &url)
 {
+    return isPlainTextType(uniformTypeIdentifierFromFileExtension(url));
+}
+
+bool isTypeOfKind(const QString &type, const char *kind)
+{
+    return !type.isEmpty() && FileTypes::conformsTo(type, QLatin1String(kind));
+}
+
+bool isPlainTextType(const QString &type)
+{
     // The shared MIME database files rich text, web pages, XML (SVG with it) and desktop entries
     // under text/plain; none of them is edited as plain text.
-    const QString type = uniformTypeIdentifierFromFileExtension(url);
     if (type.isEmpty() || !FileTypes::conformsTo(type, QStringLiteral("text")))
         return false;
     for (const char *excluded : {"rtf", "text/html", "application/xml", "application"}) {

@@ -69,6 +69,11 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isAIFFile(const QUrl &url);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isM4AFile(const QUrl &url);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isSVGFile(const QUrl &url);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isMacApplication(const QUrl &url);
+// The same tests for a type already derived from a name, for a caller that tests one file
+// against many kinds and looks its type up once: `kind` names a type as the tests above do
+// ("rtf", "png", "quicktime", "application", …).
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isTypeOfKind(const QString &type, const char *kind);
+LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isPlainTextType(const QString &type);
 // One of the types the image reader reads (exact membership).
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool isImageFileType(const QUrl &url);
 // Archives and disk images are not compressed again; word-processing documents are.

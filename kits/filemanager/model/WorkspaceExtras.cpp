@@ -108,17 +108,21 @@ private:
 ApplicationInfo preferredApplicationForFileURL(const QUrl &url)
 {
     const QUrl fileURL = resolvedIfAlias(url);
-    const QString type =
-        hasValidFileName(fileURL) ? Applications::mimeTypeForFile(fileURL) : QString();
-    if (type.isEmpty())
+    return preferredApplicationForFileURLOfType(fileURL, Applications::mimeTypeForFile(fileURL));
+}
+
+ApplicationInfo preferredApplicationForFileURLOfType(const QUrl &fileURL, const QString &mimeType)
+{
+    if (!fileURL.isLocalFile())
         return applicationToOpenURL(fileURL);
-    if (isSavedWebLocation(fileURL, type)) {
+    // Only a regular file is read as a saved web location; anything else, a file that is gone
+    // included, goes by its type as the desktop would open it.
+    if (isSavedWebLocation(fileURL, mimeType)) {
         const ApplicationInfo browser = defaultWebBrowsersApplicationURL();
         if (!browser.isNull())
             return browser;
     }
-    // The default for the file's type is also what the desktop would open it with.
-    return Applications::defaultApplicationForType(type);
+    return Applications::defaultApplicationForType(mimeType);
 }
 
 ApplicationInfo defaultWebBrowsersApplicationURL()

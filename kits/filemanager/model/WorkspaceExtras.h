@@ -17,6 +17,10 @@
 // (a desktop entry of Type=Link whose URL is an http or https address) goes to the web browser.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT platform::ApplicationInfo
 preferredApplicationForFileURL(const QUrl &url);
+// The same for a file that is no alias, with its type (Applications::mimeTypeForFile) already
+// looked up.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT platform::ApplicationInfo
+preferredApplicationForFileURLOfType(const QUrl &fileURL, const QString &mimeType);
 // The default handler of "https" addresses.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT platform::ApplicationInfo defaultWebBrowsersApplicationURL();
 // This program's own desktop entry, when it is installed.

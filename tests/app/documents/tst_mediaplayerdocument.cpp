@@ -1,6 +1,6 @@
 // The media player under a real X server: a short movie and a sound made here with
-// gst-launch-1.0 open and play, the document never counts as edited, a file that is no media
-// shows the player's error, and closing stops the sound.
+// gst-launch-1.0 open and play, the document never counts as edited, a file that is no media is
+// named as one the player cannot play, and closing stops the sound.
 #include "documents/DocumentController.h"
 #include "documents/MediaPlayerDocument.h"
 #include "documents/MediaPlayerDocumentWindowController.h"
@@ -28,7 +28,7 @@ private Q_SLOTS:
     void cleanup();
     void opensAndPlays_data();
     void opensAndPlays();
-    void fileThatIsNoMediaShowsPlayersError();
+    void fileThatIsNoMediaIsNamedAsUnplayable();
 
 private:
     MediaPlayerDocument *open(const QString &path);
@@ -57,6 +57,10 @@ void TestMediaPlayerDocument::initTestCase()
                      .arg(m_dir.filePath(QStringLiteral("movie.mov")))));
     QVERIFY(make(QStringLiteral("audiotestsrc num-buffers=86 ! wavenc ! filesink location=%1")
                      .arg(m_dir.filePath(QStringLiteral("sound.wav")))));
+    // AAC, the default kinds' sound, which only the libav decoders read.
+    QVERIFY(make(QStringLiteral("audiotestsrc num-buffers=86 ! audioconvert ! avenc_aac ! mp4mux"
+                                " ! filesink location=%1")
+                     .arg(m_dir.filePath(QStringLiteral("sound.m4a")))));
     QFile fake(m_dir.filePath(QStringLiteral("notes.mp4")));
     QVERIFY(fake.open(QIODevice::WriteOnly));
     fake.write("This is plain text, not a movie.\n");
@@ -96,6 +100,7 @@ void TestMediaPlayerDocument::opensAndPlays_data()
     QTest::addColumn<bool>("hasVideo");
     QTest::newRow("QuickTime movie") << "movie.mov" << true;
     QTest::newRow("WAV") << "sound.wav" << false;
+    QTest::newRow("MPEG-4 audio") << "sound.m4a" << false;
 }
 
 void TestMediaPlayerDocument::opensAndPlays()
@@ -168,8 +173,13 @@ void TestMediaPlayerDocument::opensAndPlays()
     QVERIFY(m_alerts.isEmpty());
 }
 
-void TestMediaPlayerDocument::fileThatIsNoMediaShowsPlayersError()
+void TestMediaPlayerDocument::fileThatIsNoMediaIsNamedAsUnplayable()
 {
+    // Dismissed: this machine's own applications are not to be started.
+    platform::Alert::setResponder([this](const platform::Alert &alert) {
+        m_alerts.append(alert.messageText());
+        return int(platform::Alert::Aborted);
+    });
     MediaPlayerDocument *document = open(m_dir.filePath(QStringLiteral("notes.mp4")));
     QVERIFY(document);
     auto *controller =
@@ -177,8 +187,13 @@ void TestMediaPlayerDocument::fileThatIsNoMediaShowsPlayersError()
     QVERIFY(controller && controller->window()->isVisible());
     controller->playPauseButton()->click();
     QVERIFY(fixtures::waitUntil([&] { return controller->errorLabel()->isVisible(); }));
-    QVERIFY(!controller->errorLabel()->text().isEmpty());
-    QVERIFY(m_alerts.isEmpty());
+    QVERIFY2(controller->errorLabel()->text().contains(QStringLiteral("“notes.mp4”")),
+             qPrintable(controller->errorLabel()->text()));
+    QVERIFY(!controller->playerView()->isVisible());
+    // Said once, however often the player reports it.
+    QVERIFY(fixtures::waitUntil([&] { return !m_alerts.isEmpty(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_alerts, QStringList {"“notes.mp4” can't be played."});
 }
 
 QTEST_MAIN(TestMediaPlayerDocument)

@@ -64,6 +64,9 @@ private Q_SLOTS:
     void builtInEditorAvailabilityIgnoresTheSettings_data();
     void builtInEditorAvailabilityIgnoresTheSettings();
     void previewWindowOpenButtonFollowsTheRule();
+    void eachFactIsLookedUpOncePerFile_data();
+    void eachFactIsLookedUpOncePerFile();
+    void routesByTheFactsLookedUp();
 
 private:
     QString file(const QString &name) const { return m_files.path(name); }
@@ -166,6 +169,7 @@ void TestOpenRule::cleanup()
     platform::mainQueue().async([&drained] { drained = true; });
     QTRY_VERIFY(drained);
     m_controller.reset();
+    RVWorkspaceExtension::sharedWorkspace()->setLookups({});
     platform::setBeepHandlerForTesting({});
     platform::Alert::setResponder({});
 }
@@ -404,6 +408,91 @@ void TestOpenRule::previewWindowOpenButtonFollowsTheRule()
     passFence();
     QCOMPARE(recordedApplications(), QStringList {});
     RVFilePreviewWindowController::setOpenRule({});
+}
+
+void TestOpenRule::eachFactIsLookedUpOncePerFile_data()
+{
+    QTest::addColumn<QString>("name"); // under the files folder, or "@fixture/…"
+    QTest::addColumn<QStringList>("settingsOn");
+    QTest::addColumn<QString>("expectedLaunch"); // desktop id, or empty for a document
+    QTest::addColumn<int>("applicationLookups");
+
+    const QString txt = QString::fromLatin1(OpenTxtFilesWithBuiltInEditorKey);
+    const QString png = QString::fromLatin1(OpenPNGFilesWithBuiltInEditorKey);
+    QTest::newRow("a kind's document: no application asked for")
+        << "picture.png" << QStringList {txt, png} << QString() << 0;
+    QTest::newRow("Markdown past the text step to its application")
+        << "notes.md" << QStringList {txt} << Editor << 1;
+    QTest::newRow("no kind on: the preferred application")
+        << "letter.rtf" << QStringList {} << Editor << 1;
+    QTest::newRow("preferred is this program: the first other one")
+        << "picture.gif" << QStringList {} << Viewer << 1;
+    QTest::newRow("an installed desktop entry: launched, no application asked for")
+        << "@fixture/system/applications/" + Tool << QStringList {} << Tool << 0;
+}
+
+void TestOpenRule::eachFactIsLookedUpOncePerFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, settingsOn);
+    QFETCH(QString, expectedLaunch);
+    QFETCH(int, applicationLookups);
+
+    for (const QString &key : settingsOn)
+        LHUserDefaults::standardUserDefaults()->setBoolForKey(true, key);
+    // The standard lookups, counted.
+    QList<QUrl> typesAsked;
+    QList<QUrl> applicationsAsked;
+    const RVWorkspaceExtension::Lookups standard = RVWorkspaceExtension::standardLookups();
+    RVWorkspaceExtension::sharedWorkspace()->setLookups({[&](const QUrl &url) {
+                                                             typesAsked.append(url);
+                                                             return standard.typeForName(url);
+                                                         },
+                                                         [&](const QUrl &url) {
+                                                             applicationsAsked.append(url);
+                                                             return standard.applicationForFile(
+                                                                 url);
+                                                         }});
+    const QUrl url = QUrl::fromLocalFile(
+        name.startsWith(QLatin1String("@fixture/")) ? m_fixture.path(name.mid(9)) : file(name));
+
+    RVWorkspaceExtension::sharedWorkspace()->openURLsWithPreferredAppForEachURL({url});
+
+    QCOMPARE(typesAsked, QList<QUrl> {url});
+    QCOMPARE(applicationsAsked, QList<QUrl>(applicationLookups, url));
+    // The answers still send the file where the rule always sent it.
+    if (expectedLaunch.isEmpty())
+        QTRY_COMPARE(openedDocuments().size(), 1);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture.hasRecorded(expectedLaunch), 20000);
+    passFence();
+    QCOMPARE(recordedApplications(),
+             expectedLaunch.isEmpty() ? QStringList() : QStringList {expectedLaunch});
+}
+
+void TestOpenRule::routesByTheFactsLookedUp()
+{
+    // Answers unlike the files' own: a rule that looked anything up again would route by those.
+    LHUserDefaults::standardUserDefaults()->setBoolForKey(
+        true, QString::fromLatin1(OpenPNGFilesWithBuiltInEditorKey));
+    const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("notes.txt")));
+    const QUrl letter = QUrl::fromLocalFile(file(QStringLiteral("letter.rtf")));
+    const RVWorkspaceExtension::Lookups standard = RVWorkspaceExtension::standardLookups();
+    RVWorkspaceExtension::sharedWorkspace()->setLookups(
+        {[&](const QUrl &url) {
+             return url == notes ? QStringLiteral("image/png") : standard.typeForName(url);
+         },
+         [](const QUrl &) { return platform::Applications::applicationForDesktopId(Paint); }});
+
+    RVWorkspaceExtension::sharedWorkspace()->openURLsWithPreferredAppForEachURL({notes, letter});
+
+    // Only the PNG kind is on: the text file reached a built-in document (whose class the
+    // controller picks by the file itself) by the answer alone.
+    QTRY_COMPARE(openedDocuments(), QStringList {"TextDocument=notes.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture.hasRecorded(Paint), 20000);
+    passFence();
+    QCOMPARE(recordedApplications(), QStringList {Paint});
+    QCOMPARE(m_fixture.arguments(Paint), QStringList {file(QStringLiteral("letter.rtf"))});
 }
 
 QTEST_MAIN(TestOpenRule)
