@@ -97,10 +97,15 @@ void PDFDocumentWindowController::windowDidLoad()
         return item;
     };
     toolbar->addSeparator();
-    m_thumbnailsToolbarItem = addItem("view-sidetree", "Thumbnails",
-                                      &PDFDocumentWindowController::thumbnailsToolbarAction);
-    // Its checked state is the item's active state.
+    m_thumbnailsToolbarItem = new ToggleToolbarItem(toolbar);
+    m_thumbnailsToolbarItem->setText(documentsText("Thumbnails"));
+    m_thumbnailsToolbarItem->setActiveImage(QIcon::fromTheme(QStringLiteral("view-sidetree")));
+    m_thumbnailsToolbarItem->setInactiveImage(m_thumbnailsToolbarItem->activeImage());
+    // Shown pressed while active; its checked state follows the active state.
     m_thumbnailsToolbarItem->setCheckable(true);
+    toolbar->addAction(m_thumbnailsToolbarItem);
+    connect(m_thumbnailsToolbarItem, &QAction::triggered, this,
+            &PDFDocumentWindowController::thumbnailsToolbarAction);
     m_zoomOutToolbarItem = addItem("zoom-out", "Zoom Out", [this] {
         m_pdfView->zoomOut();
         validatePDFToolbarItems();
@@ -128,7 +133,7 @@ void PDFDocumentWindowController::windowDidLoad()
     m_mainSplitView->raise();
     bindDocument();
     hideSidebar();
-    m_thumbnailsToolbarItem->setChecked(false);
+    setThumbnailsItemActive(false);
     m_pdfView->verticalScrollBar()->setValue(0);
     validatePDFToolbarItems();
 }
@@ -265,11 +270,17 @@ void PDFDocumentWindowController::printPDF()
 
 void PDFDocumentWindowController::thumbnailsToolbarAction()
 {
-    // A checkable action has already flipped its state when this runs.
-    if (m_thumbnailsToolbarItem->isChecked())
+    setThumbnailsItemActive(!m_thumbnailsToolbarItem->activeState());
+    if (m_thumbnailsToolbarItem->activeState())
         showSidebar();
     else
         hideSidebar();
+}
+
+void PDFDocumentWindowController::setThumbnailsItemActive(bool active)
+{
+    m_thumbnailsToolbarItem->setActiveState(active);
+    m_thumbnailsToolbarItem->setChecked(active);
 }
 
 void PDFDocumentWindowController::toggleSidebarVisibility()
@@ -279,7 +290,7 @@ void PDFDocumentWindowController::toggleSidebarVisibility()
         showSidebar();
     else
         hideSidebar();
-    m_thumbnailsToolbarItem->setChecked(wasHidden);
+    setThumbnailsItemActive(wasHidden);
 }
 
 bool PDFDocumentWindowController::isSidebarVisible() const

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "documents/BaseDocumentWindowController.h"
+
 #include "documents/PDFThumbnailView.h"
 #include "documents/PDFViewWithTouchBar.h"
+#include "shell/ToggleToolbarItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,7 +54,7 @@ public:
     QAction *pageUpToolbarItem() const { return m_pageUpToolbarItem; }
     QAction *pageDownToolbarItem() const { return m_pageDownToolbarItem; }
     // Checkable: its checked state is the item's active state.
-    QAction *thumbnailsToolbarItem() const { return m_thumbnailsToolbarItem; }
+    ToggleToolbarItem *thumbnailsToolbarItem() const { return m_thumbnailsToolbarItem; }
     QSplitter *mainSplitView() const { return m_mainSplitView; }
     PDFViewWithTouchBar *pdfView() const { return m_pdfView; }
     // Made when first wanted: a window opens with the thumbnails hidden.
@@ -84,6 +86,8 @@ protected:
 
 private:
     void registerRotationUndo(int page, qint64 rotation);
+    // The thumbnails item's active state, shown as its checked state too.
+    void setThumbnailsItemActive(bool active);
     void splitViewDidResizeSubviews();
     void bindDocument();
     PDFThumbnailView *makeThumbnailView();
@@ -93,7 +97,7 @@ private:
     QPointer<QAction> m_rotateToolbarItem;
     QPointer<QAction> m_pageUpToolbarItem;
     QPointer<QAction> m_pageDownToolbarItem;
-    QPointer<QAction> m_thumbnailsToolbarItem;
+    QPointer<ToggleToolbarItem> m_thumbnailsToolbarItem;
     QPointer<QSplitter> m_mainSplitView;
     QPointer<PDFViewWithTouchBar> m_pdfView;
     QPointer<PDFThumbnailView> m_pdfThumbnailView;

@@ -19,17 +19,6 @@ QString text(const char *english)
     return QCoreApplication::translate("QuillboxPlus", english);
 }
 
-bool hasArgument(int argc, char **argv, const char *name)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            return false;
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Ends the program with one line: it needs an X11 display, and why there is none.
 [[noreturn]] void refuseWithoutDisplay()
 {
@@ -96,6 +85,17 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
+bool hasCommandLineArgument(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
 void describeCommandLine(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(text(
@@ -145,7 +145,8 @@ void settleCommandLineBeforeApplication(int argc, char **argv)
         parser.showHelp(0);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
+        !hasCommandLineArgument(argc, argv, "-platform") &&
+        !hasCommandLineArgument(argc, argv, "--platform"))
         refuseWithoutDisplay();
 }
 

@@ -5,6 +5,9 @@
 
 class QCommandLineParser;
 
+// Whether `name` stands among the program's arguments, before any "--".
+bool hasCommandLineArgument(int argc, char **argv, const char *name);
+
 // The options, the arguments and the services with their arguments, as --help shows them.
 void describeCommandLine(QCommandLineParser &parser);
 

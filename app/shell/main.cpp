@@ -46,7 +46,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <future>
 #include <optional>
 #include <vector>
@@ -57,17 +56,6 @@ namespace {
 
 // Enough for the popover with its tabs restored.
 constexpr std::size_t StartHeapBytes = 16 * 1024 * 1024;
-
-bool hasArgument(int argc, char **argv, const char *name)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            return false;
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    }
-    return false;
-}
 
 bool runsFromBuildTree()
 {
@@ -89,7 +77,7 @@ int main(int argc, char *argv[])
     // The sandboxed behaviour of the whole program follows this variable: set only where the
     // program runs confined, or when asked for.
     if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
-        hasArgument(argc, argv, "--sandboxed"))
+        hasCommandLineArgument(argc, argv, "--sandboxed"))
         qputenv("_LHFileManagerApplicationKitSandboxedEnvironment", "YES");
     else
         qunsetenv("_LHFileManagerApplicationKitSandboxedEnvironment");
@@ -101,7 +89,8 @@ int main(int argc, char *argv[])
     static char xcbPlatform[] = "xcb";
     std::vector<char *> qtArguments(argv, argv + argc);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY") &&
-        !hasArgument(argc, argv, "-platform") && !hasArgument(argc, argv, "--platform"))
+        !hasCommandLineArgument(argc, argv, "-platform") &&
+        !hasCommandLineArgument(argc, argv, "--platform"))
         qtArguments.insert(qtArguments.begin() + 1, {platformOption, xcbPlatform});
     int qtArgumentCount = int(qtArguments.size());
     qtArguments.push_back(nullptr);

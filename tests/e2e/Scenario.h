@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -40,6 +41,45 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A desktop entry of the fresh home's, `entry` named `name`, whose program writes the argument it
+// was given (`argument`: "%f" for a file, "%u" for an address) to `marker`, made the home's default
+// application of each of `types`.
+inline bool installMarkerApplication(const QString &home, const QString &marker,
+                                     const QString &entry, const QByteArray &name,
+                                     const QList<QByteArray> &types, const char *argument = "%f")
+{
+    const QDir root(home);
+    const QString applications = root.filePath(QStringLiteral("data/applications"));
+    const QString script = root.filePath(entry + QStringLiteral(".sh"));
+    if (!QDir().mkpath(applications) || !QDir().mkpath(root.filePath(QStringLiteral("config"))))
+        return false;
+    const QByteArray target = QFile::encodeName(marker);
+    if (!writeFile(script,
+                   "#!/bin/sh\nprintf '%s' \"$1\" > '" + target + ".part' && mv '" + target +
+                       ".part' '" + target + "'\n") ||
+        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    QByteArray defaults("[Default Applications]\n");
+    for (const QByteArray &type : types)
+        defaults += type + '=' + entry.toUtf8() + '\n';
+    return writeFile(applications + QLatin1Char('/') + entry,
+                     "[Desktop Entry]\nType=Application\nName=" + name +
+                         "\nExec=" + QFile::encodeName(script) + ' ' + argument +
+                         "\nMimeType=" + types.join(';') + ";\n") &&
+        writeFile(root.filePath(QStringLiteral("config/mimeapps.list")), defaults);
+}
+
+// A picture of two colours, as a PNG file.
+inline bool writePicture(const QString &path)
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(40, 110, 200));
+    QPainter painter(&image);
+    painter.fillRect(QRect(40, 40, 120, 120), QColor(250, 200, 30));
+    painter.end();
+    return image.save(path, "PNG");
 }
 
 // What `path` holds, empty when it cannot be read.

@@ -32,20 +32,21 @@ const QLatin1String BrowserEntry("qb-e2e-browser.desktop");
 // bottom-left corner.
 const QPoint PopoverSettingsPopUp(18, -12);
 
-// The keys that choose `command` in the icon's menu: its first three items counted from the top,
-// Quit as the last.
+// The keys that choose `command` in the icon's menu: the three items after New Document counted
+// from the top, Quit as the last.
 QStringList menuKeys(Command command)
 {
+    const QString down = QStringLiteral("Down");
     QStringList keys;
     switch (command) {
     case Command::Settings:
-        keys = {QStringLiteral("Down")};
+        keys = {down, down};
         break;
     case Command::Help:
-        keys = {QStringLiteral("Down"), QStringLiteral("Down")};
+        keys = {down, down, down};
         break;
     case Command::Newsletter:
-        keys = {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")};
+        keys = {down, down, down, down};
         break;
     case Command::Quit:
         keys = {QStringLiteral("Up")};
@@ -174,28 +175,10 @@ QString dataFoldersWithoutApplications(const QString &home)
 // it was given to `marker`.
 bool installBrowser(const QString &home, const QString &marker)
 {
-    const QDir root(home);
-    const QString applications = root.filePath(QStringLiteral("data/applications"));
-    const QString script = root.filePath(QStringLiteral("marker-browser.sh"));
-    if (!QDir().mkpath(applications))
-        return false;
-    const QByteArray target = QFile::encodeName(marker);
-    if (!writeFile(script,
-                   "#!/bin/sh\nprintf '%s' \"$1\" > '" + target + ".part' && mv '" + target +
-                       ".part' '" + target + "'\n") ||
-        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return false;
-    if (!writeFile(applications + QLatin1Char('/') + BrowserEntry,
-                   "[Desktop Entry]\nType=Application\nName=Marker Browser\nExec=" +
-                       QFile::encodeName(script) +
-                       " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n"))
-        return false;
-    if (!runTool(QStringLiteral("update-desktop-database"), {applications}))
-        return false;
-    return writeFile(
-        root.filePath(QStringLiteral("config/mimeapps.list")),
-        "[Default Applications]\nx-scheme-handler/https=" + QByteArray(BrowserEntry.data()) +
-            "\nx-scheme-handler/http=" + QByteArray(BrowserEntry.data()) + '\n');
+    return installMarkerApplication(home, marker, BrowserEntry, "Marker Browser",
+                                    {"x-scheme-handler/https", "x-scheme-handler/http"}, "%u") &&
+        runTool(QStringLiteral("update-desktop-database"),
+                {QDir(home).filePath(QStringLiteral("data/applications"))});
 }
 
 // A loopback port that nothing listens on: one the system handed out, let go again.

@@ -75,16 +75,6 @@ QTextCharFormat formatOf(const QTextDocument &document, const QString &words)
     return first.charFormat();
 }
 
-bool writePicture(const QString &path)
-{
-    QImage image(320, 200, QImage::Format_RGB32);
-    image.fill(QColor(40, 110, 200));
-    QPainter painter(&image);
-    painter.fillRect(QRect(40, 40, 120, 120), QColor(250, 200, 30));
-    painter.end();
-    return image.save(path, "PNG");
-}
-
 bool writeOnePage(const QString &path)
 {
     QPdfWriter writer(path);

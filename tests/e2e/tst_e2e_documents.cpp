@@ -41,16 +41,6 @@ const QByteArray TextBefore("First line.\n");
 // Typed at the end of the text.
 const QLatin1String Typed("typed here");
 
-bool writePicture(const QString &path)
-{
-    QImage image(320, 200, QImage::Format_RGB32);
-    image.fill(QColor(40, 110, 200));
-    QPainter painter(&image);
-    painter.fillRect(QRect(40, 40, 120, 120), QColor(250, 200, 30));
-    painter.end();
-    return image.save(path, "PNG");
-}
-
 bool writeThreePages(const QString &path)
 {
     QPdfWriter writer(path);
@@ -78,7 +68,6 @@ bool installForeignApplication(const QString &home, const QString &marker)
     const QDir root(home);
     const QString packages = root.filePath(QStringLiteral("data/mime/packages"));
     const QString applications = root.filePath(QStringLiteral("data/applications"));
-    const QString script = root.filePath(QStringLiteral("marker-app.sh"));
     if (!QDir().mkpath(packages) || !QDir().mkpath(applications))
         return false;
     if (!writeFile(packages + QStringLiteral("/qb-e2e.xml"),
@@ -95,19 +84,8 @@ bool installForeignApplication(const QString &home, const QString &marker)
     if (!runTool(QStringLiteral("update-mime-database"),
                  {root.filePath(QStringLiteral("data/mime"))}))
         return false;
-    if (!writeFile(script,
-                   "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(marker) +
-                       ".part' && mv '" + QFile::encodeName(marker) + ".part' '" +
-                       QFile::encodeName(marker) + "'\n") ||
-        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return false;
-    if (!writeFile(applications + QLatin1Char('/') + ForeignEntry,
-                   "[Desktop Entry]\nType=Application\nName=Marker\nExec=" +
-                       QFile::encodeName(script) + " %f\nMimeType=" + ForeignType.data() + ";\n"))
-        return false;
-    return writeFile(root.filePath(QStringLiteral("config/mimeapps.list")),
-                     "[Default Applications]\n" + QByteArray(ForeignType.data()) + '=' +
-                         ForeignEntry.data() + '\n');
+    return installMarkerApplication(home, marker, ForeignEntry, "Marker",
+                                    {QByteArray(ForeignType.data())});
 }
 
 // The program's store of kept versions in a fresh home.

@@ -40,23 +40,7 @@ bool writeMovie(const QString &path)
 // MP4 video there.
 bool installMoviePlayer(const QString &home, const QString &marker)
 {
-    const QDir root(home);
-    const QString applications = root.filePath(QStringLiteral("data/applications"));
-    const QString script = root.filePath(QStringLiteral("movie-player.sh"));
-    if (!QDir().mkpath(applications) || !QDir().mkpath(root.filePath(QStringLiteral("config"))))
-        return false;
-    if (!writeFile(script,
-                   "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(marker) +
-                       ".part' && mv '" + QFile::encodeName(marker) + ".part' '" +
-                       QFile::encodeName(marker) + "'\n") ||
-        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return false;
-    if (!writeFile(applications + QLatin1Char('/') + MarkerEntry,
-                   "[Desktop Entry]\nType=Application\nName=Movie Player\nExec=" +
-                       QFile::encodeName(script) + " %f\nMimeType=video/mp4;\n"))
-        return false;
-    return writeFile(root.filePath(QStringLiteral("config/mimeapps.list")),
-                     "[Default Applications]\nvideo/mp4=" + QByteArray(MarkerEntry.data()) + '\n');
+    return installMarkerApplication(home, marker, MarkerEntry, "Movie Player", {"video/mp4"});
 }
 
 // The program's windows shown now outside `window`, whose picture (the video) is a window of its

@@ -242,6 +242,7 @@ void TestPDFDocumentWindow::thumbnailsItemAndSidebarCommandStayInStep()
         shown = !shown;
         QCOMPARE(window->isSidebarVisible(), shown);
         QCOMPARE(window->thumbnailsToolbarItem()->isChecked(), shown);
+        QCOMPARE(window->thumbnailsToolbarItem()->activeState(), shown);
     }
 }
 
