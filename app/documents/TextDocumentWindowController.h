@@ -63,8 +63,6 @@ public:
     Q_INVOKABLE void findNext();
     Q_INVOKABLE void findPrevious();
     bool validateMenuItem(QAction *item) const override;
-    QWidget *findBar() const { return m_findBar; }
-    QLineEdit *findField() const { return m_findField; }
 
 protected:
     QMainWindow *makeWindow() override;
