@@ -142,6 +142,14 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return writeFile(path, bytes);
 }
 
+// The plain-text file most rows start with.
+std::optional<OpenedFile> openNotes(ProgramSession &session, QString *failure)
+{
+    return openInProgram(
+        session, QStringLiteral("notes.txt"),
+        [](const QString &path) { return writeBytes(path, PlainBefore); }, failure);
+}
+
 // A dialog's file name field, already holding a proposal: replaced by `path`, then accepted.
 QStringList answerFileDialog(const QString &path)
 {
@@ -314,9 +322,7 @@ void TestDocumentCommands::saveWritesAtOnce()
 {
     ProgramSession session;
     QString error;
-    const std::optional<OpenedFile> opened = openInProgram(
-        session, QStringLiteral("notes.txt"),
-        [](const QString &path) { return writeBytes(path, PlainBefore); }, &error);
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
     QVERIFY2(opened, qPrintable(error));
     QVERIFY(give(opened->window, {QStringLiteral("ctrl+End")}));
     // Autosave writes no sooner than nine tenths of its delay after the typing started (a
@@ -366,9 +372,7 @@ void TestDocumentCommands::newDocumentsSaveAsTheirKind()
 
     ProgramSession session;
     QString error;
-    const std::optional<OpenedFile> opened = openInProgram(
-        session, QStringLiteral("notes.txt"),
-        [](const QString &path) { return writeBytes(path, PlainBefore); }, &error);
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
     QVERIFY2(opened, qPrintable(error));
     const QStringList known = visibleWindowsOfClass(ProgramClass);
     if (command.constFirst() == QLatin1String("tray")) {
@@ -438,9 +442,7 @@ void TestDocumentCommands::fileCommandsMoveAndCopyTheFile()
 
     ProgramSession session;
     QString error;
-    const std::optional<OpenedFile> opened = openInProgram(
-        session, QStringLiteral("notes.txt"),
-        [](const QString &path) { return writeBytes(path, PlainBefore); }, &error);
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
     QVERIFY2(opened, qPrintable(error));
     const QStringList known = visibleWindowsOfClass(ProgramClass);
     QVERIFY(give(opened->window, command));
@@ -494,9 +496,7 @@ void TestDocumentCommands::windowCommands()
 
     ProgramSession session;
     QString error;
-    const std::optional<OpenedFile> opened = openInProgram(
-        session, QStringLiteral("notes.txt"),
-        [](const QString &path) { return writeBytes(path, PlainBefore); }, &error);
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
     QVERIFY2(opened, qPrintable(error));
     const QStringList known = visibleWindowsOfClass(ProgramClass);
     const QDateTime started = QDateTime::currentDateTime();
