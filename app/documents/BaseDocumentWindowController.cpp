@@ -286,7 +286,7 @@ bool BaseDocumentWindowController::validateMenuItem(QAction *item) const
 {
     if (!item || !m_document)
         return false;
-    const QString action = item->property("qbAction").toString();
+    const QString action = QBApplicationMenuBar::actionOfItem(item);
     const bool titled = !m_document->fileURL().isEmpty() && !m_document->isFileRemoved();
     if (action == QLatin1String("revertDocumentToSaved:"))
         return titled && m_document->isDocumentEdited();

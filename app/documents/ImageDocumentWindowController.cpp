@@ -1,11 +1,10 @@
 #include "documents/ImageDocumentWindowController.h"
 
+#include "documents/BaseDocument.h"
 #include "documents/DocumentStrings.h"
 #include "documents/ImageDocument.h"
 #include "documents/ImageKitCurrentToolSelectorPullDownButton.h"
 #include "documents/ImageUndoBaggerObject.h"
-#include "documents/PDFNSDocument.h"
-#include "documents/PDFViewWithTouchBar.h"
 
 #include "shell/ImageExtras.h"
 #include "shell/RVView.h"
@@ -406,7 +405,7 @@ QSizeF ImageDocumentWindowController::printedImageSize(const QSize &pixels, cons
 
 void ImageDocumentWindowController::printImage()
 {
-    QPrinter *printer = PDFViewWithTouchBar::sharedPrinter();
+    QPrinter *printer = BaseDocument::sharedPrinter();
     QPrintDialog dialog(printer, window());
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -347,17 +347,12 @@ void PDFViewWithTouchBar::paintEvent(QPaintEvent *event)
         m_document->startReadingRotations();
 }
 
-QPrinter *PDFViewWithTouchBar::sharedPrinter()
-{
-    return BaseDocument::sharedPrinter();
-}
-
 void PDFViewWithTouchBar::print()
 {
-    QPrintDialog dialog(sharedPrinter(), this);
+    QPrintDialog dialog(BaseDocument::sharedPrinter(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printWithPrinter(sharedPrinter());
+    printWithPrinter(BaseDocument::sharedPrinter());
 }
 
 void PDFViewWithTouchBar::printWithPrinter(QPrinter *printer) const

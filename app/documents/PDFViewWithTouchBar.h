@@ -85,7 +85,6 @@ public:
     void print();
     // Every page at the printer's resolution, turned to fit the paper's orientation.
     void printWithPrinter(QPrinter *printer) const;
-    static QPrinter *sharedPrinter();
     // The render queue's key of a page turned `rotation` beyond the file, at `pixelScale`
     // pixels a point.
     static quint64 keyForPage(int page, int rotation, qreal pixelScale);

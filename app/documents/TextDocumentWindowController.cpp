@@ -6,6 +6,8 @@
 #include "documents/RichTextRuler.h"
 #include "documents/TextDocument.h"
 
+#include "shell/QBApplicationMenuBar.h"
+
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/desktop/Alert.h"
@@ -442,11 +444,7 @@ void TextDocumentWindowController::find()
 {
     if (!m_findBar)
         return;
-    QString selected;
-    if (m_richTextView && m_richTextView->isVisibleTo(m_content))
-        selected = m_richTextView->textCursor().selectedText();
-    else if (m_plainTextView)
-        selected = m_plainTextView->textCursor().selectedText();
+    const QString selected = textCursor().selectedText();
     // A selection of more than one paragraph is no word to look for.
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
         m_findField->setText(selected);
@@ -475,12 +473,9 @@ void TextDocumentWindowController::findInText(bool backwards)
     const QTextDocument::FindFlags flags =
         backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     QTextDocument *storage = textDocument() ? textDocument()->textStorage() : nullptr;
-    QWidget *view = textView();
-    if (!storage || !view)
+    if (!storage || !textView())
         return;
-    QTextCursor from = m_richTextView && view == m_richTextView ? m_richTextView->textCursor()
-                                                                : m_plainTextView->textCursor();
-    QTextCursor match = storage->find(wanted, from, flags);
+    QTextCursor match = storage->find(wanted, textCursor(), flags);
     if (match.isNull()) {
         // Round the end: from the other end of the text.
         QTextCursor edge(storage);
@@ -491,10 +486,17 @@ void TextDocumentWindowController::findInText(bool backwards)
         platform::beep();
         return;
     }
-    if (view == m_richTextView)
+    if (textView() == m_richTextView)
         m_richTextView->setTextCursor(match);
     else
         m_plainTextView->setTextCursor(match);
+}
+
+QTextCursor TextDocumentWindowController::textCursor() const
+{
+    if (textView() == m_richTextView && m_richTextView)
+        return m_richTextView->textCursor();
+    return m_plainTextView ? m_plainTextView->textCursor() : QTextCursor();
 }
 
 void TextDocumentWindowController::mergeCharFormat(const QTextCharFormat &format)
@@ -612,7 +614,7 @@ void TextDocumentWindowController::pasteFont()
 
 bool TextDocumentWindowController::validateMenuItem(QAction *item) const
 {
-    const QString action = item ? item->property("qbAction").toString() : QString();
+    const QString action = QBApplicationMenuBar::actionOfItem(item);
     const bool rich = m_richTextView && m_richTextView->isVisibleTo(m_content);
     if (action == QLatin1String("bold:") || action == QLatin1String("italic:") ||
         action == QLatin1String("underline:") || action == QLatin1String("copyFont:"))

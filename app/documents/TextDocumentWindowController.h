@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextCursor>
 
 class QPlainTextEdit;
 class QTextCharFormat;
@@ -73,6 +74,8 @@ private:
     void backgroundColorPicked(const QColor &color);
     void makeFindBar();
     void findInText(bool backwards);
+    // The insertion point or selection of the view showing the text now.
+    QTextCursor textCursor() const;
     void mergeCharFormat(const QTextCharFormat &format);
     void changeFontSize(int points);
 

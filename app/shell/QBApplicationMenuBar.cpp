@@ -66,21 +66,23 @@ QObject *targetOfItem(const QAction *item)
     return item->property(TargetProperty).value<QPointer<QObject>>().data();
 }
 
-// The object that would take the item's command in `window`, when that object allows it now: an
-// object with an invokable `bool validateMenuItem(QAction *)` decides for itself.
-QObject *validatedTargetOfItem(QAction *item, QWidget *window)
+// The object that would take the item's command in `window`; null when none.
+QObject *handlerOfItem(const QAction *item, QWidget *window)
 {
-    const QString name = item->property(ActionProperty).toString();
-    QObject *handler = platform::ResponderChain::targetForAction(name, targetOfItem(item), window);
-    if (!handler)
-        return nullptr;
-    const QMetaObject *meta = handler->metaObject();
-    if (meta->indexOfMethod("validateMenuItem(QAction*)") < 0)
-        return handler;
+    return platform::ResponderChain::targetForAction(item->property(ActionProperty).toString(),
+                                                     targetOfItem(item), window);
+}
+
+// Whether `handler` allows the item's command now: an object with an invokable
+// `bool validateMenuItem(QAction *)` decides for itself.
+bool handlerAllows(QObject *handler, QAction *item)
+{
+    if (handler->metaObject()->indexOfMethod("validateMenuItem(QAction*)") < 0)
+        return true;
     bool valid = false;
     QMetaObject::invokeMethod(handler, "validateMenuItem", Qt::DirectConnection,
                               Q_RETURN_ARG(bool, valid), Q_ARG(QAction *, item));
-    return valid ? handler : nullptr;
+    return valid;
 }
 
 QObject *commandResponderOf(const QWidget *widget)
@@ -280,9 +282,9 @@ QAction *QBApplicationMenuBar::makeCommand(const QString &title, const QString &
         // allows it now: a key takes the same way as the menu.
         QWidget *window = QApplication::activeWindow();
         const QString name = item->property(ActionProperty).toString();
-        if (platform::ResponderChain::targetForAction(name, targetOfItem(item), window)) {
-            QObject *handler = validatedTargetOfItem(item, window);
-            if (!handler || !platform::ResponderChain::sendAction(name, handler, window))
+        if (QObject *handler = handlerOfItem(item, window)) {
+            if (!handlerAllows(handler, item) ||
+                !platform::ResponderChain::sendAction(name, handler, window))
                 QApplication::beep();
             return;
         }
@@ -307,6 +309,11 @@ QList<QAction *> QBApplicationMenuBar::windowCommands() const
             _fontStyleCopyMenuItem,
             _goToFolderMenuItem,
             _findPreviousMenuItem};
+}
+
+QString QBApplicationMenuBar::actionOfItem(const QAction *item)
+{
+    return item ? item->property(ActionProperty).toString() : QString();
 }
 
 QString QBApplicationMenuBar::keyEquivalent(const QAction *item)
@@ -462,8 +469,10 @@ QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
             QWidget *shownIn = menu->window() == menu ? menu->parentWidget() : menu->window();
             QWidget *menuWindow = shownIn ? shownIn->window() : QApplication::activeWindow();
             for (QAction *action : menu->actions()) {
-                if (!action->property(ActionProperty).toString().isEmpty())
-                    action->setEnabled(validatedTargetOfItem(action, menuWindow) != nullptr);
+                if (action->property(ActionProperty).toString().isEmpty())
+                    continue;
+                QObject *handler = handlerOfItem(action, menuWindow);
+                action->setEnabled(handler && handlerAllows(handler, action));
             }
         });
         connect(menu, &QMenu::aboutToHide, menu, [menu] {

@@ -80,6 +80,8 @@ public:
     // The action's key string ("i", "G", "+"; empty for none). The shortcut is the item's
     // modifiers with that key, and Shift when the string is upper case.
     static QString keyEquivalent(const QAction *item);
+    // The action the item sends ("saveDocument:"); empty for an item of no command.
+    static QString actionOfItem(const QAction *item);
     static void setKeyEquivalent(QAction *item, const QString &key);
 
     // The object a command goes to instead of the focus window's responders (the path-bar item's
