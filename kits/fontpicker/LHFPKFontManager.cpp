@@ -57,15 +57,19 @@ FontSetPtr listFaces(FcPattern *pattern)
 {
     if (!ensureFontconfig())
         return {};
-    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT,
-                                          FC_WIDTH, FC_SLANT, nullptr));
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FULLNAME,
+                                          FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr));
     return FontSetPtr(FcFontList(nullptr, pattern, objects.get()));
 }
 
 LHFPKFont fontOf(FcPattern *face, qreal pointSize)
 {
-    return {stringOf(face, FC_POSTSCRIPT_NAME), stringOf(face, FC_FAMILY), stringOf(face, FC_STYLE),
-            pointSize};
+    LHFPKFont font {stringOf(face, FC_POSTSCRIPT_NAME), stringOf(face, FC_FAMILY),
+                    stringOf(face, FC_STYLE), pointSize, stringOf(face, FC_FULLNAME)};
+    if (font.displayName.isEmpty())
+        font.displayName =
+            QStringList {font.familyName, font.styleName}.join(QLatin1Char(' ')).trimmed();
+    return font;
 }
 
 } // namespace

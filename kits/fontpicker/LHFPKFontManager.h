@@ -19,6 +19,9 @@ struct LHFONTPICKERKIT_EXPORT LHFPKFont
     QString familyName;
     QString styleName;
     qreal pointSize = 12;
+    // The face's full name as font lists show it ("DejaVu Serif", "DejaVu Serif Bold"); the
+    // family and style when the face names none.
+    QString displayName;
 
     // The face as Qt draws it: its family with its style, at the size in pixels.
     QFont font() const;

@@ -34,9 +34,11 @@ LHHotKeyPtr LHHotKeyCenter::registerHotKey(const LHHotKeyPtr &hotKey)
         hotKey->keyCode(), hotKey->modifierFlags(), {LHHotKeySignature, _nextHotKeyID}, &reason);
     if (!reference) {
         m_lastRegistrationFailureReason = reason;
+        m_refusals.insert(hotKey->hash(), reason);
         return nullptr;
     }
     m_lastRegistrationFailureReason.clear();
+    m_refusals.remove(hotKey->hash());
     hotKey->_hotKeyRef = reference;
     hotKey->_hotKeyID = _nextHotKeyID++;
     _registeredHotKeys.insert(hotKey);
@@ -74,6 +76,15 @@ bool LHHotKeyCenter::hasRegisteredHotKeyWithKeyCodeModifierFlags(quint16 keyCode
             return true;
     }
     return false;
+}
+
+QString
+LHHotKeyCenter::registrationFailureReasonForKeyCodeModifierFlags(quint16 keyCode,
+                                                                 quint64 modifierFlags) const
+{
+    // The identity's hash holds the key code and every modifier bit that identity compares.
+    return m_refusals.value(
+        LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(keyCode, modifierFlags, {})->hash());
 }
 
 LHHotKeySet LHHotKeyCenter::hotKeysMatching(const Matcher &matcher) const

@@ -8,6 +8,7 @@
 #include "lhglobalhotkeykit_export.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -59,6 +60,10 @@ public:
 
     // Why the last refused registration was refused; empty once one succeeds.
     QString lastRegistrationFailureReason() const { return m_lastRegistrationFailureReason; }
+    // Why the service last refused this combination (same keys, device bits aside); empty when
+    // it never did or has registered it since. Kept for whoever shows the combination later.
+    QString registrationFailureReasonForKeyCodeModifierFlags(quint16 keyCode,
+                                                             quint64 modifierFlags) const;
     quint32 nextHotKeyID() const { return _nextHotKeyID; }
 
 private:
@@ -68,6 +73,8 @@ private:
     quint32 _nextHotKeyID = 1;
     std::unique_ptr<LHHotKeyService> m_service;
     QString m_lastRegistrationFailureReason;
+    // By the combination's identity (see LHHotKeyIdentityHash).
+    QHash<quint64, QString> m_refusals;
 };
 
 // The handler the centre installs in its service: fires the released hot key of the centre given

@@ -58,7 +58,16 @@ void LHHotKeyTextField::setHotKey(const LHHotKeyPtr &hotKey)
     if (hotKey == _hotKey)
         return;
     _hotKey = hotKey;
+    m_refusalReason.clear();
     doSetStringValueFromHotKey(hotKey);
+}
+
+void LHHotKeyTextField::setRefusalReason(const QString &reason)
+{
+    if (reason == m_refusalReason)
+        return;
+    m_refusalReason = reason;
+    doSetStringValueFromHotKey(_hotKey);
 }
 
 void LHHotKeyTextField::doSetStringValueFromHotKey(const LHHotKeyPtr &hotKey)
@@ -77,8 +86,12 @@ void LHHotKeyTextField::doSetStringValueFromHotKey(const LHHotKeyPtr &hotKey)
             else
                 editor->resignFirstResponder();
         }
-        QLineEdit::setText(hotKey ? LHStringFromKeyCode(hotKey->keyCode(), hotKey->modifierFlags())
-                                  : QString());
+        QString text =
+            hotKey ? LHStringFromKeyCode(hotKey->keyCode(), hotKey->modifierFlags()) : QString();
+        // The reason belongs to the hot key held now, not to an older one queued before it.
+        if (hotKey && hotKey == _hotKey && !m_refusalReason.isEmpty())
+            text += QStringLiteral(" — ") + m_refusalReason;
+        QLineEdit::setText(text);
         window()->repaint();
     });
 }

@@ -45,6 +45,12 @@ public:
     // Shows the hot key on the next main-queue turn, ending a recording in progress first.
     void doSetStringValueFromHotKey(const LHHotKeyPtr &hotKey);
 
+    // Why the system refused the hot key shown, written after it ("Ctrl+Alt+J — held by another
+    // program"), so that a combination that does not work never looks as if it did. A new hot
+    // key clears it.
+    QString refusalReason() const { return m_refusalReason; }
+    void setRefusalReason(const QString &reason);
+
     LHHotKeyTextFieldDelegate *hotKeyDelegate() const { return _hotKeyDelegate.get(); }
     void setHotKeyDelegate(LHHotKeyTextFieldDelegate *delegate) { _hotKeyDelegate.reset(delegate); }
 
@@ -97,6 +103,7 @@ private:
         _automaticallyPreventUserAndShowAlertWhenEnteringCommonHotKeyThatMayConflictWithOtherAppsAndTheSystem =
             false;
     QString m_action;
+    QString m_refusalReason;
     QPointer<QObject> m_target;
     QPointer<QWidget> m_observedWindow;
 };

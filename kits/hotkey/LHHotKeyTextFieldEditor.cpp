@@ -89,12 +89,24 @@ bool LHHotKeyTextFieldEditor::becomeFirstResponder()
         ++m_recordingNumber;
     }
     _globalMonitor = true;
+    // The keyboard itself, not only the program's keys: a combination another X client has
+    // grabbed would otherwise go to that client, and the recording would see only its
+    // modifiers. Held until the recording ends.
+    if (_hotKeyField) {
+        _hotKeyField->grabKeyboard();
+        m_keyboardGrabber = _hotKeyField;
+    }
     m_string = _hotKeyField ? _hotKeyField->text() : QString();
     return true;
 }
 
 bool LHHotKeyTextFieldEditor::resignFirstResponder()
 {
+    if (m_keyboardGrabber) {
+        if (QWidget::keyboardGrabber() == m_keyboardGrabber)
+            m_keyboardGrabber->releaseKeyboard();
+        m_keyboardGrabber = nullptr;
+    }
     setHotKeyField(nullptr);
     m_hasAcceptedHotKey = false;
     if (_globalMonitor) {

@@ -58,6 +58,8 @@ private:
     // A combination was taken; the recording ends on the next main-queue turn.
     bool m_hasAcceptedHotKey = false;
     quint64 m_recordingNumber = 0;
+    // The field holding the keyboard for the recording.
+    QPointer<LHHotKeyTextField> m_keyboardGrabber;
 };
 
 // The shared editor, made on first use.

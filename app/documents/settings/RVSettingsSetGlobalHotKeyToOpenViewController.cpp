@@ -77,6 +77,30 @@ QString RVSettingsSetGlobalHotKeyToOpenViewController::hotKeyHeldByAnotherProgra
     return settingsPaneText("This hot key is used by another program.");
 }
 
+QString RVSettingsSetGlobalHotKeyToOpenViewController::hotKeyRefusedText()
+{
+    return settingsPaneText("The system refused this hot key.");
+}
+
+QString RVSettingsSetGlobalHotKeyToOpenViewController::refusalReason(quint16 keyCode,
+                                                                     quint64 modifierFlags) const
+{
+    if (!LHUserDefaults::standardUserDefaults()->boolForKey(GlobalHotKeyToOpenCloseAppEnabledKey))
+        return {};
+    const LHHotKeyCenter *center = LHHotKeyCenter::sharedHotKeyCenter();
+    if (center->hasRegisteredHotKeyWithKeyCodeModifierFlags(keyCode, modifierFlags))
+        return {};
+    return center->registrationFailureReasonForKeyCodeModifierFlags(keyCode, modifierFlags);
+}
+
+void RVSettingsSetGlobalHotKeyToOpenViewController::showRefusal(const QString &reason)
+{
+    m_field->setRefusalReason(reason);
+    setHint(true,
+            reason == LHHotKeyHeldByAnotherProgramReason ? hotKeyHeldByAnotherProgramText()
+                                                         : hotKeyRefusedText());
+}
+
 void RVSettingsSetGlobalHotKeyToOpenViewController::setHint(bool red, const QString &text)
 {
     m_hintIsRed = red;
@@ -99,6 +123,13 @@ void RVSettingsSetGlobalHotKeyToOpenViewController::updateUserInterfaceControlsS
     const StoredHotKey stored = storedHotKey();
     m_field->setHotKey(
         LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(stored.keyCode, stored.modifierFlags, {}));
+    // A stored combination the system refused (at start, or since) is not in force: the pane
+    // says so rather than show it as if it worked.
+    if (const QString reason = refusalReason(stored.keyCode, stored.modifierFlags);
+        !reason.isEmpty())
+        showRefusal(reason);
+    else if (m_hintIsRed)
+        setHint(false);
 }
 
 void RVSettingsSetGlobalHotKeyToOpenViewController::enableGlobalHotKeyToOpenQuillboxCheckboxAction()
@@ -131,19 +162,11 @@ void RVSettingsSetGlobalHotKeyToOpenViewController::hotKeyTextFieldAction(QObjec
                                                        m_parentWindowController.data());
 
     // The delegate registered it, or the system refused it: then the delegate brought the
-    // previous combination back (and stored it), or nothing holds the key now.
-    const bool enabled = defaults->boolForKey(GlobalHotKeyToOpenCloseAppEnabledKey);
-    const StoredHotKey stored = storedHotKey();
-    const bool previousCameBack =
-        stored.keyCode != hotKey->keyCode() || stored.modifierFlags != hotKey->modifierFlags();
-    const bool refused = enabled &&
-        !center->hasRegisteredHotKeyWithKeyCodeModifierFlags(hotKey->keyCode(),
-                                                             hotKey->modifierFlags()) &&
-        (previousCameBack || !center->lastRegistrationFailureReason().isEmpty());
-    if (refused) {
-        setHint(true, hotKeyHeldByAnotherProgramText());
-        m_field->setHotKey(
-            LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(stored.keyCode, stored.modifierFlags, {}));
+    // previous combination back (and stored it), or nothing holds the key now. The field keeps
+    // the refused combination, marked as refused.
+    if (const QString reason = refusalReason(hotKey->keyCode(), hotKey->modifierFlags());
+        !reason.isEmpty()) {
+        showRefusal(reason);
         return;
     }
     setHint(false);

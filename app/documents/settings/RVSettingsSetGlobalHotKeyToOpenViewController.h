@@ -46,9 +46,15 @@ public:
     RVSettingsWindowController *parentWindowController() const { return m_parentWindowController; }
 
     static QString hotKeyHeldByAnotherProgramText();
+    static QString hotKeyRefusedText();
 
 private:
     void setHint(bool red, const QString &text = {});
+    // Why the system refused this combination while the hot key is on; empty when it is in
+    // force, off, or was never refused.
+    QString refusalReason(quint16 keyCode, quint64 modifierFlags) const;
+    // In the field after the combination, and as the hint in red.
+    void showRefusal(const QString &reason);
 
     QPointer<RVSettingsWindowController> m_parentWindowController;
     QCheckBox *m_checkbox = nullptr;

@@ -104,9 +104,18 @@ void RVSettingsTextEditorViewController::updateUserInterfaceControlsState()
         setSliderFontSize(size);
     }
     m_fontSizeLabel->setText(fontSizeText(size));
-    if (const QString name = LHVersoMarkdownEditorViewController::fontNameForEditor();
-        !name.isNull())
-        m_fontNameLabel->setText(name);
+    showFontNameForEditor();
+}
+
+void RVSettingsTextEditorViewController::showFontNameForEditor()
+{
+    const QString name = LHVersoMarkdownEditorViewController::fontNameForEditor();
+    if (name.isNull())
+        return;
+    // The setting holds a PostScript name; people know the face by its full name. A face no
+    // longer installed can only be named as stored.
+    const std::optional<LHFPKFont> font = LHFPKFontManager::fontWithName(name, PickerFontSize);
+    m_fontNameLabel->setText(font && !font->displayName.isEmpty() ? font->displayName : name);
 }
 
 void RVSettingsTextEditorViewController::showRulerByDefaultCheckboxAction()
@@ -153,8 +162,10 @@ void RVSettingsTextEditorViewController::fontPickerWindowControllerDidFinishDidC
 {
     if (!controller)
         return;
-    if (didChangeFont)
+    if (didChangeFont) {
         LHVersoMarkdownEditorViewController::setFontNameForEditor(controller->selectedFontName());
+        showFontNameForEditor();
+    }
     if (QDialog *picker = controller->isWindowLoaded() ? controller->window() : nullptr)
         picker->hide();
     if (controller == m_fontPickerWindowController) {

@@ -56,6 +56,9 @@ public:
     }
 
 private:
+    // The Markdown editor's font in the name label; the label keeps its text when none is chosen.
+    void showFontNameForEditor();
+
     QCheckBox *m_showRuler = nullptr;
     QCheckBox *m_showToolbar = nullptr;
     QLabel *m_fontNameLabel = nullptr;

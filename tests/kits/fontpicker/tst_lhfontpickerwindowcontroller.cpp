@@ -534,7 +534,8 @@ void TestLHFontPickerWindowController::selectFont()
         picker.window();
         QCOMPARE(chosenTypeface(&picker), QStringLiteral("DejaVuSans"));
     }
-    QCOMPARE(picker.selectFont(LHFPKFont {postscriptName, familyName, QString(), 12}), answer);
+    QCOMPARE(picker.selectFont(LHFPKFont {postscriptName, familyName, QString(), 12, QString()}),
+             answer);
     QCOMPARE(picker.isWindowLoaded(), loaded);
     if (!loaded)
         return;
