@@ -87,18 +87,26 @@ void TestLHFPKFontManager::fontWithName_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("style");
+    // As font lists name the face: its full name.
+    QTest::addColumn<QString>("displayName");
     QTest::newRow("bold") << QStringLiteral("DejaVuSans-Bold") << true
-                          << QStringLiteral("DejaVu Sans") << QStringLiteral("Bold");
+                          << QStringLiteral("DejaVu Sans") << QStringLiteral("Bold")
+                          << QStringLiteral("DejaVu Sans Bold");
+    QTest::newRow("the family's plain face, named by the family alone")
+        << QStringLiteral("DejaVuSerif") << true << QStringLiteral("DejaVu Serif")
+        << QStringLiteral("Book") << QStringLiteral("DejaVu Serif");
     QTest::newRow("condensed face of a family with a second name")
         << QStringLiteral("DejaVuSerifCondensed-BoldItalic") << true
-        << QStringLiteral("DejaVu Serif") << QStringLiteral("Condensed Bold Italic");
+        << QStringLiteral("DejaVu Serif") << QStringLiteral("Condensed Bold Italic")
+        << QStringLiteral("DejaVu Serif Condensed Bold Italic");
     QTest::newRow("renamed face") << fontfixture::RenamedFace << true << fontfixture::ExcludedFamily
-                                  << QStringLiteral("Italic");
+                                  << QStringLiteral("Italic")
+                                  << QStringLiteral("DejaVu Serif Italic");
     QTest::newRow("another system's font")
-        << QStringLiteral("Helvetica") << false << QString() << QString();
+        << QStringLiteral("Helvetica") << false << QString() << QString() << QString();
     QTest::newRow("name in other case")
-        << QStringLiteral("dejavusans-bold") << false << QString() << QString();
-    QTest::newRow("empty") << QString() << false << QString() << QString();
+        << QStringLiteral("dejavusans-bold") << false << QString() << QString() << QString();
+    QTest::newRow("empty") << QString() << false << QString() << QString() << QString();
 }
 
 void TestLHFPKFontManager::fontWithName()
@@ -107,6 +115,7 @@ void TestLHFPKFontManager::fontWithName()
     QFETCH(bool, exists);
     QFETCH(QString, family);
     QFETCH(QString, style);
+    QFETCH(QString, displayName);
     const std::optional<LHFPKFont> font = LHFPKFontManager::fontWithName(name, 19);
     QCOMPARE(font.has_value(), exists);
     if (!exists)
@@ -114,6 +123,7 @@ void TestLHFPKFontManager::fontWithName()
     QCOMPARE(font->postscriptName, name);
     QCOMPARE(font->familyName, family);
     QCOMPARE(font->styleName, style);
+    QCOMPARE(font->displayName, displayName);
     // What Qt draws with is that very face, at 19 pixels.
     const QFontInfo drawn(font->font());
     QCOMPARE(drawn.family(), family);

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void hasRegisteredComparesTheWholeMask();
     void conveniencesRefuseAnExactDuplicate();
     void refusedRegistrationConsumesNoIdentifier();
+    void refusalIsKeptPerCombinationUntilItRegisters();
     void registeringAgainGivesAFreshIdentifier();
     void releaseFiresWithTheKeyUpEvent();
     void twoHotKeysUnderOneIdentifierFireOne();
@@ -196,6 +197,31 @@ void TestLHHotKeyCenter::refusedRegistrationConsumesNoIdentifier()
     QVERIFY(next);
     QCOMPARE(next->hotKeyID(), 1u);
     QVERIFY(f.center->lastRegistrationFailureReason().isEmpty());
+}
+
+void TestLHHotKeyCenter::refusalIsKeptPerCombinationUntilItRegisters()
+{
+    CenterFixture f;
+    f.service->refuseNext = true;
+    QVERIFY(!f.center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, CommandShift, {}));
+    // Another combination registered since neither clears nor takes over the refusal, as the
+    // last failure reason does; another side of the same modifier keys is the same combination.
+    QVERIFY(f.center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, KeyModifierCommand, {}));
+    QVERIFY(f.center->lastRegistrationFailureReason().isEmpty());
+    QCOMPARE(f.center->registrationFailureReasonForKeyCodeModifierFlags(KeyK, CommandShift),
+             LHHotKeyHeldByAnotherProgramReason);
+    QCOMPARE(f.center->registrationFailureReasonForKeyCodeModifierFlags(
+                 KeyK, CommandShift | RightCommandBit),
+             LHHotKeyHeldByAnotherProgramReason);
+    QVERIFY(f.center->registrationFailureReasonForKeyCodeModifierFlags(KeyK, KeyModifierCommand)
+                .isEmpty());
+    QVERIFY(f.center->registrationFailureReasonForKeyCodeModifierFlags(KeyK, KeyModifierShift)
+                .isEmpty());
+
+    // Registered once it is free: the refusal is over.
+    QVERIFY(f.center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, CommandShift, {}));
+    QVERIFY(
+        f.center->registrationFailureReasonForKeyCodeModifierFlags(KeyK, CommandShift).isEmpty());
 }
 
 void TestLHHotKeyCenter::registeringAgainGivesAFreshIdentifier()

@@ -235,6 +235,7 @@ private Q_SLOTS:
     void recording();
     void heldModifiersPreviewThenRestore();
     void acceptedCombinationEndsOnTheNextTurn();
+    void refusalShowsAfterItsHotKey();
     void conflictAlertText();
     void recordingEnds_data();
     void recordingEnds();
@@ -313,6 +314,8 @@ void TestLHHotKeyTextField::startRecording()
     QVERIFY(HKFieldEditor()->globalMonitor());
     QCOMPARE(HKFieldEditor()->hotKeyField(), m_field.data());
     QCOMPARE(HKFieldEditor()->originalHotKey(), m_start);
+    // The keyboard itself, so that combinations other clients grabbed reach the field too.
+    QCOMPARE(QWidget::keyboardGrabber(), m_field.data());
 }
 
 void TestLHHotKeyTextField::translator_data()
@@ -573,6 +576,24 @@ void TestLHHotKeyTextField::acceptedCombinationEndsOnTheNextTurn()
     QCOMPARE(m_field->text(), QStringLiteral("Ctrl+Shift+") + layoutCharacter(KeyK));
     QCOMPARE(HKFieldEditor()->hotKeyField(), nullptr);
     QCOMPARE(HKFieldEditor()->originalHotKey(), nullptr);
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+}
+
+void TestLHHotKeyTextField::refusalShowsAfterItsHotKey()
+{
+    m_field->setRefusalReason(QStringLiteral("held by another program"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_field->text(),
+                              QStringLiteral("Ctrl+Alt+\u2326 — held by another program"), 30000);
+    // A recording that ends without a new hot key shows the same, reason and all.
+    startRecording();
+    Keyboard keyboard(m_window.get());
+    keyboard.type(QStringLiteral("Escape"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_field->text(),
+                              QStringLiteral("Ctrl+Alt+\u2326 — held by another program"), 30000);
+    // A new hot key is not the refused one.
+    m_field->setHotKey(LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(KeyF5, Cmd, {}));
+    QVERIFY(m_field->refusalReason().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_field->text(), QStringLiteral("Ctrl+F5"), 30000);
 }
 
 void TestLHHotKeyTextField::conflictAlertText()
@@ -624,6 +645,7 @@ void TestLHHotKeyTextField::recordingEnds()
     }
     QVERIFY(!HKFieldEditor()->globalMonitor());
     QCOMPARE(HKFieldEditor()->hotKeyField(), nullptr);
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
     // The field shows its hot key again, not the preview.
     QTRY_COMPARE_WITH_TIMEOUT(m_field->text(), QStringLiteral("Ctrl+Alt+\u2326"), 30000);
     QCOMPARE(m_field->hotKey(), m_start);
@@ -646,6 +668,7 @@ void TestLHHotKeyTextField::oneEditorFollowsTheFocus()
     QCOMPARE(HKFieldEditor()->hotKeyField(), second);
     QCOMPARE(HKFieldEditor()->originalHotKey(), secondStart);
     QVERIFY(HKFieldEditor()->globalMonitor());
+    QCOMPARE(QWidget::keyboardGrabber(), second);
 
     Keyboard keyboard(m_window.get());
     keyboard.type(QStringLiteral("+Cmd +Shift K"));

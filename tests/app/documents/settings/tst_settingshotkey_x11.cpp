@@ -16,6 +16,7 @@
 #include "hotkey/LHHotKey.h"
 #include "hotkey/LHHotKeyCenter.h"
 #include "hotkey/LHHotKeyKeyCodes.h"
+#include "hotkey/LHHotKeyStrings.h"
 #include "hotkey/LHHotKeyTextFieldEditor.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/KeyModifiers.h"
@@ -289,26 +290,23 @@ void TestSettingsHotKeyX11::recordedHotKeyIsStoredAndTogglesThePopover()
 void TestSettingsHotKeyX11::recordingTheRegisteredCombinationStoresNothing()
 {
     QVERIFY(focusField());
+    // A key without modifiers first, so that the hint is red.
+    QVERIFY(pressKeys(QStringLiteral("j")));
+    QVERIFY(fixtures::waitUntil([this] { return m_pane->isInformativeLabelRed(); }));
     int posted = 0;
     const platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(
         GlobalHotkeySettingChangedNotification, nullptr,
         [&posted](const platform::Notification &) { ++posted; });
     int writes = 0;
     store()->setWillWriteHookForTesting([&writes] { ++writes; });
-    // Typed into the field, the registered combination is the hot key's: the X server hands it
-    // to the grab, so the popover toggles and nothing is recorded.
-    QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 1);
-    // Closed again.
-    QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 1);
-    QVERIFY(pressKeys(QStringLiteral("Escape")));
-    // Handed to the pane as a recording, it is recognised as the registered one.
-    m_pane->shouldHotKeyTextFieldAcceptDetectedKeyPressWithNoModifierFlagsForKeyCode(
-        m_pane->hotKeyTextField(), KeyK, {});
-    QVERIFY(m_pane->isInformativeLabelRed());
-    m_pane->hotKeyTextField()->setHotKey(
-        LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(KeyK, rawStoredFlags(), {}));
-    m_pane->hotKeyTextFieldAction(m_pane->hotKeyTextField());
+    const qsizetype toggles = m_toggles->count();
+    // Typed into the field, the registered combination reaches the recording, not the hot key:
+    // the field holds the keyboard while it records. It is recognised as the registered one.
+    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+k")));
+    QVERIFY(fixtures::waitUntil([] { return !HKFieldEditor()->globalMonitor(); }));
+    QCOMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), KeyK);
     QVERIFY(!m_pane->isInformativeLabelRed());
+    QCOMPARE(m_toggles->count(), toggles);
     store()->setWillWriteHookForTesting({});
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     QCOMPARE(posted, 0);
@@ -365,19 +363,22 @@ void TestSettingsHotKeyX11::combinationHeldElsewhereKeepsThePreviousOne()
         KeyK, CtrlAlt));
     ForeignGrab grab(KeyL, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
     QVERIFY(grab.isHeld());
-    // Typed, the combination would go to the client holding it; the pane gets it as the field
-    // hands over a recording.
-    m_pane->hotKeyTextField()->setHotKey(
-        LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(KeyL, CtrlAlt, {}));
-    m_pane->hotKeyTextFieldAction(m_pane->hotKeyTextField());
+    // Typed on the keyboard: the field holds it while recording, so the holder's grab does not
+    // take the key; the X server refuses the combination, and the field says so.
+    QVERIFY(focusField());
+    QVERIFY(pressKeys(QStringLiteral("ctrl+alt+l")));
+    QTRY_COMPARE(m_pane->hotKeyTextField()->text(),
+                 LHStringFromKeyCode(KeyL, CtrlAlt) + QStringLiteral(" — held by another program"));
     QCOMPARE(m_pane->informativeLabel()->text(),
              QStringLiteral("This hot key is used by another program."));
     QVERIFY(m_pane->isInformativeLabelRed());
     QCOMPARE(storedKeyCode(), KeyK);
     QCOMPARE(storedFlags(), CtrlAlt);
-    QTRY_COMPARE(m_pane->hotKeyTextField()->hotKey()->keyCode(), KeyK);
 
+    // The one in force stays, and the pane shows it once the window is left.
     QVERIFY(leaveSettings());
+    QTRY_COMPARE(m_pane->hotKeyTextField()->text(), LHStringFromKeyCode(KeyK, CtrlAlt));
+    QVERIFY(!m_pane->isInformativeLabelRed());
     QCOMPARE(togglesAfterPressing(QStringLiteral("ctrl+alt+k")), 1);
 }
 

@@ -33,6 +33,7 @@
 #include "fontpicker/LHFontNameObject.h"
 #include "hotkey/LHHotKey.h"
 #include "hotkey/LHHotKeyCenter.h"
+#include "hotkey/LHHotKeyStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/desktop/Sound.h"
@@ -111,9 +112,10 @@ constexpr quint64 Command = platform::KeyModifierCommand;
 constexpr quint64 Shift = platform::KeyModifierShift;
 constexpr quint64 Control = platform::KeyModifierControl;
 constexpr quint64 Option = platform::KeyModifierOption;
-// Virtual key codes of K, L and [ on the stored scale.
+// Virtual key codes of K, L, J and [ on the stored scale.
 constexpr quint16 KeyK = 40;
 constexpr quint16 KeyL = 37;
+constexpr quint16 KeyJ = 38;
 constexpr quint16 KeyLeftBracket = 33;
 
 // The typeface the picker's browser has selected.
@@ -187,7 +189,9 @@ private Q_SLOTS:
     void keyWithoutModifiersTurnsTheHintRed();
     void registeredCombinationStoresNothing();
     void newCombinationIsStoredAndAnnounced();
-    void refusedGrabShowsWhyAndThePreviousKey();
+    void refusedGrabShowsInTheField();
+    void storedHotKeyRefusedAtStartShowsRefused_data();
+    void storedHotKeyRefusedAtStartShowsRefused();
     void checkboxOffDisablesTheFieldAndKeepsTheKeys();
 
     // Text editor
@@ -900,37 +904,72 @@ void TestSettingsPanes::newCombinationIsStoredAndAnnounced()
         QVERIFY(!pane.isInformativeLabelRed());
 }
 
-void TestSettingsPanes::refusedGrabShowsWhyAndThePreviousKey()
+void TestSettingsPanes::refusedGrabShowsInTheField()
 {
+    LHHotKeyCenter *center = LHHotKeyCenter::sharedHotKeyCenter();
+    // A previous combination that nothing here has tried to register.
     store()->setBoolForKey(true, GlobalHotKeyToOpenCloseAppEnabledKey);
     store()->setObjectForKey(qint64(KeyL), GlobalHotKeyToOpenCloseAppKeyCodeKey);
-    store()->setObjectForKey(qint64(Command | Option), GlobalHotKeyToOpenCloseAppModifierFlagsKey);
+    store()->setObjectForKey(qint64(Control | Shift), GlobalHotKeyToOpenCloseAppModifierFlagsKey);
     HotKeyPane pane(m_window.get());
     pane.updateUserInterfaceControlsState();
     const QString hint = pane.informativeLabel()->text();
-    // The application delegate when the system refuses the new combination: the previous one is
-    // registered and stored again.
-    NoticeLog log(GlobalHotkeySettingChangedNotification, [] {
+    // The application delegate: the new combination goes to the system, which refuses it here
+    // (no X server), and the previous one is stored again.
+    NoticeLog log(GlobalHotkeySettingChangedNotification, [center] {
+        const bool registered =
+            bool(center->registerHotKeyWithKeyCodeModifierFlagsTask(KeyK, Command | Shift, {}));
         store()->setObjectForKey(qint64(KeyL), GlobalHotKeyToOpenCloseAppKeyCodeKey);
-        store()->setObjectForKey(qint64(Command | Option),
+        store()->setObjectForKey(qint64(Control | Shift),
                                  GlobalHotKeyToOpenCloseAppModifierFlagsKey);
-        return QString();
+        return QString::number(registered);
     });
     pane.hotKeyTextField()->setHotKey(
         LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(KeyK, Command | Shift, {}));
     pane.hotKeyTextFieldAction(pane.hotKeyTextField());
+    if (log.probes == QStringList {QStringLiteral("1")})
+        QSKIP("The hot-key service here registers what it is given.");
     QCOMPARE(log.objects.size(), 1);
     QVERIFY(isRed(pane.informativeLabel()));
-    QCOMPARE(pane.informativeLabel()->text(),
-             QStringLiteral("This hot key is used by another program."));
-    QTRY_COMPARE(pane.hotKeyTextField()->hotKey()->keyCode(), KeyL);
-    QCOMPARE(pane.hotKeyTextField()->hotKey()->modifierFlags(), Command | Option);
+    QCOMPARE(pane.informativeLabel()->text(), QStringLiteral("The system refused this hot key."));
+    // The field keeps the refused combination and says why it is not in force.
+    QCOMPARE(pane.hotKeyTextField()->hotKey()->keyCode(), KeyK);
+    QTRY_COMPARE(pane.hotKeyTextField()->text(),
+                 LHStringFromKeyCode(KeyK, Command | Shift) + QStringLiteral(" — no X11 display"));
 
-    // The next accepted combination gives the hint back.
-    pane.shouldHotKeyTextFieldAcceptNewHotKeyForKeyCode(
-        pane.hotKeyTextField(), KeyK, Command, keyDown(KeyK, Command, QStringLiteral("k")));
+    // A refresh (the window closed or left) shows the stored combination, which nothing
+    // refused; the next accepted combination gives the hint back too.
+    pane.updateUserInterfaceControlsState();
     QVERIFY(!isRed(pane.informativeLabel()));
     QCOMPARE(pane.informativeLabel()->text(), hint);
+    QTRY_COMPARE(pane.hotKeyTextField()->text(), LHStringFromKeyCode(KeyL, Control | Shift));
+}
+
+void TestSettingsPanes::storedHotKeyRefusedAtStartShowsRefused_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("hot key on") << true;
+    QTest::newRow("hot key off") << false;
+}
+
+void TestSettingsPanes::storedHotKeyRefusedAtStartShowsRefused()
+{
+    QFETCH(bool, enabled);
+    store()->setBoolForKey(enabled, GlobalHotKeyToOpenCloseAppEnabledKey);
+    store()->setObjectForKey(qint64(KeyJ), GlobalHotKeyToOpenCloseAppKeyCodeKey);
+    store()->setObjectForKey(qint64(Command | Option), GlobalHotKeyToOpenCloseAppModifierFlagsKey);
+    // The start: the application delegate registers the stored combination, and the system
+    // refuses it here (no X server).
+    if (LHHotKeyCenter::sharedHotKeyCenter()->registerHotKeyWithKeyCodeModifierFlagsTask(
+            KeyJ, Command | Option, {}))
+        QSKIP("The hot-key service here registers what it is given.");
+    HotKeyPane pane(m_window.get());
+    pane.updateUserInterfaceControlsState();
+    const QString combination = LHStringFromKeyCode(KeyJ, Command | Option);
+    // Off, nothing is meant to be in force: the combination is only what would be used.
+    QTRY_COMPARE(pane.hotKeyTextField()->text(),
+                 enabled ? combination + QStringLiteral(" — no X11 display") : combination);
+    QCOMPARE(isRed(pane.informativeLabel()), enabled);
 }
 
 void TestSettingsPanes::checkboxOffDisablesTheFieldAndKeepsTheKeys()
@@ -1039,8 +1078,12 @@ void TestSettingsPanes::setStoresThePostScriptNameAndReopensOnIt()
     QCOMPARE(LHVersoMarkdownEditorViewController::fontNameForEditor(),
              std::optional<QString>(chosen));
     QVERIFY(!pane->fontPickerWindowController());
+    // At once, by the face's full name, and so after a refresh.
+    const QString shown = LHFPKFontManager::fontWithName(chosen, 12)->displayName;
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(pane->fontNameForMarkdownEditorDisplayLabel()->text(), shown);
     pane->updateUserInterfaceControlsState();
-    QCOMPARE(pane->fontNameForMarkdownEditorDisplayLabel()->text(), chosen);
+    QCOMPARE(pane->fontNameForMarkdownEditorDisplayLabel()->text(), shown);
 
     // A new picker opens on that family and typeface.
     pane->changeMarkdownEditorFontButton()->click();
@@ -1071,6 +1114,9 @@ void TestSettingsPanes::unknownStoredFontLeavesThePickerOnItsDefault()
     LHFontPickerWindowController *picker = pane->fontPickerWindowController();
     QVERIFY(picker);
     QCOMPARE(pickerSelection(picker), defaultName);
+    // No face to name it by: the label shows the name as stored.
+    QCOMPARE(pane->fontNameForMarkdownEditorDisplayLabel()->text(),
+             QStringLiteral("NoSuchFont-Regular"));
     picker->cancelButtonAction();
     QCOMPARE(LHVersoMarkdownEditorViewController::fontNameForEditor(),
              std::optional<QString>(QStringLiteral("NoSuchFont-Regular")));
