@@ -1,6 +1,7 @@
 #include "documents/LHVersoMarkdownEditorViewController.h"
 
 #include "filemanager/model/LHUserDefaults.h"
+#include "fontpicker/LHFPKFontManager.h"
 
 #include <QFontDatabase>
 #include <QList>
@@ -124,8 +125,16 @@ QFont LHVersoMarkdownEditorViewController::editorFont()
 {
     const QString name = fontNameForEditor();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (!name.isNull())
-        font.setFamily(name);
+    if (!name.isNull()) {
+        // The font picker stores a face's PostScript name, which Qt does not match as a family
+        // ("DejaVuSerif-Bold" would draw in the default sans face): the face's family and style.
+        if (const std::optional<LHFPKFont> face = LHFPKFontManager::fontWithName(name, 12)) {
+            font.setFamily(face->familyName);
+            font.setStyleName(face->styleName);
+        } else {
+            font.setFamily(name);
+        }
+    }
     font.setPointSizeF(fontSizeForEditor());
     return font;
 }

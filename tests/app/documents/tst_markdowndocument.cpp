@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -586,6 +587,15 @@ void TestMarkdownDocument::editorFontReachesEveryEditor()
     for (QPlainTextEdit *editor : editors) {
         QCOMPARE(editor->font().pointSizeF(), 20.5);
         QCOMPARE(editor->font().family(), family);
+    }
+
+    // The font picker's choice, a face's PostScript name: that very face.
+    LHVersoMarkdownEditorViewController::setFontNameForEditor(QStringLiteral("DejaVuSerif-Bold"));
+    for (QPlainTextEdit *editor : editors) {
+        const QFontInfo drawn(editor->font());
+        QCOMPARE(drawn.family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(drawn.styleName(), QStringLiteral("Bold"));
+        QCOMPARE(editor->font().pointSizeF(), 20.5);
     }
 
     // No name: the fixed-pitch font again, at the chosen size.
