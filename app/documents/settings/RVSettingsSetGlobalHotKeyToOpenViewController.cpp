@@ -123,12 +123,21 @@ void RVSettingsSetGlobalHotKeyToOpenViewController::updateUserInterfaceControlsS
     const StoredHotKey stored = storedHotKey();
     m_field->setHotKey(
         LHHotKey::hotKeyWithKeyCodeModifierFlagsTask(stored.keyCode, stored.modifierFlags, {}));
+    showWhetherStoredHotKeyIsInForce();
+}
+
+void RVSettingsSetGlobalHotKeyToOpenViewController::showWhetherStoredHotKeyIsInForce()
+{
     // A stored combination the system refused (at start, or since) is not in force: the pane
     // says so rather than show it as if it worked.
+    const StoredHotKey stored = storedHotKey();
     if (const QString reason = refusalReason(stored.keyCode, stored.modifierFlags);
-        !reason.isEmpty())
+        !reason.isEmpty()) {
         showRefusal(reason);
-    else if (m_hintIsRed)
+        return;
+    }
+    m_field->setRefusalReason(QString());
+    if (m_hintIsRed)
         setHint(false);
 }
 
@@ -139,6 +148,8 @@ void RVSettingsSetGlobalHotKeyToOpenViewController::enableGlobalHotKeyToOpenQuil
     m_field->setEnabled(on);
     platform::NotificationCenter::defaultCenter().post(GlobalHotkeySettingChangedNotification,
                                                        m_parentWindowController.data());
+    // The application delegate has registered the stored combination, or been refused.
+    showWhetherStoredHotKeyIsInForce();
 }
 
 void RVSettingsSetGlobalHotKeyToOpenViewController::hotKeyTextFieldAction(QObject *)

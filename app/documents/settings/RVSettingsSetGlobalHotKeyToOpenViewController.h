@@ -55,6 +55,8 @@ private:
     QString refusalReason(quint16 keyCode, quint64 modifierFlags) const;
     // In the field after the combination, and as the hint in red.
     void showRefusal(const QString &reason);
+    // The refusal of the stored combination, or none when it is in force or off.
+    void showWhetherStoredHotKeyIsInForce();
 
     QPointer<RVSettingsWindowController> m_parentWindowController;
     QCheckBox *m_checkbox = nullptr;

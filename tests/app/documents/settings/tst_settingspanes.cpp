@@ -970,6 +970,12 @@ void TestSettingsPanes::storedHotKeyRefusedAtStartShowsRefused()
     QTRY_COMPARE(pane.hotKeyTextField()->text(),
                  enabled ? combination + QStringLiteral(" — no X11 display") : combination);
     QCOMPARE(isRed(pane.informativeLabel()), enabled);
+
+    // The checkbox turned the other way: the pane follows at once.
+    pane.enableGlobalHotKeyToOpenQuillboxCheckbox()->click();
+    QTRY_COMPARE(pane.hotKeyTextField()->text(),
+                 enabled ? combination : combination + QStringLiteral(" — no X11 display"));
+    QCOMPARE(isRed(pane.informativeLabel()), !enabled);
 }
 
 void TestSettingsPanes::checkboxOffDisablesTheFieldAndKeepsTheKeys()
