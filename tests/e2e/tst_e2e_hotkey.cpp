@@ -78,8 +78,7 @@ private:
 };
 
 // A key with modifiers pressed and let go in `window`, sent to it directly as the X server would
-// deliver it: neither the keyboard (xdotool's XTEST, which the holder's grab takes first) nor
-// xdotool's sending, which types into the focused window through XTEST as well.
+// deliver it, without the keyboard (xdotool's XTEST).
 bool sendKey(xcb_window_t window, quint16 keyCode, quint16 x11Modifiers)
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
@@ -259,8 +258,8 @@ void TestHotKey::hotKeyTogglesAndAHeldOneIsRefused()
     QCOMPARE(redPixels(pane), 0);
 
     // Ctrl+Alt+J typed into the recorder: the X server refuses the grab, and the pane says so in
-    // red. The key goes to the settings window itself: from the keyboard the holder's grab would
-    // take it first.
+    // red. The key is sent to the settings window itself; typed on the keyboard it reaches the
+    // field as well, which holds the keyboard while it records.
     QVERIFY(clickAt(paneFrame.topLeft() + RecorderField, 1));
     // Recording once the field shows it has the keyboard.
     const QImage recording = settledPicture(paneFrame, pane);
