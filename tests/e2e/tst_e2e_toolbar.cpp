@@ -57,8 +57,9 @@ const QPoint PathPopUp(461, ButtonsY);
 const QPoint Search(590, ButtonsY);
 // The title line above the buttons: the shown folder's name.
 const QRect TitleLine(150, 2, 400, 22);
-// The buttons' row.
+// The buttons' row, and the toolbar's lower edge.
 const QRect ButtonsRow(0, 32, 700, 30);
+constexpr int ToolbarBottom = 70;
 // The first item of the icon view, and the view's area.
 const QPoint FirstItem(55, 115);
 const QRect Content(0, 70, 700, 330);
@@ -88,6 +89,20 @@ bool give(const QStringList &steps)
             return false;
     }
     return true;
+}
+
+// The height of the window manager's frame above a window's own area (its title bar); -1 while
+// the window manager has not framed the window.
+int frameTop(const QString &window)
+{
+    const std::optional<QString> extents =
+        runTool(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const qsizetype equals = extents ? extents->indexOf(QLatin1Char('=')) : -1;
+    if (equals < 0)
+        return -1;
+    const QStringList values = extents->mid(equals + 1).split(QLatin1Char(','));
+    return values.size() == 4 ? values[2].trimmed().toInt() : -1;
 }
 
 // A real drag with the primary button, slow enough for every window on the way to see it.
@@ -324,6 +339,13 @@ void TestToolbar::getInfoAndQuickLook()
     QVERIFY(give({QStringLiteral("Escape")}));
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*preview); }),
              "the preview window stayed");
+    // Space is Quick Look's key.
+    QVERIFY(give({QStringLiteral("space")}));
+    const std::optional<QString> again =
+        waitForOneOtherWindow(before + QStringList {m_shown->icon.window}, &seen);
+    QVERIFY2(again, qPrintable(QStringLiteral("no preview window after Space; shown: ") + seen));
+    QVERIFY(give({QStringLiteral("Escape")}));
+    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*again); }), "the preview window stayed");
     QVERIFY(clearSearch());
 }
 
@@ -379,6 +401,13 @@ void TestToolbar::navigationButtons()
     QVERIFY2(
         !settledPicture(area(Content), [&](const QImage &now) { return now == icons; }).isNull(),
         "As Icons did not bring the icons back");
+    // The same with the view type's keys.
+    QVERIFY(give({QStringLiteral("ctrl+2")}));
+    QVERIFY2(!settledPicture(area(Content), icons).isNull(), "Ctrl+2 changed nothing");
+    QVERIFY(give({QStringLiteral("ctrl+1")}));
+    QVERIFY2(
+        !settledPicture(area(Content), [&](const QImage &now) { return now == icons; }).isNull(),
+        "Ctrl+1 did not bring the icons back");
 
     // Arrange By: the last of the pop-up's by-name entries reverses the order, the second one
     // puts it back.
@@ -403,6 +432,15 @@ void TestToolbar::navigationButtons()
     QVERIFY2(!settledPicture(area(TitleLine), [&](const QImage &now) { return now == subTitle; })
                   .isNull(),
              "Forward did not go forward");
+    // And with back's and forward's keys.
+    QVERIFY(give({QStringLiteral("ctrl+bracketleft")}));
+    QVERIFY2(!settledPicture(area(TitleLine), [&](const QImage &now) { return now == topTitle; })
+                  .isNull(),
+             "Ctrl+[ did not go back");
+    QVERIFY(give({QStringLiteral("ctrl+bracketright")}));
+    QVERIFY2(!settledPicture(area(TitleLine), [&](const QImage &now) { return now == subTitle; })
+                  .isNull(),
+             "Ctrl+] did not go forward");
 
     // The path pop-up's second entry is the enclosing folder.
     QVERIFY(clickAt(at(PathPopUp), 1));
@@ -414,6 +452,8 @@ void TestToolbar::navigationButtons()
 
 void TestToolbar::customizationPalette()
 {
+    const QImage unchanged = settledPicture(area(ButtonsRow));
+    QVERIFY(!unchanged.isNull());
     const QStringList before = shownWindowsBesides(m_shown->icon);
     QVERIFY(clickAt(at(ToolbarGround), 3));
     QVERIFY(waitForOneOtherWindow(before + QStringList {m_shown->icon.window}));
@@ -421,18 +461,22 @@ void TestToolbar::customizationPalette()
     const std::optional<QString> palette =
         waitForWindowTitled(QStringLiteral("Customize Toolbar"), before);
     QVERIFY2(palette, "no palette after Customize Toolbar...");
-    QRect paletteFrame;
+    QRect paletteArea;
     QVERIFY(fixtures::waitUntil([&] {
-        paletteFrame = windowGeometry(*palette);
-        return isViewable(*palette) && !paletteFrame.isEmpty();
+        paletteArea = clientArea(*palette);
+        return isViewable(*palette) && !paletteArea.isEmpty();
     }));
-    const QImage unchanged = settledPicture(area(ButtonsRow));
-    QVERIFY(!unchanged.isNull());
-    // The palette covers nothing of the toolbar: the buttons' row looks as it did.
-    const QRect paletteArea = clientArea(*palette);
-    QVERIFY2(
-        paletteArea.top() >= at(QPoint(0, ButtonsRow.bottom())).y(),
-        qPrintable(QStringLiteral("the palette's window starts at %1").arg(paletteArea.top())));
+    // The palette, title bar and all, covers nothing of the toolbar: the window manager's frame
+    // starts at or below the toolbar's lower edge.
+    int titleBar = -1;
+    QVERIFY(fixtures::waitUntil([&] {
+        titleBar = frameTop(*palette);
+        return titleBar >= 0;
+    }));
+    QVERIFY2(paletteArea.top() - titleBar >= at(QPoint(0, ToolbarBottom)).y(),
+             qPrintable(QStringLiteral("the palette's frame starts at %1, the toolbar ends at %2")
+                            .arg(paletteArea.top() - titleBar)
+                            .arg(at(QPoint(0, ToolbarBottom)).y())));
     QVERIFY(save(grab(m_body.united(paletteArea)), QStringLiteral("toolbar-palette.png")));
 
     // Arrange By dragged off: gone from the toolbar and from its saved arrangement, and no
