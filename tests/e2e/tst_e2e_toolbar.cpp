@@ -52,6 +52,7 @@ const QPoint GetInfo(250, ButtonsY);
 const QPoint Sidebar(286, ButtonsY);
 const QPoint QuickLook(321, ButtonsY);
 const QPoint NewFolder(355, ButtonsY);
+const QPoint Share(389, ButtonsY);
 const QPoint Compress(421, ButtonsY);
 const QPoint PathPopUp(461, ButtonsY);
 const QPoint Search(590, ButtonsY);
@@ -137,7 +138,7 @@ private Q_SLOTS:
     void buttonsChangeTheFolder();
     void keys_data();
     void keys();
-    void getInfoAndQuickLook();
+    void getInfoQuickLookAndShare();
     void cutInTheSearchField();
     void navigationButtons();
     void sidebarButton();
@@ -316,7 +317,7 @@ void TestToolbar::keys()
     QVERIFY(clearSearch());
 }
 
-void TestToolbar::getInfoAndQuickLook()
+void TestToolbar::getInfoQuickLookAndShare()
 {
     // Get Info asks the desktop's file manager for the selected file's properties.
     QVERIFY(selectOnly(QStringLiteral("eta.txt")));
@@ -346,6 +347,16 @@ void TestToolbar::getInfoAndQuickLook()
     QVERIFY2(again, qPrintable(QStringLiteral("no preview window after Space; shown: ") + seen));
     QVERIFY(give({QStringLiteral("Escape")}));
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*again); }), "the preview window stayed");
+
+    // Share pops up its menu, which offers no service on Linux; Escape closes it.
+    QVERIFY(clickAt(at(Share), 1));
+    const std::optional<QString> shareMenu =
+        waitForOneOtherWindow(before + QStringList {m_shown->icon.window}, &seen);
+    QVERIFY2(shareMenu, qPrintable(QStringLiteral("no share menu; shown: ") + seen));
+    QVERIFY(
+        save(grab(m_body.united(windowGeometry(*shareMenu))), QStringLiteral("toolbar-share.png")));
+    QVERIFY(give({QStringLiteral("Escape")}));
+    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*shareMenu); }), "the share menu stayed");
     QVERIFY(clearSearch());
 }
 
