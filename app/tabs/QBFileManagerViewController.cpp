@@ -206,12 +206,15 @@ void QBFileManagerViewController::addFileKeys(QWidget *view)
     // and the main menu's commands (Get Info, Go to Folder, Move Items Here, Copy Path Name, which
     // are the popover window's shortcuts already; a second binding of a key would make both
     // ambiguous) go on to the shown pane's controllers, as the toolbar's buttons do. A focused
-    // text field claims its own keys first.
+    // text field claims its own keys first. Delete and F2 are the keys Linux file managers give
+    // Move to Trash and Rename. A key whose command cannot run now beeps.
     QBApplicationMenuBar::setCommandResponderForView(view, this);
     const std::pair<QKeySequence, const char *> keys[] = {
         {QKeySequence(QKeySequence::Copy), "copy:"},
         {QKeySequence(QKeySequence::Paste), "paste:"},
         {QKeySequence(Qt::CTRL | Qt::Key_Backspace), "moveSelectedItemsToTrash:"},
+        {QKeySequence(Qt::Key_Delete), "moveSelectedItemsToTrash:"},
+        {QKeySequence(Qt::Key_F2), "renameSelectedItems:"},
     };
     for (const auto &[sequence, action] : keys) {
         auto *item = new QAction(view);
@@ -219,8 +222,10 @@ void QBFileManagerViewController::addFileKeys(QWidget *view)
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         view->addAction(item);
         connect(item, &QAction::triggered, this, [this, name = QString::fromLatin1(action)] {
-            if (!tryToPerform(name, QApplication::focusWidget()))
+            if (!m_toolbarController)
                 platform::beep();
+            else
+                m_toolbarController->performActionOrBeep(name, QApplication::focusWidget());
         });
     }
 }

@@ -70,7 +70,7 @@ QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QS
     QPointer<QBFileManagerViewControllerToolbarController> responders = controller;
     QObject::connect(button, &QToolButton::clicked, button, [button, responders] {
         if (responders)
-            responders->sendActionToResponders(
+            responders->performActionOrBeep(
                 QBFileManagerViewControllerToolbarController::buttonAction(button), button);
     });
     return button;
@@ -244,8 +244,9 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     auto *newFolder =
         makeValidateButton(nullptr, QObject::tr("New Folder"),
                            QStringLiteral("createNewUntitledDirectory:"), toolbarController);
-    auto *compress = makeValidateButton(nullptr, QObject::tr("Compress"),
-                                        QStringLiteral("compressSelectedFiles:"), nullptr);
+    auto *compress =
+        makeValidateButton(nullptr, QObject::tr("Compress"),
+                           QStringLiteral("compressSelectedFiles:"), toolbarController);
     auto *share = new LHSharingServiceChooserPopUpButton;
 
     auto *newDocument = new QToolButton;

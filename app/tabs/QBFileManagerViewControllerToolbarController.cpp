@@ -13,6 +13,7 @@
 
 #include "platform/desktop/FileViewer.h"
 #include "platform/desktop/ResponderChain.h"
+#include "platform/desktop/Sound.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
 
 #include "toolbar/LHVBTKMenuItem.h"
@@ -88,6 +89,28 @@ QImage imageNamed(const QString &name)
     return iconNamed(name).pixmap(24, 24).toImage();
 }
 
+// An item made anew for each request around one of the window's controls, which every such
+// item shows in turn: when the item goes (the palette's picture drawn, the toolbar rebuilt), the
+// control goes back to `holder` instead of going with the item's wrapper.
+class SharedControlToolbarItem : public LHViewBasedToolbarItem
+{
+public:
+    SharedControlToolbarItem(const QString &identifier, QWidget *control, const QString &label,
+                             QWidget *holder)
+        : LHViewBasedToolbarItem(identifier, control, label, label)
+        , m_holder(holder)
+    { }
+    ~SharedControlToolbarItem() override
+    {
+        QWidget *control = view();
+        if (control && m_holder && control->parentWidget() != m_holder)
+            control->setParent(m_holder);
+    }
+
+private:
+    QPointer<QWidget> m_holder;
+};
+
 } // namespace
 
 QBFileManagerViewControllerToolbarController::QBFileManagerViewControllerToolbarController(
@@ -98,6 +121,8 @@ QBFileManagerViewControllerToolbarController::QBFileManagerViewControllerToolbar
     _pathSelectorButton =
         new LHPathSelectorButton(selected ? selected->currentDirectoryURL() : QUrl());
     _pathSelectorButton->setToolTip(tr("See the location of the current folder"));
+    m_controlsOutsideToolbar = new QWidget;
+    m_controlsOutsideToolbar->hide();
 }
 
 QBFileManagerViewControllerToolbarController::~QBFileManagerViewControllerToolbarController()
@@ -116,6 +141,7 @@ QBFileManagerViewControllerToolbarController::~QBFileManagerViewControllerToolba
         delete _pathSelectorButton.data();
     if (_searchFieldPopoverWhenClipped && !_searchFieldPopoverWhenClipped->parent())
         delete _searchFieldPopoverWhenClipped.data();
+    delete m_controlsOutsideToolbar.data();
 }
 
 void QBFileManagerViewControllerToolbarController::awakeFromNib()
@@ -159,19 +185,69 @@ void QBFileManagerViewControllerToolbarController::setDarkModeEnabled(bool enabl
         menu->actions().first()->setIcon(image);
 }
 
-bool QBFileManagerViewControllerToolbarController::sendActionToResponders(const QString &action,
-                                                                          QObject *sender)
+QObject *QBFileManagerViewControllerToolbarController::responderForAction(const QString &action,
+                                                                          QObject *sender) const
 {
-    if (platform::ResponderChain::sendAction(action, nullptr, sender))
-        return true;
+    if (QObject *target = platform::ResponderChain::targetForAction(action, nullptr, sender))
+        return target;
     LHFileManagerViewController *selected = pane();
     const QList<QObject *> candidates = {
         _fcViewController.data(), selected,
         selected ? static_cast<QObject *>(selected->currentVisibleChildViewController()) : nullptr};
     for (QObject *candidate : candidates)
         if (platform::ResponderChain::respondsToAction(candidate, action))
-            return platform::ResponderChain::sendAction(action, candidate, sender);
+            return candidate;
+    return nullptr;
+}
+
+bool QBFileManagerViewControllerToolbarController::sendActionToResponders(const QString &action,
+                                                                          QObject *sender)
+{
+    QObject *target = responderForAction(action, sender);
+    return target && platform::ResponderChain::sendAction(action, target, sender);
+}
+
+namespace {
+
+class NamedAction : public platform::ValidatedUserInterfaceItem
+{
+public:
+    explicit NamedAction(const QString &action)
+        : m_action(action)
+    { }
+    QString action() const override { return m_action; }
+    qint64 tag() const override { return 0; }
+
+private:
+    QString m_action;
+};
+
+} // namespace
+
+bool QBFileManagerViewControllerToolbarController::performActionOrBeep(const QString &action,
+                                                                       QObject *sender)
+{
+    QObject *target = responderForAction(action, sender);
+    bool allowed = target != nullptr;
+    if (auto *validator = dynamic_cast<platform::UserInterfaceValidations *>(target))
+        allowed = validator->validateUserInterfaceItem(NamedAction(action));
+    if (allowed && platform::ResponderChain::sendAction(action, target, sender))
+        return true;
+    platform::beep();
     return false;
+}
+
+void QBFileManagerViewControllerToolbarController::compressSelectedFiles(QObject *sender)
+{
+    // Sent to the selected tab's view as the other buttons' actions are; the button's own
+    // target is this controller so that it is enabled by that view wherever the focus is.
+    LHFileManagerViewController *selected = pane();
+    QObject *view = selected ? selected->currentVisibleChildViewController() : nullptr;
+    const QString action = QStringLiteral("compressSelectedFiles:");
+    auto *validator = dynamic_cast<platform::UserInterfaceValidations *>(view);
+    if (!view || (validator && !validator->validateUserInterfaceItem(NamedAction(action))) ||
+        !platform::ResponderChain::sendAction(action, view, sender))
+        platform::beep();
 }
 
 QString QBFileManagerViewControllerToolbarController::buttonAction(const QAbstractButton *button)
@@ -283,7 +359,8 @@ LHViewBasedToolbarItem *QBFileManagerViewControllerToolbarController::toolbarIte
         const QString label = is(QBTrashItemsIdentifier) ? tr("Delete")
             : is(QBToggleSidebarItemIdentifier)          ? tr("Sidebar")
                                                          : tr("Quicklook");
-        auto *item = new LHViewBasedToolbarItem(identifier, button, label, label);
+        auto *item =
+            new SharedControlToolbarItem(identifier, button, label, m_controlsOutsideToolbar);
         item->setMenuformRepresentation(
             makeMenuItem(label, buttonAction(button), nullptr, chain, this));
         return item;
@@ -627,6 +704,11 @@ bool QBFileManagerViewControllerToolbarController::validateUserInterfaceItem(
         QStringLiteral("getInfoForCurrentState:"),
         QStringLiteral("createNewUntitledDirectory:"),
     };
+    if (action == QLatin1String("compressSelectedFiles:")) {
+        QObject *view = selected ? selected->currentVisibleChildViewController() : nullptr;
+        auto *validator = dynamic_cast<platform::UserInterfaceValidations *>(view);
+        return validator && validator->validateUserInterfaceItem(item);
+    }
     const qsizetype index = paneActions.indexOf(action);
     if (index < 0)
         return true;

@@ -185,6 +185,9 @@ public:
     // Sends an action that names no target: along the responder chain of `sender`, else to the
     // content, the selected pane or the pane's visible view, whichever handles it first.
     bool sendActionToResponders(const QString &action, QObject *sender);
+    // The same, for a control or a key the user gave: only when the one that handles it allows
+    // it now; otherwise the program beeps, so that a command that cannot run says so.
+    bool performActionOrBeep(const QString &action, QObject *sender);
 
     // The action a plain toolbar button sends ("toggleSidebar:"), from its "action" property or
     // its own action when it is a validate button.
@@ -200,6 +203,8 @@ public Q_SLOTS:
     void viewAsCoverFlow(QObject *sender = nullptr);
     void createNewUntitledDirectory(QObject *sender = nullptr);
     void getInfoForCurrentState(QObject *sender = nullptr);
+    // Sent to the selected pane's visible view, which also enables the button.
+    void compressSelectedFiles(QObject *sender = nullptr);
     // The kind is the sender's tag (a menu item) or its selected tag (the pop-up button).
     void createNewTextDocumentToolbarItemAction(QObject *sender);
     void createNewTextDocumentFromClipboardContentsToolbarItemAction(QObject *sender);
@@ -213,6 +218,7 @@ private:
     LHViewBasedToolbarItem *keep(QPointer<LHViewBasedToolbarItem> &slot,
                                  LHViewBasedToolbarItem *item);
     void forwardToPane(const char *method, QObject *sender);
+    QObject *responderForAction(const QString &action, QObject *sender) const;
 
     bool _darkModeEnabled = false;
     QPointer<QBToolBar> _toolbarView;
@@ -234,6 +240,8 @@ private:
     QPointer<QObject> _fcViewController;
     QPointer<QWidget> _searchFieldToUseWhenToolbarClipsContainerView;
     QPointer<QLineEdit> _searchFieldToUseWhenToolbarClips;
+    // Keeps the controls shared by items made anew for each request while no item shows them.
+    QPointer<QWidget> m_controlsOutsideToolbar;
 
     QPointer<LHViewBasedToolbarItem> _goBackAndForwardToolbarItem;
     QPointer<LHViewBasedToolbarItem> _viewTypeToolbarItem;

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QSettings>
+#include <QWindow>
 #include <QtMath>
 
 #include <algorithm>
@@ -780,8 +781,23 @@ void LHViewBasedToolbar::runCustomizationPaletteMenuItemAction(QObject *)
     const QRectF proposed((window()->width() - palette->width()) / 2.0, 0, palette->width(),
                           palette->height());
     const QRectF sheet = recommendedRectForSheetPositioningForProposedRect(proposed);
-    palette->move(window()->mapToGlobal(sheet.topLeft().toPoint()));
+    // The window manager's frame, title bar included, hangs from the toolbar's lower edge; a
+    // window's own area placed there would have its title bar over the toolbar.
+    m_paletteFramePosition = window()->mapToGlobal(sheet.topLeft().toPoint());
+    m_paletteFramePlacements = 0;
+    palette->move(*m_paletteFramePosition);
     palette->show();
+    // X11 tells no widget when the window manager has framed a window: look again a few times
+    // until it has.
+    auto *framing = new QTimer(palette);
+    framing->setInterval(PaletteFramingCheckIntervalMs);
+    connect(framing, &QTimer::timeout, framing, [this, framing] {
+        placePaletteFrame();
+        if (!m_paletteFramePosition || ++m_paletteFramingChecks > PaletteFramingChecks)
+            framing->deleteLater();
+    });
+    m_paletteFramingChecks = 0;
+    framing->start();
     palette->raise();
     palette->activateWindow();
 
@@ -793,12 +809,31 @@ void LHViewBasedToolbar::runCustomizationPaletteMenuItemAction(QObject *)
     }
 }
 
+void LHViewBasedToolbar::placePaletteFrame()
+{
+    // A few moves at most: the user may move the palette anywhere afterwards.
+    constexpr int MostPlacements = 3;
+    LHViewBasedToolbarCustomizationPalette *palette = _customizationPalette;
+    if (!palette || !m_paletteFramePosition || !palette->isVisible())
+        return;
+    const QRect frame = palette->frameGeometry();
+    // Until the window manager framed it, Qt knows no frame around the palette.
+    if (frame == palette->geometry())
+        return;
+    if (frame.topLeft() == *m_paletteFramePosition || ++m_paletteFramePlacements > MostPlacements) {
+        m_paletteFramePosition.reset();
+        return;
+    }
+    palette->move(*m_paletteFramePosition);
+}
+
 void LHViewBasedToolbar::customizationPaletteDidFinish(LHViewBasedToolbarCustomizationPalette *)
 {
     if (QWidget *ours = window()) {
         ours->activateWindow();
         ours->raise();
     }
+    m_paletteFramePosition.reset();
     if (_customizationPalette)
         _customizationPalette->hide();
     setAcceptDrops(false);
@@ -1123,7 +1158,9 @@ void LHViewBasedToolbar::dropEvent(QDropEvent *event)
 bool LHViewBasedToolbar::mouseDownEventDispatcherDetectedEvent(
     _LHVBTKLocalMouseDownEventDispatcher *, QMouseEvent *event)
 {
-    // Drags start beside the click's own handling, never instead of it.
+    // A press that starts an item's drag is the drag's alone: reaching the item's control, it
+    // would open a pop-up button's menu, which takes the pointer from the drag and keeps it.
+    // Any other press goes on to its target.
     if (!_customizationPaletteIsRunning || _currentDraggingToolbarItem)
         return false;
     const QPoint point = mapFromGlobal(event->globalPosition()).toPoint();
@@ -1134,18 +1171,17 @@ bool LHViewBasedToolbar::mouseDownEventDispatcherDetectedEvent(
         LHViewBasedToolbarItemWrapperView *wrapper = item->existingWrapperView();
         if (!wrapper || wrapper->isHidden() || !wrapper->geometry().contains(point))
             continue;
-        startDraggingItem(item, point);
-        break;
+        return startDraggingItem(item, point);
     }
     return false;
 }
 
-void LHViewBasedToolbar::startDraggingItem(LHViewBasedToolbarItem *item, const QPoint &point)
+bool LHViewBasedToolbar::startDraggingItem(LHViewBasedToolbarItem *item, const QPoint &point)
 {
     LHViewBasedToolbarItemWrapperView *wrapper = item->existingWrapperView();
     const QImage snapshot = lhvbtk_imageRepresentation(wrapper);
     if (snapshot.isNull())
-        return;
+        return false;
     _currentDraggingToolbarItem = item;
     auto *drag = new QDrag(this);
     drag->setMimeData(new LHVBTKDraggingPasteboard(item->pboardWriter(), this));
@@ -1155,11 +1191,12 @@ void LHViewBasedToolbar::startDraggingItem(LHViewBasedToolbarItem *item, const Q
     if (!disappearing.isNull())
         drag->setDragCursor(disappearing, Qt::IgnoreAction);
     _draggingItemSession = drag;
-    // After the press has gone on to its own widget.
+    // Outside the press's own delivery.
     QTimer::singleShot(0, this, [this, drag] {
         if (drag == _draggingItemSession)
             runItemDrag(drag);
     });
+    return true;
 }
 
 void LHViewBasedToolbar::runItemDrag(QDrag *drag)

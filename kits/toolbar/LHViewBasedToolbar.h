@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LHViewBasedToolBarWrapItemsThatDontFitInWidthView;
 class LHViewBasedToolbarItem;
@@ -141,6 +142,9 @@ public:
     // X11 sends nothing while the pointer rests; a timer repeats the last update meanwhile.
     bool wantsPeriodicDraggingUpdates() const { return true; }
     static constexpr int PeriodicDraggingUpdateIntervalMs = 100;
+    // How often and how many times the palette looks whether its window was framed yet.
+    static constexpr int PaletteFramingCheckIntervalMs = 50;
+    static constexpr int PaletteFramingChecks = 60;
     platform::DragOperation _computeDragOperationForDraggingInfo(const DraggingInfo &info) const;
     qint64 _getNearestInsertionIndexForOutsideDragAndOpenDropGap(const DraggingInfo &info);
     LHViewBasedToolbarItem *temporaryDragAndDropGapPlaceholderItem();
@@ -206,13 +210,15 @@ private:
     void _syncCurrentItemIdentifierWithCurrentItemsAfterDragAndDrop();
     void _doSetCurrentToolbarItemIdentifiersInUserDefaultsIfAppropriate();
     LHViewBasedToolbarItem *movingItemFor(const LHVBTKToolbarItemDraggingInfo &info) const;
-    void startDraggingItem(LHViewBasedToolbarItem *item, const QPoint &point);
+    // False when no drag could start.
+    bool startDraggingItem(LHViewBasedToolbarItem *item, const QPoint &point);
     void runItemDrag(QDrag *drag);
     void setSpaceOutlines(bool on);
     void periodicDraggingUpdate();
     void removeCurrentItems();
     void discardItems(const QList<LHViewBasedToolbarItem *> &items);
     bool windowShowsOtherSheet() const;
+    void placePaletteFrame();
 
     QStringList _currentItemIdentifiers;
     QList<LHViewBasedToolbarItem *> _currentItems;
@@ -240,4 +246,9 @@ private:
     QPointer<const QMimeData> m_lastDraggingPasteboard;
     QPointer<QWidget> m_window;
     platform::ObserverToken m_configurationToken;
+    // Where the palette's frame (the window manager's, title bar included) goes while the
+    // palette is placed; the frame is known only once the window manager framed it.
+    std::optional<QPoint> m_paletteFramePosition;
+    int m_paletteFramePlacements = 0;
+    int m_paletteFramingChecks = 0;
 };

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void defaultItems();
     void allowedItems();
     void keptAndFreshItems();
+    void freshItemsLeaveTheirControl();
     void missingControlsGiveNoItem();
     void searchItemSize_data();
     void searchItemSize();
@@ -267,6 +268,43 @@ void TestWindowToolbarController::keptAndFreshItems()
              QBFileManagerViewControllerToolbarController::buttonAction(
                  controller.trashItemsToolbarButton()));
     QVERIFY(!lhvbtk_menuItemTarget(first->menuformRepresentation()));
+}
+
+void TestWindowToolbarController::freshItemsLeaveTheirControl()
+{
+    // Delete, Sidebar and Quick Look are made anew for each request around the window's one
+    // button each: an item that goes (a palette picture drawn, a rebuild) leaves the button to
+    // the next.
+    WindowBars bars;
+    QBFileManagerViewControllerToolbarController &controller = bars.toolbarController;
+    const QString trash = u"QBTrashItemsIdentifier"_qs;
+    const QPointer<QAbstractButton> button = controller.trashItemsToolbarButton();
+    {
+        std::unique_ptr<LHViewBasedToolbarItem> pictured(
+            controller.toolbarItemForItemIdentifier(bars.toolbar(), trash));
+        QVERIFY(pictured);
+        QCOMPARE(button->parentWidget(), pictured->wrapperViewToEmbedInToolbar());
+    }
+    QVERIFY(button);
+    std::unique_ptr<LHViewBasedToolbarItem> next(
+        controller.toolbarItemForItemIdentifier(bars.toolbar(), trash));
+    QVERIFY(next);
+    QCOMPARE(next->view(), button.data());
+    next.reset();
+
+    // A saved toolbar that shows Delete keeps it through every rebuild.
+    QStringList saved = controller.toolbarDefaultItemIdentifiers(bars.toolbar());
+    saved.append(trash);
+    platform::systemUserDefaults()->setValue(
+        QString::fromLatin1(LHViewBasedToolbarRestorationUserDefaultKey),
+        QVariantMap {{bars.toolbar()->identifier(), saved}});
+    bars.toolbar()
+        ->reloadItemsInvalidatingAllowedItemIdentifiersAttemptToRestoreAutosavedInformationIfPossible(
+            true);
+    bars.toolbar()->reloadItems();
+    bars.toolbar()->reloadItems();
+    QCOMPARE(bars.toolbar()->currentItemIdentifiers(), saved);
+    QCOMPARE(bars.toolbar()->items().constLast()->view(), button.data());
 }
 
 void TestWindowToolbarController::missingControlsGiveNoItem()

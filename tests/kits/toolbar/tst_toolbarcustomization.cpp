@@ -71,6 +71,26 @@ struct DragRunner
     ~DragRunner() { LHViewBasedToolbar::setDragRunnerForTesting({}); }
 };
 
+// Counts the events of one type that reach the object it filters.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    { }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
 // Presses on `item`'s widget; with the palette up this starts the item's drag.
 void pressOn(LHViewBasedToolbar *toolbar, const QString &identifier)
 {
@@ -96,6 +116,7 @@ private Q_SLOTS:
     void refusedDrops_data();
     void refusedDrops();
     void itemDraggedOffIsRemoved();
+    void pressThatStartsADragIsTheDragsAlone();
     void itemMovedWithinToolbar();
     void dragEndingInsideRemovesNothing();
     void toolbarsOfOneIdentifierFollowEachOther();
@@ -261,6 +282,40 @@ void TestToolbarCustomization::refusedDrops()
     QVERIFY(!fixture.gapOpen());
     QCOMPARE(itemNamed(fixture.toolbar(), "C")->existingWrapperView()->x(), 114);
     QCOMPARE(savedEntry(QStringLiteral("T")), savedBefore);
+}
+
+void TestToolbarCustomization::pressThatStartsADragIsTheDragsAlone()
+{
+    // Reaching the item's own control, the press would open a pop-up button's menu, which takes
+    // the pointer from the drag.
+    Fixture fixture;
+    QWidget *control = itemNamed(fixture.toolbar(), "A")->view();
+    QVERIFY(control);
+    int presses = 0;
+    EventCounter counter(QEvent::MouseButtonPress, &presses);
+    control->installEventFilter(&counter);
+    int drags = 0;
+    DragRunner runner([&](QDrag *) {
+        ++drags;
+        return fixture.toolbar()->mapToGlobal(QPointF(28, MidY));
+    });
+
+    QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QCOMPARE(presses, 1);
+    QCOMPARE(drags, 0);
+
+    fixture.customize();
+    QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(drags, 1, 5000);
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QCOMPARE(presses, 1);
+    // Dropped back in place: the item stays, and the next press starts the next drag.
+    QCOMPARE(fixture.shown(), (QStringList {"A", "B", "C"}));
+    QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(drags, 2, 5000);
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    QCOMPARE(presses, 1);
 }
 
 void TestToolbarCustomization::itemDraggedOffIsRemoved()
