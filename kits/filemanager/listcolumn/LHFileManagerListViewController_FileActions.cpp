@@ -3,6 +3,7 @@
 #include "LHFileManagerListViewController.h"
 
 #include "filemanager/display/LHFileMenu.h"
+#include "filemanager/display/LHFileMenuFailureAlerts.h"
 #include "filemanager/display/LHFinderTagKit.h"
 #include "filemanager/display/LHMoveToTrashSteps.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
@@ -458,9 +459,9 @@ void LHFileManagerListViewController::openSelectedItemsWithSpecificApplicationAt
     if (!m_outlineView)
         return;
     platform::Error error;
-    if (!platform::Applications::launch(app, urlsOfItems(m_outlineView->selectedItems()), &error)) {
-        platform::Alert::presentError(error, view() ? view()->window() : nullptr);
-    }
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (!platform::Applications::launch(app, urls, &error))
+        lhfm_alertCannotOpenWith(app, urls, error);
 }
 
 void LHFileManagerListViewController::shareSelectedItemsWithSharingService(

@@ -239,7 +239,7 @@ void LHZipFilesProgressWindowController::
                 platform::Alert alert;
                 alert.setAlertStyle(platform::Alert::Style::Warning);
                 alert.setMessageText(
-                    LHProgressRowView::text("The archive “%@” could not be placed in “%@”.",
+                    LHProgressRowView::text("Compress could not place the archive “%@” in “%@”.",
                                             {LHProgressRowView::itemName(temporaryFileLocation),
                                              LHProgressRowView::itemName(folder)}));
                 alert.setInformativeText(LHProgressRowView::failureReason(error));

@@ -404,7 +404,7 @@ void TestZipFilesWindow::archiveThatCannotBePlacedIsReportedAndRemoved()
     QVERIFY(waitForNoJobs());
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 30000);
     QVERIFY2(m_alerts.first().startsWith(
-                 QStringLiteral("The archive “x.zip” could not be placed in “gone”.|")),
+                 QStringLiteral("Compress could not place the archive “x.zip” in “gone”.|")),
              qPrintable(m_alerts.first()));
     QVERIFY(m_alerts.first().size() > m_alerts.first().indexOf(u'|') + 1);
     const QString temporaryFolder = QFileInfo(m_zip->runs().first().archivePath()).path();
