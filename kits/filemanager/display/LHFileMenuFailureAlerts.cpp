@@ -21,10 +21,12 @@ QString quotedNames(const QList<QUrl> &urls)
     return names.join(QStringLiteral(", "));
 }
 
-void alertCommandFailed(const QString &message, const platform::Error &reason)
+void alertCommandFailed(const QString &command, const QString &message,
+                        const platform::Error &reason)
 {
     platform::beep();
     platform::Alert alert;
+    alert.setWindowTitle(LHFMAK_LocalizedString(command));
     alert.setAlertStyle(platform::Alert::Style::Warning);
     alert.setMessageText(message);
     alert.setInformativeText(reason.localizedDescription());
@@ -39,6 +41,7 @@ void lhfm_alertAliasesNotMade(const QList<QUrl> &failed, const platform::Error &
     if (failed.isEmpty())
         return;
     alertCommandFailed(
+        QStringLiteral("Make Alias"),
         LHFMAK_LocalizedString(QStringLiteral("Make Alias could not make an alias of %1."))
             .arg(quotedNames(failed)),
         reason);
@@ -49,6 +52,7 @@ void lhfm_alertCannotOpenWith(const platform::ApplicationInfo &application, cons
 {
     const QString name = application.name.isEmpty() ? application.desktopId : application.name;
     alertCommandFailed(
+        QStringLiteral("Open With"),
         LHFMAK_LocalizedString(QStringLiteral("Open With could not open %1 in “%2”."))
             .arg(quotedNames(urls), name),
         reason);

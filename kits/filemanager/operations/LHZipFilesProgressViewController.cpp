@@ -386,6 +386,7 @@ void LHZipFilesProgressViewController::presentFailure(const QString &howItEnded)
         informative += QStringLiteral("\n\n") + lines.join(u'\n');
 
     platform::Alert alert;
+    alert.setWindowTitle(LHFMAK_LocalizedString(QStringLiteral("Compress")));
     alert.setAlertStyle(platform::Alert::Style::Warning);
     alert.setMessageText(
         LHProgressRowView::text("Could not compress %@", {names.join(QStringLiteral(", "))}));

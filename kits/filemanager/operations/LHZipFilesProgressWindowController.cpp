@@ -237,6 +237,7 @@ void LHZipFilesProgressWindowController::
             if (finalURL.isEmpty()) {
                 platform::beep();
                 platform::Alert alert;
+                alert.setWindowTitle(LHFMAK_LocalizedString(QStringLiteral("Compress")));
                 alert.setAlertStyle(platform::Alert::Style::Warning);
                 alert.setMessageText(
                     LHProgressRowView::text("Compress could not place the archive “%@” in “%@”.",
