@@ -300,6 +300,10 @@ void LHZipFilesProgressViewController::processFinished(int exitCode,
 
 void LHZipFilesProgressViewController::processFailedToStart()
 {
+    // The row ends as a stop does, but the user asked for an archive and gets none: say why.
+    if (!m_ended)
+        presentFailure(LHProgressRowView::text("zip could not be started: %@",
+                                               {_zipTask ? _zipTask->errorString() : QString()}));
     endAsStopped();
 }
 

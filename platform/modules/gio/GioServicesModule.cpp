@@ -45,11 +45,17 @@ Error errorForProgramThatCannotStart(GDesktopAppInfo *app, const ApplicationInfo
     // A bus-activated application is started by the bus, not by its program.
     if (g_desktop_app_info_get_boolean(app, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE))
         return {};
-    const char *executable = g_app_info_get_executable(G_APP_INFO(app));
-    if (!executable || !*executable)
+    // The program is the Exec line's first word, unquoted (GIO's own executable keeps quotes).
+    gchar *exec = g_desktop_app_info_get_string(app, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    gchar **argv = nullptr;
+    const bool parsed = exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr) && argv[0];
+    const QByteArray executable = parsed ? QByteArray(argv[0]) : QByteArray();
+    g_strfreev(argv);
+    g_free(exec);
+    if (executable.isEmpty())
         return {};
     const QString name = info.name.isEmpty() ? info.desktopId : info.name;
-    gchar *found = g_find_program_in_path(executable);
+    gchar *found = g_find_program_in_path(executable.constData());
     const QString program = found ? QString::fromLocal8Bit(found) : QString();
     g_free(found);
     if (program.isEmpty())
