@@ -4,11 +4,11 @@
 // default or the chosen application, the file in the home's trash, the desktop's file manager
 // (a stand-in on the program's bus) asked for its properties, a renamed file, an archive, a copy,
 // an alias, a new folder holding the selection, the file's address or path on the clipboard, a
-// pasted or moved file, a tag in the file's extended attributes, a new tab. The failures a user
-// can run into end with an alert that names the item: Open With an application whose program
-// cannot start, Make Alias and Compress in a full folder. Share has no services on Linux and is
-// never in the menu. Rows share one program; the failures run in a second one, on a file system
-// of their own.
+// pasted or moved file, a package's contents shown, a tag in the file's extended attributes, a new
+// tab. The failures a user can run into end with an alert that names the item: Open With an
+// application whose program cannot start, Make Alias and Compress in a full folder. Share has no
+// services on Linux and is never in the menu. Rows share one program; the failures run in a second
+// one, on a file system of their own.
 #include "Scenario.h"
 
 #include "support/TmpfsMount.h"
@@ -34,7 +34,8 @@ const QLatin1String TabsKey("QBTabsRestorationKey");
 // next one in a row.
 const QPoint FirstItem(55, 115);
 constexpr int ItemPitch = 117;
-// The view-type buttons of the toolbar, in the body.
+// The Back button and the view-type buttons of the toolbar, in the body.
+const QPoint BackButton(19, 48);
 const QPoint IconsButton(76, 48);
 const QPoint ListButton(100, 48);
 const QPoint ColumnsButton(124, 48);
@@ -356,6 +357,7 @@ enum class Effect {
     PathCopied,
     Pasted,
     MovedHere,
+    PackageEntered,
 };
 
 void TestItemMenu::itemsOfTheIconView_data()
@@ -392,6 +394,8 @@ void TestItemMenu::itemsOfTheIconView_data()
     row("Copy as Pathname", {QStringLiteral("path me.txt")}, 1, 9, Effect::PathCopied, true);
     row("Move Here", {QStringLiteral("there.txt")}, 1, 10, Effect::MovedHere, true,
         {QStringLiteral("moved.txt")});
+    // A package: Open, then Show Package Contents.
+    row("Show Package Contents", {QStringLiteral("Letter.rtfd/")}, 1, 2, Effect::PackageEntered);
     // Two selected: New Folder with Selection (2 Items) follows Make Alias. The new folder's
     // name is then edited in place.
     row("New Folder with Selection", {QStringLiteral("one.txt"), QStringLiteral("two.txt")}, 2, 9,
@@ -410,6 +414,12 @@ void TestItemMenu::itemsOfTheIconView()
     QString error;
     QVERIFY2(showOnly(files, &error), qPrintable(error));
     const QString first = m_folder + QLatin1Char('/') + files.first();
+    // What a package holds, which the view shows once it went into it.
+    const QStringList packaged {QStringLiteral("TXT.rtf"), QStringLiteral("a.txt"),
+                                QStringLiteral("b.txt")};
+    if (effect == int(Effect::PackageEntered))
+        for (const QString &name : packaged)
+            QVERIFY(writeBytes(first + name));
     const QDir home(m_session.home());
     for (const char *marker : {"opened", "with"})
         QFile::remove(home.filePath(QLatin1String(marker)));
@@ -549,6 +559,28 @@ void TestItemMenu::itemsOfTheIconView()
         QVERIFY2(fixtures::waitUntil([&] { return clipboard->text() == first; }),
                  qPrintable(QStringLiteral("the clipboard holds: ") + clipboard->text()));
         break;
+    case Effect::PackageEntered: {
+        // The view shows what the package holds; Back takes it out again.
+        QImage last;
+        const QImage inside = settledPicture(
+            m_body,
+            [&](const QImage &body) {
+                for (int i = 0; i <= packaged.size(); ++i)
+                    if (itemShownIn(body, i) != (i < packaged.size()))
+                        return false;
+                return true;
+            },
+            &last);
+        if (inside.isNull())
+            save(last, QStringLiteral("itemmenu-package-not-entered.png"));
+        QVERIFY2(!inside.isNull(), "the view never showed the package's contents");
+        QVERIFY(save(inside, QStringLiteral("itemmenu-package-contents.png")));
+        QVERIFY(clickAt(m_body.topLeft() + BackButton, 1));
+        QVERIFY(!settledPicture(m_body, [](const QImage &body) {
+                     return itemShownIn(body, 0) && !itemShownIn(body, 1);
+                 }).isNull());
+        break;
+    }
     case Effect::Pasted:
     case Effect::MovedHere: {
         const QString arrived = path + onClipboard.first();
