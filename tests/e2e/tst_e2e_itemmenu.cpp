@@ -6,9 +6,9 @@
 // an alias, a new folder holding the selection, the file's address or path on the clipboard, a
 // pasted or moved file, a package's contents shown, a tag in the file's extended attributes, a new
 // tab. The failures a user can run into end with an alert that names the item: Open With an
-// application whose program cannot start, Make Alias and Compress in a full folder. Share has no
-// services on Linux and is never in the menu. Rows share one program; the failures run in a second
-// one, on a file system of their own.
+// application whose program cannot start, Make Alias, Compress and a tag in a full folder. Share
+// has no services on Linux and is never in the menu. Rows share one program; the failures run in a
+// second one, on a file system of their own.
 #include "Scenario.h"
 
 #include "support/TmpfsMount.h"
@@ -692,6 +692,8 @@ void TestItemMenu::failuresAreSaid_data()
     QTest::newRow("Open With a broken application") << 2 << 1 << QStringLiteral("Open With");
     QTest::newRow("Compress into a full folder") << 6 << -1 << QStringLiteral("Compress");
     QTest::newRow("Make Alias in a full folder") << 8 << -1 << QStringLiteral("Make Alias");
+    // No Down presses: the red dot of the tag chooser is clicked.
+    QTest::newRow("Tags in a full folder") << 0 << -1 << QStringLiteral("Tags");
 }
 
 bool TestItemMenu::startOnAFullFileSystem(QString *failure)
@@ -763,7 +765,14 @@ void TestItemMenu::failuresAreSaid()
     QVERIFY(clickAt(item(body, 0), 3));
     const std::optional<QString> menu = waitForOneOtherWindow(known);
     QVERIFY2(menu, "no menu after a right-click on the file");
-    if (inSubmenu >= 0) {
+    if (downs == 0) {
+        QRect menuFrame;
+        QVERIFY(fixtures::waitUntil([&] {
+            menuFrame = windowGeometry(*menu);
+            return isViewable(*menu) && !menuFrame.isEmpty();
+        }));
+        QVERIFY(clickAt(QPoint(menuFrame.left(), menuFrame.bottom() + 1) + RedFromMenuFoot, 1));
+    } else if (inSubmenu >= 0) {
         QStringList steps = choose(downs);
         steps.takeLast();
         QVERIFY(give(steps << QStringLiteral("Right")));
@@ -793,8 +802,9 @@ void TestItemMenu::failuresAreSaid()
                      .replace(QLatin1Char(' '), QLatin1Char('-'))));
     QVERIFY(give({QStringLiteral("Return")}));
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");
-    // Nothing was made, nothing was started.
+    // Nothing was made, nothing was started, nothing was tagged.
     QCOMPARE(entries(m_full->path()), before);
+    QCOMPARE(tagsOf(m_full->path() + QStringLiteral("/report.txt")), QByteArray());
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("broken"))));
 }
 

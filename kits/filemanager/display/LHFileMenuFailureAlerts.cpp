@@ -47,6 +47,16 @@ void lhfm_alertAliasesNotMade(const QList<QUrl> &failed, const platform::Error &
         reason);
 }
 
+void lhfm_alertTagsNotSet(const QList<QUrl> &failed, const platform::Error &reason)
+{
+    if (failed.isEmpty())
+        return;
+    alertCommandFailed(QStringLiteral("Tags"),
+                       LHFMAK_LocalizedString(QStringLiteral("Tags could not be set on %1."))
+                           .arg(quotedNames(failed)),
+                       reason);
+}
+
 void lhfm_alertCannotOpenWith(const platform::ApplicationInfo &application, const QList<QUrl> &urls,
                               const platform::Error &reason)
 {

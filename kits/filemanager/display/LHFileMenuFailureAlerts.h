@@ -14,6 +14,10 @@
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void lhfm_alertAliasesNotMade(const QList<QUrl> &failed,
                                                                  const platform::Error &reason);
 
+// The tag chooser's tags could not be written to the items at `failed`.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT void lhfm_alertTagsNotSet(const QList<QUrl> &failed,
+                                                             const platform::Error &reason);
+
 // Open With could not open the items at `urls` in `application`.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void
 lhfm_alertCannotOpenWith(const platform::ApplicationInfo &application, const QList<QUrl> &urls,

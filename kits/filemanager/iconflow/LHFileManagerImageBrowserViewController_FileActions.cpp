@@ -192,8 +192,15 @@ void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
     if (items.isEmpty() || !menu || !menu->tagChooserControlMenuItem())
         return;
     const QStringList tags = menu->tagChooserControlMenuItem()->selectedTags();
-    for (const ItemPtr &item : items)
-        item->setFileTagNames(tags);
+    QList<QUrl> failed;
+    platform::Error reason;
+    for (const ItemPtr &item : items) {
+        if (const platform::Error error = item->setFileTagNames(tags)) {
+            failed.append(item->fileURL());
+            if (!reason)
+                reason = error;
+        }
+    }
     if (_imageBrowserView)
         for (const platform::IndexPath &path : _imageBrowserView->selectionIndexPaths())
             if (auto *cell = dynamic_cast<LHImageBrowserCollectionViewCell *>(
@@ -201,6 +208,7 @@ void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
                 cell->resyncWithRepresentedObject();
     if (delegate())
         delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
+    lhfm_alertTagsNotSet(failed, reason);
 }
 
 // ---- Renaming -----------------------------------------------------------------------------------

@@ -385,10 +385,18 @@ void LHFileManagerColumnBrowserViewController::tagSelectedItems(QObject *)
     LHFinderTagMenuItem *chooser =
         rightClickMenu() ? rightClickMenu()->tagChooserControlMenuItem() : nullptr;
     const QStringList tags = chooser ? chooser->selectedTags() : QStringList();
-    for (const ItemPtr &item : items)
-        item->setFileTagNames(tags);
+    QList<QUrl> failed;
+    platform::Error reason;
+    for (const ItemPtr &item : items) {
+        if (const platform::Error error = item->setFileTagNames(tags)) {
+            failed.append(item->fileURL());
+            if (!reason)
+                reason = error;
+        }
+    }
     if (delegate())
         delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
+    lhfm_alertTagsNotSet(failed, reason);
 }
 
 void LHFileManagerColumnBrowserViewController::finderTagChooserTouchBarItemDidChangeSelectedTags(

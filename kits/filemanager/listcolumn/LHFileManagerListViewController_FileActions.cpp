@@ -396,6 +396,8 @@ void LHFileManagerListViewController::tagSelectedItems(QObject *)
         if (!chosen.contains(tag))
             removed.append(tag);
     }
+    QList<QUrl> failed;
+    platform::Error reason;
     for (const LHFileURLImageBrowserItemPtr &item : items) {
         QStringList tags = item->fileTagNames();
         if (tags == shared) {
@@ -408,12 +410,17 @@ void LHFileManagerListViewController::tagSelectedItems(QObject *)
                     tags.append(tag);
             }
         }
-        item->setFileTagNames(tags);
+        if (const platform::Error error = item->setFileTagNames(tags)) {
+            failed.append(item->fileURL());
+            if (!reason)
+                reason = error;
+        }
     }
     for (const LHFileURLImageBrowserItemPtr &item : items)
         m_outlineView->reloadItemJustForColumnWithIdentifier(item, QStringLiteral("Name"));
     if (LHBaseDirectoryDisplayViewControllerDelegate *listener = delegate())
         listener->directoryDisplayViewControllerDidTagItems(this, items, chosen);
+    lhfm_alertTagsNotSet(failed, reason);
 }
 
 void LHFileManagerListViewController::informFileTagsChangedForItems(
