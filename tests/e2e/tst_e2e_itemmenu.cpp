@@ -19,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/xattr.h>
@@ -452,6 +453,11 @@ void TestItemMenu::itemsOfTheIconView()
     } else {
         if (alt)
             QVERIFY(holdKey("alt", true));
+        // Never left held for the rows after, whatever happens here.
+        auto letGo = qScopeGuard([alt] {
+            if (alt)
+                holdKey("alt", false);
+        });
         QStringList steps = choose(downs);
         const QString last = steps.takeLast();
         QVERIFY(give(steps));
@@ -461,6 +467,7 @@ void TestItemMenu::itemsOfTheIconView()
                          .replace(QLatin1Char(' '), QLatin1Char('-'))));
         QVERIFY(give({last}));
         if (alt) {
+            letGo.dismiss();
             QVERIFY(holdKey("alt", false));
             // Alt let go alone may hand the keyboard to a menu bar: Escape takes it back.
             QVERIFY(give({QStringLiteral("Escape")}));
@@ -649,8 +656,7 @@ void TestItemMenu::tagsInEveryView()
     QVERIFY2(fixtures::waitUntil([&] { return tagsOf(file) == "Red"; }),
              qPrintable(QStringLiteral("the file's tags: ") + QString::fromUtf8(tagsOf(file))));
     // The menu closes with the choice.
-    QVERIFY(fixtures::waitUntil([&] { return !isViewable(*menu); }) ||
-            give({QStringLiteral("Escape")}));
+    QVERIFY2(waitForMenuToClose(*menu), "the menu stayed open");
 }
 
 void TestItemMenu::openInNewTab()
