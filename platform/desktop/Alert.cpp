@@ -19,6 +19,7 @@ struct Alert::Private
 {
     QString messageText;
     QString informativeText;
+    QString windowTitle;
     Style style = Style::Warning;
     bool floating = false;
     QStringList buttonTitles;
@@ -106,6 +107,16 @@ void Alert::setInformativeText(const QString &text)
     d->informativeText = text;
 }
 
+QString Alert::windowTitle() const
+{
+    return d->windowTitle;
+}
+
+void Alert::setWindowTitle(const QString &title)
+{
+    d->windowTitle = title;
+}
+
 Alert::Style Alert::alertStyle() const
 {
     return d->style;
@@ -182,6 +193,8 @@ Showing makeBox(Alert::Private &d, QWidget *parent)
     auto *box = new QMessageBox(parent);
     showing.box = box;
     box->setIcon(iconFor(d.style));
+    if (!d.windowTitle.isEmpty())
+        box->setWindowTitle(d.windowTitle);
     // File names may look like markup; show texts exactly as given.
     box->setTextFormat(Qt::PlainText);
     box->setText(d.messageText);

@@ -46,6 +46,10 @@ public:
     QString informativeText() const;
     void setInformativeText(const QString &text);
 
+    // The title of the alert's window: the program's name when empty.
+    QString windowTitle() const;
+    void setWindowTitle(const QString &title);
+
     Style alertStyle() const;
     void setAlertStyle(Style style);
 

@@ -35,8 +35,8 @@ QString statusFormatCounts(QString text, std::initializer_list<qint64> numbers)
 }
 
 // What each item of the context menus does: the action it sends to the display controller. Items
-// with a submenu (open with, share), Get Info (which depends on the menu) and the tag chooser are
-// not in the table.
+// with a submenu (open with, share) and Get Info (which depends on the menu) are not in the table;
+// the tag chooser triggers its item at each click on a colour.
 struct FileMenuItemAction
 {
     qint64 type;
@@ -47,6 +47,7 @@ constexpr FileMenuItemAction FileMenuItemActions[] = {
     {LHFileMenuActionTypeMoveToTrash, "moveSelectedItemsToTrash:"},
     {LHFileMenuActionTypeCopy, "copySelectedItemsToClipboard:"},
     {LHFileMenuActionTypeNewFolder, "createNewUntitledDirectory:"},
+    {LHFileMenuActionTypeTagChooser, "tagSelectedItems:"},
     {LHFileMenuActionTypeSettings, "showSettings:"},
     {LHFileMenuActionTypeQuit, "showAskToQuitApplicationAlert:"},
     {LHFileMenuActionTypeShowInFinder, "showSelectedItemsInFinder:"},

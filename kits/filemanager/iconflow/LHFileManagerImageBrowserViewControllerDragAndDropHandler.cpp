@@ -1,7 +1,7 @@
 #include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 
 #include "LHFileManagerImageBrowserViewController.h"
-#include "LHIconViewDropRules.h"
+#include "filemanager/display/LHDropRules.h"
 
 #include "filemanager/model/LHStableHash.h"
 #include "filemanager/model/UrlExtras.h"

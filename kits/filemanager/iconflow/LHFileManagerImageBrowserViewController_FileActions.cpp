@@ -2,6 +2,7 @@
 #include "LHFileManagerImageBrowserViewController.h"
 #include "LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
 #include "filemanager/display/LHFileCreationError.h"
+#include "filemanager/display/LHFileMenuFailureAlerts.h"
 #include "filemanager/display/LHFileRenameRules.h"
 #include "filemanager/display/LHMoveToTrashSteps.h"
 
@@ -140,10 +141,8 @@ void LHFileManagerImageBrowserViewController::openSelectedItemsWithSpecificAppli
     if (urls.isEmpty())
         return;
     platform::Error error;
-    if (!platform::Applications::launch(application, urls, &error)) {
-        platform::beep();
-        platform::Alert::presentError(error);
-    }
+    if (!platform::Applications::launch(application, urls, &error))
+        lhfm_alertCannotOpenWith(application, urls, error);
 }
 
 void LHFileManagerImageBrowserViewController::openSelectedDirectoriesInNewTabs(QObject *)
@@ -193,8 +192,15 @@ void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
     if (items.isEmpty() || !menu || !menu->tagChooserControlMenuItem())
         return;
     const QStringList tags = menu->tagChooserControlMenuItem()->selectedTags();
-    for (const ItemPtr &item : items)
-        item->setFileTagNames(tags);
+    QList<QUrl> failed;
+    platform::Error reason;
+    for (const ItemPtr &item : items) {
+        if (const platform::Error error = item->setFileTagNames(tags)) {
+            failed.append(item->fileURL());
+            if (!reason)
+                reason = error;
+        }
+    }
     if (_imageBrowserView)
         for (const platform::IndexPath &path : _imageBrowserView->selectionIndexPaths())
             if (auto *cell = dynamic_cast<LHImageBrowserCollectionViewCell *>(
@@ -202,6 +208,7 @@ void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
                 cell->resyncWithRepresentedObject();
     if (delegate())
         delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
+    lhfm_alertTagsNotSet(failed, reason);
 }
 
 // ---- Renaming -----------------------------------------------------------------------------------
@@ -440,19 +447,26 @@ void LHFileManagerImageBrowserViewController::makeAliasFilesForSelectedItems(QOb
     QPointer<LHFileManagerImageBrowserViewController> self = this;
     queue->async([self, root, urls, queueKey] {
         QList<QUrl> made;
+        QList<QUrl> failed;
+        platform::Error reason;
         for (const QUrl &url : urls) {
-            const QUrl alias = createNewAliasFileForFileURL(url);
-            if (!alias.isEmpty())
+            platform::Error error;
+            const QUrl alias = createNewAliasFileForFileURL(url, &error);
+            if (!alias.isEmpty()) {
                 made.append(alias);
+                continue;
+            }
+            failed.append(url);
+            if (!reason)
+                reason = error;
         }
-        platform::mainQueue().async([self, root, urls, made, queueKey] {
+        platform::mainQueue().async([self, root, made, failed, reason, queueKey] {
             if (!self)
                 return;
             self->forgetCreationQueue(queueKey);
+            // Every alias that could not be made is said, with why.
             if (made.isEmpty()) {
-                platform::beep();
-                platform::Alert::presentError(
-                    lhfm_creationErrorForFolder(iconActionsParentFolder(urls.first())));
+                lhfm_alertAliasesNotMade(failed, reason);
                 return;
             }
             LHDirectoryTree::Ptr tree = self->_fileTree;
@@ -471,6 +485,7 @@ void LHFileManagerImageBrowserViewController::makeAliasFilesForSelectedItems(QOb
             }
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
                 .simulateEventForCreatedFileURLsArray(made, iconActionsToken(root, tree));
+            lhfm_alertAliasesNotMade(failed, reason);
         });
     });
 }

@@ -4,7 +4,7 @@
 #include "LHFileSystemBrowser.h"
 #include "LHFileSystemBrowserCell.h"
 
-#include "filemanager/iconflow/LHIconViewDropRules.h"
+#include "filemanager/display/LHDropRules.h"
 #include "filemanager/model/ApplicationExtras.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/LHStableHash.h"

@@ -9,6 +9,7 @@
 
 #include "filemanager/display/LHFileCreationError.h"
 #include "filemanager/display/LHFileMenu.h"
+#include "filemanager/display/LHFileMenuFailureAlerts.h"
 #include "filemanager/display/LHFinderTagKit.h"
 #include "filemanager/display/LHMoveToTrashSteps.h"
 #include "filemanager/display/LHSharingService.h"
@@ -228,10 +229,8 @@ void LHFileManagerColumnBrowserViewController::openSelectedItemsWithSpecificAppl
     if (urls.isEmpty())
         return;
     platform::Error error;
-    if (!platform::Applications::launch(application, urls, &error)) {
-        platform::beep();
-        platform::Alert::presentError(error, view() ? view()->window() : nullptr);
-    }
+    if (!platform::Applications::launch(application, urls, &error))
+        lhfm_alertCannotOpenWith(application, urls, error);
 }
 
 void LHFileManagerColumnBrowserViewController::shareSelectedItemsWithSharingService(
@@ -386,10 +385,18 @@ void LHFileManagerColumnBrowserViewController::tagSelectedItems(QObject *)
     LHFinderTagMenuItem *chooser =
         rightClickMenu() ? rightClickMenu()->tagChooserControlMenuItem() : nullptr;
     const QStringList tags = chooser ? chooser->selectedTags() : QStringList();
-    for (const ItemPtr &item : items)
-        item->setFileTagNames(tags);
+    QList<QUrl> failed;
+    platform::Error reason;
+    for (const ItemPtr &item : items) {
+        if (const platform::Error error = item->setFileTagNames(tags)) {
+            failed.append(item->fileURL());
+            if (!reason)
+                reason = error;
+        }
+    }
     if (delegate())
         delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
+    lhfm_alertTagsNotSet(failed, reason);
 }
 
 void LHFileManagerColumnBrowserViewController::finderTagChooserTouchBarItemDidChangeSelectedTags(
@@ -482,20 +489,27 @@ void LHFileManagerColumnBrowserViewController::makeAliasFilesForSelectedItems(QO
     QPointer<LHFileManagerColumnBrowserViewController> self = this;
     queue->async([self, root, urls, parent, column, senderKey, queueKey] {
         QList<QUrl> made;
+        QList<QUrl> failed;
+        platform::Error reason;
         for (const QUrl &url : urls) {
-            const QUrl alias = createNewAliasFileForFileURL(url);
-            if (!alias.isEmpty())
+            platform::Error error;
+            const QUrl alias = createNewAliasFileForFileURL(url, &error);
+            if (!alias.isEmpty()) {
                 made.append(alias);
+                continue;
+            }
+            failed.append(url);
+            if (!reason)
+                reason = error;
         }
-        platform::mainQueue().async([self, root, urls, made, parent, column, senderKey, queueKey] {
+        platform::mainQueue().async([self, root, made, failed, reason, parent, column, senderKey,
+                                     queueKey] {
             if (self)
                 self->m_creationQueues.removeIf(
                     [queueKey](const auto &kept) { return kept.get() == queueKey; });
+            // Every alias that could not be made is said, with why.
             if (made.isEmpty()) {
-                // Nothing was made: say why rather than stay silent.
-                platform::beep();
-                platform::Alert::presentError(
-                    lhfm_creationErrorForFolder(columnActionsParentFolderOf(urls.first())));
+                lhfm_alertAliasesNotMade(failed, reason);
                 return;
             }
             const LHDirectoryTree::Ptr tree = self ? self->_fileTree : nullptr;
@@ -527,6 +541,7 @@ void LHFileManagerColumnBrowserViewController::makeAliasFilesForSelectedItems(QO
                      : LHSimulatedEventGroups())
                 LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
                     .simulateEventForCreatedFileURLsArray(groupURLs, token);
+            lhfm_alertAliasesNotMade(failed, reason);
         });
     });
 }

@@ -3,6 +3,7 @@
 #include "LHFileManagerListViewController.h"
 
 #include "filemanager/display/LHFileMenu.h"
+#include "filemanager/display/LHFileMenuFailureAlerts.h"
 #include "filemanager/display/LHFinderTagKit.h"
 #include "filemanager/display/LHMoveToTrashSteps.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
@@ -395,6 +396,8 @@ void LHFileManagerListViewController::tagSelectedItems(QObject *)
         if (!chosen.contains(tag))
             removed.append(tag);
     }
+    QList<QUrl> failed;
+    platform::Error reason;
     for (const LHFileURLImageBrowserItemPtr &item : items) {
         QStringList tags = item->fileTagNames();
         if (tags == shared) {
@@ -407,12 +410,17 @@ void LHFileManagerListViewController::tagSelectedItems(QObject *)
                     tags.append(tag);
             }
         }
-        item->setFileTagNames(tags);
+        if (const platform::Error error = item->setFileTagNames(tags)) {
+            failed.append(item->fileURL());
+            if (!reason)
+                reason = error;
+        }
     }
     for (const LHFileURLImageBrowserItemPtr &item : items)
         m_outlineView->reloadItemJustForColumnWithIdentifier(item, QStringLiteral("Name"));
     if (LHBaseDirectoryDisplayViewControllerDelegate *listener = delegate())
         listener->directoryDisplayViewControllerDidTagItems(this, items, chosen);
+    lhfm_alertTagsNotSet(failed, reason);
 }
 
 void LHFileManagerListViewController::informFileTagsChangedForItems(
@@ -458,9 +466,9 @@ void LHFileManagerListViewController::openSelectedItemsWithSpecificApplicationAt
     if (!m_outlineView)
         return;
     platform::Error error;
-    if (!platform::Applications::launch(app, urlsOfItems(m_outlineView->selectedItems()), &error)) {
-        platform::Alert::presentError(error, view() ? view()->window() : nullptr);
-    }
+    const QList<QUrl> urls = urlsOfItems(m_outlineView->selectedItems());
+    if (!platform::Applications::launch(app, urls, &error))
+        lhfm_alertCannotOpenWith(app, urls, error);
 }
 
 void LHFileManagerListViewController::shareSelectedItemsWithSharingService(

@@ -5,6 +5,7 @@
 #include "LHFileManagerListViewController.h"
 
 #include "filemanager/display/LHFileMenu.h"
+#include "filemanager/display/LHFileMenuFailureAlerts.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
@@ -181,17 +182,21 @@ void LHFileManagerListViewController::makeAliasFilesForSelectedItems(QObject *)
         LHFileURLImageBrowserItemArray madeFor;
         QList<QUrl> madeURLs;
         QList<QUrl> failed;
+        platform::Error reason;
         for (const QUrl &url : urls) {
-            const QUrl alias = createNewAliasFileForFileURL(url);
+            platform::Error error;
+            const QUrl alias = createNewAliasFileForFileURL(url, &error);
             if (alias.isEmpty()) {
                 failed.append(url);
+                if (!reason)
+                    reason = error;
                 continue;
             }
             made.append(LHFileURLImageBrowserItem::itemWithFileURL(alias));
             madeFor.append(LHFindImageBrowserItemInArrayForURL(selection, url));
             madeURLs.append(alias);
         }
-        platform::mainQueue().async([self, target, made, madeFor, madeURLs, failed, queue] {
+        platform::mainQueue().async([self, target, made, madeFor, madeURLs, failed, reason, queue] {
             if (self && self->fileTree() && self->fileTree()->rootURL() == target &&
                 !made.isEmpty())
                 self->didCreateAliases(made, madeFor);
@@ -202,17 +207,8 @@ void LHFileManagerListViewController::makeAliasFilesForSelectedItems(QObject *)
                         .simulateEventForCreatedFileURLsArray(group, token);
                 }
             }
-            if (!failed.isEmpty()) {
-                // A missing alias is said, not passed over.
-                platform::beep();
-                QStringList names;
-                for (const QUrl &url : failed)
-                    names << URLByDeletingTrailingSlash(url).fileName();
-                platform::Alert::presentError(
-                    platform::Error(QStringLiteral("NSCocoaErrorDomain"), 512,
-                                    QStringLiteral("An alias could not be made for “%1”.")
-                                        .arg(names.join(QStringLiteral("”, “")))));
-            }
+            // A missing alias is said, not passed over.
+            lhfm_alertAliasesNotMade(failed, reason);
         });
     });
 }

@@ -591,17 +591,21 @@ void LHFileURLImageBrowserItem::copyingURLOperationInProgressNotification(
 
 // Tags
 
-void LHFileURLImageBrowserItem::setFileTagNames(const QStringList &tagNames)
+platform::Error LHFileURLImageBrowserItem::setFileTagNames(const QStringList &tagNames)
 {
+    platform::Error error;
     if (!isLocalFileURL())
-        return;
+        return error;
     const QString name = QLatin1String(FileFacts::TagsAttribute);
     if (tagNames.isEmpty()) {
-        platform::ExtendedAttributes::remove(factsPath(), name);
-        return;
+        // No tags left: the attribute goes, when there is one.
+        if (platform::ExtendedAttributes::value(factsPath(), name, &error) || error)
+            platform::ExtendedAttributes::remove(factsPath(), name, &error);
+        return error;
     }
     platform::ExtendedAttributes::setValue(factsPath(), name,
-                                           tagNames.join(QLatin1Char(',')).toUtf8());
+                                           tagNames.join(QLatin1Char(',')).toUtf8(), &error);
+    return error;
 }
 
 bool LHFileURLImageBrowserItem::doItemsHaveTheSameFileTagNames(

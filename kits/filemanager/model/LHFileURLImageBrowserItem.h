@@ -15,6 +15,7 @@
 #include "imagebrowser/LHImageBrowserItem.h"
 
 #include "platform/files/FileFacts.h"
+#include "platform/runtime/Error.h"
 
 #include <QList>
 #include <QString>
@@ -218,8 +219,8 @@ public:
     // Applies one copy-progress notice (the item observes its own path while copied into).
     void copyingURLOperationInProgressNotification(const QVariantMap &userInfo);
 
-    // Tags, written as the file's tag names; a failure is ignored.
-    void setFileTagNames(const QStringList &tagNames);
+    // Tags, written as the file's tag names; a null error, or why they could not be written.
+    platform::Error setFileTagNames(const QStringList &tagNames);
     static bool doItemsHaveTheSameFileTagNames(const LHFileURLImageBrowserItemArray &items);
 
     // Leaf test and alias folders.

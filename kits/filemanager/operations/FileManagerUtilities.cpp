@@ -337,28 +337,34 @@ QUrl lhfmak_doCreateDirectoryWithBaseNameInDirectoryNumberToAppend(const QString
     }
 }
 
-QUrl createNewAliasFileForFileURL(const QUrl &item)
+QUrl createNewAliasFileForFileURL(const QUrl &item, Error *error)
 {
     const QString itemPath = fmu::pathOf(item);
-    if (itemPath.isEmpty())
-        return {};
-    const QString target = platform::cleanAbsolutePath(itemPath);
-    const QString folder = platform::parentPath(target);
+    const QString target = itemPath.isEmpty() ? QString() : platform::cleanAbsolutePath(itemPath);
+    const QString folder = target.isEmpty() ? QString() : platform::parentPath(target);
     struct stat st
     { };
     // As with any alias, there must be an item to lead to.
-    if (folder.isEmpty() || lstat(platform::encodeFileName(target).constData(), &st) != 0)
+    if (folder.isEmpty() || lstat(platform::encodeFileName(target).constData(), &st) != 0) {
+        if (error)
+            *error = FileOps::errorForErrno(folder.isEmpty() ? ENOENT : errno,
+                                            target.isEmpty() ? item.toString() : target,
+                                            FileOps::Access::Read);
         return {};
+    }
     const QString stem = fmu::nameWithoutExtension(platform::lastPathComponent(target));
     const QString aliasName =
         fmu::isSingleName(stem) ? stem + fmu::AliasSuffix : QString(fmu::AliasFallbackName);
     for (qint64 counter = 0;; ++counter) {
         const QString path = platform::childPath(folder, fmu::numberedName(aliasName, counter));
-        const Error error = fmu::createSymbolicLink(target, path);
-        if (fmu::isNameClash(error))
+        const Error made = fmu::createSymbolicLink(target, path);
+        if (fmu::isNameClash(made))
             continue;
-        if (error)
+        if (made) {
+            if (error)
+                *error = made;
             return {};
+        }
         return QUrl::fromLocalFile(path);
     }
 }

@@ -66,8 +66,10 @@ lhfmak_doCreateDirectoryWithBaseNameInDirectoryNumberToAppend(const QString &bas
                                                               qint64 numberToAppend);
 
 // Makes an alias (a symbolic link to the item's absolute path) beside the item: "Report alias",
-// then "Report alias 1", ... Answers the link's URL; empty on failure.
-LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl createNewAliasFileForFileURL(const QUrl &item);
+// then "Report alias 1", ... Answers the link's URL; empty on failure, with `error` (when given)
+// saying why.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QUrl
+createNewAliasFileForFileURL(const QUrl &item, platform::Error *error = nullptr);
 
 // For tests: while set, called with the parked moving item's path just before the last step of a
 // replace (putting it in place); answering false makes that step fail. Empty restores the step.

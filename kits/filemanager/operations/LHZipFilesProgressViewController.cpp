@@ -300,6 +300,10 @@ void LHZipFilesProgressViewController::processFinished(int exitCode,
 
 void LHZipFilesProgressViewController::processFailedToStart()
 {
+    // The row ends as a stop does, but the user asked for an archive and gets none: say why.
+    if (!m_ended)
+        presentFailure(LHProgressRowView::text("zip could not be started: %@",
+                                               {_zipTask ? _zipTask->errorString() : QString()}));
     endAsStopped();
 }
 
@@ -386,6 +390,7 @@ void LHZipFilesProgressViewController::presentFailure(const QString &howItEnded)
         informative += QStringLiteral("\n\n") + lines.join(u'\n');
 
     platform::Alert alert;
+    alert.setWindowTitle(LHFMAK_LocalizedString(QStringLiteral("Compress")));
     alert.setAlertStyle(platform::Alert::Style::Warning);
     alert.setMessageText(
         LHProgressRowView::text("Could not compress %@", {names.join(QStringLiteral(", "))}));

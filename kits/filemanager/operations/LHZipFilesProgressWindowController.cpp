@@ -237,9 +237,10 @@ void LHZipFilesProgressWindowController::
             if (finalURL.isEmpty()) {
                 platform::beep();
                 platform::Alert alert;
+                alert.setWindowTitle(LHFMAK_LocalizedString(QStringLiteral("Compress")));
                 alert.setAlertStyle(platform::Alert::Style::Warning);
                 alert.setMessageText(
-                    LHProgressRowView::text("The archive “%@” could not be placed in “%@”.",
+                    LHProgressRowView::text("Compress could not place the archive “%@” in “%@”.",
                                             {LHProgressRowView::itemName(temporaryFileLocation),
                                              LHProgressRowView::itemName(folder)}));
                 alert.setInformativeText(LHProgressRowView::failureReason(error));

@@ -7,9 +7,13 @@
 #include "platform/files/FileNames.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+
+#include <climits>
+#include <unistd.h>
 
 namespace platform::gio {
 
@@ -31,6 +35,50 @@ ApplicationInfo takeInfo(GAppInfo *app)
 {
     const GObjectPtr<GAppInfo> owned(app);
     return infoOf(owned.get());
+}
+
+// Why the application's program cannot be started, found before it is launched: GIO starts
+// programs through a helper that reports no failure of its own, so a script whose interpreter is
+// missing would fail without a word. A null error when nothing is known to be wrong.
+Error errorForProgramThatCannotStart(GDesktopAppInfo *app, const ApplicationInfo &info)
+{
+    // A bus-activated application is started by the bus, not by its program.
+    if (g_desktop_app_info_get_boolean(app, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE))
+        return {};
+    // The program is the Exec line's first word, unquoted (GIO's own executable keeps quotes).
+    gchar *exec = g_desktop_app_info_get_string(app, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    gchar **argv = nullptr;
+    const bool parsed = exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr) && argv[0];
+    const QByteArray executable = parsed ? QByteArray(argv[0]) : QByteArray();
+    g_strfreev(argv);
+    g_free(exec);
+    if (executable.isEmpty())
+        return {};
+    const QString name = info.name.isEmpty() ? info.desktopId : info.name;
+    gchar *found = g_find_program_in_path(executable.constData());
+    const QString program = found ? QString::fromLocal8Bit(found) : QString();
+    g_free(found);
+    if (program.isEmpty())
+        return Error(QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_FOUND,
+                     QCoreApplication::translate("Applications",
+                                                 "The application “%1” cannot be started: its "
+                                                 "program “%2” is missing.")
+                         .arg(name, QString::fromLocal8Bit(executable)));
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The first line of a script names its interpreter: "#!/bin/sh -e".
+    const QByteArray firstLine = file.readLine(PATH_MAX + 3).trimmed();
+    if (!firstLine.startsWith("#!"))
+        return {};
+    const QByteArray interpreter = firstLine.mid(2).simplified().split(' ').value(0);
+    if (interpreter.isEmpty() || ::access(interpreter.constData(), X_OK) == 0)
+        return {};
+    return Error(QString::fromLatin1(GIOErrorDomain), G_IO_ERROR_NOT_FOUND,
+                 QCoreApplication::translate("Applications",
+                                             "The application “%1” cannot be started: its "
+                                             "program “%2” needs “%3”, which is missing.")
+                     .arg(name, program, QString::fromLocal8Bit(interpreter)));
 }
 
 // GIO reads the XDG data folders once per process, on first use, and locks its own tables, so
@@ -78,6 +126,10 @@ public:
         }
         if (const Error refused = errorForFilesThatCannotLeave(urls)) {
             setError(error, refused);
+            return false;
+        }
+        if (const Error broken = errorForProgramThatCannotStart(app.get(), application)) {
+            setError(error, broken);
             return false;
         }
         // Kept alive until the call returns; GIO copies what it needs.

@@ -51,6 +51,12 @@ void TestApplications::initTestCase()
                              {QStringLiteral("inode/directory")});
     m_fixture.addApplication(QStringLiteral("browser.desktop"), QStringLiteral("Browser"),
                              {QStringLiteral("x-scheme-handler/https")});
+    // A script whose interpreter is missing: its program exists but cannot start.
+    const QString broken = m_fixture.path(QStringLiteral("bin/broken program"));
+    QVERIFY(DesktopFixture::writeExecutable(broken, "#!/nonexistent/interpreter -e\n"));
+    m_fixture.addApplication(QStringLiteral("broken.desktop"), QStringLiteral("Broken"),
+                             {QStringLiteral("application/x-qb-broken")},
+                             DesktopFixture::Place::System, QStringLiteral("%F"), broken);
     m_fixture.addApplication(QString::fromLatin1(OwnDesktopId), QStringLiteral("Quillbox"),
                              {text, png});
     m_fixture.addApplication(QString::fromLatin1(OwnBundleDesktopId), QStringLiteral("Quillbox"),
@@ -210,6 +216,17 @@ void TestApplications::launchFailures()
 
     QCOMPARE(error.domain(), QString::fromLatin1(GIOErrorDomain));
     QVERIFY(error.localizedDescription().contains(missing.desktopId));
+
+    // GIO's launch helper would start it and say nothing of its failure: it is refused first.
+    const QString broken = QStringLiteral("broken.desktop");
+    m_fixture.forgetRecording(broken);
+    error = Error();
+    QVERIFY(!Applications::launch(Applications::applicationForDesktopId(broken), files, &error));
+    QCOMPARE(error.domain(), QString::fromLatin1(GIOErrorDomain));
+    QVERIFY2(error.localizedDescription().contains(u"“Broken”"_qs) &&
+                 error.localizedDescription().contains(u"“/nonexistent/interpreter”"_qs),
+             qPrintable(error.localizedDescription()));
+    QVERIFY(!m_fixture.hasRecorded(broken));
 }
 
 void TestApplications::namesNotUTF8AreRefused()

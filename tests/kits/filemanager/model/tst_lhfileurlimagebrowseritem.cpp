@@ -299,15 +299,22 @@ void TestLHFileURLImageBrowserItem::tagNames()
     QVERIFY(m_dir->file(QStringLiteral("tagged")));
     const ItemPtr item = Item::itemWithFileURL(m_dir->url(QStringLiteral("tagged")));
     QVERIFY(item->fileTagNames().isEmpty());
-    item->setFileTagNames({QStringLiteral("Red"), QStringLiteral("Work")});
+    const platform::Error written =
+        item->setFileTagNames({QStringLiteral("Red"), QStringLiteral("Work")});
     if (item->fileTagNames().isEmpty())
         QSKIP("the temporary folder keeps no user extended attributes");
+    QVERIFY2(written.isNull(), qPrintable(written.localizedDescription()));
     QCOMPARE(item->fileTagNames(), QStringList({"Red", "Work"}));
-    item->setFileTagNames({});
+    QVERIFY(item->setFileTagNames({}).isNull());
     QVERIFY(item->fileTagNames().isEmpty());
-    // Writing to a file that is not there fails quietly.
-    Item::itemWithFileURL(m_dir->url(QStringLiteral("none")))
-        ->setFileTagNames({QStringLiteral("Red")});
+    // No tags on a file without any is no change, not a failure.
+    QVERIFY(item->setFileTagNames({}).isNull());
+    // Writing to a file that is not there says why it failed.
+    const platform::Error missing = Item::itemWithFileURL(m_dir->url(QStringLiteral("none")))
+                                        ->setFileTagNames({QStringLiteral("Red")});
+    QVERIFY(!missing.isNull());
+    QVERIFY2(missing.localizedDescription().contains(QLatin1String("none")),
+             qPrintable(missing.localizedDescription()));
 }
 
 void TestLHFileURLImageBrowserItem::sameTagNames_data()

@@ -375,6 +375,7 @@ void TestZipFilesWindow::failingZipEndsTheRowWithAnAlert()
     QVERIFY(fixtures::waitUntil([&] { return m_undo->undoCount() == 0; }));
 }
 
+// The row ends as a stop does, with one alert: nothing fails without a word.
 void TestZipFilesWindow::zipThatCannotStartEndsLikeAStop()
 {
     LHZipFilesProgressViewController::setZipProgramPathForTesting(path(QStringLiteral("no-zip")));
@@ -385,7 +386,10 @@ void TestZipFilesWindow::zipThatCannotStartEndsLikeAStop()
     QVERIFY(waitForNoJobs());
     QVERIFY(window()->compressFilesViewControllers().isEmpty());
     QVERIFY(fixtures::waitUntil([&] { return temporaryFolders() == before; }));
-    QVERIFY(m_alerts.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 30000);
+    QVERIFY2(m_alerts.first().startsWith(QStringLiteral("Could not compress x|zip could not be "
+                                                        "started: ")),
+             qPrintable(m_alerts.first()));
     QVERIFY(log.posted().isEmpty());
 }
 
@@ -404,7 +408,7 @@ void TestZipFilesWindow::archiveThatCannotBePlacedIsReportedAndRemoved()
     QVERIFY(waitForNoJobs());
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 30000);
     QVERIFY2(m_alerts.first().startsWith(
-                 QStringLiteral("The archive “x.zip” could not be placed in “gone”.|")),
+                 QStringLiteral("Compress could not place the archive “x.zip” in “gone”.|")),
              qPrintable(m_alerts.first()));
     QVERIFY(m_alerts.first().size() > m_alerts.first().indexOf(u'|') + 1);
     const QString temporaryFolder = QFileInfo(m_zip->runs().first().archivePath()).path();

@@ -1,4 +1,4 @@
-#include "LHIconViewDropRules.h"
+#include "LHDropRules.h"
 
 #include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"

@@ -1,6 +1,6 @@
-// The rules a drop on the icon view follows whatever started it: where reordered items land,
-// which dropped URLs may go into a folder, and whether a drag that sprang into folders goes back
-// when it ends. The column view uses the same rules.
+// The rules a drop on the icon or the column view follows whatever started it: where reordered
+// items land, which dropped URLs may go into a folder, and whether a drag that sprang into folders
+// goes back when it ends.
 #pragma once
 
 #include "lhfilemanagerapplicationkit_export.h"

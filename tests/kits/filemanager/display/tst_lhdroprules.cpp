@@ -1,6 +1,6 @@
-// The drop rules of the icon view: reordered places, which dropped URLs may go into a folder
-// (never into themselves) and the return after springing into folders.
-#include "filemanager/iconflow/LHIconViewDropRules.h"
+// The drop rules of the icon and column views: reordered places, which dropped URLs may go into a
+// folder (never into themselves) and the return after springing into folders.
+#include "filemanager/display/LHDropRules.h"
 
 #include "support/TestFolder.h"
 
@@ -8,7 +8,7 @@
 
 #include <QTest>
 
-class TestLHIconViewDropRules : public QObject
+class TestLHDropRules : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ private Q_SLOTS:
     void returnAfterSprings();
 };
 
-void TestLHIconViewDropRules::reorderedPositions_data()
+void TestLHDropRules::reorderedPositions_data()
 {
     QTest::addColumn<QList<qsizetype>>("dragged");
     QTest::addColumn<qsizetype>("target");
@@ -45,7 +45,7 @@ void TestLHIconViewDropRules::reorderedPositions_data()
         << QList<qsizetype> {4} << qsizetype(0) << QList<qsizetype> {0};
 }
 
-void TestLHIconViewDropRules::reorderedPositions()
+void TestLHDropRules::reorderedPositions()
 {
     QFETCH(QList<qsizetype>, dragged);
     QFETCH(qsizetype, target);
@@ -53,7 +53,7 @@ void TestLHIconViewDropRules::reorderedPositions()
     QCOMPARE(lhfm_reorderedPositions(dragged, target), expected);
 }
 
-void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused_data()
+void TestLHDropRules::dropIntoADraggedFolderIsRefused_data()
 {
     QTest::addColumn<QString>("destination");
     QTest::addColumn<bool>("refused");
@@ -64,7 +64,7 @@ void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused_data()
     QTest::newRow("elsewhere") << "other" << false;
 }
 
-void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused()
+void TestLHDropRules::dropIntoADraggedFolderIsRefused()
 {
     QFETCH(QString, destination);
     QFETCH(bool, refused);
@@ -82,7 +82,7 @@ void TestLHIconViewDropRules::dropIntoADraggedFolderIsRefused()
     QCOMPARE(lhfm_isPathInsideDraggedPaths(lhfm_cleanLocalPath(target), paths), refused);
 }
 
-void TestLHIconViewDropRules::cleanLocalPaths_data()
+void TestLHDropRules::cleanLocalPaths_data()
 {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("expected");
@@ -104,14 +104,14 @@ void TestLHIconViewDropRules::cleanLocalPaths_data()
     QTest::newRow("empty") << QUrl() << QString();
 }
 
-void TestLHIconViewDropRules::cleanLocalPaths()
+void TestLHDropRules::cleanLocalPaths()
 {
     QFETCH(QUrl, url);
     QFETCH(QString, expected);
     QCOMPARE(lhfm_cleanLocalPath(url), expected);
 }
 
-void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder_data()
+void TestLHDropRules::movesIntoAFolderKeepTheDroppedOrder_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("folder");
@@ -120,7 +120,7 @@ void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder_data()
     QTest::newRow("into the root") << 3 << "/";
 }
 
-void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder()
+void TestLHDropRules::movesIntoAFolderKeepTheDroppedOrder()
 {
     QFETCH(int, count);
     QFETCH(QString, folder);
@@ -148,7 +148,7 @@ void TestLHIconViewDropRules::movesIntoAFolderKeepTheDroppedOrder()
     }
 }
 
-void TestLHIconViewDropRules::draggedPathsAreComparedCleaned_data()
+void TestLHDropRules::draggedPathsAreComparedCleaned_data()
 {
     // Paths as dropped URLs may spell them, against the clean destination /t/box/inner.
     QTest::addColumn<QString>("dragged");
@@ -165,7 +165,7 @@ void TestLHIconViewDropRules::draggedPathsAreComparedCleaned_data()
     QTest::newRow("deeper than the destination") << "/t/box/inner/deep" << false;
 }
 
-void TestLHIconViewDropRules::draggedPathsAreComparedCleaned()
+void TestLHDropRules::draggedPathsAreComparedCleaned()
 {
     QFETCH(QString, dragged);
     QFETCH(bool, refused);
@@ -179,7 +179,7 @@ void TestLHIconViewDropRules::draggedPathsAreComparedCleaned()
     QCOMPARE(lhfm_isPathInsideDraggedPaths(QStringLiteral("/t/box/inner"), paths), refused);
 }
 
-void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder_data()
+void TestLHDropRules::movesMustAllLeaveTheirFolder_data()
 {
     // The dropped URLs (besides /s/loose.txt, always from elsewhere) and the folder they go into.
     QTest::addColumn<QList<QUrl>>("dropped");
@@ -198,7 +198,7 @@ void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder_data()
         << QList {QUrl(QStringLiteral("https://example.com/a.txt"))} << "/t" << false;
 }
 
-void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder()
+void TestLHDropRules::movesMustAllLeaveTheirFolder()
 {
     QFETCH(QList<QUrl>, dropped);
     QFETCH(QString, folder);
@@ -207,7 +207,7 @@ void TestLHIconViewDropRules::movesMustAllLeaveTheirFolder()
     QCOMPARE(lhfm_doAllMovesLeaveTheirFolder(lhfm_movesIntoFolder(urls, folder), folder), allLeave);
 }
 
-void TestLHIconViewDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhere()
+void TestLHDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhere()
 {
     fixtures::TestFolder folder;
     QVERIFY(QDir().mkpath(folder.path(QStringLiteral("target"))));
@@ -227,7 +227,7 @@ void TestLHIconViewDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhe
         (QList<QUrl> {folder.url(QStringLiteral("b.txt")), folder.url(QStringLiteral("a.txt"))}));
 }
 
-void TestLHIconViewDropRules::returnAfterSprings_data()
+void TestLHDropRules::returnAfterSprings_data()
 {
     QTest::addColumn<double>("keep");
     QTest::addColumn<double>("elapsed");
@@ -242,7 +242,7 @@ void TestLHIconViewDropRules::returnAfterSprings_data()
     QTest::newRow("no starting folder") << 0.0 << 0.1 << false << 1 << false;
 }
 
-void TestLHIconViewDropRules::returnAfterSprings()
+void TestLHDropRules::returnAfterSprings()
 {
     QFETCH(double, keep);
     QFETCH(double, elapsed);
@@ -252,5 +252,5 @@ void TestLHIconViewDropRules::returnAfterSprings()
     QCOMPARE(lhfm_shouldReturnAfterSprings(keep, elapsed, hadStart, quint64(springs)), returns);
 }
 
-QTEST_GUILESS_MAIN(TestLHIconViewDropRules)
-#include "tst_lhiconviewdroprules.moc"
+QTEST_GUILESS_MAIN(TestLHDropRules)
+#include "tst_lhdroprules.moc"
