@@ -81,10 +81,6 @@ QString pathOf(const QString &uri)
 // keyboard would stay pressed.
 bool give(const QStringList &steps)
 {
-    if (qEnvironmentVariableIsSet("PM_DEBUG")) {
-        static int n = 0;
-        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("pm-debug-%1.png").arg(++n, 3, 10, QLatin1Char('0')));
-    }
     for (const QString &step : steps) {
         const QStringList given = step.startsWith(QLatin1String("type:"))
             ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
@@ -107,6 +103,12 @@ bool openMenuAt(QPoint point, int button)
 QStringList downs(int count)
 {
     return QStringList(count, QStringLiteral("Down"));
+}
+
+// From the menu's foot: the items below Paste keep their place whether or not it shows.
+QStringList ups(int count)
+{
+    return QStringList(count, QStringLiteral("Up"));
 }
 
 // Whether a pixel is of the folder icons' blue.
@@ -214,6 +216,8 @@ private:
     void check(Check kind, const QString &item, const QString &expected,
                const std::function<bool()> &choose);
     void stopAnswering();
+    // Where the favourite at `index` is drawn.
+    QRect favoriteRow(int index) const;
     void answerAgain();
     QString alertText(const QStringList &known);
 
@@ -322,6 +326,13 @@ Running *TestPathMenus::program(bool withSidebar)
     return m_running.get();
 }
 
+QRect TestPathMenus::favoriteRow(int index) const
+{
+    const QPoint middle =
+        m_running->shown.frame.topLeft() + FirstFavorite + QPoint(0, index * FavoriteRowHeight);
+    return QRect(middle - QPoint(40, FavoriteRowHeight / 2), QSize(80, FavoriteRowHeight));
+}
+
 void TestPathMenus::stopAnswering()
 {
     QVERIFY(m_running->bus->unregisterService(QStringLiteral("org.freedesktop.FileManager1")));
@@ -351,14 +362,17 @@ QString TestPathMenus::alertText(const QStringList &known)
     // Its message, chosen with three clicks, copies with Ctrl+C.
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
-    const QPoint message(frame.center().x(), frame.y() + 18);
+    // The message's first line, right of the alert's icon.
+    const QPoint message(frame.x() + 110, frame.y() + 18);
     if (!xdotool({QStringLiteral("mousemove"), QString::number(message.x()),
                   QString::number(message.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
                   QStringLiteral("3"), QStringLiteral("--delay"), QStringLiteral("80"),
                   QStringLiteral("1")}) ||
         !fixtures::waitUntil([&] { return isWindowOrDescendant(focusedWindow(), *alert); }) ||
-        !give({QStringLiteral("ctrl+c")}) ||
-        !fixtures::waitUntil([&] { return clipboard->text() != QLatin1String("before"); }))
+        !give({QStringLiteral("ctrl+c")}) || !fixtures::waitUntil([&] {
+            const QString now = clipboard->text();
+            return !now.isEmpty() && now != QLatin1String("before");
+        }))
         return QStringLiteral("(the alert's text was not copied)");
     const QString text = clipboard->text();
     give({QStringLiteral("Return")});
@@ -375,6 +389,7 @@ void TestPathMenus::check(Check kind, const QString &item, const QString &expect
     run.fileManager.asked.clear();
     QClipboard *clipboard = QGuiApplication::clipboard();
 
+    const QImage rowBefore = kind == Check::RowGone ? grab(favoriteRow(1)) : QImage();
     switch (kind) {
     case Check::NoFileManager:
         stopAnswering();
@@ -510,12 +525,10 @@ void TestPathMenus::check(Check kind, const QString &item, const QString &expect
         QVERIFY2(waitForWindowTitled(expected, windowsBefore), "no such window");
         break;
     case Check::RowGone: {
-        const QRect row(run.shown.frame.topLeft() + FirstFavorite +
-                            QPoint(-20, FavoriteRowHeight - FavoriteRowHeight / 2),
-                        QSize(80, FavoriteRowHeight));
-        QVERIFY2(
-            !settledPicture(row, [](const QImage &now) { return !showsAnything(now); }).isNull(),
-            "the favourite's row is still drawn");
+        // The row's place no longer looks as it did: the drawer is a row shorter.
+        const QImage gone = settledPicture(favoriteRow(1), rowBefore);
+        save(grab(run.shown.frame), QStringLiteral("pathmenus-sidebar-removed.png"));
+        QVERIFY2(!gone.isNull(), "the favourite's row is still drawn");
         break;
     }
     case Check::Quits: {
@@ -619,7 +632,8 @@ void TestPathMenus::toolbarNewDocument()
 }
 
 // ---- The empty ground's menu: New Folder, New Document ▸, Get Info, (Paste,) Arrange By ▸,
-// Go to Folder…, Settings…, Quit.
+// Go to Folder…, Settings…, Quit. Paste shows while the clipboard holds files, which the
+// program may own last.
 
 void TestPathMenus::backgroundMenu_data()
 {
@@ -629,7 +643,7 @@ void TestPathMenus::backgroundMenu_data()
     // Arrange By ▸ None, Name, Date Modified, …
     QTest::newRow("Arrange By ▸ Date Modified")
         << Check::Rearranged << QString() << QString()
-        << (downs(4) + QStringList {right} + downs(2) + QStringList {ret});
+        << (ups(4) + QStringList {right} + downs(2) + QStringList {ret});
     QTest::newRow("New Folder") << Check::NewItem << QStringLiteral("folder")
                                 << QStringLiteral("untitled folder( \\d+)?")
                                 << (downs(1) + QStringList {ret});
@@ -654,12 +668,11 @@ void TestPathMenus::backgroundMenu_data()
     QTest::newRow("Move Here") << Check::Moved << QStringLiteral("moved.txt") << QString()
                                << (downs(4) + QStringList {ret});
     QTest::newRow("Settings…") << Check::Window << QString() << QStringLiteral("Settings")
-                               << (downs(6) + QStringList {ret});
+                               << (ups(2) + QStringList {ret});
     QTest::newRow("Go to Folder…")
         << Check::GoesTo << QStringLiteral("Target") << QStringLiteral("Go to Folder")
-        << (downs(5) + QStringList {ret});
-    QTest::newRow("Quit") << Check::Quits << QString() << QString()
-                          << (downs(7) + QStringList {ret});
+        << (ups(3) + QStringList {ret});
+    QTest::newRow("Quit") << Check::Quits << QString() << QString() << (ups(1) + QStringList {ret});
 }
 
 void TestPathMenus::backgroundMenu()
@@ -727,11 +740,8 @@ void TestPathMenus::sidebarMenu()
     const QString path = QDir(run->session.home()).absoluteFilePath(item);
     if (QTest::currentDataTag() == QLatin1String("Open"))
         save(settledPicture(run->shown.frame), QStringLiteral("pathmenus-sidebar.png"));
-    check(kind, path, expected, [&] {
-        const QPoint at =
-            run->shown.frame.topLeft() + FirstFavorite + QPoint(0, row * FavoriteRowHeight);
-        return openMenuAt(at, 3) && give(keys);
-    });
+    check(kind, path, expected,
+          [&] { return openMenuAt(favoriteRow(row).center(), 3) && give(keys); });
 }
 
 QTEST_MAIN(TestPathMenus)
