@@ -33,6 +33,7 @@
 #include <QToolButton>
 
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,21 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     auto *tabBar = new LHTabBarView(container);
     auto *pathControl = new LHPathControl(container);
     pathControl->resize(container->width(), PathBarHeight);
+    // Each folder of the path bar gets its own copy of this menu; a chosen copy hands the item
+    // here, with that folder's URL as its data.
+    auto *pathMenu = new QMenu(pathControl);
+    const std::pair<const char *, qint64> pathItems[] = {{"Open in New Tab", 1}, {"Get Info", 2}};
+    for (const auto &[title, tag] : pathItems) {
+        QAction *item = pathMenu->addAction(QObject::tr(title));
+        lhvbtk_setMenuItemAction(item, QStringLiteral("pathControlContextMenuItemAction:"));
+        lhvbtk_setMenuItemTag(item, tag);
+        QPointer<QObject> controller = content;
+        QObject::connect(item, &QAction::triggered, item, [item, controller] {
+            if (controller)
+                platform::ResponderChain::sendAction(lhvbtk_menuItemAction(item), controller, item);
+        });
+    }
+    pathControl->setTemplateMenuForPathControlItems(pathMenu);
     auto *bottomBar = new RVView(container);
     bottomBar->resize(container->width(), BottomBarHeight);
     auto *line = new RVView(bottomBar);

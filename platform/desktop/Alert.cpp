@@ -199,8 +199,14 @@ Showing makeBox(Alert::Private &d, QWidget *parent)
     box->setTextFormat(Qt::PlainText);
     box->setText(d.messageText);
     box->setInformativeText(d.informativeText);
-    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+    // The texts can be selected and copied, as the desktop's own message dialogs allow: an
+    // error's words are what a user passes on.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto *informative =
+            box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
+        informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
 
     QStringList titles = d.buttonTitles;
     if (titles.isEmpty())

@@ -1,5 +1,6 @@
 #include "FileViewer.h"
 
+#include "Alert.h"
 #include "Applications.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
@@ -65,10 +66,43 @@ Error openFolders(const QList<QUrl> &folders)
     return error;
 }
 
+// The items as the alert names them: their names, the folder "/" by its path.
+QString namesOf(const QList<QUrl> &urls)
+{
+    QStringList names;
+    for (const QUrl &url : urls) {
+        const QString path =
+            QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.toDisplayString());
+        const QString name = lastPathComponent(path);
+        names.append(displayFileName(name.isEmpty() ? path : name));
+    }
+    return names.join(QStringLiteral("”, “"));
+}
+
+// A caller that does not wait for the outcome leaves nobody to tell of a failure: the user is
+// told, in an alert that names the items.
+FileViewer::Completion alertingOnFailure(FileViewer::Completion completion, const QList<QUrl> &urls)
+{
+    if (completion)
+        return completion;
+    return [urls](const Error &error) {
+        if (error.isNull())
+            return;
+        Alert alert;
+        alert.setAlertStyle(Alert::Style::Warning);
+        alert.setMessageText(
+            QCoreApplication::translate("FileViewer", "“%1” cannot be shown in a file manager.")
+                .arg(namesOf(urls)));
+        alert.setInformativeText(error.localizedDescription());
+        alert.beginSheetModalForWindow(nullptr, {});
+    };
+}
+
 void show(const char *method, const QList<QUrl> &urls, Fallback fallback,
           FileViewer::Completion completion)
 {
     Q_ASSERT(isMainThread());
+    completion = alertingOnFailure(std::move(completion), urls);
     if (urls.isEmpty()) {
         mainQueue().async([completion = std::move(completion)] { complete(completion, {}); });
         return;

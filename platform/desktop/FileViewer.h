@@ -18,7 +18,8 @@ inline constexpr const char *FileManagerInterface = "org.freedesktop.FileManager
 
 // Call on the main thread. Each returns at once; the completion runs later on the main thread,
 // with a null error when the file manager took the request or the fallback application was
-// started. An empty list does nothing and completes without error.
+// started. An empty list does nothing and completes without error. Without a completion, a
+// failure is told to the user in an alert that names the items.
 class LHPLATFORM_EXPORT FileViewer
 {
 public:

@@ -215,6 +215,18 @@ void LHBaseDirectoryDisplayViewController::viewDidLoad()
                 platform::ResponderChain::sendAction(action, this, item);
             });
         }
+        // The new-document submenu's kinds send their own actions, with the kind as sender.
+        if (QAction *newDocument = menu->createNewDocumentItemToExposeSubmenu();
+            newDocument && newDocument->menu()) {
+            for (QAction *item : newDocument->menu()->actions()) {
+                const QString action = LHFileMenu::newDocumentActionOfItem(item);
+                if (action.isEmpty())
+                    continue;
+                connect(item, &QAction::triggered, this, [this, item, action] {
+                    platform::ResponderChain::sendAction(action, this, item);
+                });
+            }
+        }
         if (LHOpenFileWithApplicationMenu *openWith = menu->openWithApplicationListMenu())
             openWith->setOpenFileWithApplicationTarget(this);
         // The arrange-by submenu's items send their actions to this controller.

@@ -1,5 +1,6 @@
 #include "LHFileMenu.h"
 
+#include "CreateNewDocumentTypeMenuItem.h"
 #include "LHArrangeFilesByMenu.h"
 #include "LHFinderTagKit.h"
 #include "LHOpenFileWithApplicationMenu.h"
@@ -21,11 +22,15 @@
 #include <QKeyEvent>
 #include <QSet>
 
+#include <iterator>
+#include <utility>
+
 namespace {
 
 constexpr const char *HiddenProperty = "lhHidden";
 constexpr const char *AlternateProperty = "lhAlternate";
 constexpr const char *RepresentedObjectProperty = "lhRepresentedObject";
+constexpr const char *NewDocumentActionProperty = "lhNewDocumentAction";
 
 QString fileMenuText(const char *english)
 {
@@ -126,6 +131,11 @@ QAction *LHFileMenu::menuItemForActionType(qint64 type) const
 qint64 LHFileMenu::actionTypeOfItem(const QAction *item)
 {
     return item ? item->data().toLongLong() : 0;
+}
+
+QString LHFileMenu::newDocumentActionOfItem(const QAction *item)
+{
+    return item ? item->property(NewDocumentActionProperty).toString() : QString();
 }
 
 void LHFileMenu::setArrangeFilesBySubmenu(LHArrangeFilesByMenu *menu)
@@ -571,7 +581,27 @@ LHFileMenu *LHFileMenu::makeEmptySelectionRightClickMenu(QWidget *parent)
     addFileMenuItem(menu, LHFileMenuActionTypeNewFolder, "New Folder", "createNewFolderMenuItem");
     QAction *newDocument = menu->addAction(fileMenuText("New Document"));
     newDocument->setObjectName(QStringLiteral("createNewDocumentItemToExposeSubmenu"));
-    newDocument->setMenu(new QMenu(menu));
+    // The kinds of document, each with its type's icon; the display controller connects each to
+    // the action its property names. The items hang below the submenu, which hangs below this
+    // menu: the column view finds the menu (and where it opened) from the item it is sent.
+    auto *documentMenu = new QMenu(menu);
+    const std::pair<const char *, const char *> kinds[] = {
+        {"Plain Text", "txt"},
+        {"Rich Text", "rtf"},
+        {"Rich Text with Attachments", "rtfd"},
+        {"Markdown", "md"},
+    };
+    const char *actions[] = {"createNewTXTDocument:", "createNewRTFDocument:",
+                             "createNewRTFDDocument:", "createNewMarkdownDocument:"};
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        auto *item = new CreateNewDocumentTypeMenuItem(documentMenu);
+        item->setText(fileMenuText(kinds[i].first));
+        item->setFileExtensionForDocumentIconRetrieval(QString::fromLatin1(kinds[i].second));
+        item->setProperty(NewDocumentActionProperty, QString::fromLatin1(actions[i]));
+        documentMenu->addAction(item);
+    }
+    CreateNewDocumentTypeMenuItem::awakeItemsWhenMenuShows(documentMenu);
+    newDocument->setMenu(documentMenu);
     menu->setCreateNewDocumentItemToExposeSubmenu(newDocument);
     menu->addSeparator();
     addFileMenuItem(menu, LHFileMenuActionTypeGetInfo, "Get Info", "getInfoMenuItem");

@@ -120,6 +120,9 @@ public:
     void setMenuItemForActionType(qint64 type, QAction *item);
     QAction *menuItemForActionType(qint64 type) const;
     static qint64 actionTypeOfItem(const QAction *item);
+    // The action ("createNewTXTDocument:", …) of an item of the new-document submenu; empty for
+    // any other item.
+    static QString newDocumentActionOfItem(const QAction *item);
 
     QAction *createNewDocumentItemToExposeSubmenu() const { return m_createNewDocumentItem; }
     void setCreateNewDocumentItemToExposeSubmenu(QAction *item) { m_createNewDocumentItem = item; }

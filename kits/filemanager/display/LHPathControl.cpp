@@ -162,7 +162,10 @@ void LHPathControl::rebuildComponents()
 
 void LHPathControl::synchronizeComponentMenus()
 {
-    qDeleteAll(m_componentMenus);
+    // A copy may be the menu whose item is being chosen right now (Open in New Tab moves the bar
+    // to another folder from within the choice): it goes once the choice has returned.
+    for (QMenu *menu : std::as_const(m_componentMenus))
+        menu->deleteLater();
     m_componentMenus.clear();
     QMenu *templateMenu = _templateMenuForPathControlItems;
     if (!templateMenu)

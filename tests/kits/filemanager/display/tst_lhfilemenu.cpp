@@ -4,6 +4,7 @@
 #include "filemanager/display/LHFinderTagKit.h"
 
 #include "platform/desktop/Clipboard.h"
+#include "platform/thumbnails/FileIcons.h"
 
 #include "support/DesktopFixture.h"
 #include "support/TestFolder.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMimeDatabase>
 #include <QTest>
 
 #include <map>
@@ -108,6 +112,7 @@ private Q_SLOTS:
     void delegateHidesWhatTheFilesAllow();
     void delegateTitlesAndTags();
     void backgroundMenuSubmenus();
+    void newDocumentKindsShowTheirTypesIcons();
     void popUpEntryPointGivesTheTargets();
     void altShowsTheAlternates();
     void menuShownWhileOpen();
@@ -153,6 +158,9 @@ private:
 void TestLHFileMenu::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The system's icon theme, found before the fixture's data folders hide it: the new-document
+    // kinds show their types' icons.
+    platform::FileIcons::ensureIconTheme();
     QVERIFY(m_desktop.isValid());
     m_desktop.exportEnvironment();
     m_desktop.addApplication("editor.desktop", "Editor", {"text/plain"});
@@ -438,6 +446,44 @@ void TestLHFileMenu::backgroundMenuSubmenus()
     for (QAction *item : menu->actions())
         hasGoToFolder |= LHFileMenu::actionTypeOfItem(item) == LHFileMenuActionTypeGoToFolder;
     QVERIFY(hasGoToFolder);
+}
+
+void TestLHFileMenu::newDocumentKindsShowTheirTypesIcons()
+{
+    std::unique_ptr<LHFileMenu> menu(LHFileMenu::makeEmptySelectionRightClickMenu());
+    QMenu *kinds = menu->createNewDocumentItemToExposeSubmenu()->menu();
+    QVERIFY(kinds);
+    QStringList titles;
+    QStringList actions;
+    for (QAction *item : kinds->actions()) {
+        titles << item->text();
+        actions << LHFileMenu::newDocumentActionOfItem(item);
+    }
+    QCOMPARE(titles,
+             (QStringList {"Plain Text", "Rich Text", "Rich Text with Attachments", "Markdown"}));
+    QCOMPARE(actions,
+             (QStringList {"createNewTXTDocument:", "createNewRTFDocument:",
+                           "createNewRTFDDocument:", "createNewMarkdownDocument:"}));
+    // Each kind shows the icon of its type once the submenu is about to show.
+    Q_EMIT kinds->aboutToShow();
+    const char *extensions[] = {"txt", "rtf", "rtfd", "md"};
+    for (qsizetype i = 0; i < kinds->actions().size(); ++i) {
+        QAction *item = kinds->actions().at(i);
+        QVERIFY2(!item->icon().isNull(), qPrintable(item->text()));
+        const QString type =
+            QMimeDatabase()
+                .mimeTypeForFile(QStringLiteral("a.") + QLatin1String(extensions[i]),
+                                 QMimeDatabase::MatchExtension)
+                .name();
+        QCOMPARE(
+            item->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+            platform::FileIcons::iconForMimeType(type).pixmap(16, 16).toImage().convertToFormat(
+                QImage::Format_ARGB32));
+    }
+    // Items of the other menus have no action of the submenu's.
+    QVERIFY(LHFileMenu::newDocumentActionOfItem(
+                menu->menuItemForActionType(LHFileMenuActionTypeNewFolder))
+                .isEmpty());
 }
 
 void TestLHFileMenu::popUpEntryPointGivesTheTargets()
