@@ -784,7 +784,6 @@ void LHViewBasedToolbar::runCustomizationPaletteMenuItemAction(QObject *)
     // The window manager's frame, title bar included, hangs from the toolbar's lower edge; a
     // window's own area placed there would have its title bar over the toolbar.
     m_paletteFramePosition = window()->mapToGlobal(sheet.topLeft().toPoint());
-    m_paletteFramePlacements = 0;
     palette->move(*m_paletteFramePosition);
     palette->show();
     // X11 tells no widget when the window manager has framed a window: look again a few times
@@ -793,8 +792,11 @@ void LHViewBasedToolbar::runCustomizationPaletteMenuItemAction(QObject *)
     framing->setInterval(PaletteFramingCheckIntervalMs);
     connect(framing, &QTimer::timeout, framing, [this, framing] {
         placePaletteFrame();
-        if (!m_paletteFramePosition || ++m_paletteFramingChecks > PaletteFramingChecks)
-            framing->deleteLater();
+        if (m_paletteFramePosition && ++m_paletteFramingChecks <= PaletteFramingChecks)
+            return;
+        // Placed, or never framed (no window manager): where it was shown is where it stays.
+        m_paletteFramePosition.reset();
+        framing->deleteLater();
     });
     m_paletteFramingChecks = 0;
     framing->start();
@@ -811,8 +813,6 @@ void LHViewBasedToolbar::runCustomizationPaletteMenuItemAction(QObject *)
 
 void LHViewBasedToolbar::placePaletteFrame()
 {
-    // A few moves at most: the user may move the palette anywhere afterwards.
-    constexpr int MostPlacements = 3;
     LHViewBasedToolbarCustomizationPalette *palette = _customizationPalette;
     if (!palette || !m_paletteFramePosition || !palette->isVisible())
         return;
@@ -820,11 +820,10 @@ void LHViewBasedToolbar::placePaletteFrame()
     // Until the window manager framed it, Qt knows no frame around the palette.
     if (frame == palette->geometry())
         return;
-    if (frame.topLeft() == *m_paletteFramePosition || ++m_paletteFramePlacements > MostPlacements) {
-        m_paletteFramePosition.reset();
-        return;
-    }
-    palette->move(*m_paletteFramePosition);
+    // One move, now that the frame is known: the palette is the user's to move from then on.
+    if (frame.topLeft() != *m_paletteFramePosition)
+        palette->move(*m_paletteFramePosition);
+    m_paletteFramePosition.reset();
 }
 
 void LHViewBasedToolbar::customizationPaletteDidFinish(LHViewBasedToolbarCustomizationPalette *)

@@ -145,6 +145,8 @@ public:
     // How often and how many times the palette looks whether its window was framed yet.
     static constexpr int PaletteFramingCheckIntervalMs = 50;
     static constexpr int PaletteFramingChecks = 60;
+    // Whether the palette shown is still waiting for its frame, to be placed under the toolbar.
+    bool isPlacingCustomizationPalette() const { return m_paletteFramePosition.has_value(); }
     platform::DragOperation _computeDragOperationForDraggingInfo(const DraggingInfo &info) const;
     qint64 _getNearestInsertionIndexForOutsideDragAndOpenDropGap(const DraggingInfo &info);
     LHViewBasedToolbarItem *temporaryDragAndDropGapPlaceholderItem();
@@ -249,6 +251,5 @@ private:
     // Where the palette's frame (the window manager's, title bar included) goes while the
     // palette is placed; the frame is known only once the window manager framed it.
     std::optional<QPoint> m_paletteFramePosition;
-    int m_paletteFramePlacements = 0;
     int m_paletteFramingChecks = 0;
 };

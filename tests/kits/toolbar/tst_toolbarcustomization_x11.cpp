@@ -82,6 +82,10 @@ void TestToolbarCustomizationX11::init()
     QWidget *palette = m_window->toolbar->customizationPalette();
     QVERIFY(QTest::qWaitForWindowExposed(palette));
     QVERIFY(fixtures::waitUntilPlaced(palette));
+    // The toolbar moves the palette's frame under itself once the window manager framed it.
+    QVERIFY(
+        fixtures::waitUntil([&] { return !m_window->toolbar->isPlacingCustomizationPalette(); }));
+    QVERIFY(fixtures::waitUntilPlaced(palette));
     // The window manager has the last word on where the palette goes; keep it clear of the
     // toolbar so that a drop aimed at the toolbar lands there.
     const QRect toolbarFrame = m_window->window.frameGeometry();
