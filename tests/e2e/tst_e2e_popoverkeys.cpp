@@ -59,7 +59,7 @@ const QLatin1String Destination("dest");
 
 enum class Check {
     Changes, // `area` no longer looks as it did before the keys
-    Restores, // `area` looks again as it did before the row named `argument`
+    Restores, // `area` looks again as it did before the row named `argument`, which changed it
     GoesTo, // the Go to Folder dialog shows, takes the folder `argument` and closes
     MovedHere, // `argument` (in the first folder) is moved into the folder shown
     Window, // a window titled `argument` shows; closed afterwards
@@ -242,6 +242,8 @@ void TestPopoverKeys::keys()
     case Check::Restores: {
         const QImage wanted = m_before.value(argument);
         QVERIFY2(!wanted.isNull(), "the row before did not run");
+        // Only a picture the row before changed can be brought back.
+        QVERIFY2(before != wanted, "the row before changed nothing");
         const QImage after =
             settledPicture(area(where), [&](const QImage &now) { return now == wanted; });
         QVERIFY(save(grab(m_body), QStringLiteral("popoverkeys-%1.png").arg(name)));
