@@ -1,6 +1,6 @@
 // The popover's remaining keys and the toolbar's overflow menu, as a new user meets them in the
 // real program: one program in a fresh home whose saved toolbar holds more than fits, so that its
-// last items hang in the "»" menu. Each row presses one key and looks for what only its command
+// last items hang in the ">>" menu. Each row presses one key and looks for what only its command
 // does: the path bar gone from the window's foot and back, the icons drawn larger and as before,
 // the columns and cover-flow views, the Go to Folder dialog and the folder it shows, a file copied
 // and then moved there, the tab strip, the next and previous tab, a new document's window, the
@@ -45,7 +45,7 @@ const QStringList CrowdedToolbar {QStringLiteral("QBGoBackGoForwardToolbarItemId
 
 // Places in the popover's body: the second item of the icon view (the first file, after the
 // folder), the view's area, the foot where
-// the path bar shows, the tab strip's line below the toolbar, and the overflow menu's "»" at the
+// the path bar shows, the tab strip's line below the toolbar, and the overflow menu's ">>" at the
 // toolbar's right end.
 const QPoint FirstFile(172, 115);
 const QRect Content(0, 70, 700, 330);
