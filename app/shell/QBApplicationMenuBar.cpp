@@ -432,8 +432,11 @@ void QBApplicationMenuBar::keyWindowDidChange(QWidget *window)
         setKey(_findPreviousMenuItem, QStringLiteral("G"));
         break;
     case WindowKind::Popover:
-        // The popover has no menu bar: its commands are shortcuts of its window.
+        // The popover has no menu bar: its commands are shortcuts of its window, and so are a
+        // new plain-text document's and Close's, which the menu bar gives every other window.
         window->addActions(windowCommands());
+        window->addAction(m_newDocumentMenuItems.constFirst());
+        window->addAction(m_fileCommands.constLast());
         setKey(_italicsMenuItem, none);
         setKey(_getInfoMenuItem, QStringLiteral("i"));
         setKey(_moveItemsHereMenuItem, QStringLiteral("v"));

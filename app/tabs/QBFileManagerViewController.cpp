@@ -52,12 +52,16 @@
 #include <QProgressBar>
 #include <QSlider>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
 
 namespace tabscontent {
+
+// Zoom In's and Zoom Out's step, of the icon zoom's range from 0 to 1.
+constexpr double ZoomKeyStep = 0.1;
 
 bool isSandboxed()
 {
@@ -393,6 +397,28 @@ void QBFileManagerViewController::togglePathControlVisibility(QObject *)
     LHUserDefaults::standardUserDefaults()->setBoolForKey(
         !m_layoutManager->pathControl()->isHidden(), QString(PathControlHiddenKey));
     m_layoutManager->togglePathControlVisibilityInContainer(view());
+}
+
+void QBFileManagerViewController::zoomIn(QObject *)
+{
+    stepZoom(tabscontent::ZoomKeyStep);
+}
+
+void QBFileManagerViewController::zoomOut(QObject *)
+{
+    stepZoom(-tabscontent::ZoomKeyStep);
+}
+
+void QBFileManagerViewController::stepZoom(double step)
+{
+    // The pane's own zoom, not the slider's rounded steps: a step in and one out give back the
+    // icons' size exactly. The slider follows the pane.
+    LHFileManagerViewController *pane = m_selectedFileManagerViewController;
+    if (!pane) {
+        platform::beep();
+        return;
+    }
+    pane->setZoomValue(std::clamp(pane->zoomValue() + step, 0.0, 1.0));
 }
 
 void QBFileManagerViewController::pathControlContextMenuItemAction(QObject *sender)

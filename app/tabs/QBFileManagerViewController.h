@@ -125,6 +125,9 @@ public Q_SLOTS:
     void quitContextMenuItemAction(QObject *sender = nullptr);
     void closeAction(QObject *sender = nullptr);
     void togglePathControlVisibility(QObject *sender = nullptr);
+    // Zoom In and Zoom Out: the icons a tenth of the zoom's range larger or smaller.
+    void zoomIn(QObject *sender = nullptr);
+    void zoomOut(QObject *sender = nullptr);
     // For a menu item: tag 2 (its "tag" property) shows the properties of the folder in its data,
     // tag 1 opens that folder in a new selected tab.
     void pathControlContextMenuItemAction(QObject *sender);
@@ -201,6 +204,7 @@ private:
     // The file keys of the popover, which has no menu bar (Ctrl+C, Ctrl+V, Ctrl+Backspace), and
     // this controller as the taker of the main menu's commands shown in this view.
     void addFileKeys(QWidget *view);
+    void stepZoom(double step);
     bool isReadyForServices() const;
     QUrl folderForNewTab();
     QUrl _doAskUserToChooseDefaultDirectoryForNewTabsInOpenPanel();
