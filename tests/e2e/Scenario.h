@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <functional>
@@ -387,6 +388,48 @@ inline const QLatin1String SidebarHiddenKey("SidebarDrawerHiddenKey");
 inline bool hideSidebarDrawer(ProgramSession &session)
 {
     return session.seedSettings({{SidebarHiddenKey, true}});
+}
+
+// The views' order by name, folders first: the setting that seeds it.
+inline const QLatin1String
+    ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
+constexpr int ArrangeByName = 1;
+
+// Gives keys (xdotool's names), or text ("type:…"), to whichever window has the keyboard, each
+// after the one before has arrived: a menu grabs the keyboard, and keys sent to one window by id
+// would stay pressed when a command moved the keyboard elsewhere.
+inline bool give(const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        const QStringList given = step.startsWith(QLatin1String("type:"))
+            ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                           step.mid(5)}
+            : QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
+                           step};
+        if (!xdotool(given) || !xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}))
+            return false;
+    }
+    return true;
+}
+
+// The popover toolbar's saved arrangement (item identifiers in order) in a fresh home's settings.
+inline const QLatin1String ToolbarSettings("config/Penwick-Works-Inc/QuillboxPlus.ini");
+inline const QLatin1String ToolbarsKey("Penwick-Works.LHViewBasedToolbarKit");
+inline const QLatin1String ToolbarName("QBFileManagerViewControllerToolbar");
+
+inline QStringList savedToolbarItems(const QString &home)
+{
+    QSettings settings(home + QLatin1Char('/') + ToolbarSettings, QSettings::IniFormat);
+    return settings.value(ToolbarsKey).toMap().value(ToolbarName).toStringList();
+}
+
+// Before start().
+inline bool seedToolbarItems(const QString &home, const QStringList &items)
+{
+    QSettings settings(home + QLatin1Char('/') + ToolbarSettings, QSettings::IniFormat);
+    settings.setValue(ToolbarsKey, QVariantMap {{ToolbarName, items}});
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace e2e

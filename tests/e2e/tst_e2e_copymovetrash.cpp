@@ -26,9 +26,6 @@ namespace {
 constexpr qint64 BigFileSize = 200 * 1024 * 1024;
 // Slow enough that the copy outlasts the copy window's delay (a second) several times over.
 constexpr qint64 ThrottledReadBytesPerSecond = 40 * 1024 * 1024;
-// The order the views show items in: by name, folders first.
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
 const QLatin1String TabsKey("QBTabsRestorationKey");
 // Items of the icon view in the popover's body: the first one's middle, the distance to the next
 // one in a row, and how far the tab strip (shown from two tabs on) moves them down.

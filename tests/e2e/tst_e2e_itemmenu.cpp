@@ -28,8 +28,6 @@ using namespace e2e;
 
 namespace {
 
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
 const QLatin1String TabsKey("QBTabsRestorationKey");
 // The icon view's items in the popover's body: the first one's middle and the distance to the
 // next one in a row.
@@ -62,23 +60,6 @@ bool itemShownIn(const QImage &body, int index)
 {
     const QPoint middle = FirstItem + QPoint(index * ItemPitch, 0);
     return showsAnything(body.copy(QRect(middle - QPoint(40, 40), QSize(80, 90))));
-}
-
-// Gives the steps (xdotool key names) to whichever window has the keyboard, as a keyboard's
-// would, each after the one before has arrived: a menu grabs the keyboard, and keys sent to one
-// window would stay pressed when a command moved the keyboard elsewhere.
-bool give(const QStringList &steps)
-{
-    for (const QString &step : steps) {
-        const QStringList given = step.startsWith(QLatin1String("type:"))
-            ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                           step.mid(5)}
-            : QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                           step};
-        if (!xdotool(given) || !xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}))
-            return false;
-    }
-    return true;
 }
 
 // `count` presses of Down (the menu's first item is one press away), then Return.

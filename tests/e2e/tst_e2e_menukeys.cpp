@@ -13,8 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
 // The first item's middle in the icon view of the popover's body.
 const QPoint FirstItem(55, 115);
 // A name with a blank, which the copied path must keep as it is.

@@ -13,9 +13,6 @@ using namespace e2e;
 
 namespace {
 
-// The order the views show items in: by name.
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
 const QLatin1String TabsKey("QBTabsRestorationKey");
 // Items of the icon view in the popover's body: the first one's middle and the distance to the
 // next one in a row.

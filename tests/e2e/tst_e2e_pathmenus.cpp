@@ -22,8 +22,6 @@ using namespace e2e;
 
 namespace {
 
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
 const QLatin1String FavoritesKey("LHSidebarFileManagerFavoritesListSection");
 // The toolbar's stored items, in the system's settings file, with the new-document pop-up first.
 const QLatin1String ToolbarKey("Penwick-Works.LHViewBasedToolbarKit");
@@ -74,23 +72,6 @@ QUrl folderUrl(const QString &path)
 QString pathOf(const QString &uri)
 {
     return QDir::cleanPath(QUrl(uri).toLocalFile());
-}
-
-// Keys to whatever window has the keyboard (a menu grabs it), each after the one before has
-// arrived; "type:" types text. Sent to a window by id, keys released after a command moved the
-// keyboard would stay pressed.
-bool give(const QStringList &steps)
-{
-    for (const QString &step : steps) {
-        const QStringList given = step.startsWith(QLatin1String("type:"))
-            ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                           step.mid(5)}
-            : QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                           step};
-        if (!xdotool(given) || !xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}))
-            return false;
-    }
-    return true;
 }
 
 // Clicks with `button` at `point` and waits for the menu that opens there.

@@ -15,13 +15,8 @@ using namespace e2e;
 
 namespace {
 
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
 // The toolbar's saved arrangement: the usual buttons with spaces between them, wider than the
 // popover, so that the last ones go to the overflow menu, New Folder first among them.
-const QLatin1String ToolbarSettings("config/Penwick-Works-Inc/QuillboxPlus.ini");
-const QLatin1String ToolbarsKey("Penwick-Works.LHViewBasedToolbarKit");
-const QLatin1String ToolbarName("QBFileManagerViewControllerToolbar");
 const QLatin1String Space("LHViewBasedToolbarSpaceItemIdentifier");
 const QStringList CrowdedToolbar {QStringLiteral("QBGoBackGoForwardToolbarItemIdentifier"),
                                   QStringLiteral("QBViewTypeToolbarItemIdentifier"),
@@ -66,22 +61,6 @@ enum class Check {
     PopoverCloses, // the popover goes; shown again from the icon afterwards
 };
 
-// Gives keys (or text, "type:…") to whichever window has the keyboard, each after the one before
-// has arrived: keys sent to one window would stay pressed when a command moves the keyboard.
-bool give(const QStringList &steps)
-{
-    for (const QString &step : steps) {
-        const QStringList given = step.startsWith(QLatin1String("type:"))
-            ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                           step.mid(5)}
-            : QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                           step};
-        if (!xdotool(given) || !xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestPopoverKeys : public QObject
@@ -114,11 +93,7 @@ void TestPopoverKeys::initTestCase()
 {
     QB_E2E_INIT_SCENARIO();
     QVERIFY(m_session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {SidebarHiddenKey, true}}));
-    {
-        QSettings toolbars(m_session.home() + QLatin1Char('/') + ToolbarSettings,
-                           QSettings::IniFormat);
-        toolbars.setValue(ToolbarsKey, QVariantMap {{ToolbarName, CrowdedToolbar}});
-    }
+    QVERIFY(seedToolbarItems(m_session.home(), CrowdedToolbar));
     m_folder = QDir(m_session.home()).absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(file(Destination)));
     QVERIFY(writeFile(file(Moved), "alpha\n"));

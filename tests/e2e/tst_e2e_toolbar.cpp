@@ -18,12 +18,6 @@ using namespace e2e;
 
 namespace {
 
-const QLatin1String ArrangePolicyKey("LHFMAK.DefaultArrangeFilesPolicyKey.LHDirectoryStateRestore");
-constexpr int ArrangeByName = 1;
-// The toolbar's saved arrangements, in the system user defaults.
-const QLatin1String ToolbarSettings("config/Penwick-Works-Inc/QuillboxPlus.ini");
-const QLatin1String ToolbarsKey("Penwick-Works.LHViewBasedToolbarKit");
-const QLatin1String ToolbarName("QBFileManagerViewControllerToolbar");
 const QLatin1String ArrangeById("QBArrangeFilesToolbarItemIdentifier");
 const QLatin1String TrashId("QBTrashItemsIdentifier");
 // Every button but the new-document pop-up, in the order the toolbar shows them.
@@ -75,22 +69,6 @@ const QPoint PaletteGround(300, 330);
 // Where Delete shows once Arrange By is gone, and a drop point between View and that place.
 const QPoint TrashAfterArrangeByLeft(180, ButtonsY);
 const QPoint BetweenViewAndNext(165, ButtonsY);
-
-// Gives keys (or text, "type:…") to whichever window has the keyboard, each after the one before
-// has arrived: keys sent to one window would stay pressed when a command moves the keyboard.
-bool give(const QStringList &steps)
-{
-    for (const QString &step : steps) {
-        const QStringList given = step.startsWith(QLatin1String("type:"))
-            ? QStringList {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                           step.mid(5)}
-            : QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                           step};
-        if (!xdotool(given) || !xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")}))
-            return false;
-    }
-    return true;
-}
 
 // The height of the window manager's frame above a window's own area (its title bar); -1 while
 // the window manager has not framed the window.
@@ -152,12 +130,7 @@ private:
     {
         return entries(m_session.home() + QStringLiteral("/data/Trash/files"));
     }
-    QStringList savedToolbar() const
-    {
-        QSettings settings(m_session.home() + QLatin1Char('/') + ToolbarSettings,
-                           QSettings::IniFormat);
-        return settings.value(ToolbarsKey).toMap().value(ToolbarName).toStringList();
-    }
+    QStringList savedToolbar() const { return savedToolbarItems(m_session.home()); }
     // Filters the view down to `name` through the search field and selects it.
     bool selectOnly(const QString &name);
     // Empties the search field, so that the view shows the whole folder again.
@@ -174,11 +147,7 @@ void TestToolbar::initTestCase()
 {
     QB_E2E_INIT_SCENARIO();
     QVERIFY(m_session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {SidebarHiddenKey, true}}));
-    {
-        QSettings toolbars(m_session.home() + QLatin1Char('/') + ToolbarSettings,
-                           QSettings::IniFormat);
-        toolbars.setValue(ToolbarsKey, QVariantMap {{ToolbarName, EveryButton}});
-    }
+    QVERIFY(seedToolbarItems(m_session.home(), EveryButton));
     m_folder = QDir(m_session.home()).absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/sub")));
     QVERIFY(writeFile(m_folder + QStringLiteral("/sub/inner.txt"), "inner\n"));
