@@ -222,12 +222,9 @@ private:
     QString m_action;
 };
 
-} // namespace
-
-bool QBFileManagerViewControllerToolbarController::performActionOrBeep(const QString &action,
-                                                                       QObject *sender)
+// Sends `action` to `target` when the target allows it now; beeps otherwise.
+bool performIfAllowedOrBeep(QObject *target, const QString &action, QObject *sender)
 {
-    QObject *target = responderForAction(action, sender);
     bool allowed = target != nullptr;
     if (auto *validator = dynamic_cast<platform::UserInterfaceValidations *>(target))
         allowed = validator->validateUserInterfaceItem(NamedAction(action));
@@ -237,17 +234,21 @@ bool QBFileManagerViewControllerToolbarController::performActionOrBeep(const QSt
     return false;
 }
 
+} // namespace
+
+bool QBFileManagerViewControllerToolbarController::performActionOrBeep(const QString &action,
+                                                                       QObject *sender)
+{
+    return performIfAllowedOrBeep(responderForAction(action, sender), action, sender);
+}
+
 void QBFileManagerViewControllerToolbarController::compressSelectedFiles(QObject *sender)
 {
     // Sent to the selected tab's view as the other buttons' actions are; the button's own
     // target is this controller so that it is enabled by that view wherever the focus is.
     LHFileManagerViewController *selected = pane();
-    QObject *view = selected ? selected->currentVisibleChildViewController() : nullptr;
-    const QString action = QStringLiteral("compressSelectedFiles:");
-    auto *validator = dynamic_cast<platform::UserInterfaceValidations *>(view);
-    if (!view || (validator && !validator->validateUserInterfaceItem(NamedAction(action))) ||
-        !platform::ResponderChain::sendAction(action, view, sender))
-        platform::beep();
+    performIfAllowedOrBeep(selected ? selected->currentVisibleChildViewController() : nullptr,
+                           QStringLiteral("compressSelectedFiles:"), sender);
 }
 
 QString QBFileManagerViewControllerToolbarController::buttonAction(const QAbstractButton *button)

@@ -36,25 +36,34 @@ void alertCommandFailed(const QString &command, const QString &message,
 
 } // namespace
 
-void lhfm_alertAliasesNotMade(const QList<QUrl> &failed, const platform::Error &reason)
+void LHFileMenuFailures::note(const QUrl &url, const platform::Error &error)
 {
-    if (failed.isEmpty())
+    if (!error)
+        return;
+    items.append(url);
+    if (!reason)
+        reason = error;
+}
+
+void lhfm_alertAliasesNotMade(const LHFileMenuFailures &failed)
+{
+    if (failed.items.isEmpty())
         return;
     alertCommandFailed(
         QStringLiteral("Make Alias"),
         LHFMAK_LocalizedString(QStringLiteral("Make Alias could not make an alias of %1."))
-            .arg(quotedNames(failed)),
-        reason);
+            .arg(quotedNames(failed.items)),
+        failed.reason);
 }
 
-void lhfm_alertTagsNotSet(const QList<QUrl> &failed, const platform::Error &reason)
+void lhfm_alertTagsNotSet(const LHFileMenuFailures &failed)
 {
-    if (failed.isEmpty())
+    if (failed.items.isEmpty())
         return;
     alertCommandFailed(QStringLiteral("Tags"),
                        LHFMAK_LocalizedString(QStringLiteral("Tags could not be set on %1."))
-                           .arg(quotedNames(failed)),
-                       reason);
+                           .arg(quotedNames(failed.items)),
+                       failed.reason);
 }
 
 void lhfm_alertCannotOpenWith(const platform::ApplicationInfo &application, const QList<QUrl> &urls,

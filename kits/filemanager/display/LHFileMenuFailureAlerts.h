@@ -10,13 +10,22 @@
 #include <QList>
 #include <QUrl>
 
-// Make Alias made no alias of the items at `failed`; `reason` is the first failure's error.
-LHFILEMANAGERAPPLICATIONKIT_EXPORT void lhfm_alertAliasesNotMade(const QList<QUrl> &failed,
-                                                                 const platform::Error &reason);
+// The items a command could not do its work on, and the first one's reason, gathered for one
+// alert.
+struct LHFILEMANAGERAPPLICATIONKIT_EXPORT LHFileMenuFailures
+{
+    QList<QUrl> items;
+    platform::Error reason;
 
-// The tag chooser's tags could not be written to the items at `failed`.
-LHFILEMANAGERAPPLICATIONKIT_EXPORT void lhfm_alertTagsNotSet(const QList<QUrl> &failed,
-                                                             const platform::Error &reason);
+    // Counts the item at `url` as failed when `error` is set.
+    void note(const QUrl &url, const platform::Error &error);
+};
+
+// Make Alias made no alias of the failed items.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT void lhfm_alertAliasesNotMade(const LHFileMenuFailures &failed);
+
+// The tag chooser's tags could not be written to the failed items.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT void lhfm_alertTagsNotSet(const LHFileMenuFailures &failed);
 
 // Open With could not open the items at `urls` in `application`.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT void

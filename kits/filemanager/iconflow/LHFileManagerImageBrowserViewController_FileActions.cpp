@@ -192,15 +192,9 @@ void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
     if (items.isEmpty() || !menu || !menu->tagChooserControlMenuItem())
         return;
     const QStringList tags = menu->tagChooserControlMenuItem()->selectedTags();
-    QList<QUrl> failed;
-    platform::Error reason;
-    for (const ItemPtr &item : items) {
-        if (const platform::Error error = item->setFileTagNames(tags)) {
-            failed.append(item->fileURL());
-            if (!reason)
-                reason = error;
-        }
-    }
+    LHFileMenuFailures failed;
+    for (const ItemPtr &item : items)
+        failed.note(item->fileURL(), item->setFileTagNames(tags));
     if (_imageBrowserView)
         for (const platform::IndexPath &path : _imageBrowserView->selectionIndexPaths())
             if (auto *cell = dynamic_cast<LHImageBrowserCollectionViewCell *>(
@@ -208,7 +202,7 @@ void LHFileManagerImageBrowserViewController::tagSelectedItems(QObject *)
                 cell->resyncWithRepresentedObject();
     if (delegate())
         delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
-    lhfm_alertTagsNotSet(failed, reason);
+    lhfm_alertTagsNotSet(failed);
 }
 
 // ---- Renaming -----------------------------------------------------------------------------------
@@ -447,26 +441,21 @@ void LHFileManagerImageBrowserViewController::makeAliasFilesForSelectedItems(QOb
     QPointer<LHFileManagerImageBrowserViewController> self = this;
     queue->async([self, root, urls, queueKey] {
         QList<QUrl> made;
-        QList<QUrl> failed;
-        platform::Error reason;
+        LHFileMenuFailures failed;
         for (const QUrl &url : urls) {
             platform::Error error;
             const QUrl alias = createNewAliasFileForFileURL(url, &error);
-            if (!alias.isEmpty()) {
+            if (!alias.isEmpty())
                 made.append(alias);
-                continue;
-            }
-            failed.append(url);
-            if (!reason)
-                reason = error;
+            failed.note(url, error);
         }
-        platform::mainQueue().async([self, root, made, failed, reason, queueKey] {
+        platform::mainQueue().async([self, root, made, failed, queueKey] {
             if (!self)
                 return;
             self->forgetCreationQueue(queueKey);
             // Every alias that could not be made is said, with why.
             if (made.isEmpty()) {
-                lhfm_alertAliasesNotMade(failed, reason);
+                lhfm_alertAliasesNotMade(failed);
                 return;
             }
             LHDirectoryTree::Ptr tree = self->_fileTree;
@@ -485,7 +474,7 @@ void LHFileManagerImageBrowserViewController::makeAliasFilesForSelectedItems(QOb
             }
             LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
                 .simulateEventForCreatedFileURLsArray(made, iconActionsToken(root, tree));
-            lhfm_alertAliasesNotMade(failed, reason);
+            lhfm_alertAliasesNotMade(failed);
         });
     });
 }

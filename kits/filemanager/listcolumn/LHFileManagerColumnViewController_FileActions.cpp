@@ -385,18 +385,12 @@ void LHFileManagerColumnBrowserViewController::tagSelectedItems(QObject *)
     LHFinderTagMenuItem *chooser =
         rightClickMenu() ? rightClickMenu()->tagChooserControlMenuItem() : nullptr;
     const QStringList tags = chooser ? chooser->selectedTags() : QStringList();
-    QList<QUrl> failed;
-    platform::Error reason;
-    for (const ItemPtr &item : items) {
-        if (const platform::Error error = item->setFileTagNames(tags)) {
-            failed.append(item->fileURL());
-            if (!reason)
-                reason = error;
-        }
-    }
+    LHFileMenuFailures failed;
+    for (const ItemPtr &item : items)
+        failed.note(item->fileURL(), item->setFileTagNames(tags));
     if (delegate())
         delegate()->directoryDisplayViewControllerDidTagItems(this, items, tags);
-    lhfm_alertTagsNotSet(failed, reason);
+    lhfm_alertTagsNotSet(failed);
 }
 
 void LHFileManagerColumnBrowserViewController::finderTagChooserTouchBarItemDidChangeSelectedTags(
@@ -489,27 +483,22 @@ void LHFileManagerColumnBrowserViewController::makeAliasFilesForSelectedItems(QO
     QPointer<LHFileManagerColumnBrowserViewController> self = this;
     queue->async([self, root, urls, parent, column, senderKey, queueKey] {
         QList<QUrl> made;
-        QList<QUrl> failed;
-        platform::Error reason;
+        LHFileMenuFailures failed;
         for (const QUrl &url : urls) {
             platform::Error error;
             const QUrl alias = createNewAliasFileForFileURL(url, &error);
-            if (!alias.isEmpty()) {
+            if (!alias.isEmpty())
                 made.append(alias);
-                continue;
-            }
-            failed.append(url);
-            if (!reason)
-                reason = error;
+            failed.note(url, error);
         }
-        platform::mainQueue().async([self, root, made, failed, reason, parent, column, senderKey,
+        platform::mainQueue().async([self, root, made, failed, parent, column, senderKey,
                                      queueKey] {
             if (self)
                 self->m_creationQueues.removeIf(
                     [queueKey](const auto &kept) { return kept.get() == queueKey; });
             // Every alias that could not be made is said, with why.
             if (made.isEmpty()) {
-                lhfm_alertAliasesNotMade(failed, reason);
+                lhfm_alertAliasesNotMade(failed);
                 return;
             }
             const LHDirectoryTree::Ptr tree = self ? self->_fileTree : nullptr;
@@ -541,7 +530,7 @@ void LHFileManagerColumnBrowserViewController::makeAliasFilesForSelectedItems(QO
                      : LHSimulatedEventGroups())
                 LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
                     .simulateEventForCreatedFileURLsArray(groupURLs, token);
-            lhfm_alertAliasesNotMade(failed, reason);
+            lhfm_alertAliasesNotMade(failed);
         });
     });
 }

@@ -396,8 +396,7 @@ void LHFileManagerListViewController::tagSelectedItems(QObject *)
         if (!chosen.contains(tag))
             removed.append(tag);
     }
-    QList<QUrl> failed;
-    platform::Error reason;
+    LHFileMenuFailures failed;
     for (const LHFileURLImageBrowserItemPtr &item : items) {
         QStringList tags = item->fileTagNames();
         if (tags == shared) {
@@ -410,17 +409,13 @@ void LHFileManagerListViewController::tagSelectedItems(QObject *)
                     tags.append(tag);
             }
         }
-        if (const platform::Error error = item->setFileTagNames(tags)) {
-            failed.append(item->fileURL());
-            if (!reason)
-                reason = error;
-        }
+        failed.note(item->fileURL(), item->setFileTagNames(tags));
     }
     for (const LHFileURLImageBrowserItemPtr &item : items)
         m_outlineView->reloadItemJustForColumnWithIdentifier(item, QStringLiteral("Name"));
     if (LHBaseDirectoryDisplayViewControllerDelegate *listener = delegate())
         listener->directoryDisplayViewControllerDidTagItems(this, items, chosen);
-    lhfm_alertTagsNotSet(failed, reason);
+    lhfm_alertTagsNotSet(failed);
 }
 
 void LHFileManagerListViewController::informFileTagsChangedForItems(

@@ -181,22 +181,19 @@ void LHFileManagerListViewController::makeAliasFilesForSelectedItems(QObject *)
         LHFileURLImageBrowserItemArray made;
         LHFileURLImageBrowserItemArray madeFor;
         QList<QUrl> madeURLs;
-        QList<QUrl> failed;
-        platform::Error reason;
+        LHFileMenuFailures failed;
         for (const QUrl &url : urls) {
             platform::Error error;
             const QUrl alias = createNewAliasFileForFileURL(url, &error);
             if (alias.isEmpty()) {
-                failed.append(url);
-                if (!reason)
-                    reason = error;
+                failed.note(url, error);
                 continue;
             }
             made.append(LHFileURLImageBrowserItem::itemWithFileURL(alias));
             madeFor.append(LHFindImageBrowserItemInArrayForURL(selection, url));
             madeURLs.append(alias);
         }
-        platform::mainQueue().async([self, target, made, madeFor, madeURLs, failed, reason, queue] {
+        platform::mainQueue().async([self, target, made, madeFor, madeURLs, failed, queue] {
             if (self && self->fileTree() && self->fileTree()->rootURL() == target &&
                 !made.isEmpty())
                 self->didCreateAliases(made, madeFor);
@@ -208,7 +205,7 @@ void LHFileManagerListViewController::makeAliasFilesForSelectedItems(QObject *)
                 }
             }
             // A missing alias is said, not passed over.
-            lhfm_alertAliasesNotMade(failed, reason);
+            lhfm_alertAliasesNotMade(failed);
         });
     });
 }
