@@ -5,6 +5,7 @@
 
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
+#include "filemanager/display/LHSegmentedControl.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
 #include "filemanager/listcolumn/LHFileManagerListViewController.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -509,22 +511,41 @@ void TestPaneNavigation::leavingTheColumnsShowsTheLastColumnsFolder_data()
 {
     QTest::addColumn<int>("depth");
     QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("foldersRestoreTheirType");
     const QList<std::pair<const char *, qint64>> types {
         {"icons", 0}, {"list", 1}, {"cover flow", 3}};
     for (int depth = 1; depth <= 3; ++depth)
         for (const auto &[name, type] : types)
-            QTest::addRow("%d deep, to %s", depth, name) << depth << type;
+            QTest::addRow("%d deep, to %s", depth, name) << depth << type << false;
+    // With folders restoring their saved type, a new folder's (icons) must not override the
+    // type the user chose.
+    QTest::addRow("2 deep, to list, folders restore their type") << 2 << qint64(1) << true;
 }
 
 void TestPaneNavigation::leavingTheColumnsShowsTheLastColumnsFolder()
 {
     QFETCH(int, depth);
     QFETCH(qint64, type);
+    QFETCH(bool, foldersRestoreTheirType);
+    const bool restored = Pane::shouldRestoreViewTypeWhenDirectoryChanges();
+    const qint64 newFolderType = Pane::defaultViewTypeForNewDirectories();
+    const auto settingsBack = qScopeGuard([&] {
+        Pane::setShouldRestoreViewTypeWhenDirectoryChanges(restored);
+        Pane::setDefaultViewTypeForNewDirectories(newFolderType);
+    });
+    Pane::setShouldRestoreViewTypeWhenDirectoryChanges(foldersRestoreTheirType);
+    Pane::setDefaultViewTypeForNewDirectories(0);
     fixtures::TestFolder folder;
     QVERIFY(folder.file(u"R/A/B/C/x.txt"_qs));
     const auto pane = showPane(folder.folderURL(u"R"_qs), 1);
     QVERIFY(pane);
-    pane->setViewType(2);
+    // Switched as Ctrl+1 to Ctrl+4 do, through the view-type control.
+    LHSegmentedControl viewTypes;
+    viewTypes.setSegmentCount(4);
+    pane->setViewTypeSegmentedControl(&viewTypes);
+    viewTypes.setSelectedSegment(2);
+    QVERIFY(viewTypes.sendAction());
+    QCOMPARE(pane->viewType(), 2);
     auto *column =
         qobject_cast<LHFileManagerColumnBrowserViewController *>(pane->columnViewController());
     QVERIFY(column);
@@ -550,7 +571,10 @@ void TestPaneNavigation::leavingTheColumnsShowsTheLastColumnsFolder()
                               10000);
     const QString parent = QFileInfo(deepest).path();
 
-    pane->setViewType(type);
+    viewTypes.setSelectedSegment(type);
+    QVERIFY(viewTypes.sendAction());
+    QCOMPARE(pane->viewType(), type);
+    QCOMPARE(viewTypes.selectedSegment(), type);
     LHBaseDirectoryDisplayViewController *shown = pane->currentVisibleChildViewController();
     QVERIFY(shown && shown != column);
     QVERIFY(shown->fileTree());
@@ -568,6 +592,7 @@ void TestPaneNavigation::leavingTheColumnsShowsTheLastColumnsFolder()
     QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), parent);
     QCOMPARE(pathOf(pane->currentVisibleChildViewController()->fileTree()->rootURL()), parent);
     QCOMPARE(pane->title(), QFileInfo(parent).fileName());
+    pane->setViewTypeSegmentedControl(nullptr);
     pane->setViewType(0);
 }
 
