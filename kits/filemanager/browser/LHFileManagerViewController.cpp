@@ -1,6 +1,8 @@
 #include "LHFileManagerViewController.h"
+#include "LHFileManagerViewController_p.h"
 
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
+#include "filemanager/display/LHDirectoryNavigationStack.h"
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHStoredFontSize.h"
@@ -516,6 +518,8 @@ void LHFileManagerViewController::setViewType(qint64 type)
         type == 0 ? _icon.data() : (type == 2 ? _column.data() : _list.data());
     if (!target)
         return;
+    if (m_viewType == 2)
+        showLastColumnFolderInIconView();
     // The view left hands its selection to the one shown (the list and the cover flow are one).
     LHBaseDirectoryDisplayViewController *previous = currentVisibleChildViewController();
     const LHFileURLImageBrowserItemArray carried = previous && previous != target
@@ -547,6 +551,31 @@ void LHFileManagerViewController::setViewType(qint64 type)
     setSelectionStatusDisplayString(target->selectionStatusDisplayString());
     if (LHFileManagerImageBrowserViewController *icon = iconViewController())
         icon->setViewTypeForRestorableState(type);
+}
+
+void LHFileManagerViewController::showLastColumnFolderInIconView()
+{
+    // Deeper in the columns than column zero, the stack and the title already name the last
+    // column's folder: the other views must show that folder too, as one more step it is not.
+    LHFileManagerImageBrowserViewController *icon = iconViewController();
+    auto *columns = qobject_cast<LHFileManagerColumnBrowserViewController *>(_column.data());
+    if (!icon || !m_navigationStack ||
+        lhpane::samePlace(m_navigationStack->directoryOfColumnZeroInColumnView(),
+                          m_navigationStack->currentDirectoryURL()))
+        return;
+    LHFileURLImageBrowserItemPtr last;
+    if (columns)
+        last = columns->parentForLastColumn();
+    else if (_column && _column->metaObject()->indexOfMethod("parentForLastColumn()") >= 0)
+        QMetaObject::invokeMethod(_column, "parentForLastColumn", Qt::DirectConnection,
+                                  Q_RETURN_ARG(LHFileURLImageBrowserItemPtr, last));
+    const QString paneTitle = title();
+    const QString iconTitle = icon->title();
+    icon->setTitle(paneTitle);
+    if (!last || !icon->changeCurrentDirectoryWithItemModifyNavyStack(last, false)) {
+        icon->setTitle(iconTitle);
+        setTitle(iconTitle);
+    }
 }
 
 void LHFileManagerViewController::synchronizeViewTypeWithDefaultViewTypeOfFileTree()

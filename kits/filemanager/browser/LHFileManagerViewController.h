@@ -634,6 +634,7 @@ private:
     void makeColumnViewController();
     void makeListViewController();
     void synchronizeViewTypeWithDefaultViewTypeOfFileTree();
+    void showLastColumnFolderInIconView();
     void observeChild(LHBaseDirectoryDisplayViewController *child);
     void childSelectionStatusChanged(LHBaseDirectoryDisplayViewController *child);
     void childEditingSessionChanged(LHBaseDirectoryDisplayViewController *child, bool editing);

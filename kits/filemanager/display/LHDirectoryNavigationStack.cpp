@@ -488,11 +488,20 @@ bool LHDirectoryNavigationStack::isGoForwardURLPackage() const
     return next && next->isPackage();
 }
 
+QUrl LHDirectoryNavigationStack::currentEntryPlaceNow() const
+{
+    if (!_currentDirectoryItem)
+        return {};
+    if (m_movedRootFrom.isEmpty())
+        return _currentDirectoryItem->URLByResolvingFileReferenceURLOrNil();
+    return relocatedURL(*_currentDirectoryItem, m_movedRootFrom, m_movedRootTo);
+}
+
 bool LHDirectoryNavigationStack::shouldAttemptToHandleCurrentDirectoryError() const
 {
     if (!_currentDirectoryItem)
         return false;
-    const QUrl resolved = _currentDirectoryItem->URLByResolvingFileReferenceURLOrNil();
+    const QUrl resolved = currentEntryPlaceNow();
     return !resolved.isEmpty() && pathOf(resolved) != pathOf(_currentDirectoryItem->fileURL());
 }
 
@@ -502,7 +511,7 @@ QUrl LHDirectoryNavigationStack::handleCurrentDirectoryErrorByResolvingFileRefer
         return {};
     if (sameEntry(_currentDirectoryItem.get(), _rootDirectoryItem.get()))
         return handleRootDirectoryErrorByResolvingFileReferenceURLIfPossible();
-    const QUrl resolved = _currentDirectoryItem->URLByResolvingFileReferenceURLOrNil();
+    const QUrl resolved = currentEntryPlaceNow();
     if (resolved.isEmpty() || !isReadableInSandbox(resolved))
         return {};
     if (!_currentDirectoryItem->recoverItemWithUpdatedFilePathURL(resolved))
@@ -525,8 +534,24 @@ QUrl LHDirectoryNavigationStack::handleRootDirectoryErrorByResolvingFileReferenc
     const ItemPtr newRoot =
         LHDirectoryNavigationStackItem::initNavigationStackItemForURL(resolved, this, resolved);
     _rootDirectoryItem = newRoot;
+    m_movedRootFrom = pathOf(oldRoot->fileURL());
+    m_movedRootTo = pathOf(resolved);
     const ItemPtr current = _currentDirectoryItem;
     if (current) {
+        // The history below the old root moved with it; the current entry is left to
+        // handleCurrentDirectoryErrorByResolvingFileReferenceURLIfPossible, so that its owner
+        // learns that it moved.
+        const auto rebase = [&](const ItemPtr &entry) {
+            if (entry == oldRoot || !pathOf(entry->fileURL()).startsWith(m_movedRootFrom + u'/'))
+                return;
+            const QUrl place = relocatedURL(*entry, m_movedRootFrom, m_movedRootTo);
+            if (!place.isEmpty() && pathOf(place) != pathOf(entry->fileURL()))
+                entry->recoverItemWithUpdatedFilePathURL(place);
+        };
+        for (ItemPtr entry = current->parentItem(); entry; entry = entry->parentItem())
+            rebase(entry);
+        for (ItemPtr entry = current->childItem(); entry; entry = entry->childItem())
+            rebase(entry);
         current->stealRootItemURLReference(resolved);
         for (ItemPtr entry = current; entry; entry = entry->parentItem()) {
             if (entry->parentItem() == oldRoot) {

@@ -200,6 +200,9 @@ Q_SIGNALS:
 
 private:
     void updateNavigationFlags();
+    // Where the current entry is now: below a root that moved, the same place below the root's
+    // new path when the item there is still the same one, else wherever its reference leads.
+    QUrl currentEntryPlaceNow() const;
 
     bool _canNavigateBackward = false;
     bool _canNavigateForward = false;
@@ -207,4 +210,7 @@ private:
     ItemPtr _currentDirectoryItem;
     ItemPtr _rootDirectoryItem;
     ItemPtr _currentDirectoryItemForColumnZeroInColumnView;
+    // The root's last move, old path and new: entries below it moved along.
+    QString m_movedRootFrom;
+    QString m_movedRootTo;
 };

@@ -5,6 +5,7 @@
 
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
+#include "filemanager/display/LHSegmentedControl.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
 #include "filemanager/listcolumn/LHFileManagerListViewController.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void doubleClicksInTheList();
     void backInsideTheColumnsKeepsColumnZero();
     void realColumnsReportAndStepBack();
+    void leavingTheColumnsShowsTheLastColumnsFolder_data();
+    void leavingTheColumnsShowsTheLastColumnsFolder();
     void lastColumnReportPushesTheStack();
     void pathBarDoubleClicks();
     void pathSelectorAndEnclosingFolder();
@@ -268,19 +272,29 @@ void TestPaneNavigation::renamedRootIsFollowed()
     QVERIFY(QDir().rename(folder.path(u"R"_qs), folder.path(u"S"_qs)));
     QVERIFY(fixtures::waitUntil([&] { return pathOf(pane->rootURL()) == folder.path(u"S"_qs); },
                                 std::chrono::seconds(15)));
-    // The shown folder moved with its parent: platform file references find renames within
-    // one folder only, so the host's next step goes back to the (renamed) root.
-    const QString shown = folder.path(u"S"_qs);
+    // The shown folder moved with its root: it is shown at its new place, not the root.
+    const QString shown = folder.path(rootShown ? u"S"_qs : u"S/A"_qs);
     const bool arrived = fixtures::waitUntil(
         [&] { return pathOf(pane->currentDirectoryURL()) == shown; }, std::chrono::seconds(15));
-    QVERIFY(arrived);
+    QVERIFY2(arrived, qPrintable(pathOf(pane->currentDirectoryURL())));
     QVERIFY(fixtures::waitForItems(pane->iconViewController(), 1));
     QCOMPARE(pathOf(pane->iconViewController()->fileTree()->rootURL()), shown);
-    QCOMPARE(pane->title(), u"S"_qs);
+    QCOMPARE(pane->title(), QFileInfo(shown).fileName());
     QCOMPARE(m_host.tabsClosed, 0);
     QVERIFY(!roots.isEmpty());
     QVERIFY(pane->iconViewController()->fileTree() != tree);
-    QVERIFY(!pane->rootURLWatcher());
+    if (rootShown) {
+        QVERIFY(!pane->rootURLWatcher());
+        return;
+    }
+    // Below the root, the new root is watched; back leads to it.
+    QVERIFY(pane->rootURLWatcher());
+    QCOMPARE(pathOf(pane->rootURLWatcher()->fileURL()), folder.path(u"S"_qs));
+    QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), shown);
+    QVERIFY(pane->canNavigateBackward());
+    pane->goBackward(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(pane->currentDirectoryURL()), folder.path(u"S"_qs), 10000);
+    QCOMPARE(m_host.tabsClosed, 0);
 }
 
 void TestPaneNavigation::renamedShownFolderIsFollowed()
@@ -490,6 +504,95 @@ void TestPaneNavigation::realColumnsReportAndStepBack()
     pane->goForward(nullptr);
     QCOMPARE(pane->title(), u"B"_qs);
     QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), folder.path(u"R/A/B"_qs));
+    pane->setViewType(0);
+}
+
+void TestPaneNavigation::leavingTheColumnsShowsTheLastColumnsFolder_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("foldersRestoreTheirType");
+    const QList<std::pair<const char *, qint64>> types {
+        {"icons", 0}, {"list", 1}, {"cover flow", 3}};
+    for (int depth = 1; depth <= 3; ++depth)
+        for (const auto &[name, type] : types)
+            QTest::addRow("%d deep, to %s", depth, name) << depth << type << false;
+    // With folders restoring their saved type, a new folder's (icons) must not override the
+    // type the user chose.
+    QTest::addRow("2 deep, to list, folders restore their type") << 2 << qint64(1) << true;
+}
+
+void TestPaneNavigation::leavingTheColumnsShowsTheLastColumnsFolder()
+{
+    QFETCH(int, depth);
+    QFETCH(qint64, type);
+    QFETCH(bool, foldersRestoreTheirType);
+    const bool restored = Pane::shouldRestoreViewTypeWhenDirectoryChanges();
+    const qint64 newFolderType = Pane::defaultViewTypeForNewDirectories();
+    const auto settingsBack = qScopeGuard([&] {
+        Pane::setShouldRestoreViewTypeWhenDirectoryChanges(restored);
+        Pane::setDefaultViewTypeForNewDirectories(newFolderType);
+    });
+    Pane::setShouldRestoreViewTypeWhenDirectoryChanges(foldersRestoreTheirType);
+    Pane::setDefaultViewTypeForNewDirectories(0);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"R/A/B/C/x.txt"_qs));
+    const auto pane = showPane(folder.folderURL(u"R"_qs), 1);
+    QVERIFY(pane);
+    // Switched as Ctrl+1 to Ctrl+4 do, through the view-type control.
+    LHSegmentedControl viewTypes;
+    viewTypes.setSegmentCount(4);
+    pane->setViewTypeSegmentedControl(&viewTypes);
+    viewTypes.setSelectedSegment(2);
+    QVERIFY(viewTypes.sendAction());
+    QCOMPARE(pane->viewType(), 2);
+    auto *column =
+        qobject_cast<LHFileManagerColumnBrowserViewController *>(pane->columnViewController());
+    QVERIFY(column);
+    LHFileSystemBrowserView *browser = column->browser();
+    QVERIFY(browser);
+    const QStringList names {u"A"_qs, u"B"_qs, u"C"_qs};
+    QString deepest = folder.path(u"R"_qs);
+    for (int col = 0; col < depth; ++col) {
+        const QString &name = names.at(col);
+        qint64 row = -1;
+        QVERIFY(fixtures::waitUntil([&] {
+            for (row = 0; row < browser->numberOfRowsInColumn(col); ++row)
+                if (const ItemPtr item = browser->itemAtRow(row, col);
+                    item && item->fileTitle() == name)
+                    return true;
+            return false;
+        }));
+        browser->selectRow(row, col);
+        QVERIFY(fixtures::waitUntil([&] { return browser->lastColumn() == col + 1; }));
+        deepest += u'/' + name;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(pane->navigationStack()->currentDirectoryURL()), deepest,
+                              10000);
+    const QString parent = QFileInfo(deepest).path();
+
+    viewTypes.setSelectedSegment(type);
+    QVERIFY(viewTypes.sendAction());
+    QCOMPARE(pane->viewType(), type);
+    QCOMPARE(viewTypes.selectedSegment(), type);
+    LHBaseDirectoryDisplayViewController *shown = pane->currentVisibleChildViewController();
+    QVERIFY(shown && shown != column);
+    QVERIFY(shown->fileTree());
+    QCOMPARE(pathOf(shown->fileTree()->rootURL()), deepest);
+    QCOMPARE(pathOf(pane->currentDirectoryURL()), deepest);
+    QCOMPARE(pane->title(), names.at(depth - 1));
+    QVERIFY(fixtures::waitForItems(pane->iconViewController(), 1));
+    // The switch is no step of its own: the stack still ends at the deepest folder.
+    QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), deepest);
+    QVERIFY(!pane->canNavigateForward());
+
+    QVERIFY(pane->canNavigateBackward());
+    pane->goBackward(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(pathOf(pane->currentDirectoryURL()), parent, 10000);
+    QCOMPARE(pathOf(pane->navigationStack()->currentDirectoryURL()), parent);
+    QCOMPARE(pathOf(pane->currentVisibleChildViewController()->fileTree()->rootURL()), parent);
+    QCOMPARE(pane->title(), QFileInfo(parent).fileName());
+    pane->setViewTypeSegmentedControl(nullptr);
     pane->setViewType(0);
 }
 
