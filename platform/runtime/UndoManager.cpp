@@ -72,18 +72,18 @@ void UndoGroup::performReversed() const
     }
 }
 
-bool UndoGroup::removeStepsWithTarget(const QObject *target)
+bool UndoGroup::removeSteps(const std::function<bool(const UndoStep &)> &drop)
 {
     bool removed = false;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        bool drop = false;
+        bool dropped = false;
         if (it->step) {
-            drop = it->step->target() == target;
+            dropped = drop(*it->step);
         } else if (it->group) {
-            removed = it->group->removeStepsWithTarget(target) || removed;
-            drop = it->group->isEmpty();
+            removed = it->group->removeSteps(drop) || removed;
+            dropped = it->group->isEmpty();
         }
-        if (drop) {
+        if (dropped) {
             it = m_entries.erase(it);
             removed = true;
         } else {
@@ -289,10 +289,15 @@ void UndoManager::removeAllActionsWithTarget(const QObject *target)
 {
     if (!target)
         return;
+    removeSteps([target](const UndoStep &step) { return step.target() == target; });
+}
+
+void UndoManager::removeSteps(const std::function<bool(const UndoStep &)> &drop)
+{
     bool removed = false;
     for (Stack *stack : {&m_undoStack, &m_redoStack}) {
         for (auto it = stack->begin(); it != stack->end();) {
-            removed = (*it)->removeStepsWithTarget(target) || removed;
+            removed = (*it)->removeSteps(drop) || removed;
             if ((*it)->isEmpty())
                 it = stack->erase(it);
             else
@@ -300,7 +305,7 @@ void UndoManager::removeAllActionsWithTarget(const QObject *target)
         }
     }
     for (const auto &group : m_openGroups)
-        removed = group->removeStepsWithTarget(target) || removed;
+        removed = group->removeSteps(drop) || removed;
     if (removed)
         Q_EMIT checkpoint();
 }

@@ -76,8 +76,9 @@ private:
     };
 
     void performReversed() const;
-    // Drops the steps of `target`, and nested groups left empty by that. True when any went.
-    bool removeStepsWithTarget(const QObject *target);
+    // Drops the steps `drop` answers true for, and nested groups left empty by that. True when
+    // any went.
+    bool removeSteps(const std::function<bool(const UndoStep &)> &drop);
 
     std::vector<Entry> m_entries;
     QString m_actionName;
@@ -125,6 +126,8 @@ public:
     virtual void removeAllActions();
     // Removes every step whose target is that very object; groups left empty go too.
     virtual void removeAllActionsWithTarget(const QObject *target);
+    // Removes every step `drop` answers true for; groups left empty go too.
+    void removeSteps(const std::function<bool(const UndoStep &)> &drop);
 
     // Names the group being registered (when none is open, the group on top of the undo stack).
     void setActionName(const QString &actionName);

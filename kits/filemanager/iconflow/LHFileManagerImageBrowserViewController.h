@@ -416,6 +416,9 @@ private:
     void releaseTree();
     void selectionDidChange();
     void updateSelectionStatus();
+    // The grid reloaded after the tree changed under it, the tree's selection shown again and the
+    // count brought up to date.
+    void reloadGridKeepingTheTreeSelection();
     void enterItem(const LHFileURLImageBrowserItemPtr &item);
     LHFileURLImageBrowserItemPtr itemAtIndexPath(const platform::IndexPath &indexPath) const;
     void prepareRightClickMenuForItems(const LHFileURLImageBrowserItemArray &items);

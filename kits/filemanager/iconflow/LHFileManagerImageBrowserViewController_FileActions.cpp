@@ -642,18 +642,14 @@ void LHFileManagerImageBrowserViewController::fileAtURLWasOverwrittenFromMove(co
 void LHFileManagerImageBrowserViewController::copyingFileDidAppearAtURL(const QUrl &url)
 {
     LHBaseDirectoryDisplayViewController::copyingFileDidAppearAtURL(url);
-    if (!_imageBrowserView || !_fileTree)
-        return;
-    _imageBrowserView->reloadData();
-    _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
+    reloadGridKeepingTheTreeSelection();
 }
 
 void LHFileManagerImageBrowserViewController::copyfileToURLWasCancelled(const QUrl &url,
                                                                         bool wasDirectory)
 {
     LHBaseDirectoryDisplayViewController::copyfileToURLWasCancelled(url, wasDirectory);
-    if (_imageBrowserView)
-        _imageBrowserView->reloadData();
+    reloadGridKeepingTheTreeSelection();
 }
 
 void LHFileManagerImageBrowserViewController::copyingFileAtURLDidFinishCopying(
@@ -680,10 +676,20 @@ void LHFileManagerImageBrowserViewController::copiedFilesAtURLsWereUndoneRootLev
 {
     LHBaseDirectoryDisplayViewController::copiedFilesAtURLsWereUndoneRootLevel(
         rootLevel, descendantLevelUndone);
-    if (!rootLevel.isEmpty() && _imageBrowserView && _fileTree) {
-        _imageBrowserView->reloadData();
-        _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
-    }
+    if (!rootLevel.isEmpty())
+        reloadGridKeepingTheTreeSelection();
+}
+
+void LHFileManagerImageBrowserViewController::reloadGridKeepingTheTreeSelection()
+{
+    if (!_imageBrowserView || !_fileTree)
+        return;
+    _imageBrowserView->reloadData();
+    _imageBrowserView->setSelectionIndexPaths(_fileTree->selectedIndexPaths());
+    // An unchanged selection announces nothing, yet the grid gained or lost an item: the count
+    // follows the items drawn now rather than the next change of the folder.
+    m_lastSelection = _imageBrowserView->selectionIndexPaths();
+    updateSelectionStatus();
 }
 
 void LHFileManagerImageBrowserViewController::fileWasCompressedAtURL(

@@ -1,5 +1,6 @@
 #include "LHCopyFilesProgressViewController.h"
 
+#include "filemanager/operations/LHFileManagementUndoManager.h"
 #include "filemanager/operations/LHProgressRowView.h"
 
 #include "filemanager/model/LHFMAKLocalizedString.h"
@@ -245,8 +246,16 @@ void LHCopyFilesProgressViewController::finish()
     if (m_finished)
         return;
     m_finished = true;
-    if (_groupCopyFilesUndoAction)
+    if (_groupCopyFilesUndoAction) {
         _groupCopyFilesUndoAction->turnPromiseIntoReal();
+        // A job stopped before any item was copied has nothing to take back: its empty step would
+        // be refused and take the whole history with it, so it goes and the steps before it stay.
+        if (_groupCopyFilesUndoAction->groupCopyFileActions().isEmpty()) {
+            if (auto *manager = qobject_cast<LHFileManagementUndoManager *>(
+                    _groupCopyFilesUndoAction->weakRepObject()))
+                manager->removeStepsOfUndoAction(_groupCopyFilesUndoAction);
+        }
+    }
     LHProgressRowView::presentFailures(
         LHFMAK_LocalizedString(QStringLiteral("Some items could not be copied.")), m_failures);
     if (_delegate)

@@ -123,6 +123,21 @@ void LHFileManagementUndoManager::removeAllActionsWithTarget(const QObject *targ
     _redoStackLocal.removeIf(sameTarget);
 }
 
+void LHFileManagementUndoManager::removeStepsOfUndoAction(
+    const LHFileManagementUndoActionPtr &action)
+{
+    if (!action)
+        return;
+    platform::UndoManager::removeSteps([&action](const platform::UndoStep &step) {
+        return !step.isHandler() && undoActionFromObject(step.object()) == action;
+    });
+    const auto sameAction = [&action](const LHFileManagementUndoBagPtr &bag) {
+        return bag->undoAction() == action;
+    };
+    _undoStackLocal.removeIf(sameAction);
+    _redoStackLocal.removeIf(sameAction);
+}
+
 bool LHFileManagementUndoManager::validateTopLevel(
     QList<LHFileManagementUndoBagPtr> &stack, const QList<LHFileManagementUndoBagPtr> &opposite)
 {

@@ -83,6 +83,9 @@ public:
     void removeAllActions() override;
     // The platform's removal, then every mirror entry whose target is that very object.
     void removeAllActionsWithTarget(const QObject *target) override;
+    // Takes back the registration of `action` from the stacks and their mirrors, leaving every
+    // other step where it is: for a job that ended without doing anything to undo.
+    void removeStepsOfUndoAction(const LHFileManagementUndoActionPtr &action);
 
     // Whether the step on top may run now. May turn the top entry into a dead placeholder or
     // schedule removeAllActions() for the next event-loop turn; never clears the history itself.

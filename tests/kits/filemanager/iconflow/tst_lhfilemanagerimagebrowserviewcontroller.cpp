@@ -100,6 +100,8 @@ private Q_SLOTS:
     void doubleClick_data();
     void doubleClick();
     void selectionLeavesOutItemsBeingCopied();
+    void countFollowsACopyThatBeginsAndIsStopped_data();
+    void countFollowsACopyThatBeginsAndIsStopped();
     void rightClickTitleFollowsTheItems_data();
     void rightClickTitleFollowsTheItems();
     void spaceTogglesThePreviewPanel_data();
@@ -501,6 +503,45 @@ void TestLHFileManagerImageBrowserViewController::selectionLeavesOutItemsBeingCo
     QCOMPARE(grid->selectionIndexPaths(), paths({0, 2}));
     QCOMPARE(controller->fileTree()->selectedIndexPaths(), paths({0, 2}));
     QCOMPARE(controller->selectionStatusDisplayString(), QStringLiteral("2 of 3 selected"));
+}
+
+void TestLHFileManagerImageBrowserViewController::countFollowsACopyThatBeginsAndIsStopped_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("whileCopying");
+    QTest::addColumn<QString>("afterStop");
+    QTest::newRow("nothing selected") << false << u"3 items"_qs << u"2 items"_qs;
+    QTest::newRow("an item selected") << true << u"1 of 3 selected"_qs << u"1 of 2 selected"_qs;
+}
+
+void TestLHFileManagerImageBrowserViewController::countFollowsACopyThatBeginsAndIsStopped()
+{
+    QFETCH(bool, selected);
+    QFETCH(QString, whileCopying);
+    QFETCH(QString, afterStop);
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(QStringLiteral("a.txt")));
+    QVERIFY(folder.file(QStringLiteral("b.txt")));
+    const auto controller = showFolder(folder.folderURL(), 2);
+    QVERIFY(controller);
+    LHImageBrowserCollectionView *grid = controller->imageBrowserView();
+    if (selected) {
+        grid->layoutIfNeeded();
+        const QRectF frame = *grid->layoutAttributesForItemAtIndexPath(platform::IndexPath(0, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          (frame.center() - grid->visibleRect().topLeft()).toPoint());
+        QCOMPARE(grid->selectionIndexPaths(), paths({0}));
+    }
+
+    // The copy window's notices, as a paste into the folder begins and is stopped.
+    const QUrl copy = folder.url(QStringLiteral("c.txt"));
+    controller->copyingFileDidAppearAtURL(copy);
+    QCOMPARE(grid->numberOfItemsInSection(0), 3);
+    QCOMPARE(controller->selectionStatusDisplayString(), whileCopying);
+
+    controller->copyfileToURLWasCancelled(copy, false);
+    QCOMPARE(grid->numberOfItemsInSection(0), 2);
+    QCOMPARE(controller->selectionStatusDisplayString(), afterStop);
 }
 
 void TestLHFileManagerImageBrowserViewController::rightClickTitleFollowsTheItems_data()
