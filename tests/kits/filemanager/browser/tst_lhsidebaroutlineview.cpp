@@ -3,6 +3,8 @@
 #include "filemanager/browser/LHSidebarFavoritesListItem.h"
 #include "filemanager/browser/LHSidebarOutlineCellView.h"
 
+#include "platform/thumbnails/FileIcons.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -245,6 +247,8 @@ void TestLHSidebarOutlineView::favoriteIconsKeepTheirShape_data()
 void TestLHSidebarOutlineView::favoriteIconsKeepTheirShape()
 {
     QFETCH(QColor, text);
+    // As the program has it once any view has drawn a file icon.
+    platform::FileIcons::ensureIconTheme();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto item = LHSidebarFavoritesListItem::initWithFileURL(fixtures::folderURL(dir.path()));
