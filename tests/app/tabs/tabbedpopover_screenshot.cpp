@@ -20,6 +20,7 @@
 #include "documents/settings/QBSettingsTabsViewController.h"
 #include "documents/settings/RVSettingsWindowController.h"
 #include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/runtime/NotificationCenter.h"
@@ -129,6 +130,20 @@ int main(int argc, char *argv[])
             fixtures::waitUntil([&turns] { return ++turns > 100; });
             shoot(QStringLiteral("view-%1-%2.png")
                       .arg(QString::fromLatin1(viewNames[type]), appearance));
+        }
+        // The list again in name order, z to a: the header's arrow says which way.
+        pane->setViewType(1);
+        if (LHBaseDirectoryDisplayViewController *list =
+                pane->currentVisibleChildViewController()) {
+            list->arrangeFilesByPolicy(21);
+            turns = 0;
+            fixtures::waitUntil([&turns] { return ++turns > 100; });
+            shoot(QStringLiteral("view-list-by-name-descending-%1.png").arg(appearance));
+            // Back to a to z before the manual order, which keeps the order it is given.
+            list->arrangeFilesByPolicy(1);
+            turns = 0;
+            fixtures::waitUntil([&turns] { return ++turns > 100; });
+            list->arrangeFilesByPolicy(0);
         }
         pane->setViewType(0);
     };
