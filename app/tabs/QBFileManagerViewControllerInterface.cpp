@@ -5,6 +5,7 @@
 #include "tabs/QBFileManagerViewControllerToolbarController.h"
 #include "tabs/QBStringValueLabel.h"
 #include "tabs/QBToolBar.h"
+#include "tabs/QBToolbarGlyphs.h"
 
 #include "shell/LHHoverButton.h"
 #include "shell/QBApplicationMenuBar.h"
@@ -218,21 +219,22 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     auto *navigation = new LHSegmentedControl;
     navigation->setTrackingMode(LHSegmentedControl::TrackingMode::Momentary);
     navigation->setSegmentCount(2);
-    navigation->setImageForSegment(platform::standardIcon(QStyle::SP_ArrowBack, container->style()),
-                                   0);
-    navigation->setImageForSegment(
-        platform::standardIcon(QStyle::SP_ArrowForward, container->style()), 1);
+    navigation->setImageForSegment(qb_toolbarGlyphIcon(QBToolbarGlyph::GoBack, navigation), 0);
+    navigation->setImageForSegment(qb_toolbarGlyphIcon(QBToolbarGlyph::GoForward, navigation), 1);
     navigation->setToolTipForSegment(QObject::tr("Go Back"), 0);
     navigation->setToolTipForSegment(QObject::tr("Go Forward"), 1);
     auto *viewType = new LHSegmentedControl;
     viewType->setSegmentCount(4);
-    const QStyle::StandardPixmap viewImages[] = {
-        QStyle::SP_FileDialogListView, QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogInfoView};
+    const QStyle::StandardPixmap viewImages[] = {QStyle::SP_FileDialogListView,
+                                                 QStyle::SP_FileDialogDetailedView,
+                                                 QStyle::SP_FileDialogContentsView};
     const char *viewTips[] = {"As Icons", "As List", "As Columns", "As Cover Flow"};
     for (int segment = 0; segment < 4; ++segment) {
+        // The style has no image for cover flow.
         viewType->setImageForSegment(
-            platform::standardIcon(viewImages[segment], container->style()), segment);
+            segment < 3 ? platform::standardIcon(viewImages[segment], container->style())
+                        : qb_toolbarGlyphIcon(QBToolbarGlyph::CoverFlow, viewType),
+            segment);
         viewType->setToolTipForSegment(QObject::tr(viewTips[segment]), segment);
     }
     auto *arrange = new LHArrangeFilesPullDownButton;

@@ -1,6 +1,7 @@
 #include "LHSidebarFavoritesListItem.h"
 
 #include "LHSidebarFavoritesStoredList_p.h"
+#include "LHSidebarOutlineCellView.h"
 
 #include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 #include "filemanager/model/UrlExtras.h"
@@ -214,14 +215,11 @@ QString LHSidebarFavoritesListItem::fileTitle() const
 QIcon LHSidebarFavoritesListItem::sidebarIcon() const
 {
     if (!_sidebarIcon) {
-        QIcon icon = QIcon::fromTheme(m_iconName);
-        if (icon.isNull() && _favoritesListItemType == ApplicationsFolderType)
-            icon = QIcon::fromTheme(QStringLiteral("applications-other"));
-        if (icon.isNull())
-            icon = QIcon::fromTheme(QString::fromLatin1(LHSidebarOtherFolderIconName));
-        // Drawn in the row's text colour, as the sidebar's other glyphs.
-        icon.setIsMask(true);
-        _sidebarIcon = icon;
+        QStringList names {m_iconName};
+        if (_favoritesListItemType == ApplicationsFolderType)
+            names << QStringLiteral("applications-other");
+        names << QString::fromLatin1(LHSidebarOtherFolderIconName);
+        _sidebarIcon = lhfmk_sidebarThemeIcon(names);
     }
     return *_sidebarIcon;
 }

@@ -1,6 +1,7 @@
 #include "LHSidebarFileManagerMountedVolumesListItem.h"
 
 #include "LHSidebarFileManagerFavoritesListSection.h"
+#include "LHSidebarOutlineCellView.h"
 
 #include <QDir>
 #include <QStorageInfo>
@@ -72,9 +73,7 @@ QString LHSidebarFileManagerMountedVolumesListItem::sidebarIconName() const
 QIcon LHSidebarFileManagerMountedVolumesListItem::sidebarIcon() const
 {
     if (!m_icon) {
-        QIcon icon = QIcon::fromTheme(sidebarIconName());
-        icon.setIsMask(true);
-        m_icon = icon;
+        m_icon = lhfmk_sidebarThemeIcon({sidebarIconName(), QStringLiteral("drive-harddisk")});
     }
     return *m_icon;
 }

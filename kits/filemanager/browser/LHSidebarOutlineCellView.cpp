@@ -19,6 +19,26 @@ constexpr const char *SidebarVibrantDarkAppearance = "NSAppearanceNameVibrantDar
 
 } // namespace
 
+QIcon lhfmk_sidebarThemeIcon(const QStringList &names)
+{
+    platform::FileIcons::ensureIconTheme();
+    // hasThemeIcon answers for the name itself: fromTheme would fall back from a missing
+    // "x-y-symbolic" to the colour "x".
+    for (const QString &name : names) {
+        const QString symbolic = name + QStringLiteral("-symbolic");
+        if (QIcon::hasThemeIcon(symbolic)) {
+            QIcon icon = QIcon::fromTheme(symbolic);
+            icon.setIsMask(true);
+            return icon;
+        }
+    }
+    for (const QString &name : names) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return QIcon();
+}
+
 QPixmap lhfmk_sidebarEjectButtonImage(const QString &name, const QColor &color)
 {
     const qreal side = LHSidebarOutlineCellView::EjectButtonSide;

@@ -24,6 +24,10 @@ inline constexpr const char *LHSidebarEjectButtonImageRegular = "EjectButtonImag
 inline constexpr const char *LHSidebarEjectButtonImageHover = "EjectButtonImageHover";
 
 // The eject button's images, by name: regular and under the pointer.
+// The first of `names` the icon theme has, for a sidebar row: its symbolic form, a mask drawn in
+// the row's text colour, where the theme has one; else the full-colour icon as it is (a colour
+// icon used as a mask fills its whole opaque area, a solid block). Null when none is found.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT QIcon lhfmk_sidebarThemeIcon(const QStringList &names);
 LHFILEMANAGERAPPLICATIONKIT_EXPORT QPixmap lhfmk_sidebarEjectButtonImage(const QString &name,
                                                                          const QColor &color);
 

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
@@ -75,6 +76,31 @@ bool isDescendingPolicy(qint64 policy)
     return policy >= 21 && policy <= 27;
 }
 
+// Qt's header draws an ascending order with a downward arrow; this view shows an ascending order
+// with the arrow pointing up, towards the smallest item at the top, and a descending one with the
+// arrow pointing down. The header keeps the order itself as Qt counts it.
+class SortArrowStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+        if (element != PE_IndicatorHeaderArrow || !header) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader flipped(*header);
+        if (header->sortIndicator == QStyleOptionHeader::SortDown)
+            flipped.sortIndicator = QStyleOptionHeader::SortUp;
+        else if (header->sortIndicator == QStyleOptionHeader::SortUp)
+            flipped.sortIndicator = QStyleOptionHeader::SortDown;
+        QProxyStyle::drawPrimitive(element, &flipped, painter, widget);
+    }
+};
+
 } // namespace
 
 QString LHTableColumnIdentifierForArrangePolicy(qint64 policy)
@@ -117,6 +143,9 @@ LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(-1, Qt::AscendingOrder);
+    auto *arrows = new SortArrowStyle;
+    arrows->setParent(header());
+    header()->setStyle(arrows);
     connect(header(), &QHeaderView::sectionClicked, this,
             &LHFileManagerListOutlineView::headerSectionClicked);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {

@@ -320,6 +320,14 @@ void LHDirectoryTree::runListing(const QUrl &folder, bool includeHiddenFiles,
         const LHDirectoryStateRestorePtr savedState = policy == 0
             ? LHDirectoryStateRestore::stateRestoreFileInDirectory(folder, true)
             : nullptr;
+        // Linux lists a folder in the file system's own order (a hash order on ext4 and most
+        // others), which nobody chose: a folder shown for the first time without a saved manual
+        // order starts in name order, and that order becomes its manual order.
+        const std::optional<LHArrangeFilesComparator> firstOrder =
+            policy == 0 && isFirstLoad && (!savedState || savedState->filePathsOrdered().isEmpty())
+            ? LHArrangeFilesComparator::forPolicy(
+                  1, LHFileURLImageBrowserItem::keepFoldersOnTopWhenSortingByName())
+            : std::nullopt;
         QSet<QString> snapshotKeys;
         if (!isFirstLoad) {
             snapshotKeys.reserve(snapshot.size());
@@ -352,6 +360,8 @@ void LHDirectoryTree::runListing(const QUrl &folder, bool includeHiddenFiles,
                             return;
                         added.append(LHFileURLImageBrowserItem::itemWithListedFileURL(url));
                     }
+                    if (firstOrder)
+                        firstOrder->sortItems(added);
                 } else if (isLast && total == 0) {
                     removed = snapshot;
                 } else {

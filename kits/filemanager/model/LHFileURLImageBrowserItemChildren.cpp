@@ -173,9 +173,14 @@ void LHFileURLImageBrowserItem::startFirstLoad()
     const EnumerationFlags flags = enumerationFlagsForPolicy(includeHiddenFilesPolicy());
     auto self = shared_from_this();
     const QUrl url = fileURL();
+    // Without an arrangement the children come in name order rather than in the file system's
+    // own (hash) order, which nobody chose.
+    const std::optional<LHArrangeFilesComparator> listedOrder = arrangeFilesPolicy() == 0
+        ? LHArrangeFilesComparator::forPolicy(1, keepFoldersOnTopWhenSortingByName())
+        : std::nullopt;
     extras()
         .children.loadingChildrenOperation = LoadChildrenOperationQueue().addCancellableOperation(
-        [self, url, flags, generation](const platform::Operation &operation) {
+        [self, url, flags, generation, listedOrder](const platform::Operation &operation) {
             platform::mainQueue().async([self, generation] {
                 if (!self->isCurrentChildrenWork(generation))
                     return;
@@ -209,6 +214,8 @@ void LHFileURLImageBrowserItem::startFirstLoad()
                         }
                         added.append(itemWithListedFileURL(childURL));
                     }
+                    if (listedOrder)
+                        listedOrder->sortItems(added);
                     platform::mainQueue().async([self, generation, added, isLast] {
                         self->commitLoadedBatch(generation, added, isLast);
                     });

@@ -1,7 +1,8 @@
 // Takes screenshots of the popover holding the tabbed browser, to look at: three saved tabs
 // coming back under the restoring overlay (tabs-restoring.png), then restored with the sidebar in
 // its drawer, light and dark (tabs-light.png, tabs-dark.png), and, with the popover too narrow for
-// the toolbar's search field, that field offered in its own popup (tabs-clipped-search.png).
+// the toolbar's search field, that field offered in its own popup (tabs-clipped-search.png); and
+// each view of the first tab with the drawer open, light and dark (view-TYPE-APPEARANCE.png).
 //   scripts/xvfb-run --tray build/bin/tabbedpopover_screenshot OUTPUT_FOLDER
 #include "app/shell/PopoverFixtures.h"
 #include "app/shell/PopoverScreenshot.h"
@@ -18,6 +19,8 @@
 
 #include "documents/settings/QBSettingsTabsViewController.h"
 #include "documents/settings/RVSettingsWindowController.h"
+#include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/runtime/NotificationCenter.h"
@@ -64,9 +67,12 @@ int main(int argc, char *argv[])
 
     QTemporaryDir files;
     const QStringList folders {
+        // Made out of name order: a folder shown for the first time lists in name order.
         makeFolder(files, QStringLiteral("Projects"),
-                   {QStringLiteral("Budget 2024.ods"), QStringLiteral("Notes.md"),
-                    QStringLiteral("Report.pdf"), QStringLiteral("todo.txt")}),
+                   {QStringLiteral("todo.txt"), QStringLiteral("file10.txt"),
+                    QStringLiteral("Budget 2024.ods"), QStringLiteral("Report.pdf"),
+                    QStringLiteral("file2.txt"), QStringLiteral("Notes.md"),
+                    QStringLiteral("file1.txt")}),
         makeFolder(files, QStringLiteral("Photos"),
                    {QStringLiteral("Beach.png"), QStringLiteral("Hills.jpg")}),
         makeFolder(
@@ -112,12 +118,51 @@ int main(int argc, char *argv[])
     fixtures::waitUntil([&turns] { return ++turns > 100; });
     shoot(QStringLiteral("tabs-light.png"));
 
+    // Each view of the first tab, light and then dark: icons, list, columns, cover flow.
+    const char *viewNames[] = {"icons", "list", "columns", "coverflow"};
+    auto shootViews = [&](const QString &appearance) {
+        LHFileManagerViewController *pane = content->selectedFileManagerViewController();
+        if (!pane)
+            return;
+        for (qint64 type = 0; type < 4; ++type) {
+            pane->setViewType(type);
+            turns = 0;
+            fixtures::waitUntil([&turns] { return ++turns > 100; });
+            shoot(QStringLiteral("view-%1-%2.png")
+                      .arg(QString::fromLatin1(viewNames[type]), appearance));
+        }
+        // The list again in name order, z to a: the header's arrow says which way.
+        pane->setViewType(1);
+        if (LHBaseDirectoryDisplayViewController *list =
+                pane->currentVisibleChildViewController()) {
+            list->arrangeFilesByPolicy(21);
+            turns = 0;
+            fixtures::waitUntil([&turns] { return ++turns > 100; });
+            shoot(QStringLiteral("view-list-by-name-descending-%1.png").arg(appearance));
+            // Back to a to z before the manual order, which keeps the order it is given.
+            list->arrangeFilesByPolicy(1);
+            turns = 0;
+            fixtures::waitUntil([&turns] { return ++turns > 100; });
+            list->arrangeFilesByPolicy(0);
+        }
+        pane->setViewType(0);
+    };
+    // Up to the enclosing folder and back, so that Forward is enabled beside a disabled Back.
+    if (LHFileManagerViewController *pane = content->selectedFileManagerViewController()) {
+        pane->goToEnclosingFolder();
+        turns = 0;
+        fixtures::waitUntil([&turns] { return ++turns > 50; });
+        pane->goBackward();
+    }
+    shootViews(QStringLiteral("light"));
+
     RVSettingsWindowController::sharedSettingsWindowController()->setDarkModeEnabled(true);
     platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(EnableDarkModePreferenceChangedNotification), nullptr);
     turns = 0;
     fixtures::waitUntil([&turns] { return ++turns > 100; });
     shoot(QStringLiteral("tabs-dark.png"));
+    shootViews(QStringLiteral("dark"));
 
     RVSettingsWindowController::sharedSettingsWindowController()->setDarkModeEnabled(false);
     platform::NotificationCenter::defaultCenter().post(

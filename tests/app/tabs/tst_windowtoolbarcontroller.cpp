@@ -2,10 +2,12 @@
 // field's sizes, the overflow menu's states for the selected pane, the clipped-search popup that
 // filters the pane, the item area and the title beside the close button.
 #include "WindowBarsFixture.h"
+#include "shell/DarkAppearance.h"
 
 #include "kits/filemanager/iconflow/IconViewFixture.h"
 
 #include "filemanager/browser/LHFileManagerViewController.h"
+#include "filemanager/display/LHSegmentedControl.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
@@ -17,12 +19,14 @@
 #include "toolbar/LHViewBasedToolBarWrapItemsThatDontFitInWidthView.h"
 #include "toolbar/LHViewBasedToolbarItem.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTest>
 
 using namespace windowbars;
@@ -127,6 +131,9 @@ private Q_SLOTS:
     void buttonActionsReachTheirResponder();
     void controllerGoesBeforeTheToolbar();
     void darkModeImages();
+    void navigationArrowsShowTheirState_data();
+    void navigationArrowsShowTheirState();
+    void coverFlowSegmentHasItsOwnImage();
     void title_data();
     void title();
 
@@ -588,6 +595,86 @@ void TestWindowToolbarController::darkModeImages()
     const QImage dark = popUp->icon().pixmap(24, 24).toImage();
     bars.toolbarController.setDarkModeEnabled(false);
     QVERIFY(popUp->icon().pixmap(24, 24).toImage() != dark);
+}
+
+namespace {
+
+// The lightness of the most opaque pixel of a glyph: what the eye reads as its colour.
+int glyphLightness(const QImage &image)
+{
+    int bestAlpha = -1;
+    int lightness = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor pixel = argb.pixelColor(x, y);
+            if (pixel.alpha() > bestAlpha) {
+                bestAlpha = pixel.alpha();
+                lightness = pixel.lightness();
+            }
+        }
+    }
+    return bestAlpha > 0 ? lightness : -1;
+}
+
+QImage segmentImage(LHSegmentedControl *control, qint64 segment)
+{
+    QAbstractButton *button = control->buttonForSegment(segment);
+    return button->icon()
+        .pixmap(QSize(16, 16), button->isEnabled() ? QIcon::Normal : QIcon::Disabled)
+        .toImage();
+}
+
+} // namespace
+
+void TestWindowToolbarController::navigationArrowsShowTheirState_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestWindowToolbarController::navigationArrowsShowTheirState()
+{
+    QFETCH(bool, dark);
+    WindowBars bars;
+    if (dark)
+        bars.container.setPalette(qbp_darkAppearancePalette());
+    LHSegmentedControl *navigation = bars.toolbarController.navigationSegmentedControl();
+    QVERIFY(navigation);
+    const int background = navigation->palette().color(QPalette::Button).lightness();
+    for (const qint64 enabledSegment : {qint64(0), qint64(1)}) {
+        navigation->setEnabledForSegment(true, enabledSegment);
+        navigation->setEnabledForSegment(false, 1 - enabledSegment);
+        const int enabled = glyphLightness(segmentImage(navigation, enabledSegment));
+        const int disabled = glyphLightness(segmentImage(navigation, 1 - enabledSegment));
+        QVERIFY2(enabled >= 0 && disabled >= 0, "an arrow drew nothing");
+        // The enabled arrow stands out from the button far more than the disabled one does.
+        const QByteArray values = QByteArray::number(enabled) + " vs " +
+            QByteArray::number(disabled) + " on " + QByteArray::number(background);
+        QVERIFY2(std::abs(enabled - background) >= 128, values.constData());
+        QVERIFY2(std::abs(enabled - background) >= std::abs(disabled - background) + 60,
+                 values.constData());
+    }
+}
+
+void TestWindowToolbarController::coverFlowSegmentHasItsOwnImage()
+{
+    WindowBars bars;
+    LHSegmentedControl *viewType = bars.toolbarController.viewTypeSegmentedControl();
+    QVERIFY(viewType);
+    QCOMPARE(viewType->segmentCount(), qint64(4));
+    // Not the information image, which says "Get Info" elsewhere in the toolbar, nor another
+    // view's image.
+    const QImage coverFlow = segmentImage(viewType, 3);
+    QVERIFY(glyphLightness(coverFlow) >= 0);
+    const QStyle::StandardPixmap others[] = {QStyle::SP_FileDialogInfoView,
+                                             QStyle::SP_MessageBoxInformation};
+    for (const QStyle::StandardPixmap other : others)
+        QVERIFY(viewType->style()->standardIcon(other).pixmap(QSize(16, 16)).toImage() !=
+                coverFlow);
+    for (qint64 segment = 0; segment < 3; ++segment)
+        QVERIFY(segmentImage(viewType, segment) != coverFlow);
 }
 
 void TestWindowToolbarController::title_data()

@@ -1,6 +1,12 @@
 #include "SidebarTestFixture.h"
 
+#include "filemanager/browser/LHSidebarFavoritesListItem.h"
+#include "filemanager/browser/LHSidebarOutlineCellView.h"
+
+#include "platform/thumbnails/FileIcons.h"
+
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 
 using namespace sidebartest;
@@ -15,6 +21,8 @@ private Q_SLOTS:
     void init() { QVERIFY(m_fixture.setUp()); }
     void cleanup() { m_fixture.tearDown(); }
 
+    void favoriteIconsKeepTheirShape_data();
+    void favoriteIconsKeepTheirShape();
     void cellLayout_data();
     void cellLayout();
     void ejectButtonHidesWhereItMeetsTheIcon();
@@ -226,6 +234,54 @@ void TestLHSidebarOutlineView::dragImageOfARow()
         for (int x = 0; x < image.width() && !drawn; ++x)
             drawn = image.pixelColor(x, y).alpha() > 0;
     QCOMPARE(drawn, !path.isNull());
+}
+
+void TestLHSidebarOutlineView::favoriteIconsKeepTheirShape_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(Qt::white);
+}
+
+// A favourite's row shows the folder's icon, not a block of the label's colour.
+void TestLHSidebarOutlineView::favoriteIconsKeepTheirShape()
+{
+    QFETCH(QColor, text);
+    // As the program has it once any view has drawn a file icon.
+    platform::FileIcons::ensureIconTheme();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto item = LHSidebarFavoritesListItem::initWithFileURL(fixtures::folderURL(dir.path()));
+    QVERIFY(!item->sidebarIcon().isNull());
+
+    LHSidebarOutlineCellView cell(QRectF(0, 0, 120, 22));
+    cell.setTitle(QStringLiteral("Folder"));
+    cell.setIcon(item->sidebarIcon());
+    const QRect iconFrame = cell.iconFrame().toAlignedRect();
+    QVERIFY(!iconFrame.isEmpty());
+    QImage image(120, 22, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        cell.paint(&painter, text);
+    }
+    int drawn = 0;
+    int inTextColour = 0;
+    for (int y = iconFrame.top(); y <= iconFrame.bottom(); ++y) {
+        for (int x = iconFrame.left(); x <= iconFrame.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 200)
+                continue;
+            ++drawn;
+            if (qAbs(pixel.lightness() - text.lightness()) < 24)
+                ++inTextColour;
+        }
+    }
+    const int area = iconFrame.width() * iconFrame.height();
+    const QByteArray counts = QByteArray::number(drawn) + " drawn, " +
+        QByteArray::number(inTextColour) + " in the text colour, of " + QByteArray::number(area);
+    QVERIFY2(drawn > area / 10, counts.constData());
+    QVERIFY2(inTextColour < area * 6 / 10, counts.constData());
 }
 
 QTEST_MAIN(TestLHSidebarOutlineView)

@@ -15,6 +15,7 @@
 #include "support/FolderFixtures.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -247,6 +248,8 @@ private Q_SLOTS:
 
     void sortIndicatorFollowsThePolicy_data();
     void sortIndicatorFollowsThePolicy();
+    void sortArrowPointsTowardsTheLargest_data();
+    void sortArrowPointsTowardsTheLargest();
     void headerClickAsksForAPolicy_data();
     void headerClickAsksForAPolicy();
     void contextClickBelowTheRowsGoesToTheDelegate_data();
@@ -322,6 +325,55 @@ void TestLHFileManagerListOutlineView::sortIndicatorFollowsThePolicy()
         QCOMPARE(header->sortIndicatorOrder(),
                  ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
+}
+
+void TestLHFileManagerListOutlineView::sortArrowPointsTowardsTheLargest_data()
+{
+    QTest::addColumn<qint64>("policy");
+    QTest::addColumn<bool>("pointsUp");
+    QTest::newRow("by name, a to z") << qint64(1) << true;
+    QTest::newRow("by name, z to a") << qint64(21) << false;
+}
+
+// The arrow in the header reads as the list does: pointing up over a list that grows downwards.
+void TestLHFileManagerListOutlineView::sortArrowPointsTowardsTheLargest()
+{
+    QFETCH(qint64, policy);
+    QFETCH(bool, pointsUp);
+    QVERIFY(makeSmallFolder(m_dir->path()));
+    Fixture f(m_dir->path(), 4);
+    QVERIFY(f.load());
+    f.view.resize(600, 300);
+    f.view.syncTableHeaderStateWithArrangeFilesPolicy(policy);
+    QHeaderView *header = f.view.header();
+    const int section = header->sortIndicatorSection();
+    QVERIFY(section >= 0);
+    const QImage empty = [&] {
+        f.view.syncTableHeaderStateWithArrangeFilesPolicy(0);
+        const QImage image = header->grab().toImage();
+        f.view.syncTableHeaderStateWithArrangeFilesPolicy(policy);
+        return image;
+    }();
+    const QImage shown = header->grab().toImage();
+    QCOMPARE(shown.size(), empty.size());
+    // The arrow is what the indicator adds: the rows it covers, and how wide it is in each.
+    const qreal ratio = shown.devicePixelRatio();
+    const int left = int(header->sectionViewportPosition(section) * ratio);
+    const int right = left + int(header->sectionSize(section) * ratio);
+    QList<int> widths;
+    for (int y = 0; y < shown.height(); ++y) {
+        int width = 0;
+        for (int x = std::max(0, left); x < std::min(right, shown.width()); ++x)
+            width += shown.pixel(x, y) != empty.pixel(x, y);
+        if (width > 0)
+            widths.append(width);
+    }
+    QVERIFY2(widths.size() >= 3, "no arrow drawn");
+    QVERIFY2(pointsUp ? widths.first() < widths.last() : widths.first() > widths.last(),
+             qPrintable(QStringLiteral("%1 rows, first %2, last %3")
+                            .arg(widths.size())
+                            .arg(widths.first())
+                            .arg(widths.last())));
 }
 
 void TestLHFileManagerListOutlineView::headerClickAsksForAPolicy_data()

@@ -157,6 +157,7 @@ private Q_SLOTS:
 
     // Sorting, selection, editing sessions
     void arrangePolicyChanges();
+    void firstListingInTheManualOrderComesInNameOrder();
     void defaultArrangeFilesPolicy_data();
     void defaultArrangeFilesPolicy();
     void sortKeepsEditsMadeWhileItRan();
@@ -606,6 +607,35 @@ void TestLHDirectoryTree::arrangePolicyChanges()
              (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     QVERIFY(!f.tree->isSortClean());
     QVERIFY(!f.tree->comparatorForCurentArrangeFilesPolicy());
+}
+
+void TestLHDirectoryTree::firstListingInTheManualOrderComesInNameOrder()
+{
+    // Made out of order, so that neither the order of creation nor its reverse is the name order.
+    const QStringList made {QStringLiteral("file10"), QStringLiteral("B"), QStringLiteral("file2"),
+                            QStringLiteral("c"),      QStringLiteral("a"), QStringLiteral("file1")};
+    for (const QString &name : made)
+        QVERIFY(makeFile(m_dir->filePath(name)));
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(makeFile(
+            m_dir->filePath(QStringLiteral("n%1").arg((i * 37) % 60, 3, 10, QLatin1Char('0')))));
+    QStringList expected {QStringLiteral("a"),     QStringLiteral("B"),
+                          QStringLiteral("c"),     QStringLiteral("file1"),
+                          QStringLiteral("file2"), QStringLiteral("file10")};
+    for (int i = 0; i < 60; ++i)
+        expected << QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+
+    Fixture f(m_dir->path(), 0);
+    f.tree->startScanning();
+    QTRY_VERIFY_WITH_TIMEOUT(f.scanEnded() && f.watching(), Timeout);
+    QCOMPARE(f.rootTitles(), expected);
+    QCOMPARE(f.tree->arrangeFilesPolicy(), qint64(0));
+
+    // From there on it is a manual order: what arrives later joins the end, not its name's place.
+    QVERIFY(makeFile(m_dir->filePath(QStringLiteral("a0"))));
+    QTRY_VERIFY_WITH_TIMEOUT(f.rootTitles().size() == expected.size() + 1, Timeout);
+    QCOMPARE(f.rootTitles().last(), QStringLiteral("a0"));
+    QCOMPARE(f.rootTitles().mid(0, expected.size()), expected);
 }
 
 void TestLHDirectoryTree::defaultArrangeFilesPolicy_data()

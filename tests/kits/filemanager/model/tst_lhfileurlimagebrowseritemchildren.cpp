@@ -200,6 +200,8 @@ void TestLHFileURLImageBrowserItemChildren::smallFolderLoadsThenSorts()
         QVERIFY(delegate->reports.last().hasInsertedIndexes);
         QCOMPARE(delegate->reports.last().insertedIndexes, platform::IndexSet({0, 1, 2, 3}));
         QCOMPARE(children, first);
+        // Listed in name order, not in the file system's own.
+        QCOMPARE(titles(*children), QStringList({"a", "B2", "b10", "sub"}));
     } else {
         QVERIFY(!delegate->reports.last().hasInsertedIndexes);
         QStringList expected {"a", "B2", "b10", "sub"};

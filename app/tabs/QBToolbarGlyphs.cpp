@@ -1,0 +1,108 @@
+#include "tabs/QBToolbarGlyphs.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+class GlyphIconEngine final : public QIconEngine
+{
+public:
+    GlyphIconEngine(QBToolbarGlyph glyph, QWidget *colourSource)
+        : m_glyph(glyph)
+        , m_colourSource(colourSource)
+    { }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        draw(*painter, QRectF(rect), colour(mode));
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        QPixmap pixmap(size * scale);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            paint(&painter, pixmap.rect(), mode, state);
+        }
+        pixmap.setDevicePixelRatio(scale);
+        return pixmap;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QString key() const override { return QStringLiteral("qb-toolbar-glyph"); }
+    QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_colourSource); }
+    bool isNull() override { return false; }
+
+private:
+    QColor colour(QIcon::Mode mode) const
+    {
+        const QPalette palette =
+            m_colourSource ? m_colourSource->palette() : QApplication::palette();
+        const QPalette::ColorGroup group =
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        return palette.color(group, QPalette::ButtonText);
+    }
+
+    void draw(QPainter &painter, const QRectF &rect, const QColor &colour) const
+    {
+        // Drawn on a 16-unit grid centred in the rectangle.
+        const qreal side = std::min(rect.width(), rect.height());
+        painter.translate(rect.center());
+        painter.scale(side / 16.0, side / 16.0);
+        switch (m_glyph) {
+        case QBToolbarGlyph::GoBack:
+        case QBToolbarGlyph::GoForward: {
+            const qreal direction = m_glyph == QBToolbarGlyph::GoBack ? 1.0 : -1.0;
+            QPen pen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            const QPointF chevron[] = {
+                {2.5 * direction, -5.5}, {-3.0 * direction, 0.0}, {2.5 * direction, 5.5}};
+            painter.drawPolyline(chevron, 3);
+            break;
+        }
+        case QBToolbarGlyph::CoverFlow: {
+            // One cover facing the viewer between two turned away on either side.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawRect(QRectF(-3.0, -5.0, 6.0, 10.0));
+            for (const qreal edge : {-1.0, 1.0}) {
+                QPainterPath turned;
+                turned.moveTo(4.5 * edge, -4.0);
+                turned.lineTo(7.5 * edge, -2.5);
+                turned.lineTo(7.5 * edge, 2.5);
+                turned.lineTo(4.5 * edge, 4.0);
+                turned.closeSubpath();
+                painter.drawPath(turned);
+            }
+            // The floor the covers stand on.
+            painter.drawRect(QRectF(-7.5, 6.0, 15.0, 1.0));
+            break;
+        }
+        }
+    }
+
+    QBToolbarGlyph m_glyph;
+    QPointer<QWidget> m_colourSource;
+};
+
+} // namespace
+
+QIcon qb_toolbarGlyphIcon(QBToolbarGlyph glyph, QWidget *colourSource)
+{
+    return QIcon(new GlyphIconEngine(glyph, colourSource));
+}
