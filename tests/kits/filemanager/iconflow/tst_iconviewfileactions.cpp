@@ -337,8 +337,10 @@ void TestIconViewFileActions::renameThatMovesTheItemSelectsItAtItsNewPlace()
     auto controller = showFolder(folder.folderURL(), 3);
     QVERIFY(controller);
     controller->arrangeFilesByName(nullptr);
+    // The first listing already comes in name order: wait for the sort itself to finish.
     QVERIFY(fixtures::waitUntil([&] {
-        return controller->fileTree()->objectAtIndex(0)->fileTitle() == QLatin1String("a");
+        return controller->fileTree()->arrangeFilesPolicy() == 1 &&
+            controller->fileTree()->isSortClean();
     }));
     LHImageBrowserCollectionView *grid = controller->imageBrowserView();
     const platform::IndexPath first(0, 0);
