@@ -159,8 +159,9 @@ void TestViewSwitch::leavingTheColumnsShowsTheLastColumnsFolder()
     QString error;
 
     // Down the columns: A clicked in column zero, then Right into each next column's first row,
-    // the next folder of the chain.
-    QVERIFY(give({QStringLiteral("ctrl+3")}));
+    // the next folder of the chain. All of R selected first: a single folder selected (the one
+    // Back came from) would open in the columns as it was, where a click on it changes nothing.
+    QVERIFY(give({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+3")}));
     QVERIFY(!settledPicture(frame).isNull());
     QVERIFY(clickAt(frame.topLeft() + FirstColumnRow, 1));
     QVERIFY(titleShows(1, QStringLiteral("viewswitch-%1-columns.png").arg(tag)));
