@@ -7,9 +7,9 @@
 #include "Scenario.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QFileInfo>
 #include <QTest>
 
 using namespace e2e;
@@ -191,8 +191,9 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
     const QString folder = QDir(session.home()).absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(folder));
     for (int index = 1; index <= 12; ++index)
-        QVERIFY(writeFile(folder + QStringLiteral("/file%1.txt").arg(index, 2, 10, QLatin1Char('0')),
-                          QByteArrayLiteral("x\n")));
+        QVERIFY(
+            writeFile(folder + QStringLiteral("/file%1.txt").arg(index, 2, 10, QLatin1Char('0')),
+                      QByteArrayLiteral("x\n")));
     const QString sources = QDir(session.home()).absoluteFilePath(QStringLiteral("sources"));
     QVERIFY(QDir().mkpath(sources));
     // Last by name, so that every pasted item is drawn below the ones before it.
@@ -276,9 +277,9 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
             qPrintable(QStringLiteral("a copy cannot be held long enough to stop: ") + noThrottle));
     {
         auto *data = new QMimeData;
-        data->setUrls(partWay ? QList<QUrl> {QUrl::fromLocalFile(smalls.at(2)),
-                                             QUrl::fromLocalFile(big)}
-                              : QList<QUrl> {QUrl::fromLocalFile(big)});
+        data->setUrls(
+            partWay ? QList<QUrl> {QUrl::fromLocalFile(smalls.at(2)), QUrl::fromLocalFile(big)}
+                    : QList<QUrl> {QUrl::fromLocalFile(big)});
         QGuiApplication::clipboard()->setMimeData(data);
     }
     QVERIFY(focusView());
@@ -298,12 +299,11 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
     }
     const QRect window = clientArea(*progress);
     QVERIFY(clickAt(QPoint(window.right() + 1, window.top() + RowHeight) + StopFromLowerRight, 1));
-    QVERIFY2(fixtures::waitUntil(
-                 [&] {
-                     return !windowTitled(QStringLiteral("Copy"), shown) && entries(folder) == kept;
-                 },
-                 std::chrono::seconds(30)),
-             qPrintable(entries(folder).join(QLatin1Char(','))));
+    QVERIFY2(
+        fixtures::waitUntil(
+            [&] { return !windowTitled(QStringLiteral("Copy"), shown) && entries(folder) == kept; },
+            std::chrono::seconds(30)),
+        qPrintable(entries(folder).join(QLatin1Char(','))));
     // Exactly the folder's entries are drawn: nothing where the stopped copy was.
     const bool exactly = fixtures::waitUntil([&] { return rowsDrawn(int(kept.size())); });
     save(settledPicture(body), QStringLiteral("cancelcopy-%1-after-stop.png").arg(viewKey));

@@ -197,8 +197,8 @@ LHFileManagementUndoManager::Refusal LHFileManagementUndoManager::refusal(bool r
             : LHFMAK_LocalizedString(QStringLiteral("Can’t Undo %1")).arg(name);
     }
     if (!action->isDeadPlaceholderAction() && action->isPromise())
-        refusal.reason = LHFMAK_LocalizedString(
-            QStringLiteral("The operation has not finished yet, so there is nothing to take back."));
+        refusal.reason = LHFMAK_LocalizedString(QStringLiteral(
+            "The operation has not finished yet, so there is nothing to take back."));
     else
         refusal.reason = LHFMAK_LocalizedString(QStringLiteral(
             "Its items were renamed, moved or deleted, or changed by another program, since."));
