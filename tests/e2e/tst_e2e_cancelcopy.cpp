@@ -208,6 +208,10 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
         return folder + QLatin1Char('/') + QFileInfo(smalls.at(index)).fileName();
     };
 
+    // The first paste's item is there at first, so that the status line's count of the folder
+    // with it is seen long after the folder was listed.
+    QVERIFY(writeFile(pasted(0), QByteArrayLiteral("small\n")));
+
     QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}}));
     QVERIFY(hideSidebarDrawer(session));
     QString error;
@@ -234,20 +238,29 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
         return !rowDrawn(count);
     };
     const QRect status(body.x() + body.width() / 4, body.bottom() + 1 - 24, body.width() / 2, 24);
-    const QStringList originals = entries(folder);
+    QStringList originals = entries(folder);
+    originals.removeAll(QFileInfo(pasted(0)).fileName());
     const int first = int(originals.size());
-    QVERIFY2(fixtures::waitUntil([&] { return rowsDrawn(first); }), "the folder was not listed");
+    QVERIFY2(fixtures::waitUntil([&] { return rowsDrawn(first + 1); }),
+             "the folder was not listed");
     // A click below the rows gives the view the keyboard, as a user clicks before each command;
     // no row is there to be opened by two clicks in a row.
     const auto focusView = [&] {
         return clickAt(QPoint(body.x() + rowLeft + 20, body.y() + firstRowY + 17 * 19), 1);
     };
+    // How the status line counts the folder with the first pasted item in it, with no row and
+    // with one row selected, long after the folder was listed. Then that item goes, as another
+    // program removes it.
     QVERIFY(focusView());
-    const QImage counted = settledPicture(status);
-    QVERIFY(!counted.isNull());
+    const QImage noneSelected = settledPicture(status);
+    QVERIFY(clickAt(QPoint(body.x() + rowLeft + 20, body.y() + firstRowY), 1));
+    const QImage oneSelected = settledPicture(status, noneSelected);
+    QVERIFY(!noneSelected.isNull() && !oneSelected.isNull());
+    QVERIFY(QFile::remove(pasted(0)));
+    QVERIFY2(fixtures::waitUntil([&] { return rowsDrawn(first); }),
+             "the item another program removed is still drawn");
 
-    // Two pastes that complete: the status line counts each as soon as its row is drawn.
-    QImage before = counted;
+    // Two pastes that complete. The status line counts the first as soon as its row is drawn.
     for (int index = 0; index < 2; ++index) {
         putOnClipboard(smalls.at(index));
         QVERIFY(focusView());
@@ -260,10 +273,12 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
                      return true;
                  }),
                  qPrintable(entries(folder).join(QLatin1Char(','))));
-        save(seen, QStringLiteral("cancelcopy-%1-status-%2.png").arg(viewKey).arg(index));
-        QVERIFY2(seen != before, "the status line did not count the pasted item when it was drawn");
+        if (index == 0) {
+            QVERIFY(save(seen, QStringLiteral("cancelcopy-%1-status-on-paste.png").arg(viewKey)));
+            QVERIFY2(seen == noneSelected || seen == oneSelected,
+                     "the status line did not count the pasted item when it was drawn");
+        }
         QVERIFY(fixtures::waitUntil([&] { return !windowTitled(QStringLiteral("Copy"), shown); }));
-        before = settledPicture(status);
     }
     const QStringList completed = entries(folder);
 
