@@ -372,8 +372,8 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
     };
     QCOMPARE(selectedAt(frame.topLeft() + MessageInAlert), QStringLiteral("Can’t Undo Copy"));
     QCOMPARE(selectedAt(frame.topLeft() + ReasonInAlert),
-             QStringLiteral("Its items were renamed, moved or deleted, or changed by another "
-                            "program, since."));
+             QStringLiteral("Its items were renamed, moved, deleted or changed by another "
+                            "program since it was done."));
     QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *alert}));
     QVERIFY(give({QStringLiteral("Return")}));
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");

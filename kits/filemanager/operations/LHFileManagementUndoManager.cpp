@@ -200,8 +200,9 @@ LHFileManagementUndoManager::Refusal LHFileManagementUndoManager::refusal(bool r
         refusal.reason = LHFMAK_LocalizedString(QStringLiteral(
             "The operation has not finished yet, so there is nothing to take back."));
     else
-        refusal.reason = LHFMAK_LocalizedString(QStringLiteral(
-            "Its items were renamed, moved or deleted, or changed by another program, since."));
+        refusal.reason =
+            LHFMAK_LocalizedString(QStringLiteral("Its items were renamed, moved, deleted or "
+                                                  "changed by another program since it was done."));
     return refusal;
 }
 

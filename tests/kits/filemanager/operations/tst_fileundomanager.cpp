@@ -125,7 +125,7 @@ enum class Top {
 enum class Redo { None, Valid, Invalid };
 
 const QString Changed = QStringLiteral(
-    "Its items were renamed, moved or deleted, or changed by another program, since.");
+    "Its items were renamed, moved, deleted or changed by another program since it was done.");
 const QString Unfinished =
     QStringLiteral("The operation has not finished yet, so there is nothing to take back.");
 
