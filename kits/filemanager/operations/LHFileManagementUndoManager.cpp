@@ -184,7 +184,7 @@ LHFileManagementUndoManager::Refusal LHFileManagementUndoManager::refusal(bool r
     const LHFileManagementUndoActionPtr &action = stack.last()->undoAction();
     if (!action || (!action->isDeadPlaceholderAction() && action->isActionValid()))
         return {};
-    // Named as the menu would name the step; a dead placeholder keeps its step's class name.
+    // Named as the Edit menu names the step.
     const QString name = redo ? redoActionName() : undoActionName();
     Refusal refusal;
     if (redo) {
