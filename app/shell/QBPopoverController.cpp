@@ -180,6 +180,15 @@ void QBPopoverController::redo()
         manager->redo();
 }
 
+PopoverUndoRefusal QBPopoverController::refusal(bool redo) const
+{
+    LHFileManagementUndoManager *manager = undoManager();
+    if (!manager)
+        return {};
+    const LHFileManagementUndoManager::Refusal refused = manager->refusal(redo);
+    return {refused.message, refused.reason};
+}
+
 // ---- Services ----------------------------------------------------------------------------------
 
 QUrl QBPopoverController::currentDirectoryURL() const

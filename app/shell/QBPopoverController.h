@@ -77,6 +77,7 @@ private:
     bool canRedo() const override;
     void undo() override;
     void redo() override;
+    PopoverUndoRefusal refusal(bool redo) const override;
 
     QPointer<RVPopover> m_popover;
     QPointer<QBFileManagerViewController> m_popoverContentViewController;

@@ -7,6 +7,7 @@
 #include "shell/PopoverUndoManager.h"
 #include "shell/RVPopoverBackgroundView.h"
 
+#include "platform/desktop/Alert.h"
 #include "platform/desktop/Compositing.h"
 #include "platform/desktop/Sound.h"
 
@@ -662,8 +663,23 @@ void RVPopoverWindow::undoOrRedo(bool redo)
 {
     RVPopoverWindowDelegate *d = delegate();
     PopoverUndoManager *manager = d ? d->windowWillReturnUndoManager(this) : nullptr;
-    if (!manager || !(redo ? manager->canRedo() : manager->canUndo())) {
+    if (!manager) {
         platform::beep();
+        return;
+    }
+    // Asked first: the check below may turn the refused step into a placeholder or drop it.
+    const PopoverUndoRefusal refused = manager->refusal(redo);
+    if (!(redo ? manager->canRedo() : manager->canUndo())) {
+        if (refused.message.isEmpty()) {
+            platform::beep();
+            return;
+        }
+        // A beep alone says nothing where there is no sound device, and nothing about why.
+        platform::Alert alert;
+        alert.setAlertStyle(platform::Alert::Style::Warning);
+        alert.setMessageText(refused.message);
+        alert.setInformativeText(refused.reason);
+        alert.beginSheetModalForWindow(nullptr, {});
         return;
     }
     if (redo)

@@ -1,5 +1,6 @@
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
+#include "filemanager/model/LHFMAKLocalizedString.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QMetaType>
@@ -171,6 +172,38 @@ bool LHFileManagementUndoManager::validateTopLevel(
         platform::afterDelay(this, 0, [this] { removeAllActions(); });
     }
     return false;
+}
+
+LHFileManagementUndoManager::Refusal LHFileManagementUndoManager::refusal(bool redo) const
+{
+    const QList<LHFileManagementUndoBagPtr> &stack = redo ? _redoStackLocal : _undoStackLocal;
+    const bool platformCan =
+        redo ? platform::UndoManager::canRedo() : platform::UndoManager::canUndo();
+    if (stack.isEmpty() || !platformCan)
+        return {};
+    const LHFileManagementUndoActionPtr &action = stack.last()->undoAction();
+    if (!action || (!action->isDeadPlaceholderAction() && action->isActionValid()))
+        return {};
+    // Named as the Edit menu names the step.
+    const QString name = redo ? redoActionName() : undoActionName();
+    Refusal refusal;
+    if (redo) {
+        refusal.message = name.isEmpty()
+            ? LHFMAK_LocalizedString(QStringLiteral("Can’t Redo"))
+            : LHFMAK_LocalizedString(QStringLiteral("Can’t Redo %1")).arg(name);
+    } else {
+        refusal.message = name.isEmpty()
+            ? LHFMAK_LocalizedString(QStringLiteral("Can’t Undo"))
+            : LHFMAK_LocalizedString(QStringLiteral("Can’t Undo %1")).arg(name);
+    }
+    if (!action->isDeadPlaceholderAction() && action->isPromise())
+        refusal.reason = LHFMAK_LocalizedString(QStringLiteral(
+            "The operation has not finished yet, so there is nothing to take back."));
+    else
+        refusal.reason =
+            LHFMAK_LocalizedString(QStringLiteral("Its items were renamed, moved, deleted or "
+                                                  "changed by another program since it was done."));
+    return refusal;
 }
 
 bool LHFileManagementUndoManager::lhfmak_validateTopLevelUndo()

@@ -92,6 +92,18 @@ public:
     bool lhfmak_validateTopLevelUndo();
     bool lhfmak_validateTopLevelRedo();
 
+    // Why the user is refused the step Undo (or Redo) would run next, in words for an alert:
+    // empty when the step may run, when there is nothing to undo, or when a view turns it down
+    // for a moment. Changes nothing, so it is asked before canUndo() or canRedo() may replace or
+    // drop the step.
+    struct Refusal
+    {
+        QString message;
+        QString reason;
+        bool isEmpty() const { return message.isEmpty(); }
+    };
+    Refusal refusal(bool redo) const;
+
     // The platform's answer and the check of the top step (which may change the mirrors as
     // above): what the Edit menu asks.
     bool canUndo() const override;

@@ -8,6 +8,7 @@
 #include "shell/RVPopoverWindow.h"
 #include "shell/SizeStrings.h"
 
+#include "platform/desktop/Alert.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QApplication>
@@ -78,7 +79,12 @@ public:
     bool canRedo() const override { return redoable; }
     void undo() override { ++undos; }
     void redo() override { ++redos; }
+    PopoverUndoRefusal refusal(bool redo) const override
+    {
+        return redo ? PopoverUndoRefusal() : refused;
+    }
 
+    PopoverUndoRefusal refused;
     bool undoable = true;
     bool redoable = true;
     int undos = 0;
@@ -618,6 +624,21 @@ void TestRVPopover::undoKeysAskDelegatesUndoManager()
     QTest::keyClick(plain, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(manager.undos, 1);
     QCOMPARE(m_beeps->count, 2);
+
+    // A step refused for a reason is refused with an alert that tells it, not a beep.
+    QStringList told;
+    platform::Alert::setResponder([&told](const platform::Alert &alert) {
+        told << alert.messageText() << alert.informativeText();
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    manager.refused = {QStringLiteral("Can’t Undo Copy"), QStringLiteral("Changed since.")};
+    QTest::keyClick(plain, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(
+        told, QStringList({QStringLiteral("Can’t Undo Copy"), QStringLiteral("Changed since.")}));
+    platform::Alert::setResponder(nullptr);
+    QCOMPARE(manager.undos, 1);
+    QCOMPARE(m_beeps->count, 2);
+    manager.refused = {};
 
     // A text field undoes its own typing.
     manager.undoable = true;

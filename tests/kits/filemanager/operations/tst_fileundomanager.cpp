@@ -124,6 +124,11 @@ enum class Top {
 };
 enum class Redo { None, Valid, Invalid };
 
+const QString Changed = QStringLiteral(
+    "Its items were renamed, moved, deleted or changed by another program since it was done.");
+const QString Unfinished =
+    QStringLiteral("The operation has not finished yet, so there is nothing to take back.");
+
 } // namespace
 
 Q_DECLARE_METATYPE(Top)
@@ -262,28 +267,31 @@ void tst_FileUndoManager::validationOfTheTopUndoStep_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("placeholder");
     QTest::addColumn<bool>("dropped");
+    // What the user is told when Undo is refused; empty: refused without a word, or not refused.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("valid rename") << Top::ValidRename << Redo::None << true << false << false;
+    QTest::newRow("valid rename") << Top::ValidRename << Redo::None << true << false << false
+                                  << QString();
     QTest::newRow("valid rename, target vetoes")
-        << Top::VetoedRename << Redo::Valid << false << false << false;
+        << Top::VetoedRename << Redo::Valid << false << false << false << QString();
     QTest::newRow("other code's step")
-        << Top::OtherCodeHandler << Redo::None << true << false << false;
+        << Top::OtherCodeHandler << Redo::None << true << false << false << QString();
     QTest::newRow("move promise made 2 s ago")
-        << Top::FreshMovePromise << Redo::None << false << false << false;
+        << Top::FreshMovePromise << Redo::None << false << false << false << Unfinished;
     QTest::newRow("renamed item deleted, redo valid")
-        << Top::DeletedRename << Redo::Valid << false << true << false;
+        << Top::DeletedRename << Redo::Valid << false << true << false << Changed;
     QTest::newRow("renamed item deleted, redo invalid")
-        << Top::DeletedRename << Redo::Invalid << false << false << true;
+        << Top::DeletedRename << Redo::Invalid << false << false << true << Changed;
     QTest::newRow("renamed item deleted, no redo")
-        << Top::DeletedRename << Redo::None << false << false << true;
+        << Top::DeletedRename << Redo::None << false << false << true << Changed;
     QTest::newRow("move promise made 5 s ago, redo valid")
-        << Top::ExpiredMovePromise << Redo::Valid << false << true << false;
+        << Top::ExpiredMovePromise << Redo::Valid << false << true << false << Unfinished;
     QTest::newRow("move promise made 5 s ago, redo invalid")
-        << Top::ExpiredMovePromise << Redo::Invalid << false << false << true;
+        << Top::ExpiredMovePromise << Redo::Invalid << false << false << true << Unfinished;
     QTest::newRow("copy still running, redo valid")
-        << Top::RunningCopyPromise << Redo::Valid << false << true << false;
+        << Top::RunningCopyPromise << Redo::Valid << false << true << false << Unfinished;
     QTest::newRow("copy still running, no redo")
-        << Top::RunningCopyPromise << Redo::None << false << false << true;
+        << Top::RunningCopyPromise << Redo::None << false << false << true << Unfinished;
 }
 
 void tst_FileUndoManager::validationOfTheTopUndoStep()
@@ -293,6 +301,7 @@ void tst_FileUndoManager::validationOfTheTopUndoStep()
     QFETCH(bool, enabled);
     QFETCH(bool, placeholder);
     QFETCH(bool, dropped);
+    QFETCH(QString, reason);
 
     TestClock clock;
     TestFolder folder;
@@ -340,6 +349,16 @@ void tst_FileUndoManager::validationOfTheTopUndoStep()
     const auto redoBefore = manager.redoStackLocal();
     const bool redoEnabledBefore = manager.canRedo();
 
+    // Asked before the check, which may replace or drop the step.
+    const Manager::Refusal refusal = manager.refusal(false);
+    QCOMPARE(refusal.reason, reason);
+    QCOMPARE(refusal.isEmpty(), reason.isEmpty());
+    if (!reason.isEmpty())
+        QVERIFY2(refusal.message.startsWith(QStringLiteral("Can’t Undo")),
+                 qPrintable(refusal.message));
+    QCOMPARE(manager.undoCount(), 1);
+    QCOMPARE(manager.undoStackLocal(), undoBefore);
+
     QCOMPARE(manager.canUndo(), enabled);
     if (top == Top::VetoedRename)
         QCOMPARE(performer->asked, record);
@@ -354,6 +373,9 @@ void tst_FileUndoManager::validationOfTheTopUndoStep()
         QVERIFY(topBag->isDeadPlaceholderAction());
         QCOMPARE(topBag->placeholderBag(), topBag);
         QCOMPARE(topBag->target(), performer.get());
+        // Refused again, the dead step is still told as changed; the opposite step is not refused.
+        QCOMPARE(manager.refusal(false).reason, Changed);
+        QVERIFY(manager.refusal(true).isEmpty());
         QVERIFY(!manager.canUndo());
         // The placeholder stays as it is, and the opposite step stays usable.
         QCOMPARE(manager.undoStackLocal().last(), topBag);
@@ -365,6 +387,8 @@ void tst_FileUndoManager::validationOfTheTopUndoStep()
     if (dropped) {
         QTRY_COMPARE(manager.undoCount(), 0);
         QCOMPARE(manager.redoCount(), 0);
+        // Nothing left to undo is no refusal to explain.
+        QVERIFY(manager.refusal(false).isEmpty());
         QVERIFY(manager.undoStackLocal().isEmpty());
         QVERIFY(manager.redoStackLocal().isEmpty());
         QVERIFY(!manager.canUndo());
