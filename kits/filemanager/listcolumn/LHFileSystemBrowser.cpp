@@ -258,6 +258,9 @@ public:
         if (preview) {
             previewWidget = preview;
             layout->addWidget(preview, 1);
+            // The preview lies on the same background as the rows beside it.
+            setBackgroundRole(QPalette::Base);
+            setAutoFillBackground(true);
         } else {
             model = new LHFileSystemBrowserColumnModel(browser, this);
             list = new LHFileSystemBrowserColumnList(browser, this, this);
