@@ -128,8 +128,13 @@ int main(int argc, char *argv[])
         LHFileManagerViewController *pane = content->selectedFileManagerViewController();
         if (!pane)
             return;
+        // As the View menu switches: the toolbar's view control selects the view shown.
+        void (LHFileManagerViewController::*const viewAs[])(QObject *) = {
+            &LHFileManagerViewController::viewAsIcons, &LHFileManagerViewController::viewAsList,
+            &LHFileManagerViewController::viewAsColumns,
+            &LHFileManagerViewController::viewAsCoverFlow};
         for (qint64 type = 0; type < 4; ++type) {
-            pane->setViewType(type);
+            (pane->*viewAs[type])(nullptr);
             turns = 0;
             fixtures::waitUntil([&turns] { return ++turns > 100; });
             // The columns with the empty file selected, its preview beside them.
@@ -142,7 +147,7 @@ int main(int argc, char *argv[])
                       .arg(QString::fromLatin1(viewNames[type]), appearance));
         }
         // The list again in name order, z to a: the header's arrow says which way.
-        pane->setViewType(1);
+        pane->viewAsList();
         if (LHBaseDirectoryDisplayViewController *list =
                 pane->currentVisibleChildViewController()) {
             list->arrangeFilesByPolicy(21);
@@ -155,7 +160,7 @@ int main(int argc, char *argv[])
             fixtures::waitUntil([&turns] { return ++turns > 100; });
             list->arrangeFilesByPolicy(0);
         }
-        pane->setViewType(0);
+        pane->viewAsIcons();
     };
     // Up to the enclosing folder and back, so that Forward is enabled beside a disabled Back.
     if (LHFileManagerViewController *pane = content->selectedFileManagerViewController()) {
