@@ -225,16 +225,11 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     navigation->setToolTipForSegment(QObject::tr("Go Forward"), 1);
     auto *viewType = new LHSegmentedControl;
     viewType->setSegmentCount(4);
-    const QStyle::StandardPixmap viewImages[] = {QStyle::SP_FileDialogListView,
-                                                 QStyle::SP_FileDialogDetailedView,
-                                                 QStyle::SP_FileDialogContentsView};
+    const QBToolbarGlyph viewImages[] = {QBToolbarGlyph::IconView, QBToolbarGlyph::ListView,
+                                         QBToolbarGlyph::ColumnView, QBToolbarGlyph::CoverFlow};
     const char *viewTips[] = {"As Icons", "As List", "As Columns", "As Cover Flow"};
     for (int segment = 0; segment < 4; ++segment) {
-        // The style has no image for cover flow.
-        viewType->setImageForSegment(
-            segment < 3 ? platform::standardIcon(viewImages[segment], container->style())
-                        : qb_toolbarGlyphIcon(QBToolbarGlyph::CoverFlow, viewType),
-            segment);
+        viewType->setImageForSegment(qb_toolbarGlyphIcon(viewImages[segment], viewType), segment);
         viewType->setToolTipForSegment(QObject::tr(viewTips[segment]), segment);
     }
     auto *arrange = new LHArrangeFilesPullDownButton;

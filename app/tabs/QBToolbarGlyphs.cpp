@@ -75,6 +75,34 @@ private:
             painter.drawPolyline(chevron, 3);
             break;
         }
+        case QBToolbarGlyph::IconView:
+            // Four icons in a grid.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            for (const qreal x : {-6.5, 1.0})
+                for (const qreal y : {-6.5, 1.0})
+                    painter.drawRoundedRect(QRectF(x, y, 5.5, 5.5), 1.0, 1.0);
+            break;
+        case QBToolbarGlyph::ListView:
+            // Rows, each a small icon and its name.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            for (const qreal y : {-6.0, -1.0, 4.0}) {
+                painter.drawRect(QRectF(-7.0, y, 2.5, 2.0));
+                painter.drawRect(QRectF(-3.0, y, 10.0, 2.0));
+            }
+            break;
+        case QBToolbarGlyph::ColumnView: {
+            // A frame divided into three columns.
+            QPen pen(colour, 1.5);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(-7.0, -6.0, 14.0, 12.0));
+            painter.drawLine(QPointF(-2.33, -6.0), QPointF(-2.33, 6.0));
+            painter.drawLine(QPointF(2.33, -6.0), QPointF(2.33, 6.0));
+            break;
+        }
         case QBToolbarGlyph::CoverFlow: {
             // One cover facing the viewer between two turned away on either side.
             painter.setPen(Qt::NoPen);

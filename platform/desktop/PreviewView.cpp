@@ -191,6 +191,11 @@ bool readTextBeginning(const QString &path, QString *text)
     return false;
 }
 
+bool hasSomethingToRead(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+}
+
 // Runs on the decoding queue: the file read and decoded as far as the view needs it, or its
 // facts for the icon when it cannot be shown.
 Decoded decode(const QString &path, const QSize &box)
@@ -244,12 +249,14 @@ Decoded decode(const QString &path, const QSize &box)
         }
         break;
     }
+    // A text with nothing to read (empty, or blanks only) would show as a blank page: its icon
+    // and facts say more.
     case Source::Text:
-        if (readTextBeginning(path, &result.text))
+        if (readTextBeginning(path, &result.text) && hasSomethingToRead(result.text))
             result.kind = Kind::Text;
         break;
     case Source::Markdown:
-        if (readTextBeginning(path, &result.text))
+        if (readTextBeginning(path, &result.text) && hasSomethingToRead(result.text))
             result.kind = Kind::Markdown;
         break;
     case Source::Audio:

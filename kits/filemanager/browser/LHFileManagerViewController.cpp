@@ -6,6 +6,7 @@
 #include "filemanager/display/LHPathControl.h"
 #include "filemanager/display/LHPathSelectorButton.h"
 #include "filemanager/display/LHStoredFontSize.h"
+#include "filemanager/display/LHSupportsDarkModeUserInterfaceElement.h"
 #include "filemanager/listcolumn/LHFileManagerColumnViewController.h"
 #include "filemanager/listcolumn/LHFileManagerListOutlineView.h"
 #include "filemanager/listcolumn/LHFileManagerListViewController.h"
@@ -403,11 +404,16 @@ void LHFileManagerViewController::setDarkModeEnabled(bool enabled)
     m_darkModeEnabled = enabled;
     if (LHFileManagerImageBrowserViewController *icon = iconViewController())
         icon->setDarkModeEnabled(enabled);
+    // The list and column views take the appearance through their interface: they offer no
+    // invokable setter, and would otherwise keep the one they were made with.
     for (QObject *other : {static_cast<QObject *>(_list.data()),
-                           static_cast<QObject *>(_column.data()), _sidebar.data()})
-        if (other && other->metaObject()->indexOfMethod("setDarkModeEnabled(bool)") >= 0)
+                           static_cast<QObject *>(_column.data()), _sidebar.data()}) {
+        if (auto *element = dynamic_cast<LHSupportsDarkModeUserInterfaceElement *>(other))
+            element->setDarkModeEnabled(enabled);
+        else if (other && other->metaObject()->indexOfMethod("setDarkModeEnabled(bool)") >= 0)
             QMetaObject::invokeMethod(other, "setDarkModeEnabled", Qt::DirectConnection,
                                       Q_ARG(bool, enabled));
+    }
 }
 
 void LHFileManagerViewController::setSelectionStatusDisplayString(const QString &text)

@@ -199,6 +199,10 @@ bool LHFilePreviewViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         relayoutInterface();
+    // In the dark the labels take the background of wherever the view is shown: a column view
+    // takes the view out when the selection goes and puts it back, under its own colours.
+    if (watched == m_view && event->type() == QEvent::PaletteChange)
+        applyLabelColours();
     return QObject::eventFilter(watched, event);
 }
 

@@ -258,6 +258,9 @@ public:
         if (preview) {
             previewWidget = preview;
             layout->addWidget(preview, 1);
+            // The preview lies on the same background as the rows beside it.
+            setBackgroundRole(QPalette::Base);
+            setAutoFillBackground(true);
         } else {
             model = new LHFileSystemBrowserColumnModel(browser, this);
             list = new LHFileSystemBrowserColumnList(browser, this, this);
@@ -278,6 +281,7 @@ public:
             layout->addWidget(list, 1);
             QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                              [this] { m_browser->columnSelectionChanged(this); });
+            list->viewport()->installEventFilter(this);
         }
         layout->addWidget(new LHFileSystemBrowserColumnGrip(browser, this, this));
     }
@@ -285,7 +289,7 @@ public:
     void setColumnWidth(qreal value)
     {
         width = value;
-        setFixedWidth(int(value));
+        fitToWidth();
     }
 
     LHFileURLImageBrowserItemPtr parentItem;
@@ -297,6 +301,15 @@ public:
     QHash<qint64, std::shared_ptr<LHFileSystemBrowserCell>> cells;
 
 protected:
+    // The rows keep the column's whole width: a scroll bar, once the rows outgrow the height,
+    // is added beside them instead of cutting their names short.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (list && watched == list->viewport() && event->type() == QEvent::Resize)
+            fitToWidth();
+        return QWidget::eventFilter(watched, event);
+    }
+
     // The preview slot has no rows: a right click there is one on the column's empty space.
     void contextMenuEvent(QContextMenuEvent *event) override
     {
@@ -309,6 +322,14 @@ protected:
     }
 
 private:
+    void fitToWidth()
+    {
+        const int scrollBar = list ? list->width() - list->viewport()->width() : 0;
+        const int fixed = int(width) + std::max(0, scrollBar);
+        if (fixed != minimumWidth() || fixed != maximumWidth())
+            setFixedWidth(fixed);
+    }
+
     LHFileSystemBrowserView *m_browser;
 };
 

@@ -2,7 +2,8 @@
 // coming back under the restoring overlay (tabs-restoring.png), then restored with the sidebar in
 // its drawer, light and dark (tabs-light.png, tabs-dark.png), and, with the popover too narrow for
 // the toolbar's search field, that field offered in its own popup (tabs-clipped-search.png); and
-// each view of the first tab with the drawer open, light and dark (view-TYPE-APPEARANCE.png).
+// each view of the first tab with the drawer open, light and dark (view-TYPE-APPEARANCE.png), the
+// columns with an empty text file selected.
 //   scripts/xvfb-run --tray build/bin/tabbedpopover_screenshot OUTPUT_FOLDER
 #include "app/shell/PopoverFixtures.h"
 #include "app/shell/PopoverScreenshot.h"
@@ -78,6 +79,9 @@ int main(int argc, char *argv[])
         makeFolder(
             files, QStringLiteral("Scripts"),
             {QStringLiteral("backup.sh"), QStringLiteral("deploy.py"), QStringLiteral("README")})};
+    // An empty text file: the column view's preview of it shows its icon and facts.
+    const QString emptyFile = QDir(folders.first()).filePath(QStringLiteral("todo.txt"));
+    QFile(emptyFile).resize(0);
     LHUserDefaults *store = LHUserDefaults::standardUserDefaults();
     QBFileManagerViewControllerTabsRestoration::setDefaultRootDirectoryURLForNewTabsError(
         folderURL(folders.first()), nullptr);
@@ -124,15 +128,26 @@ int main(int argc, char *argv[])
         LHFileManagerViewController *pane = content->selectedFileManagerViewController();
         if (!pane)
             return;
+        // As the View menu switches: the toolbar's view control selects the view shown.
+        void (LHFileManagerViewController::*const viewAs[])(QObject *) = {
+            &LHFileManagerViewController::viewAsIcons, &LHFileManagerViewController::viewAsList,
+            &LHFileManagerViewController::viewAsColumns,
+            &LHFileManagerViewController::viewAsCoverFlow};
         for (qint64 type = 0; type < 4; ++type) {
-            pane->setViewType(type);
+            (pane->*viewAs[type])(nullptr);
             turns = 0;
             fixtures::waitUntil([&turns] { return ++turns > 100; });
+            // The columns with the empty file selected, its preview beside them.
+            if (type == 2) {
+                pane->attemptToSelectURLs({QUrl::fromLocalFile(emptyFile)});
+                turns = 0;
+                fixtures::waitUntil([&turns] { return ++turns > 100; });
+            }
             shoot(QStringLiteral("view-%1-%2.png")
                       .arg(QString::fromLatin1(viewNames[type]), appearance));
         }
         // The list again in name order, z to a: the header's arrow says which way.
-        pane->setViewType(1);
+        pane->viewAsList();
         if (LHBaseDirectoryDisplayViewController *list =
                 pane->currentVisibleChildViewController()) {
             list->arrangeFilesByPolicy(21);
@@ -145,7 +160,7 @@ int main(int argc, char *argv[])
             fixtures::waitUntil([&turns] { return ++turns > 100; });
             list->arrangeFilesByPolicy(0);
         }
-        pane->setViewType(0);
+        pane->viewAsIcons();
     };
     // Up to the enclosing folder and back, so that Forward is enabled beside a disabled Back.
     if (LHFileManagerViewController *pane = content->selectedFileManagerViewController()) {

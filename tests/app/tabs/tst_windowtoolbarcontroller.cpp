@@ -134,6 +134,8 @@ private Q_SLOTS:
     void navigationArrowsShowTheirState_data();
     void navigationArrowsShowTheirState();
     void coverFlowSegmentHasItsOwnImage();
+    void viewSegmentsHaveImagesOfTheirOwn_data();
+    void viewSegmentsHaveImagesOfTheirOwn();
     void title_data();
     void title();
 
@@ -675,6 +677,45 @@ void TestWindowToolbarController::coverFlowSegmentHasItsOwnImage()
                 coverFlow);
     for (qint64 segment = 0; segment < 3; ++segment)
         QVERIFY(segmentImage(viewType, segment) != coverFlow);
+}
+
+void TestWindowToolbarController::viewSegmentsHaveImagesOfTheirOwn_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Each view has its own image, none shared with another toolbar button (the columns once showed
+// the Quick Look button's magnifier), and each stands out from its button in either appearance.
+void TestWindowToolbarController::viewSegmentsHaveImagesOfTheirOwn()
+{
+    QFETCH(bool, dark);
+    WindowBars bars;
+    if (dark)
+        bars.container.setPalette(qbp_darkAppearancePalette());
+    LHSegmentedControl *viewType = bars.toolbarController.viewTypeSegmentedControl();
+    QVERIFY(viewType);
+    QList<QImage> images;
+    for (qint64 segment = 0; segment < 4; ++segment)
+        images.append(segmentImage(viewType, segment));
+    for (QAbstractButton *other : {bars.toolbarController.quicklookToolbarButton(),
+                                   bars.toolbarController.toggleSidebarToolbarButton()}) {
+        QVERIFY(other);
+        images.append(other->icon().pixmap(QSize(16, 16)).toImage());
+    }
+    for (qsizetype a = 0; a < 4; ++a)
+        for (qsizetype b = a + 1; b < images.size(); ++b)
+            QVERIFY2(images.at(a) != images.at(b),
+                     qPrintable(QStringLiteral("images %1 and %2 are the same").arg(a).arg(b)));
+    const int background = viewType->palette().color(QPalette::Button).lightness();
+    for (qint64 segment = 0; segment < 4; ++segment) {
+        const int glyph = glyphLightness(images.at(segment));
+        QVERIFY2(
+            glyph >= 0 && std::abs(glyph - background) >= 128,
+            qPrintable(
+                QStringLiteral("segment %1: %2 on %3").arg(segment).arg(glyph).arg(background)));
+    }
 }
 
 void TestWindowToolbarController::title_data()

@@ -135,6 +135,39 @@ private Q_SLOTS:
         QVERIFY(view->findChild<QLabel *>(QStringLiteral("modifiedLabel")));
     }
 
+    // A text with nothing to read shows the icon and its facts, not a blank page.
+    void textWithNothingToReadShowsTheIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty text") << "notes.txt" << QByteArray();
+        QTest::newRow("blank lines") << "notes.txt" << QByteArray(" \n\t\n\n");
+        QTest::newRow("empty markdown") << "readme.md" << QByteArray();
+    }
+
+    void textWithNothingToReadShowsTheIcon()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const auto view = showFile(write(name, bytes));
+        QCOMPARE(view->contentKind(), Kind::Icon);
+        QVERIFY(!view->findChild<QTextBrowser *>());
+        auto *icon = view->findChild<QLabel *>(QStringLiteral("iconLabel"));
+        QVERIFY(icon);
+        QVERIFY(!icon->pixmap().isNull());
+        auto *nameLabel = view->findChild<QLabel *>(QStringLiteral("nameLabel"));
+        QVERIFY(nameLabel);
+        QCOMPARE(nameLabel->text(), name);
+        auto *kind = view->findChild<QLabel *>(QStringLiteral("kindLabel"));
+        QVERIFY(kind);
+        QVERIFY(!kind->text().isEmpty());
+        auto *size = view->findChild<QLabel *>(QStringLiteral("sizeLabel"));
+        QVERIFY(size);
+        QVERIFY2(size->text().contains(QString::number(bytes.size()) + QLatin1String(" bytes")),
+                 qPrintable(size->text()));
+        QVERIFY(view->findChild<QLabel *>(QStringLiteral("modifiedLabel")));
+    }
+
     void pictureIsTurnedUpright()
     {
         const auto view = showFile(write(QStringLiteral("photo.jpg"), rotatedJpegBytes()));

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void capabilitiesReachTheIconView_data();
     void capabilitiesReachTheIconView();
     void iconViewTeardownIsScheduledAfterFourSeconds();
+    void theAppearanceReachesEveryView();
 
 private:
     // A shown pane on `folder` whose icon view lists `count` items.
@@ -676,4 +677,33 @@ void TestLHFileManagerViewController::iconViewTeardownIsScheduledAfterFourSecond
 }
 
 QTEST_MAIN(TestLHFileManagerViewController)
+// A change of appearance reaches the list and column views already made, not only those made
+// after it: the column view's preview then draws its dates on the dark background.
+void TestLHFileManagerViewController::theAppearanceReachesEveryView()
+{
+    fixtures::TestFolder folder;
+    QVERIFY(folder.file(u"a.txt"_qs));
+    const auto pane = showPane(folder.folderURL(), 1);
+    QVERIFY(pane);
+    pane->setViewType(1);
+    pane->setViewType(2);
+    auto *list = dynamic_cast<LHFileManagerListViewController *>(pane->listViewController());
+    auto *column =
+        dynamic_cast<LHFileManagerColumnBrowserViewController *>(pane->columnViewController());
+    QVERIFY(list && column);
+    QVERIFY(!list->darkModeEnabled() && !column->darkModeEnabled());
+
+    pane->setDarkModeEnabled(true);
+    QVERIFY(list->darkModeEnabled());
+    QVERIFY(column->darkModeEnabled());
+    QVERIFY(pane->iconViewController()->darkModeEnabled());
+    QVERIFY(column->coverBorderDarkModeTopView() &&
+            column->coverBorderDarkModeTopView()->isVisible());
+
+    pane->setDarkModeEnabled(false);
+    QVERIFY(!list->darkModeEnabled());
+    QVERIFY(!column->darkModeEnabled());
+    QVERIFY(column->coverBorderDarkModeTopView()->isHidden());
+}
+
 #include "tst_lhfilemanagerviewcontroller.moc"

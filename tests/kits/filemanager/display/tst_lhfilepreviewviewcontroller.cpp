@@ -102,6 +102,7 @@ private Q_SLOTS:
 
     void darkMode_data();
     void darkMode();
+    void darkLabelsTakeTheBackgroundTheyAreShownOn();
 
 private:
     // A pane whose view is loaded, `width` × `height`, showing `object`; not shown on screen, so
@@ -694,6 +695,28 @@ void TestLHFilePreviewViewController::darkMode()
         QCOMPARE(date->palette().color(QPalette::Window), background);
         QCOMPARE(date->palette().color(QPalette::WindowText), dateText);
     }
+}
+
+// Made dark while out of any window, then shown in a dark host: the labels take the host's
+// background, not the light one they had when the appearance changed.
+void TestLHFilePreviewViewController::darkLabelsTakeTheBackgroundTheyAreShownOn()
+{
+    const auto pane = makePane(QUrl::fromLocalFile(m_file));
+    pane->setDarkModeEnabled(true);
+    QWidget host;
+    QPalette darkPalette;
+    darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
+    darkPalette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    host.setPalette(darkPalette);
+    pane->view()->setParent(&host);
+    for (QLabel *label : {pane->createdTitleLabel(), pane->modifiedTitleLabel(),
+                          pane->lastOpenedTitleLabel(), pane->creationDateDisplayLabel(),
+                          pane->modifiedDateDisplayLabel(), pane->lastOpenedDateDisplayLabel()})
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(30, 30, 30));
+    QCOMPARE(pane->creationDateDisplayLabel()->palette().color(QPalette::WindowText),
+             QColor(230, 230, 230));
+    QCOMPARE(pane->createdTitleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    pane->view()->setParent(nullptr);
 }
 
 QTEST_MAIN(TestLHFilePreviewViewController)

@@ -10,10 +10,14 @@
 #include "filemanager/model/LHColumnBrowserViewWidthRestore.h"
 
 #include "platform/desktop/PreviewPanel.h"
+#include "platform/desktop/PreviewView.h"
 #include "platform/files/Paths.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 using namespace columnfixtures;
@@ -65,6 +69,8 @@ private Q_SLOTS:
     void widthsAreSavedOnlyWithTheSwitchOn();
     void previewColumnTakesTheRest_data();
     void previewColumnTakesTheRest();
+    void aScrollingColumnKeepsItsRowsWide();
+    void theEmptyFilesPreviewShowsItsIconAndFacts();
     void doubleClick_data();
     void doubleClick();
     void rowsTakenFromTheBrowserAreChecked();
@@ -180,6 +186,70 @@ void TestLHFileManagerColumnViewController::previewColumnTakesTheRest()
         QCOMPARE(expected, 260.0);
     else
         QVERIFY(expected > 260);
+}
+
+// A column with more rows than fit its height scrolls; its scroll bar is added beside the rows,
+// so that at the default width a name such as "file00001.txt" is not cut short.
+void TestLHFileManagerColumnViewController::aScrollingColumnKeepsItsRowsWide()
+{
+    LHColumnBrowserViewWidthRestore::setDefaultColumnWidth(
+        LHColumnBrowserViewWidthRestore::minColumnWidth());
+    ColumnPane pane;
+    QVERIFY(pane.file(QStringLiteral("root/b.txt")));
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(pane.file(QStringLiteral("root/many/file%1.txt").arg(i, 5, 10, QLatin1Char('0'))));
+    QVERIFY(pane.load());
+    pane.controller->setShouldRestoreColumnWidthsBetweenApplicationLaunches(false);
+    QVERIFY(pane.select(QStringLiteral("many")));
+    LHFileSystemBrowserView *browser = pane.browser();
+    QCOMPARE(browser->widthOfColumn(0), 130.0);
+    QCOMPARE(browser->widthOfColumn(1), 130.0);
+    auto *scrolling = qobject_cast<QAbstractScrollArea *>(browser->columnListView(1));
+    QVERIFY(scrolling);
+    QTRY_VERIFY(scrolling->verticalScrollBar()->isVisible());
+
+    const qint64 first = pane.rowOf(QStringLiteral("file00001.txt"), 1);
+    QCOMPARE(first, 0);
+    QTRY_COMPARE(browser->frameOfRow(first, 1).width(), browser->frameOfRow(0, 0).width());
+    QVERIFY2(browser->frameOfRow(0, 0).width() >= 130 - 5,
+             qPrintable(QString::number(browser->frameOfRow(0, 0).width())));
+    // No expansion tip: the whole name is drawn.
+    QCOMPARE(browser->expansionToolTipForRow(first, 1), QString());
+    // The bar lies right of the rows, inside the column's frame.
+    QVERIFY(browser->frameOfColumn(1).width() >=
+            browser->frameOfRow(first, 1).width() + scrolling->verticalScrollBar()->width());
+}
+
+// An empty text file has no contents to show: its preview shows the type icon, the name, the
+// kind, the size and the dates instead of a blank page.
+void TestLHFileManagerColumnViewController::theEmptyFilesPreviewShowsItsIconAndFacts()
+{
+    ColumnPane pane;
+    QVERIFY(pane.file(QStringLiteral("root/file00001.txt")));
+    QVERIFY(pane.file(QStringLiteral("root/notes.txt"), "Quillbox"));
+    QVERIFY(pane.load());
+    QVERIFY(pane.select(QStringLiteral("file00001.txt")));
+    QTRY_COMPARE(pane.browser()->lastColumn(), 1);
+    QWidget *preview = pane.browser()->previewWidget();
+    QVERIFY(preview);
+    auto *contents = preview->findChild<platform::PreviewView *>();
+    QVERIFY(contents);
+    QTRY_COMPARE(contents->contentKind(), platform::PreviewView::ContentKind::Icon);
+    auto *icon = contents->findChild<QLabel *>(QStringLiteral("iconLabel"));
+    QVERIFY(icon && !icon->pixmap().isNull() && icon->isVisible());
+    for (const char *name : {"nameLabel", "kindLabel", "sizeLabel", "modifiedLabel"}) {
+        auto *label = contents->findChild<QLabel *>(QString::fromLatin1(name));
+        QVERIFY2(label && !label->text().isEmpty() && label->isVisible(), name);
+    }
+    QCOMPARE(contents->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(),
+             QStringLiteral("file00001.txt"));
+    // The icon lies inside the part of the pane that is shown.
+    QVERIFY(contents->rect().contains(
+        icon->geometry().translated(icon->parentWidget()->mapTo(contents, QPoint(0, 0)))));
+
+    // A file with text shows its text.
+    QVERIFY(pane.select(QStringLiteral("notes.txt")));
+    QTRY_COMPARE(contents->contentKind(), platform::PreviewView::ContentKind::Text);
 }
 
 void TestLHFileManagerColumnViewController::doubleClick_data()
