@@ -87,8 +87,8 @@ void TestCancelCopy::stoppedPasteLeavesTheFolderAndTheHistory()
     const QString small = sources + QStringLiteral("/small.txt");
     QVERIFY(writeFile(small, QByteArrayLiteral("small\n")));
 
-    QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}}));
-    QVERIFY(hideSidebarDrawer(session));
+    // One seeding: each one writes the whole settings file.
+    QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {SidebarHiddenKey, true}}));
     QString error;
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     std::optional<ShownPopover> opened = showPopover(session, &error);
@@ -212,8 +212,8 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
     // with it is seen long after the folder was listed.
     QVERIFY(writeFile(pasted(0), QByteArrayLiteral("small\n")));
 
-    QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}}));
-    QVERIFY(hideSidebarDrawer(session));
+    // One seeding: each one writes the whole settings file.
+    QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {SidebarHiddenKey, true}}));
     QString error;
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     std::optional<ShownPopover> opened = showPopover(session, &error);

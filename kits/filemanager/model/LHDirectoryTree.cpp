@@ -405,13 +405,24 @@ void LHDirectoryTree::deliverListedBatch(const LHFileURLImageBrowserItemArray &r
     // Set as each batch arrives rather than as it is listed, so that the flag tells the truth
     // about the list the views show: a listing runs ahead of the commits.
     setIsBatchLoading(!finished);
+    LHFileURLImageBrowserItemArray added = addedItems;
+    if (!m_cancelledCopyKeys.isEmpty()) {
+        // The listing may have run while a stopped copy's partial file was still there: an item
+        // without a file would stay for good, its removal taken for the copy's own.
+        added.removeIf([this](const LHFileURLImageBrowserItemPtr &item) {
+            return m_cancelledCopyKeys.contains(item->urlKeyString()) &&
+                !platform::FileFacts::read(item->factsPath()).exists();
+        });
+        if (finished)
+            m_cancelledCopyKeys.clear();
+    }
     if (isOutlineOrBrowserInEditingSession()) {
         _gatheredItemsDuringEditingSessionCacheTable.addEvent(
             LHDirectoryTreeProcessedEventDuringEditingSession::eventWithRemovedItems(
-                removedItems, addedItems, nullptr, finished));
+                removedItems, added, nullptr, finished));
         return;
     }
-    _commitHardSyncBatchWithRemovedItems(removedItems, addedItems, finished);
+    _commitHardSyncBatchWithRemovedItems(removedItems, added, finished);
 }
 
 void LHDirectoryTree::_commitHardSyncBatchWithRemovedItems(

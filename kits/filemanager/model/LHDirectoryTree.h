@@ -618,6 +618,10 @@ private:
     platform::ObserverToken m_keepFoldersOnTopObserver;
     // Bumped by every hard resync request: the end of an older listing does not end a newer one.
     quint64 m_scanGeneration = 0;
+    // Root-level copies stopped while a listing may have seen their partial files: a batch that
+    // lists one of them again after it was removed does not bring it back. Forgotten when a
+    // listing ends.
+    QSet<QString> m_cancelledCopyKeys;
     // The vanished root was reported to the delegate; again only after it came back.
     bool m_didReportVanishedRoot = false;
 

@@ -270,6 +270,14 @@ void LHDirectoryTree::copyfileToURLWasCancelled(const QUrl &url, bool wasDirecto
     if (url.isEmpty())
         return;
     if (isURLAtRootLevel(url)) {
+        if (_isDoingHardScan) {
+            m_cancelledCopyKeys.insert(LHFileURLImageBrowserItem::urlKeyForURL(url).string);
+            if (wasDirectory)
+                m_cancelledCopyKeys.insert(
+                    LHFileURLImageBrowserItem::urlKeyForURL(
+                        QUrl::fromLocalFile(localPathWithoutTrailingSlashes(url)))
+                        .string);
+        }
         LHFileURLImageBrowserItemArray items;
         if (wasDirectory) {
             // The placeholder may be listed in either form; whichever is there goes.

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void copyBeginsAtTheRootLevelOnly();
     void cancelledCopyRemovesThePlaceholder_data();
     void cancelledCopyRemovesThePlaceholder();
+    void listingThatSawACancelledCopyDoesNotBringItBack();
     void undoneCopiesLeaveTheRootList();
 
     void renamesInManualOrder_data();
@@ -432,6 +433,34 @@ void TestLHDirectoryTreeRootLevel::cancelledCopyRemovesThePlaceholder()
     const QStringList before = f.rootTitles();
     f.tree->copyfileToURLWasCancelled(f.dir.url(QStringLiteral("z/inner")), false);
     QCOMPARE(f.rootTitles(), before);
+}
+
+void TestLHDirectoryTreeRootLevel::listingThatSawACancelledCopyDoesNotBringItBack()
+{
+    Fixture f({QStringLiteral("a")});
+    QVERIFY(f.ok);
+    QVERIFY(f.loadSorted(1));
+    QCOMPARE(f.rootTitles(), QStringList({"a"}));
+
+    // A listing runs while a copy's partial file is there, before the copy's placeholder is
+    // listed; its result reaches the tree only after the copy was stopped and the file removed.
+    const QString partial = f.dir.path(QStringLiteral("big.bin"));
+    QVERIFY(makeFile(partial));
+    f.tree->startScanning();
+    QCoreApplication::processEvents();
+    f.tree->fileTreeScanQueue().waitUntilAllOperationsAreFinished();
+    f.tree->didBeginCopyingFileToDestination(f.dir.url(QStringLiteral("big.bin")));
+    QVERIFY(QFile::remove(partial));
+    f.tree->copyfileToURLWasCancelled(f.dir.url(QStringLiteral("big.bin")), false);
+
+    QVERIFY(waitUntil([&f] { return !f.tree->isDoingHardScan() && !f.tree->isProcessing(); }));
+    QCOMPARE(f.rootTitles(), QStringList({"a"}));
+
+    // A file of that name made again later is listed as any other.
+    QVERIFY(makeFile(partial));
+    f.tree->startScanning();
+    QVERIFY(waitUntil([&f] { return f.rootTitles().size() == 2; }));
+    QCOMPARE(f.rootTitles(), QStringList({"a", "big.bin"}));
 }
 
 void TestLHDirectoryTreeRootLevel::undoneCopiesLeaveTheRootList()
