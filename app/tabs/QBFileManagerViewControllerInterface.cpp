@@ -33,6 +33,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <functional>
+
 #include <tuple>
 #include <utility>
 
@@ -59,12 +61,13 @@ QAction *addItem(QMenu *menu, const QString &title, const QString &action, QObje
     return item;
 }
 
-QToolButton *makeButton(QWidget *parent, QStyle::StandardPixmap pixmap, const QString &toolTip,
-                        const QString &action,
+// `image` is made for the button, so that a drawn glyph takes the button's own colours.
+QToolButton *makeButton(QWidget *parent, const std::function<QIcon(QWidget *)> &image,
+                        const QString &toolTip, const QString &action,
                         QBFileManagerViewControllerToolbarController *controller)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(platform::standardIcon(pixmap, parent->style()));
+    button->setIcon(image(button));
     button->setToolTip(toolTip);
     button->setAutoRaise(true);
     button->resize(ToolButtonSize);
@@ -150,8 +153,7 @@ void QBFileManagerViewControllerInterface::loadInContainer(
     line->resize(container->width(), BottomBarLineHeight);
 
     auto *settingsPopUp = new QToolButton(bottomBar);
-    settingsPopUp->setIcon(
-        platform::standardIcon(QStyle::SP_FileDialogDetailedView, bottomBar->style()));
+    settingsPopUp->setIcon(qb_toolbarGlyphIcon(QBToolbarGlyph::Settings, settingsPopUp));
     settingsPopUp->setPopupMode(QToolButton::InstantPopup);
     settingsPopUp->setAutoRaise(true);
     settingsPopUp->setGeometry(
@@ -233,21 +235,33 @@ void QBFileManagerViewControllerInterface::loadInContainer(
         viewType->setToolTipForSegment(QObject::tr(viewTips[segment]), segment);
     }
     auto *arrange = new LHArrangeFilesPullDownButton;
+    const QIcon arrangeFace = qb_toolbarGlyphIcon(QBToolbarGlyph::Arrange, arrange);
+    arrange->setIcon(arrangeFace);
+    arrange->itemWithIconImage()->setIcon(arrangeFace);
     auto *search = new QLineEdit;
     search->setPlaceholderText(QObject::tr("Search"));
     search->setClearButtonEnabled(true);
 
+    const auto stock = [container](QStyle::StandardPixmap pixmap) {
+        return [container, pixmap](QWidget *) {
+            return platform::standardIcon(pixmap, container->style());
+        };
+    };
+    const auto glyph = [](QBToolbarGlyph which) {
+        return [which](QWidget *button) { return qb_toolbarGlyphIcon(which, button); };
+    };
     auto *quicklook =
-        makeButton(container, QStyle::SP_FileDialogContentsView, QObject::tr("Quick Look"),
+        makeButton(container, glyph(QBToolbarGlyph::QuickLook), QObject::tr("Quick Look"),
                    QStringLiteral("quicklookTouchbarItemAction:"), toolbarController);
-    auto *sidebar = makeButton(container, QStyle::SP_FileDialogListView,
+    auto *sidebar = makeButton(container, glyph(QBToolbarGlyph::Sidebar),
                                QObject::tr("Show or hide the sidebar"),
                                QStringLiteral("toggleSidebarVisibility:"), toolbarController);
-    auto *trash = makeButton(container, QStyle::SP_TrashIcon, QObject::tr("Move to Trash"),
+    auto *trash = makeButton(container, stock(QStyle::SP_TrashIcon), QObject::tr("Move to Trash"),
                              QStringLiteral("moveSelectedItemsToTrash:"), toolbarController);
-    auto *info = makeButton(container, QStyle::SP_MessageBoxInformation, QObject::tr("Get Info"),
-                            QStringLiteral("getInfoForCurrentState:"), toolbarController);
-    auto *eject = makeButton(container, QStyle::SP_DriveCDIcon, QObject::tr("Eject"),
+    auto *info =
+        makeButton(container, stock(QStyle::SP_MessageBoxInformation), QObject::tr("Get Info"),
+                   QStringLiteral("getInfoForCurrentState:"), toolbarController);
+    auto *eject = makeButton(container, stock(QStyle::SP_DriveCDIcon), QObject::tr("Eject"),
                              QStringLiteral("eject:"), toolbarController);
     for (QWidget *button : {static_cast<QWidget *>(quicklook), static_cast<QWidget *>(sidebar),
                             static_cast<QWidget *>(trash), static_cast<QWidget *>(info),

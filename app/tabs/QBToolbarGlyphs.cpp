@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 
 namespace {
@@ -101,6 +102,64 @@ private:
             painter.drawRect(QRectF(-7.0, -6.0, 14.0, 12.0));
             painter.drawLine(QPointF(-2.33, -6.0), QPointF(-2.33, 6.0));
             painter.drawLine(QPointF(2.33, -6.0), QPointF(2.33, 6.0));
+            break;
+        }
+        case QBToolbarGlyph::Arrange:
+            // Bars from longest to shortest: items put in an order.
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawRect(QRectF(-7.0, -6.0, 14.0, 2.5));
+            painter.drawRect(QRectF(-7.0, -1.25, 10.0, 2.5));
+            painter.drawRect(QRectF(-7.0, 3.5, 6.0, 2.5));
+            break;
+        case QBToolbarGlyph::Settings: {
+            // A gear: eight teeth around a ring.
+            QPainterPath gear;
+            gear.setFillRule(Qt::OddEvenFill);
+            for (int tooth = 0; tooth < 8; ++tooth) {
+                QTransform turn;
+                turn.rotate(tooth * 45.0);
+                QPainterPath one;
+                one.addRect(QRectF(-1.5, -7.5, 3.0, 3.5));
+                gear = gear.united(turn.map(one));
+            }
+            gear = gear.united([] {
+                QPainterPath ring;
+                ring.addEllipse(QPointF(0.0, 0.0), 5.5, 5.5);
+                return ring;
+            }());
+            QPainterPath hole;
+            hole.addEllipse(QPointF(0.0, 0.0), 2.25, 2.25);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawPath(gear.subtracted(hole));
+            break;
+        }
+        case QBToolbarGlyph::QuickLook: {
+            // An eye.
+            QPainterPath eye;
+            eye.moveTo(-7.5, 0.0);
+            eye.quadTo(0.0, -8.0, 7.5, 0.0);
+            eye.quadTo(0.0, 8.0, -7.5, 0.0);
+            eye.closeSubpath();
+            painter.setPen(QPen(colour, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(eye);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(0.0, 0.0), 2.5, 2.5);
+            break;
+        }
+        case QBToolbarGlyph::Sidebar: {
+            // A window with a pane along its left side.
+            QPen pen(colour, 1.5);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(-7.0, -6.0, 14.0, 12.0));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawRect(QRectF(-7.0, -6.0, 5.0, 12.0));
             break;
         }
         case QBToolbarGlyph::CoverFlow: {

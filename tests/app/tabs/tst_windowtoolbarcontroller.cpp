@@ -136,6 +136,8 @@ private Q_SLOTS:
     void coverFlowSegmentHasItsOwnImage();
     void viewSegmentsHaveImagesOfTheirOwn_data();
     void viewSegmentsHaveImagesOfTheirOwn();
+    void barButtonsFollowTheAppearance_data();
+    void barButtonsFollowTheAppearance();
     void title_data();
     void title();
 
@@ -715,6 +717,44 @@ void TestWindowToolbarController::viewSegmentsHaveImagesOfTheirOwn()
             glyph >= 0 && std::abs(glyph - background) >= 128,
             qPrintable(
                 QStringLiteral("segment %1: %2 on %3").arg(segment).arg(glyph).arg(background)));
+    }
+}
+
+void TestWindowToolbarController::barButtonsFollowTheAppearance_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *name : {"arrange", "quick look", "sidebar", "settings"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Stock page images stay white squares on a dark toolbar: each button's image is drawn in the
+// text colour of the appearance it is shown in.
+void TestWindowToolbarController::barButtonsFollowTheAppearance()
+{
+    QFETCH(QString, button);
+    WindowBars bars;
+    QAbstractButton *shown = nullptr;
+    if (button == QLatin1String("arrange"))
+        shown = bars.toolbarController.arrangeFilesPullDownButton();
+    else if (button == QLatin1String("quick look"))
+        shown = bars.toolbarController.quicklookToolbarButton();
+    else if (button == QLatin1String("sidebar"))
+        shown = bars.toolbarController.toggleSidebarToolbarButton();
+    else if (QAction *about = bars.layoutManager.aboutQuillboxPlusMenuItemInSettingsPopUpButton())
+        shown = qobject_cast<QAbstractButton *>(about->parent()->parent());
+    QVERIFY(shown);
+    const auto image = [shown] { return shown->icon().pixmap(QSize(16, 16)).toImage(); };
+    const QImage light = image();
+    bars.container.setPalette(qbp_darkAppearancePalette());
+    shown->setPalette(qbp_darkAppearancePalette());
+    const QImage dark = image();
+    QVERIFY(light != dark);
+    for (const auto &[picture, palette] : {std::pair {light, QApplication::palette()},
+                                           std::pair {dark, qbp_darkAppearancePalette()}}) {
+        const int glyph = glyphLightness(picture);
+        const int text = palette.color(QPalette::ButtonText).lightness();
+        QVERIFY2(glyph >= 0 && std::abs(glyph - text) <= 40,
+                 qPrintable(QStringLiteral("%1 drawn for text of %2").arg(glyph).arg(text)));
     }
 }
 
