@@ -6,10 +6,48 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QWindow>
 
 #include <utility>
+
+namespace {
+
+// The style darkens a chosen segment by a tenth, which a dark button colour barely shows: the
+// chosen segment takes its button colour a quarter of the way towards the text colour instead,
+// darker on a light bar and lighter on a dark one.
+class ChosenSegmentStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if ((element != PE_PanelButtonTool && element != PE_PanelButtonCommand) ||
+            !(option->state & State_On)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QColor button = option->palette.color(QPalette::Button);
+        const QColor text = option->palette.color(QPalette::ButtonText);
+        const auto mix = [](int from, int to) { return from + (to - from) / 4; };
+        QStyleOption chosen(*option);
+        chosen.palette.setColor(QPalette::Button,
+                                QColor(mix(button.red(), text.red()),
+                                       mix(button.green(), text.green()),
+                                       mix(button.blue(), text.blue())));
+        // Drawn as raised in the new colour: the style would darken it once more.
+        chosen.state &= ~(State_On | State_Sunken);
+        chosen.state |= State_Raised;
+        QProxyStyle::drawPrimitive(element, &chosen, painter, widget);
+    }
+};
+
+} // namespace
 
 LHSegmentedControlHotkey::LHSegmentedControlHotkey(const QString &keyEquivalent,
                                                    quint64 modifierMask)
@@ -30,6 +68,9 @@ LHSegmentedControl::LHSegmentedControl(QWidget *parent)
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    // Made before the buttons, so that it outlives them as the control's children go.
+    m_chosenSegmentStyle = new ChosenSegmentStyle;
+    m_chosenSegmentStyle->setParent(this);
     if (parent)
         installKeyMonitor();
 }
@@ -54,6 +95,7 @@ void LHSegmentedControl::setSegmentCount(qint64 count)
         const qint64 segment = m_buttons.size();
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRaise(false);
+        button->setStyle(m_chosenSegmentStyle);
         connect(button, &QToolButton::clicked, this, [this, segment] { segmentClicked(segment); });
         m_layout->addWidget(button);
         m_buttons.append(button);

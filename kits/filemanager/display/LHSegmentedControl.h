@@ -17,6 +17,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QKeyEvent;
+class QStyle;
 
 // One key equivalent: the key's character and the modifier mask (platform/desktop/KeyModifiers.h).
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHSegmentedControlHotkey
@@ -98,6 +99,8 @@ private:
     void updateCheckedButtons();
 
     QHBoxLayout *m_layout = nullptr;
+    // Draws the chosen segment so that it stands apart in a light and in a dark appearance.
+    QStyle *m_chosenSegmentStyle = nullptr;
     QList<QAbstractButton *> m_buttons;
     qint64 m_selectedSegment = -1;
     TrackingMode m_trackingMode = TrackingMode::SelectOne;

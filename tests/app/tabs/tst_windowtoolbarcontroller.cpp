@@ -138,6 +138,8 @@ private Q_SLOTS:
     void viewSegmentsHaveImagesOfTheirOwn();
     void barButtonsFollowTheAppearance_data();
     void barButtonsFollowTheAppearance();
+    void chosenViewStandsApart_data();
+    void chosenViewStandsApart();
     void title_data();
     void title();
 
@@ -756,6 +758,40 @@ void TestWindowToolbarController::barButtonsFollowTheAppearance()
         QVERIFY2(glyph >= 0 && std::abs(glyph - text) <= 40,
                  qPrintable(QStringLiteral("%1 drawn for text of %2").arg(glyph).arg(text)));
     }
+}
+
+void TestWindowToolbarController::chosenViewStandsApart_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The chosen view's button is told from the others by its ground, in either appearance.
+void TestWindowToolbarController::chosenViewStandsApart()
+{
+    QFETCH(bool, dark);
+    WindowBars bars;
+    if (dark)
+        bars.container.setPalette(qbp_darkAppearancePalette());
+    LHSegmentedControl *viewType = bars.toolbarController.viewTypeSegmentedControl();
+    QVERIFY(viewType);
+    viewType->setSelectedSegment(1);
+    const auto ground = [viewType](qint64 segment) {
+        QAbstractButton *button = viewType->buttonForSegment(segment);
+        if (button->size().isEmpty())
+            button->resize(28, 22);
+        const QImage image = button->grab().toImage();
+        // Beside the glyph, inside the frame.
+        return image.pixelColor(3, image.height() / 2).lightness();
+    };
+    const int chosen = ground(1);
+    for (const qint64 other : {0, 2, 3})
+        QVERIFY2(std::abs(chosen - ground(other)) >= 30,
+                 qPrintable(QStringLiteral("chosen %1, segment %2 %3")
+                                .arg(chosen)
+                                .arg(other)
+                                .arg(ground(other))));
 }
 
 void TestWindowToolbarController::title_data()
