@@ -623,6 +623,14 @@ int glyphLightness(const QImage &image)
     return bestAlpha > 0 ? lightness : -1;
 }
 
+// The rows of a test made in either appearance.
+void addAppearanceRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 QImage segmentImage(LHSegmentedControl *control, qint64 segment)
 {
     QAbstractButton *button = control->buttonForSegment(segment);
@@ -635,9 +643,7 @@ QImage segmentImage(LHSegmentedControl *control, qint64 segment)
 
 void TestWindowToolbarController::navigationArrowsShowTheirState_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    addAppearanceRows();
 }
 
 void TestWindowToolbarController::navigationArrowsShowTheirState()
@@ -685,9 +691,7 @@ void TestWindowToolbarController::coverFlowSegmentHasItsOwnImage()
 
 void TestWindowToolbarController::viewSegmentsHaveImagesOfTheirOwn_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    addAppearanceRows();
 }
 
 // Each view has its own image, none shared with another toolbar button (the columns once showed
@@ -762,9 +766,7 @@ void TestWindowToolbarController::barButtonsFollowTheAppearance()
 
 void TestWindowToolbarController::chosenViewStandsApart_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    addAppearanceRows();
 }
 
 // The chosen view's button is told from the others by its ground, in either appearance.
