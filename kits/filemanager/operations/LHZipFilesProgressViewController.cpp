@@ -194,10 +194,13 @@ void LHZipFilesProgressViewController::compressFilesForZipInfoObject(
         m_temporaryFolder, nameWithoutExtension(archiveName) + QStringLiteral(".zip"));
     _temporaryDestinationURL = QUrl::fromLocalFile(archivePath);
 
-    // "--" ends zip's options: an item named "-m" must not become its move option.
-    QStringList arguments {
-        QStringLiteral("-db"), QStringLiteral("-dc"), QStringLiteral("--verbose"),
-        QStringLiteral("-r"),  archivePath,           QStringLiteral("--")};
+    // "--" ends zip's options: an item named "-m" must not become its move option. "-y" stores
+    // a symbolic link as the link it is: followed, a link to another folder would put files from
+    // outside the selection into the archive, and one to ".." would repeat the tree.
+    QStringList arguments {QStringLiteral("-db"),       QStringLiteral("-dc"),
+                           QStringLiteral("--verbose"), QStringLiteral("-y"),
+                           QStringLiteral("-r"),        archivePath,
+                           QStringLiteral("--")};
     arguments += invocation.items;
 
     m_showLine = new platform::CoalescingTrigger(

@@ -21,8 +21,12 @@ struct Run
     QString workingDirectory;
     QStringList arguments;
 
-    // The archive zip was told to write, and the names or paths after "--".
-    QString archivePath() const { return arguments.value(4); }
+    // The archive zip was told to write (just before "--"), and the names or paths after "--".
+    QString archivePath() const
+    {
+        const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+        return end < 1 ? QString() : arguments.at(end - 1);
+    }
     QStringList items() const
     {
         const qsizetype end = arguments.indexOf(QStringLiteral("--"));
@@ -54,7 +58,11 @@ public:
             "\"$last\"\n"
             "while [ -e \"$dir/hold\" ] && [ ! -e \"$dir/release-$$\" ]; do sleep 0.02; done\n"
             "if [ -e \"$dir/fail\" ]; then cat \"$dir/fail\" >&2; exit 12; fi\n"
-            "printf 'zip of %s' \"$last\" > \"$5\"\n";
+            "archive=; prev=\n"
+            "for a in \"$@\"; do\n"
+            "  if [ \"$a\" = -- ] && [ -z \"$archive\" ]; then archive=$prev; fi; prev=$a\n"
+            "done\n"
+            "printf 'zip of %s' \"$last\" > \"$archive\"\n";
         QFile file(program());
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(script);

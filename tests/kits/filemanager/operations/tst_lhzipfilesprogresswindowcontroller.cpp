@@ -250,11 +250,11 @@ void TestZipFilesWindow::runsZipInTheItemsFolder()
     // Built in a folder of its own inside the program's private temporary folder.
     QCOMPARE(QFileInfo(QFileInfo(temporaryArchive).path()).path(),
              platform::PrivateTemporaryFolder::rootPath());
-    QCOMPARE(
-        run.arguments,
-        (QStringList {QStringLiteral("-db"), QStringLiteral("-dc"), QStringLiteral("--verbose"),
-                      QStringLiteral("-r"), temporaryArchive, QStringLiteral("--")} +
-         names));
+    QCOMPARE(run.arguments,
+             (QStringList {QStringLiteral("-db"), QStringLiteral("-dc"),
+                           QStringLiteral("--verbose"), QStringLiteral("-y"), QStringLiteral("-r"),
+                           temporaryArchive, QStringLiteral("--")} +
+              names));
 
     QCOMPARE(log.posted().first().url, url(path(archive)));
     QVERIFY(log.posted().first().seconds > 0);

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void initTestCase();
     void archivedUnderTheirOwnNames_data();
     void archivedUnderTheirOwnNames();
+    void symbolicLinksAreStoredAsLinks_data();
+    void symbolicLinksAreStoredAsLinks();
 
 private:
     QTemporaryDir m_home;
@@ -145,6 +147,43 @@ void TestZipNames::archivedUnderTheirOwnNames()
     QVERIFY(after.removeIf(
                 [&](const QString &entry) { return entry.startsWith(archive + u'='); }) == 1);
     QCOMPARE(after, before);
+}
+
+void TestZipNames::symbolicLinksAreStoredAsLinks_data()
+{
+    QTest::addColumn<QString>("target");
+    // Followed, the first would put files from outside the selection into the archive, the
+    // second would repeat the tree down to zip's path limit.
+    QTest::newRow("a folder outside the selection") << QStringLiteral("../private");
+    QTest::newRow("the folder above") << QStringLiteral("..");
+}
+
+void TestZipNames::symbolicLinksAreStoredAsLinks()
+{
+    QFETCH(QString, target);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("docs")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("private")));
+    QVERIFY(!writeFile(dir.filePath(QStringLiteral("docs/f")), "f").isEmpty());
+    QVERIFY(!writeFile(dir.filePath(QStringLiteral("private/secret")), "secret").isEmpty());
+    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("docs/link"))));
+
+    bool posted = false;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        QLatin1String(LHZipFilesProgressWindowControllerDidCompressFileNotification), nullptr,
+        [&](const platform::Notification &) { posted = true; });
+    LHZipFilesProgressWindowController::sharedZipFilesProgressWindowController()
+        ->compressFilesAtURLsToSingleArchive({folderUrl(dir.filePath(QStringLiteral("docs")))},
+                                             false, nullptr, {});
+    const bool done = fixtures::waitUntil([&] { return posted; });
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    QVERIFY(done);
+
+    QCOMPARE(archiveEntries(dir.filePath(QStringLiteral("docs.zip"))),
+             QStringList(
+                 {QStringLiteral("docs/"), QStringLiteral("docs/f"), QStringLiteral("docs/link")}));
 }
 
 QTEST_MAIN(TestZipNames)
