@@ -64,6 +64,14 @@ private:
         const qreal side = std::min(rect.width(), rect.height());
         painter.translate(rect.center());
         painter.scale(side / 16.0, side / 16.0);
+        // The outline shared by the glyphs that picture a window.
+        const auto drawWindowFrame = [&painter, &colour] {
+            QPen pen(colour, 1.5);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(-7.0, -6.0, 14.0, 12.0));
+        };
         switch (m_glyph) {
         case QBToolbarGlyph::GoBack:
         case QBToolbarGlyph::GoForward: {
@@ -95,11 +103,7 @@ private:
             break;
         case QBToolbarGlyph::ColumnView: {
             // A frame divided into three columns.
-            QPen pen(colour, 1.5);
-            pen.setJoinStyle(Qt::MiterJoin);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(-7.0, -6.0, 14.0, 12.0));
+            drawWindowFrame();
             painter.drawLine(QPointF(-2.33, -6.0), QPointF(-2.33, 6.0));
             painter.drawLine(QPointF(2.33, -6.0), QPointF(2.33, 6.0));
             break;
@@ -152,11 +156,7 @@ private:
         }
         case QBToolbarGlyph::Sidebar: {
             // A window with a pane along its left side.
-            QPen pen(colour, 1.5);
-            pen.setJoinStyle(Qt::MiterJoin);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(-7.0, -6.0, 14.0, 12.0));
+            drawWindowFrame();
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
             painter.drawRect(QRectF(-7.0, -6.0, 5.0, 12.0));

@@ -59,6 +59,21 @@ QStringList treeOf(const QString &folder)
     return tree;
 }
 
+// Compresses `urls` into one archive beside them, as the Compress command does; true once the
+// archive is in place.
+bool compressed(const QList<QUrl> &urls)
+{
+    bool posted = false;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        QLatin1String(LHZipFilesProgressWindowControllerDidCompressFileNotification), nullptr,
+        [&](const platform::Notification &) { posted = true; });
+    LHZipFilesProgressWindowController::sharedZipFilesProgressWindowController()
+        ->compressFilesAtURLsToSingleArchive(urls, false, nullptr, {});
+    const bool done = fixtures::waitUntil([&] { return posted; });
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    return done;
+}
+
 } // namespace
 
 class TestZipNames : public QObject
@@ -132,15 +147,7 @@ void TestZipNames::archivedUnderTheirOwnNames()
     for (const QString &item : items)
         urls << (item.endsWith(u'/') ? folderUrl(dir.filePath(item.chopped(1)))
                                      : url(dir.filePath(item)));
-    bool posted = false;
-    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        QLatin1String(LHZipFilesProgressWindowControllerDidCompressFileNotification), nullptr,
-        [&](const platform::Notification &) { posted = true; });
-    LHZipFilesProgressWindowController::sharedZipFilesProgressWindowController()
-        ->compressFilesAtURLsToSingleArchive(urls, false, nullptr, {});
-    const bool done = fixtures::waitUntil([&] { return posted; });
-    platform::NotificationCenter::defaultCenter().removeObserver(token);
-    QVERIFY(done);
+    QVERIFY(compressed(urls));
 
     QCOMPARE(archiveEntries(dir.filePath(archive)), entries);
     QStringList after = treeOf(dir.path());
@@ -170,16 +177,7 @@ void TestZipNames::symbolicLinksAreStoredAsLinks()
     QVERIFY(!writeFile(dir.filePath(QStringLiteral("private/secret")), "secret").isEmpty());
     QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("docs/link"))));
 
-    bool posted = false;
-    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        QLatin1String(LHZipFilesProgressWindowControllerDidCompressFileNotification), nullptr,
-        [&](const platform::Notification &) { posted = true; });
-    LHZipFilesProgressWindowController::sharedZipFilesProgressWindowController()
-        ->compressFilesAtURLsToSingleArchive({folderUrl(dir.filePath(QStringLiteral("docs")))},
-                                             false, nullptr, {});
-    const bool done = fixtures::waitUntil([&] { return posted; });
-    platform::NotificationCenter::defaultCenter().removeObserver(token);
-    QVERIFY(done);
+    QVERIFY(compressed({folderUrl(dir.filePath(QStringLiteral("docs")))}));
 
     QCOMPARE(archiveEntries(dir.filePath(QStringLiteral("docs.zip"))),
              QStringList(
