@@ -163,6 +163,29 @@ Error checkMovable(const QByteArray &from, const QByteArray &to, const QString &
     return {};
 }
 
+// The path a failed rename's error is about. The new path where the fault lies there: its name
+// too long, a file where its folder should be, a folder in its place, the place taken, or its
+// folder gone while the item itself is still where it was. The item's own path otherwise.
+const QString &renameErrorPath(int err, const QByteArray &from, const QString &source,
+                               const QString &destination)
+{
+    switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case EISDIR:
+        return destination;
+    case ENOENT: {
+        struct stat st
+        { };
+        return lstat(from.constData(), &st) == 0 ? destination : source;
+    }
+    default:
+        return source;
+    }
+}
+
 int renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     if (g_noReplaceUnsupported.load(std::memory_order_relaxed)) {
@@ -360,8 +383,7 @@ Error moveNoted(const QByteArray &from, const QByteArray &to, const QString &sou
         if (err != EPERM && err != EOPNOTSUPP && err != EMLINK && err != EXDEV)
             return renameFailed(err, destination);
     } else if (err != EXDEV && err != EINVAL) {
-        return renameFailed(
-            err, err == ENOENT && lstat(from.constData(), &st) == 0 ? destination : source);
+        return renameFailed(err, renameErrorPath(err, from, source, destination));
     }
 
     // Across file systems (or without any safe rename): copy, check, flush, then remove. The
@@ -691,7 +713,7 @@ Error renameLookedUp(const QByteArray &from, const QByteArray &to, const QString
     // Neither path changed (a case-only rename that failed half-way put the item back).
     withdraw(fromNote);
     withdraw(toNote);
-    return FileOps::errorForErrno(err, err == EEXIST ? destination : source,
+    return FileOps::errorForErrno(err, renameErrorPath(err, from, source, destination),
                                   FileOps::Access::Write);
 }
 

@@ -234,6 +234,8 @@ private Q_SLOTS:
     void createAndRemove();
     void errorsCarryTheirCodes_data();
     void errorsCarryTheirCodes();
+    void failedRenameNamesTheItemAtFault_data();
+    void failedRenameNamesTheItemAtFault();
     void notesTouchedPathsAsOwnChanges();
     void moveBatchMovesEachItemAsMoveItemWould();
     void moveBatchKeepsItsItemsApartAcrossRuns_data();
@@ -902,6 +904,73 @@ void TestFileOps::errorsCarryTheirCodes()
              qint64(err));
     // The name appears as it is: plain text, never interpreted.
     QVERIFY(error.localizedDescription().contains(QStringLiteral("“<img src=x>name.txt”")));
+}
+
+void TestFileOps::failedRenameNamesTheItemAtFault_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("newPath");
+    QTest::addColumn<bool>("sourceGone");
+    QTest::addColumn<bool>("newPathAtFault");
+    QTest::addColumn<qint64>("code");
+
+    const QString tooLong(300, QLatin1Char('n'));
+    for (const QString operation : {"rename", "rename in a batch", "move", "move in a batch"}) {
+        const QByteArray op = operation.toUtf8();
+        QTest::addRow("%s: new name too long", op.constData())
+            << operation << tooLong << false << true << qint64(FileWriteInvalidFileNameError);
+        QTest::addRow("%s: a file where the new folder should be", op.constData())
+            << operation << QStringLiteral("plain file/new item") << false << true
+            << qint64(FileWriteUnknownError);
+        QTest::addRow("%s: the new folder gone", op.constData())
+            << operation << QStringLiteral("gone/new item") << false << true
+            << qint64(FileNoSuchFileError);
+        QTest::addRow("%s: the item itself gone", op.constData())
+            << operation << QStringLiteral("new item") << true << false
+            << qint64(FileNoSuchFileError);
+    }
+}
+
+// A rename or move that fails names the item the fault lies with: the new name where that is
+// what the file system refused, the item where it is gone.
+void TestFileOps::failedRenameNamesTheItemAtFault()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, newPath);
+    QFETCH(bool, sourceGone);
+    QFETCH(bool, newPathAtFault);
+    QFETCH(qint64, code);
+
+    const QString source = m_dir->path(QStringLiteral("old item"));
+    if (!sourceGone)
+        QVERIFY(writeFile(source, "bytes"));
+    QVERIFY(writeFile(m_dir->path(QStringLiteral("plain file")), "not a folder"));
+    const QString destination = m_dir->path(newPath);
+
+    Error error;
+    if (operation == QLatin1String("rename")) {
+        error = FileOps::renameItem(source, destination);
+    } else if (operation == QLatin1String("rename in a batch")) {
+        error = renameInBatch(source, destination);
+    } else if (operation == QLatin1String("move")) {
+        error = FileOps::moveItem(source, destination);
+    } else {
+        FileOps::MoveBatch batch({{source, destination}});
+        error = batch.move(0);
+        batch.finish();
+    }
+
+    QVERIFY(error);
+    QCOMPARE(error.code(), code);
+    const QString atFault = newPathAtFault ? destination : source;
+    const QString blameless = newPathAtFault ? source : destination;
+    QCOMPARE(error.userInfo().value(QLatin1String(FilePathErrorKey)).toString(), atFault);
+    const QString message = error.localizedDescription();
+    QVERIFY2(message.contains(QFileInfo(atFault).fileName().left(40)), qPrintable(message));
+    QVERIFY2(!message.contains(QFileInfo(blameless).fileName().left(40)), qPrintable(message));
+    // Nothing moved.
+    QCOMPARE(QFileInfo::exists(source), !sourceGone);
+    QVERIFY(!QFileInfo::exists(destination));
 }
 
 void TestFileOps::notesTouchedPathsAsOwnChanges()
