@@ -424,9 +424,16 @@ QString Trash::putBack(const QString &trashedPath, Error *error)
     if (original.isEmpty())
         return {};
     if (const int err = moveNoReplace(clean, original)) {
-        setError(error,
-                 FileOps::errorForErrno(err, err == EEXIST || err == ENOTEMPTY ? original : clean,
-                                        FileOps::Access::Write));
+        // The error names where the fault lies: the place taken or its name too long, the folder
+        // it goes back into gone (or no folder) while the item is still here, else the item.
+        QString atFault = clean;
+        struct stat st
+        { };
+        if (err == EEXIST || err == ENOTEMPTY || err == ENAMETOOLONG)
+            atFault = original;
+        else if ((err == ENOENT || err == ENOTDIR) && lstatOf(clean, &st))
+            atFault = parentPath(original);
+        setError(error, FileOps::errorForErrno(err, atFault, FileOps::Access::Write));
         return {};
     }
     const QString infoPath = infoPathFor(clean);

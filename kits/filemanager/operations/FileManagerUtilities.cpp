@@ -205,10 +205,11 @@ void moveItemsAtURLsToDirectory(const QList<QUrl> &urls, const QUrl &directory,
 }
 
 bool handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(const QUrl &directory,
-                                                                  const QUrl &file)
+                                                                  const QUrl &file,
+                                                                  const QString &newName)
 {
     const QString source = fmu::pathOf(file);
-    const QString name = platform::lastPathComponent(source);
+    const QString name = newName.isEmpty() ? platform::lastPathComponent(source) : newName;
     const QString folder = fmu::pathOf(directory);
     const QString existing = platform::childPath(folder, name);
     const QString parked = platform::childPath(folder, fmu::parkedNameFor(name));

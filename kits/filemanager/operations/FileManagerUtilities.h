@@ -27,13 +27,14 @@ LHFILEMANAGERAPPLICATIONKIT_EXPORT void
 moveItemsAtURLsToDirectory(const QList<QUrl> &urls, const QUrl &directory,
                            const LHMoveItemsErrorBlock &errorBlock);
 
-// Moves `file` into `directory` in place of the item of the same name there, which goes to the
-// trash. Whatever fails, both items still exist afterwards: the moving item where it was, the old
-// item where it was. Beeps when the moving item cannot be taken or the old item cannot be
-// trashed.
+// Moves `file` into `directory` in place of the item named `name` there (the file's own name when
+// empty), which goes to the trash. Whatever fails, both items still exist afterwards: the moving
+// item where it was, the old item where it was. Beeps when the moving item cannot be taken or the
+// old item cannot be trashed.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
 handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(const QUrl &directory,
-                                                             const QUrl &file);
+                                                             const QUrl &file,
+                                                             const QString &name = QString());
 
 // Creates an empty "Untitled" document (then "Untitled 2", ...) in `directory`. `type` is "txt",
 // "rtf", "rtfd" or "md" in any case, or the type table's name or MIME name of plain text, RTF,

@@ -627,9 +627,10 @@ void LHMovesFilesInBackgroundProgressViewController::tellDelegateCreatedDirector
 
 int LHMovesFilesInBackgroundProgressViewController::
     handleErrorWhenMovingFileFromURLToDirectoryError(const QUrl &url, const QUrl &directory,
-                                                     const platform::Error &error)
+                                                     const platform::Error &error,
+                                                     const QString &newName)
 {
-    const QString name = moveItemName(url);
+    const QString name = newName.isEmpty() ? moveItemName(url) : newName;
     const QString folderName = moveItemName(directory);
     switch (error.code()) {
     case platform::FileReadNoPermissionError: {
@@ -681,8 +682,10 @@ int LHMovesFilesInBackgroundProgressViewController::
         if (response == platform::Alert::FirstButtonReturn)
             return 2;
         if (response == platform::Alert::SecondButtonReturn)
-            return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url) ? 1
-                                                                                                : 2;
+            return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url,
+                                                                                newName)
+                ? 1
+                : 2;
         return 0;
     }
     default:

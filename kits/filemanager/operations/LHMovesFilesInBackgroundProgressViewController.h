@@ -228,9 +228,11 @@ public:
     // The prompt for one failed item and what was done about it: 0 nothing, 1 the item replaced
     // the existing one, 2 stopped, cancelled or the replace failed, 3 a copy was started instead.
     // Failures the user cannot answer are kept for one alert at the job's end (an item that
-    // vanished before its turn only leaves a log line).
+    // vanished before its turn only leaves a log line). `name` is the name the item was to take
+    // in `directory`, where that is not its own.
     int handleErrorWhenMovingFileFromURLToDirectoryError(const QUrl &url, const QUrl &directory,
-                                                         const platform::Error &error);
+                                                         const platform::Error &error,
+                                                         const QString &name = QString());
 
     // Test hooks, process-wide; null to remove. `beforeItem` runs on the job's queue before each
     // item; `moveFailure` makes the move of an item fail with the error it returns.

@@ -8,6 +8,7 @@
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHMoveJobText_p.h"
 #include "platform/desktop/Alert.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
@@ -539,6 +540,9 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
     struct State : UndoJobMoves
     {
         LHFileManagementUndoActionMoveToTrashList newRecords;
+        // Items the trash could not put back for another reason than a taken place: they stay
+        // in the trash with their records, and the user is told.
+        QList<LHMoveErrorEntry> keptInTrash;
         bool somethingDone = false;
     };
     auto state = std::make_shared<State>();
@@ -586,13 +590,19 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                     // An item in a trash goes back through the trash, which also drops its
                     // info file; anything else is a plain move.
                     platform::Error error;
+                    bool keptInTrash = false;
                     const QString original =
                         platform::Trash::originalPath(undoJobPlainPath(source));
                     if (!original.isEmpty() && original == undoJobPlainPath(destination)) {
-                        if (platform::Trash::putBack(undoJobPlainPath(source), &error).isEmpty() &&
-                            !error)
-                            error = platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
+                        if (platform::Trash::putBack(undoJobPlainPath(source), &error).isEmpty()) {
+                            if (!error)
+                                error =
+                                    platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
                                                     platform::FileWriteUnknownError);
+                            // An item gone from the trash meanwhile needs no word.
+                            keptInTrash = error.code() != platform::FileWriteFileExistsError &&
+                                platform::FileFacts::read(undoJobPlainPath(source)).exists();
+                        }
                     } else {
                         error = context.moveItem(source, destination);
                     }
@@ -602,6 +612,8 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                         if (keepRecords)
                             state->newRecords.append(record);
                         context.advanceAndAnnounceRemoval(source);
+                    } else if (keptInTrash) {
+                        state->keptInTrash.append({source, destination, error});
                     } else {
                         state->errors.append({source, destination, error});
                     }
@@ -625,10 +637,11 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                     alert.setInformativeText(state->errors.first().error.localizedDescription());
                 alert.runModal();
             } else if (!toTrash) {
+                // An item the trash renamed to keep it apart goes back under the name it had.
                 for (const LHMoveErrorEntry &entry : state->errors) {
                     if (handleErrorWhenMovingFileFromURLToDirectoryError(
                             entry.sourceURL, undoJobParentFolderURL(entry.destinationURL),
-                            entry.error) != 1)
+                            entry.error, undoJobLastPathComponent(entry.destinationURL)) != 1)
                         continue;
                     replaced = true;
                     // The item left its trash by the replace, so its info file must go too.
@@ -641,6 +654,9 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                         LHFileManagementUndoActionMoveToTrash::moveToTrashActionWithSourceURL(
                             entry.sourceURL, entry.destinationURL, false));
                 }
+                for (const LHMoveErrorEntry &entry : state->keptInTrash)
+                    noteItemThatCouldNotBeMoved(undoJobLastPathComponent(entry.destinationURL),
+                                                entry.error.localizedDescription());
             }
             if (_theGroupTrashPromiseAction && !state->newRecords.isEmpty())
                 _theGroupTrashPromiseAction->turnPromiseIntoRealWithMoveToTrashActions(

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void deferredItemsMoveFromWhereTheyAreNow();
     void undoneNewFolderThatGotAnotherFileStays();
     void putBackOntoATakenNameAndTrashAgain();
+    void putBackUnderTheNameItHadBeforeTheTrash_data();
+    void putBackUnderTheNameItHadBeforeTheTrash();
 
 private:
     LHFileManagementUndoActionPtr top(const QList<LHFileManagementUndoBagPtr> &stack) const
@@ -315,6 +317,82 @@ void TestMoveUndo::putBackOntoATakenNameAndTrashAgain()
     m_undo->undo();
     QVERIFY(waitForNoRows());
     QCOMPARE(readFile(path(QStringLiteral("doc"))), QByteArray("old"));
+}
+
+void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash_data()
+{
+    // What became of the place the item left by the time the move to the trash is undone.
+    QTest::addColumn<QString>("place");
+    QTest::newRow("free") << "free";
+    QTest::newRow("taken by a newcomer, replaced") << "taken";
+    QTest::newRow("its folder gone") << "folder gone";
+}
+
+// The second of two items trashed from the same place under the same name is kept apart in the
+// trash under another name; undoing its move puts it back under the name it had, asks about that
+// name when the place is taken, and says so when it cannot go back, leaving it in the trash.
+void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash()
+{
+    QFETCH(QString, place);
+    QVERIFY(QDir(platform::Trash::homeTrashPath()).removeRecursively());
+    QVERIFY(QDir().mkpath(path(QStringLiteral("sub"))));
+    const QString doc = path(QStringLiteral("sub/doc"));
+    QString trashed;
+    for (const char *contents : {"first", "second"}) {
+        QVERIFY(!writeFile(doc, contents).isEmpty());
+        trashed = platform::Trash::trashItem(doc);
+        QVERIFY(!trashed.isEmpty());
+        // Two moves to the trash, two undo steps.
+        m_undo->beginUndoGrouping();
+        window()->registerUndoMoveFilesToTrashGroupAction(
+            std::make_shared<TrashGroup>(LHFileManagementUndoActionMoveToTrashList {
+                TrashRecord::moveToTrashActionWithSourceURL(url(doc), url(trashed), true)}),
+            m_undo.get(), QStringLiteral("pane"));
+        m_undo->endUndoGrouping();
+    }
+    QVERIFY(QFileInfo(trashed).fileName() != QLatin1String("doc"));
+    QCOMPARE(platform::Trash::originalPath(trashed), doc);
+
+    if (place == QLatin1String("taken"))
+        QVERIFY(!writeFile(doc, "newcomer").isEmpty());
+    else if (place == QLatin1String("folder gone"))
+        QVERIFY(QDir(path(QStringLiteral("sub"))).removeRecursively());
+    m_replace = true;
+    // A newcomer at the place makes the step invalid for the Edit menu; it can still come in
+    // while the put-back is under way, as it does here.
+    if (place != QLatin1String("taken"))
+        QVERIFY(m_undo->canUndo());
+    m_undo->undo();
+    QVERIFY(waitForNoRows());
+
+    QList<QByteArray> inTrash = trashedContents();
+    std::sort(inTrash.begin(), inTrash.end());
+    if (place == QLatin1String("folder gone")) {
+        // Told (the alert at the job's end comes a turn later), and still safe in the trash with
+        // its record.
+        QVERIFY(fixtures::waitUntil([this] { return !m_alerts.isEmpty(); }));
+        QCOMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts.first().contains(u"doc: "), qPrintable(m_alerts.first()));
+        QVERIFY2(!m_alerts.first().contains(QFileInfo(trashed).fileName()),
+                 qPrintable(m_alerts.first()));
+        QCOMPARE(readFile(trashed), QByteArray("second"));
+        QCOMPARE(platform::Trash::originalPath(trashed), doc);
+        QCOMPARE(inTrash, (QList<QByteArray> {"first", "second"}));
+        return;
+    }
+    if (place == QLatin1String("taken")) {
+        QCOMPARE(m_alerts.size(), 1);
+        QVERIFY2(m_alerts.first().contains(u"A file named doc already exists"),
+                 qPrintable(m_alerts.first()));
+        QCOMPARE(inTrash, (QList<QByteArray> {"first", "newcomer"}));
+    } else {
+        QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join(u'\n')));
+        QCOMPARE(inTrash, QList<QByteArray> {"first"});
+    }
+    QCOMPARE(readFile(doc), QByteArray("second"));
+    QVERIFY(!QFileInfo::exists(trashed));
+    // Its record in the trash went with it.
+    QVERIFY(platform::Trash::originalPath(trashed).isEmpty());
 }
 
 QTEST_MAIN(TestMoveUndo)
