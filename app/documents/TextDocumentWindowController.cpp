@@ -12,8 +12,11 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileNames.h"
+#include "platform/thumbnails/Jpeg2000Reader.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +69,15 @@ QList<QImage> imagesIn(const QMimeData *source)
     for (const QUrl &url : source->urls()) {
         if (!url.isLocalFile())
             continue;
+        // Qt reads no JPEG 2000: such a picture goes through its own reader, at full size.
+        QFile file;
+        if (platform::openForReading(file, url.toLocalFile()) &&
+            platform::Jpeg2000Reader::canRead(file.peek(64))) {
+            const QImage image = platform::Jpeg2000Reader::read(&file, 1 << 30);
+            if (!image.isNull())
+                images.append(image);
+            continue;
+        }
         QImageReader reader(url.toLocalFile());
         if (!reader.canRead())
             continue;

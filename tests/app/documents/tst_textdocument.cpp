@@ -15,6 +15,7 @@
 #include "platform/desktop/Sound.h"
 #include "platform/text/RichTextCodec.h"
 #include "platform/text/RichTextPackage.h"
+#include "support/ThumbnailFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void plainDocumentSavedAsRTFKeepsItsEdits();
     void window_data();
     void window();
+    void takesDroppedPictureFiles_data();
+    void takesDroppedPictureFiles();
     void packageOpensFromItsFolderURL();
     void rulerMarkersChangeTheParagraph();
     void formatBarFollowsAndSetsTheText();
@@ -510,6 +513,66 @@ void TestTextDocument::window()
         QCOMPARE(duplicate->documentType(), QString::fromLatin1(RTFDTextDocumentType));
         QVERIFY(duplicate->textWindowController()->hasTextAttachments());
     }
+}
+
+void TestTextDocument::takesDroppedPictureFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("picture");
+    const QImage picture = fixtures::twoColourImage(32, 16);
+    QTest::newRow("PNG") << "dropped.png" << fixtures::encode(picture, "png") << true;
+    QTest::newRow("JPEG 2000 file") << "dropped.jp2" << fixtures::jpeg2000Of(picture, true) << true;
+    QTest::newRow("JPEG 2000 codestream")
+        << "dropped.j2k" << fixtures::jpeg2000Of(picture, false) << true;
+    QTest::newRow("no picture, whatever its name")
+        << "dropped.jp2" << QByteArray("plain words\n") << false;
+}
+
+// A picture file dropped on a window that takes pictures comes in as an attachment, whichever
+// reader decodes it.
+void TestTextDocument::takesDroppedPictureFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, picture);
+
+    QTextDocument text;
+    text.setPlainText(QStringLiteral("package"));
+    const QString path = m_dir->filePath(QStringLiteral("a.rtfd"));
+    QCOMPARE(platform::writeRTFD(text, path), 0);
+    QVERIFY(!bytes.isEmpty());
+    const QString dropped = makeFile(name, bytes);
+    QVERIFY(!dropped.isEmpty());
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QVERIFY(controller->window()->isVisible());
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dropped)});
+    auto *scrollArea = qobject_cast<QAbstractScrollArea *>(controller->textView());
+    QVERIFY(scrollArea);
+    QWidget *viewport = scrollArea->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(controller->hasTextAttachments(), picture);
+    if (!picture)
+        return;
+
+    // The package holds the picture as it was dropped.
+    platform::Error error;
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QStringList files = QDir(path).entryList(QDir::Files);
+    QVERIFY(files.removeAll(QString::fromLatin1(platform::RTFDTextFileName)) == 1);
+    QCOMPARE(files.size(), 1);
+    const QImage attached(path + QLatin1Char('/') + files.first());
+    QCOMPARE(attached.size(), QSize(32, 16));
+    QCOMPARE(attached.pixelColor(2, 8), QColor(Qt::red));
+    QCOMPARE(attached.pixelColor(29, 8), QColor(Qt::blue));
 }
 
 void TestTextDocument::packageOpensFromItsFolderURL()
