@@ -424,15 +424,20 @@ QString Trash::putBack(const QString &trashedPath, Error *error)
     if (original.isEmpty())
         return {};
     if (const int err = moveNoReplace(clean, original)) {
-        // The error names where the fault lies: the place taken or its name too long, the folder
-        // it goes back into gone (or no folder) while the item is still here, else the item.
+        // The error names where the fault lies: the place taken or its name too long; the folder
+        // it goes back into, gone (or no folder) while the item is still here, or one we may not
+        // change; else the item.
         QString atFault = clean;
+        const QString folder = parentPath(original);
         struct stat st
         { };
         if (err == EEXIST || err == ENOTEMPTY || err == ENAMETOOLONG)
             atFault = original;
         else if ((err == ENOENT || err == ENOTDIR) && lstatOf(clean, &st))
-            atFault = parentPath(original);
+            atFault = folder;
+        else if ((err == EACCES || err == EPERM || err == EROFS) &&
+                 faccessat(AT_FDCWD, encodeFileName(folder).constData(), W_OK, AT_EACCESS) != 0)
+            atFault = folder;
         setError(error, FileOps::errorForErrno(err, atFault, FileOps::Access::Write));
         return {};
     }

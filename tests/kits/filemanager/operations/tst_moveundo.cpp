@@ -11,14 +11,18 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 #include "platform/files/Trash.h"
+#include "support/OrdinaryUser.h"
 #include "support/Wait.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace copyfixtures;
 using namespace movefixtures;
@@ -326,6 +330,7 @@ void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash_data()
     QTest::newRow("free") << "free";
     QTest::newRow("taken by a newcomer, replaced") << "taken";
     QTest::newRow("its folder gone") << "folder gone";
+    QTest::newRow("its folder read-only") << "folder read-only";
 }
 
 // The second of two items trashed from the same place under the same name is kept apart in the
@@ -334,6 +339,21 @@ void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash_data()
 void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash()
 {
     QFETCH(QString, place);
+    const bool keptInTrash = place.startsWith(QLatin1String("folder "));
+    if (place == QLatin1String("folder read-only") && ::geteuid() == 0 &&
+        support::ordinaryUserFolder().isEmpty()) {
+        // Root changes any folder: the row runs again as an ordinary user.
+        if (!support::canRunAsOrdinaryUser())
+            QSKIP("needs setpriv to run as an ordinary user");
+        QTemporaryDir fixture;
+        QVERIFY(fixture.isValid());
+        QVERIFY(support::handToOrdinaryUser(fixture.path()));
+        QString log;
+        QVERIFY2(support::runAsOrdinaryUser("putBackUnderTheNameItHadBeforeTheTrash",
+                                            fixture.path(), &log),
+                 qPrintable(log));
+        return;
+    }
     QVERIFY(QDir(platform::Trash::homeTrashPath()).removeRecursively());
     QVERIFY(QDir().mkpath(path(QStringLiteral("sub"))));
     const QString doc = path(QStringLiteral("sub/doc"));
@@ -357,6 +377,13 @@ void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash()
         QVERIFY(!writeFile(doc, "newcomer").isEmpty());
     else if (place == QLatin1String("folder gone"))
         QVERIFY(QDir(path(QStringLiteral("sub"))).removeRecursively());
+    else if (place == QLatin1String("folder read-only"))
+        QVERIFY(
+            QFile::setPermissions(path(QStringLiteral("sub")), QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([this] {
+        QFile::setPermissions(path(QStringLiteral("sub")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
     m_replace = true;
     // A newcomer at the place makes the step invalid for the Edit menu; it can still come in
     // while the put-back is under way, as it does here.
@@ -367,7 +394,7 @@ void TestMoveUndo::putBackUnderTheNameItHadBeforeTheTrash()
 
     QList<QByteArray> inTrash = trashedContents();
     std::sort(inTrash.begin(), inTrash.end());
-    if (place == QLatin1String("folder gone")) {
+    if (keptInTrash) {
         // Told (the alert at the job's end comes a turn later), and still safe in the trash with
         // its record.
         QVERIFY(fixtures::waitUntil([this] { return !m_alerts.isEmpty(); }));
