@@ -999,10 +999,23 @@ void TestTextDocument::savesIntoAFolderWhoseNameIsNotUTF8()
         QCOMPARE(reread.toPlainText(), QStringLiteral("First second"));
     }
 
-    // And read back from there.
-    TextDocument again;
-    QVERIFY2(again.readFromURL(url, type, &error), qPrintable(error.localizedDescription()));
-    QCOMPARE(again.plainText(), QStringLiteral("First second"));
+    // And opened from there again, as the browser opens it.
+    document->close();
+    QStringList alerts;
+    platform::Alert::setResponder([&alerts](const platform::Alert &alert) {
+        alerts.append(alert.messageText());
+        return int(platform::Alert::Aborted);
+    });
+    TextDocument *again = open(path);
+    platform::Alert::setResponder({});
+    QCOMPARE(alerts.join(QLatin1Char('\n')), QString());
+    QVERIFY(again);
+    QVERIFY(again != document);
+    QCOMPARE(again->plainText(), QStringLiteral("First second"));
+    QCOMPARE(again->documentType(),
+             QString::fromLatin1(kind == 0       ? PlainTextDocumentType
+                                     : kind == 1 ? RTFTextDocumentType
+                                                 : RTFDTextDocumentType));
 }
 
 QTEST_MAIN(TestTextDocument)
