@@ -84,8 +84,10 @@ bool itemExists(const QString &path)
 }
 
 // Reads the files in `folder` and the folders below it into `wrapper`, keyed by their paths
-// relative to `top`. Links to files are read as files; links to folders are not followed.
-platform::Error readFolderFiles(const QString &top, const QString &folder, FileWrapper &wrapper)
+// below the package (`relative` is the folder's). Links to files are read as files; links to
+// folders are not followed.
+platform::Error readFolderFiles(const QString &folder, const QString &relative,
+                                FileWrapper &wrapper)
 {
     DIR *dir = ::opendir(platform::encodeFileName(folder).constData());
     if (!dir)
@@ -99,13 +101,14 @@ platform::Error readFolderFiles(const QString &top, const QString &folder, FileW
     ::closedir(dir);
     for (const QString &name : std::as_const(names)) {
         const QString file = platform::childPath(folder, name);
+        const QString key = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
         const QByteArray native = platform::encodeFileName(file);
         struct stat st
         { };
         if (::lstat(native.constData(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            if (platform::Error error = readFolderFiles(top, file, wrapper))
+            if (platform::Error error = readFolderFiles(file, key, wrapper))
                 return error;
             continue;
         }
@@ -114,7 +117,7 @@ platform::Error readFolderFiles(const QString &top, const QString &folder, FileW
         QFile in;
         if (!platform::openForReading(in, file))
             return platform::FileOps::errorForErrno(EACCES, file, platform::FileOps::Access::Read);
-        wrapper.files.insert(file.mid(top.size() + 1), in.readAll());
+        wrapper.files.insert(key, in.readAll());
     }
     return {};
 }
@@ -271,7 +274,7 @@ bool Document::readFromURL(const QUrl &url, const QString &type, platform::Error
     { };
     if (::stat(platform::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         FileWrapper wrapper;
-        if (platform::Error failed = readFolderFiles(path, path, wrapper)) {
+        if (platform::Error failed = readFolderFiles(path, QString(), wrapper)) {
             platform::setError(error, failed);
             return false;
         }
