@@ -11,20 +11,22 @@
 #include "documents/DocumentStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTimer>
 
 #include <cerrno>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -43,9 +45,22 @@ platform::Error createPackage(const QString &folder, const FileWrapper &wrapper)
 {
     if (platform::Error error = platform::FileOps::createFolder(folder))
         return error;
+    QSet<QString> madeFolders;
     for (auto it = wrapper.files.cbegin(); it != wrapper.files.cend(); ++it) {
+        // A file read from a folder inside the package goes back into that folder.
+        const QStringList parts = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString inner = folder;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            inner = platform::childPath(inner, parts[i]);
+            if (madeFolders.contains(inner))
+                continue;
+            if (platform::Error error = platform::FileOps::createFolder(inner)) {
+                platform::FileOps::removeItem(folder);
+                return error;
+            }
+            madeFolders.insert(inner);
+        }
         const QString file = folder + QLatin1Char('/') + it.key();
-        QDir().mkpath(QFileInfo(file).absolutePath());
         if (platform::Error error = platform::FileOps::createFileExclusively(file, it.value())) {
             platform::FileOps::removeItem(folder);
             return error;
@@ -56,14 +71,53 @@ platform::Error createPackage(const QString &folder, const FileWrapper &wrapper)
 
 platform::Error writePackage(const QString &path, const FileWrapper &wrapper)
 {
-    const QFileInfo info(path);
-    const QString side = info.absolutePath() + QLatin1String("/.") + info.fileName() +
-        QLatin1String(".qbsave-") + QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
-    if (platform::Error error = createPackage(side, wrapper))
-        return error;
-    if (platform::Error error = platform::FileOps::replaceItemWithPackage(path, side)) {
-        platform::FileOps::removeItem(side);
-        return error;
+    return Document::placePackage(
+        path, [&wrapper](const QString &newPath) { return createPackage(newPath, wrapper); });
+}
+
+// Whether anything, a link included, stands at `path`.
+bool itemExists(const QString &path)
+{
+    struct stat st
+    { };
+    return ::lstat(platform::encodeFileName(path).constData(), &st) == 0;
+}
+
+// Reads the files in `folder` and the folders below it into `wrapper`, keyed by their paths
+// below the package (`relative` is the folder's). Links to files are read as files; links to
+// folders are not followed.
+platform::Error readFolderFiles(const QString &folder, const QString &relative,
+                                FileWrapper &wrapper)
+{
+    DIR *dir = ::opendir(platform::encodeFileName(folder).constData());
+    if (!dir)
+        return platform::FileOps::errorForErrno(errno, folder, platform::FileOps::Access::Read);
+    QStringList names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(platform::decodeFileName(name));
+    }
+    ::closedir(dir);
+    for (const QString &name : std::as_const(names)) {
+        const QString file = platform::childPath(folder, name);
+        const QString key = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        const QByteArray native = platform::encodeFileName(file);
+        struct stat st
+        { };
+        if (::lstat(native.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (platform::Error error = readFolderFiles(file, key, wrapper))
+                return error;
+            continue;
+        }
+        if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        QFile in;
+        if (!platform::openForReading(in, file))
+            return platform::FileOps::errorForErrno(EACCES, file, platform::FileOps::Access::Read);
+        wrapper.files.insert(key, in.readAll());
     }
     return {};
 }
@@ -166,20 +220,46 @@ QString Document::displayName() const
 {
     if (m_fileURL.isEmpty())
         return documentsText("Untitled");
-    return QFileInfo(m_fileURL.toLocalFile()).fileName();
+    return platform::lastPathComponent(m_fileURL.toLocalFile());
 }
 
 Document::DiskState Document::diskStateOfPath(const QString &path)
 {
     struct stat st
     { };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(platform::encodeFileName(path).constData(), &st) != 0)
         return {};
     DiskState state;
     state.identity = platform::FileIdentity(quint64(st.st_dev), quint64(st.st_ino));
     state.modifiedNanoseconds = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     state.size = qint64(st.st_size);
     return state;
+}
+
+platform::Error Document::placePackage(const QString &path, const PackageWriter &write)
+{
+    const QString folder = platform::parentPath(path);
+    const QString name = platform::lastPathComponent(path);
+    QString side;
+    platform::Error error;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        side =
+            platform::childPath(folder,
+                                QLatin1Char('.') + name + QLatin1String(".qbsave-") +
+                                    QString::number(QRandomGenerator::global()->generate64(), 36));
+        error = write(side);
+        if (error.code() != platform::FileWriteFileExistsError)
+            break;
+    }
+    if (error)
+        return error;
+    const bool replacing = itemExists(path);
+    error = replacing ? platform::FileOps::replaceItemWithPackage(path, side)
+                      : platform::FileOps::renameItem(side, path);
+    // What is beside now is the new package, or the old one where only its removal failed.
+    if (error && itemExists(side))
+        platform::FileOps::removeItem(side);
+    return error;
 }
 
 bool Document::isPackageType(const QString &) const
@@ -190,28 +270,21 @@ bool Document::isPackageType(const QString &) const
 bool Document::readFromURL(const QUrl &url, const QString &type, platform::Error *error)
 {
     const QString path = url.toLocalFile();
-    if (QFileInfo(path).isDir()) {
+    struct stat st
+    { };
+    if (::stat(platform::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         FileWrapper wrapper;
-        QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            QFile in(file);
-            if (!in.open(QIODevice::ReadOnly)) {
-                platform::setError(error,
-                                   platform::FileOps::errorForErrno(
-                                       EACCES, file, platform::FileOps::Access::Read));
-                return false;
-            }
-            wrapper.files.insert(QDir(path).relativeFilePath(file), in.readAll());
+        if (platform::Error failed = readFolderFiles(path, QString(), wrapper)) {
+            platform::setError(error, failed);
+            return false;
         }
         return readFromFileWrapper(wrapper, type, error);
     }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        platform::setError(
-            error,
-            platform::FileOps::errorForErrno(QFileInfo::exists(path) ? EACCES : ENOENT, path,
-                                             platform::FileOps::Access::Read));
+    QFile in;
+    if (!platform::openForReading(in, path)) {
+        platform::setError(error,
+                           platform::FileOps::errorForErrno(errno == ENOENT ? ENOENT : EACCES, path,
+                                                            platform::FileOps::Access::Read));
         return false;
     }
     return readFromData(in.readAll(), type, error);
@@ -854,11 +927,12 @@ bool Document::keepAutosavedCopy(QString *copyPath, platform::Error *error)
         return false;
     }
 
-    const QFileInfo file(m_fileURL.toLocalFile());
-    QString suffix = file.suffix();
+    const QString fileName = platform::lastPathComponent(m_fileURL.toLocalFile());
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
     if (m_fileURL.isEmpty())
         suffix = QMimeDatabase().mimeTypeForName(m_fileType).preferredSuffix();
-    const QString name = m_fileURL.isEmpty() ? displayName() : file.completeBaseName();
+    const QString name = m_fileURL.isEmpty() ? displayName() : fileName.left(dot);
     const QString path = DocumentVersions::newAutosavedCopyPath(name, suffix);
     if (path.isEmpty()) {
         platform::setError(error,

@@ -164,6 +164,14 @@ public:
     // What is on disk at `path` now; an empty state when nothing is there.
     static DiskState diskStateOfPath(const QString &path);
 
+    // Makes the package at `path` with `write`, which creates the package at the path it is
+    // given (failing with "exists" where something is there, and leaving nothing behind when it
+    // fails otherwise): it is written under a new name beside `path` and only then put in place
+    // of whatever stands at `path`, by an atomic exchange. So a save that fails (a full volume, a
+    // name the file system refuses) leaves the old item as it was and nothing beside it.
+    using PackageWriter = std::function<platform::Error(const QString &newPath)>;
+    static platform::Error placePackage(const QString &path, const PackageWriter &write);
+
 Q_SIGNALS:
     void documentEditedChanged(bool edited);
     void fileURLChanged(const QUrl &oldURL, const QUrl &newURL);

@@ -9,14 +9,18 @@
 #include "documents/DocumentStrings.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileTypes.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
+
+#include <climits>
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcDocuments, "quillbox.documents", QtInfoMsg)
 
@@ -37,9 +41,12 @@ bool typeMatches(const QString &pattern, const QString &type)
 
 QString pathKey(const QUrl &url)
 {
-    const QFileInfo info(url.toLocalFile());
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    const QString path = platform::cleanAbsolutePath(url.toLocalFile());
+    // By the name's own bytes, so that a file whose name is not UTF-8 is its own key.
+    char resolved[PATH_MAX];
+    if (::realpath(platform::encodeFileName(path).constData(), resolved))
+        return platform::decodeFileName(resolved);
+    return path;
 }
 
 } // namespace
@@ -149,7 +156,8 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl &itemURL, bool
 {
     // The browser names a package (an RTFD) as the folder it is, with a trailing slash; the
     // document names it as a file, by which its type and its name are read.
-    const QUrl url = itemURL.adjusted(QUrl::StripTrailingSlash);
+    // QUrl::adjusted would parse the path anew and lose bytes of names that are not UTF-8.
+    const QUrl url = platform::withoutTrailingSlash(itemURL);
     if (Document *open = documentForURL(url)) {
         if (display)
             open->showWindows();
@@ -166,7 +174,7 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl &itemURL, bool
             QStringLiteral("NSCocoaErrorDomain"), 259,
             documentsText(
                 "The file “%1” couldn't be opened because it isn't in the correct format.")
-                .arg(QFileInfo(url.toLocalFile()).fileName()));
+                .arg(platform::lastPathComponent(url.toLocalFile())));
     } else if (!(document = documentClass->factory())) {
         error = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
                                 documentsText("The file couldn't be opened."));

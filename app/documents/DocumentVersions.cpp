@@ -2,13 +2,16 @@
 
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileIdentity.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DocumentVersions {
 
@@ -17,11 +20,58 @@ namespace {
 constexpr const char *StoreKeyAttribute = "quillbox.versions-key";
 constexpr const char *DateFormat = "yyyy-MM-ddTHH-mm-ss.zzz";
 
+// Makes `path` and the folders above it that are missing; the names go to the system as their
+// own bytes.
+bool makeFolders(const QByteArray &path)
+{
+    struct stat st
+    { };
+    if (::stat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && !makeFolders(path.left(slash)))
+        return false;
+    return ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST;
+}
+
 bool makePrivateFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        return false;
-    return ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
+    const QByteArray native = platform::encodeFileName(platform::cleanAbsolutePath(path));
+    return makeFolders(native) && ::chmod(native.constData(), 0700) == 0;
+}
+
+// Whether anything, a link included, stands at `path`.
+bool itemExists(const QString &path)
+{
+    struct stat st
+    { };
+    return ::lstat(platform::encodeFileName(path).constData(), &st) == 0;
+}
+
+// The names in `folder` of the kind `type` (S_IFREG, S_IFDIR) that are not hidden; links are not
+// followed.
+QStringList namesIn(const QString &folder, mode_t type)
+{
+    QStringList names;
+    const QByteArray native = platform::encodeFileName(folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        struct stat st
+        { };
+        if (::lstat((native + '/' + name).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type)
+            names.append(platform::decodeFileName(name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 QDateTime dateOfVersionName(const QString &name)
@@ -55,7 +105,7 @@ QString newAutosavedCopyPath(const QString &name, const QString &suffix, const Q
                               .arg(name, date.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")));
     const QString dotSuffix = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
     QString path = folder + QLatin1Char('/') + dated + dotSuffix;
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+    for (int n = 2; itemExists(path); ++n)
         path = folder + QLatin1Char('/') + dated + QStringLiteral(" %1").arg(n) + dotSuffix;
     return path;
 }
@@ -81,11 +131,13 @@ platform::Error keepVersion(const QString &path, const QString &storeKey, const 
         return platform::FileOps::errorForErrno(errno ? errno : EINVAL, folder,
                                                 platform::FileOps::Access::Write);
     QString name = date.toUTC().toString(QLatin1String(DateFormat));
-    const QString suffix = QFileInfo(path).completeSuffix();
+    const QString fileName = platform::lastPathComponent(path);
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
     if (!suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
     QString destination = folder + QLatin1Char('/') + name;
-    for (int n = 2; QFileInfo::exists(destination); ++n)
+    for (int n = 2; itemExists(destination); ++n)
         destination = folder + QLatin1Char('/') + QString::number(n) + QLatin1Char('-') + name;
     return platform::FileOps::copyItem(path, destination);
 }
@@ -95,8 +147,9 @@ QList<Version> versionsForKey(const QString &storeKey)
     QList<Version> versions;
     if (storeKey.isEmpty())
         return versions;
-    const QDir folder(versionsFolder() + QLatin1Char('/') + storeKey);
-    const QStringList names = folder.entryList(QDir::Files | QDir::NoDotAndDotDot);
+    const QString folder = versionsFolder() + QLatin1Char('/') + storeKey;
+    QStringList names = namesIn(folder, S_IFREG);
+    names.sort();
     for (const QString &name : names) {
         QString dated = name;
         // "2-…" when two were kept in the same millisecond.
@@ -104,7 +157,7 @@ QList<Version> versionsForKey(const QString &storeKey)
             dated = name.mid(dash + 1);
         const QDateTime date = dateOfVersionName(dated);
         if (date.isValid())
-            versions.append({QUrl::fromLocalFile(folder.filePath(name)), date});
+            versions.append({QUrl::fromLocalFile(folder + QLatin1Char('/') + name), date});
     }
     std::stable_sort(versions.begin(), versions.end(),
                      [](const Version &a, const Version &b) { return a.date > b.date; });
@@ -113,14 +166,15 @@ QList<Version> versionsForKey(const QString &storeKey)
 
 void removeVersionsOlderThan(const QDateTime &cutoff)
 {
-    const QDir store(versionsFolder());
-    const QStringList keys = store.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QString store = versionsFolder();
+    const QStringList keys = namesIn(store, S_IFDIR);
     for (const QString &key : keys) {
         for (const Version &version : versionsForKey(key)) {
             if (version.date < cutoff)
-                QFile::remove(version.url.toLocalFile());
+                ::unlink(platform::encodeFileName(version.url.toLocalFile()).constData());
         }
-        store.rmdir(key);
+        // Goes only when empty.
+        ::rmdir(platform::encodeFileName(store + QLatin1Char('/') + key).constData());
     }
 }
 

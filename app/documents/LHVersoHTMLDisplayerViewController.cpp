@@ -1,5 +1,7 @@
 #include "documents/LHVersoHTMLDisplayerViewController.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -151,8 +153,8 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
         url = m_baseFolderURL.resolved(name);
     if (!url.isLocalFile())
         return {};
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!platform::openForReading(file, url.toLocalFile()))
         return {};
     const QByteArray data = file.readAll();
     if (type == QTextDocument::ImageResource) {

@@ -4,9 +4,10 @@
 #include "documents/LHVersoHTMLDisplayerViewController.h"
 #include "documents/MarkdownDocument.h"
 
+#include "platform/files/Paths.h"
+
 #include <QAction>
 #include <QEvent>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
@@ -139,13 +140,13 @@ void MarkdownDocumentWindowController::windowDidLoad()
 
     // Pictures next to the file show in the preview.
     if (MarkdownDocument *markdown = markdownDocument(); markdown && markdown->fileURL().isValid())
-        m_htmlDisplayViewController->view()->setBaseFolderURL(QUrl::fromLocalFile(
-            QFileInfo(markdown->fileURL().toLocalFile()).absolutePath() + QLatin1Char('/')));
+        m_htmlDisplayViewController->view()->setBaseFolderURL(
+            platform::parentFolderURL(markdown->fileURL()));
     connect(markdownDocument(), &Document::fileURLChanged, this,
             [this](const QUrl &, const QUrl &url) {
                 if (m_htmlDisplayViewController && url.isLocalFile())
-                    m_htmlDisplayViewController->view()->setBaseFolderURL(QUrl::fromLocalFile(
-                        QFileInfo(url.toLocalFile()).absolutePath() + QLatin1Char('/')));
+                    m_htmlDisplayViewController->view()->setBaseFolderURL(
+                        platform::parentFolderURL(url));
             });
 
     m_splitView->addWidget(m_htmlDisplayViewController->view());

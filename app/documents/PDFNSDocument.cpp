@@ -6,15 +6,18 @@
 #include "documents/PDFDocumentWindowController.h"
 #include "documents/PDFViewWithTouchBar.h"
 
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
+
 #include <QAction>
 #include <QBuffer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPdfDocument>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -167,9 +170,9 @@ bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
     QString password;
     // Opening a file: the worker has been loading it since before its bytes were read here;
     // from the bytes when the file changed meanwhile.
-    const QFileInfo now(m_loadingFrom.absoluteFilePath());
-    const bool fromFile = !m_loadingFrom.filePath().isEmpty() && now.size() == data.size() &&
-        now.size() == m_loadingFrom.size() && now.lastModified() == m_loadingFrom.lastModified();
+    const bool fromFile = !m_loadingPath.isEmpty() && m_loadingFrom.size == data.size() &&
+        diskStateOfPath(m_loadingPath) == m_loadingFrom;
+    m_loadingPath.clear();
     m_loadingFrom = {};
     if (!fromFile) {
         m_renderQueue->setDocumentData(data, password);
@@ -206,17 +209,21 @@ bool PDFNSDocument::load(const QByteArray &data, platform::Error *error)
 
 bool PDFNSDocument::readFromURL(const QUrl &url, const QString &type, platform::Error *error)
 {
-    const QFileInfo file(url.toLocalFile());
-    if (!file.isFile())
+    const QString path = platform::cleanAbsolutePath(url.toLocalFile());
+    struct stat st
+    { };
+    if (::stat(platform::encodeFileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return BaseDocument::readFromURL(url, type, error);
     if (!m_renderQueue)
         m_renderQueue = new PDFRenderQueue(this);
     // The worker loads and renders the first page straight from the file while its bytes are
     // read here, as the document keeps them for saving.
-    m_renderQueue->setDocumentFile(file.absoluteFilePath(), {});
+    m_renderQueue->setDocumentFile(path, {});
     m_renderQueue->renderAhead(firstPageAhead());
-    m_loadingFrom = file;
+    m_loadingPath = path;
+    m_loadingFrom = diskStateOfPath(path);
     const bool read = BaseDocument::readFromURL(url, type, error);
+    m_loadingPath.clear();
     m_loadingFrom = {};
     return read;
 }

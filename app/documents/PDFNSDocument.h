@@ -8,7 +8,6 @@
 #include "documents/PDFRenderQueue.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -89,7 +88,8 @@ private:
     mutable QPointer<QPdfDocument> m_pdfDocument;
     int m_pageCount = 0;
     // The file being opened, as it was when the worker began loading it.
-    QFileInfo m_loadingFrom;
+    QString m_loadingPath;
+    DiskState m_loadingFrom;
     QSizeF m_firstPageSize;
     QPointer<PDFRenderQueue> m_renderQueue;
     QByteArray m_data;

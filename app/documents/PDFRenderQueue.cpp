@@ -1,5 +1,7 @@
 #include "documents/PDFRenderQueue.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QMetaObject>
@@ -226,13 +228,16 @@ void PDFRenderQueue::run()
                 loaded = m_generation;
                 data = m_data;
                 if (!m_path.isEmpty()) {
-                    buffer = std::make_unique<QFile>(m_path);
+                    // Opened by the name's own bytes.
+                    auto file = std::make_unique<QFile>();
+                    platform::openForReading(*file, m_path);
+                    buffer = std::move(file);
                 } else {
                     auto bytes = std::make_unique<QBuffer>();
                     bytes->setData(data);
                     buffer = std::move(bytes);
+                    buffer->open(QIODevice::ReadOnly);
                 }
-                buffer->open(QIODevice::ReadOnly);
                 document = std::make_unique<QPdfDocument>();
                 document->setPassword(m_password);
             } else if (!m_pages.empty()) {

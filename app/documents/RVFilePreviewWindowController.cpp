@@ -3,7 +3,6 @@
 #include "platform/files/Paths.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -51,7 +50,7 @@ QWidget *RVFilePreviewWindowController::window()
 
 void RVFilePreviewWindowController::windowDidLoad()
 {
-    m_window->setWindowTitle(QFileInfo(m_fileURL.toLocalFile()).fileName());
+    m_window->setWindowTitle(platform::lastPathComponent(m_fileURL.toLocalFile()));
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_window->setPalette(palette);

@@ -15,13 +15,12 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MainQueue.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <utility>
 
 using platform::ApplicationInfo;
@@ -71,6 +70,23 @@ bool settingIsOn(const char *key)
     return LHUserDefaults::standardUserDefaults()->boolForKey(QString::fromLatin1(key));
 }
 
+// The real path of `path` (every link resolved), by the names' own bytes; empty where it
+// cannot be resolved.
+QString realPath(const QString &path)
+{
+    char resolved[PATH_MAX];
+    if (path.isEmpty() || !::realpath(platform::encodeFileName(path).constData(), resolved))
+        return {};
+    return platform::decodeFileName(resolved);
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st
+    { };
+    return ::stat(platform::encodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // A symbolic link's final target; a link that leads nowhere is an error, as a missing file is.
 QUrl resolvedLinkTarget(const QUrl &url, platform::Error *error)
 {
@@ -79,10 +95,9 @@ QUrl resolvedLinkTarget(const QUrl &url, platform::Error *error)
     errno = 0;
     if (realpath(platform::encodeFileName(path).constData(), resolved)) {
         const QString target = platform::decodeFileName(resolved);
-        return QFileInfo(target).isDir() ? platform::folderURL(target)
-                                         : QUrl::fromLocalFile(target);
+        return isFolder(target) ? platform::folderURL(target) : QUrl::fromLocalFile(target);
     }
-    const QString name = QFileInfo(path).fileName();
+    const QString name = platform::lastPathComponent(path);
     if (errno == ENOENT || errno == ENOTDIR) {
         *error = platform::Error(
             QString::fromLatin1(platform::CocoaErrorDomain), platform::FileNoSuchFileError,
@@ -104,7 +119,9 @@ QStringList dataFolders()
 {
     QStringList folders;
     const QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    folders.append(home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home);
+    folders.append(home.isEmpty()
+                       ? platform::decodeFileName(qgetenv("HOME")) + QStringLiteral("/.local/share")
+                       : home);
     QString system = qEnvironmentVariable("XDG_DATA_DIRS");
     if (system.isEmpty())
         system = QStringLiteral("/usr/local/share:/usr/share");
@@ -118,13 +135,12 @@ QString installedDesktopId(const QString &path)
 {
     if (!path.endsWith(QLatin1String(".desktop")))
         return {};
-    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString file = realPath(path);
     if (file.isEmpty())
         return {};
     QStringList earlierFolders;
     for (const QString &folder : dataFolders()) {
-        const QString applications =
-            QFileInfo(folder + QStringLiteral("/applications")).canonicalFilePath();
+        const QString applications = realPath(folder + QStringLiteral("/applications"));
         if (applications.isEmpty())
             continue;
         if (!file.startsWith(applications + QLatin1Char('/'))) {
@@ -134,7 +150,10 @@ QString installedDesktopId(const QString &path)
         const QString relative = file.mid(applications.size() + 1);
         // An earlier folder's entry of the same name is the one the id stands for.
         for (const QString &earlier : std::as_const(earlierFolders)) {
-            if (QFileInfo::exists(earlier + QLatin1Char('/') + relative))
+            struct stat st
+            { };
+            if (::stat(platform::encodeFileName(earlier + QLatin1Char('/') + relative).constData(),
+                       &st) == 0)
                 return {};
         }
         return QString(relative).replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -145,11 +164,11 @@ QString installedDesktopId(const QString &path)
 bool isOwnApplicationFile(const QString &path)
 {
     const QString appImage = qEnvironmentVariable("APPIMAGE");
-    if (!appImage.isEmpty() &&
-        QFileInfo(appImage).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+    if (!appImage.isEmpty() && !realPath(appImage).isEmpty() &&
+        realPath(appImage) == realPath(path))
         return true;
     const QString id = installedDesktopId(path);
-    return Applications::isOwnApplication(id.isEmpty() ? QFileInfo(path).fileName() : id);
+    return Applications::isOwnApplication(id.isEmpty() ? platform::lastPathComponent(path) : id);
 }
 
 } // namespace

@@ -14,14 +14,13 @@
 #include "platform/files/FileTypes.h"
 #include "platform/text/RichTextPackage.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -398,16 +397,16 @@ bool TextDocument::saveToURLOfType(const QUrl &url, const QString &type, platfor
         QList<platform::RTFDAttachment> attachments;
         const QByteArray rtf =
             platform::writeRTF(*m_textStorage, &attachments, m_richTextDocumentAttributes);
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-            if (platform::Error failed = platform::FileOps::removeItem(path)) {
-                platform::setError(error, failed);
-                return false;
-            }
-        }
-        if (const int failed = platform::writeRTFDWithRTF(rtf, attachments, path)) {
-            platform::setError(
-                error,
-                platform::FileOps::errorForErrno(failed, path, platform::FileOps::Access::Write));
+        // Written whole beside the file first: what stands at `path` goes only once the new
+        // package is there to take its place.
+        const platform::Error failed = placePackage(path, [&](const QString &newPath) {
+            const int err = platform::writeRTFDWithRTF(rtf, attachments, newPath);
+            return err == 0 ? platform::Error()
+                            : platform::FileOps::errorForErrno(err, err == EEXIST ? newPath : path,
+                                                               platform::FileOps::Access::Write);
+        });
+        if (failed) {
+            platform::setError(error, failed);
             return false;
         }
         setFileURL(url);

@@ -1,9 +1,14 @@
 #include "FileTypes.h"
 
-#include <QFileInfo>
+#include "FileNames.h"
+#include "Paths.h"
+
+#include <QFile>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -142,12 +147,26 @@ bool FileTypes::isDeclaredExtension(const QString &extension)
 
 QString FileTypes::typeNameForFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        const QString own = ownTypeForExtension(info.suffix());
+    const QByteArray native = encodeFileName(path);
+    struct stat st
+    { };
+    const bool found = ::stat(native.constData(), &st) == 0;
+    if (found && S_ISDIR(st.st_mode)) {
+        const QString name = lastPathComponent(path);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString own = ownTypeForExtension(dot < 0 ? QString() : name.mid(dot + 1));
         return own.isEmpty() ? QStringLiteral("inode/directory") : own;
     }
-    return QMimeDatabase().mimeTypeForFile(info).name();
+    const QMimeDatabase db;
+    if (!hasUndecodableBytes(path))
+        return db.mimeTypeForFile(path).name();
+    // QMimeDatabase would look for the file under another name: by the name and by what the
+    // file, opened by its own bytes, begins with.
+    const QString name = lastPathComponent(path);
+    QFile file;
+    if (found && S_ISREG(st.st_mode) && openForReading(file, path))
+        return db.mimeTypeForFileNameAndData(name, &file).name();
+    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
 }
 
 bool FileTypes::conformsTo(const QString &mimeName, const QString &typeName)

@@ -1,14 +1,16 @@
 #include "platform/text/RichTextPackage.h"
 
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/UniqueFd.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTextDocument>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -20,14 +22,25 @@ QByteArray readMember(const QString &folder, const QString &name, qsizetype limi
 {
     if (!isPlainAttachmentName(name))
         return {};
-    const QString path = folder + QLatin1Char('/') + name;
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > limit)
+    const QByteArray path = encodeFileName(folder) + '/' + encodeFileName(name);
+    // Opened without following a link and without waiting on a FIFO, then checked for what it is.
+    const UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st
+    { };
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(limit + 1).left(limit);
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 } // namespace
@@ -68,7 +81,7 @@ int writeRTFDWithRTF(const QByteArray &rtf, const QList<RTFDAttachment> &attachm
             attachment.name == QLatin1String(RTFDTextFileName))
             return EINVAL;
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodeFileName(path);
     if (::mkdir(native.constData(), 0777) != 0)
         return errno;
     const int error =
@@ -80,7 +93,8 @@ int writeRTFDWithRTF(const QByteArray &rtf, const QList<RTFDAttachment> &attachm
         failure = writeFileAtomically(path + QLatin1Char('/') + attachment.name, attachment.data);
     }
     if (failure != 0) {
-        QDir(path).removeRecursively();
+        // By the path's own bytes, so that only the folder made here goes.
+        FileOps::removeItem(path);
         return failure;
     }
     return 0;

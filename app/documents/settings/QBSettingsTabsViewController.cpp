@@ -5,18 +5,19 @@
 
 #include "kits/filemanager/model/LHUserDefaults.h"
 #include "platform/desktop/Alert.h"
+#include "platform/files/FileNames.h"
 #include "platform/runtime/LocalizedString.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,7 +168,10 @@ void QBSettingsTabsViewController::updateUserInterfaceControlsState()
     const QUrl url =
         QBFileManagerViewControllerTabsRestoration::getDefaultRootDirectoryURLForNewTabsWithError(
             &error);
-    if (!url.isEmpty() && QFileInfo::exists(url.toLocalFile())) {
+    struct stat st
+    { };
+    if (!url.isEmpty() &&
+        ::stat(platform::encodeFileName(url.toLocalFile()).constData(), &st) == 0) {
         m_pathField->setText(url.toLocalFile());
         m_resetButton->setEnabled(true);
         m_resetButton->setVisible(true);

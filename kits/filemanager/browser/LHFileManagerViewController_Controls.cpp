@@ -22,8 +22,10 @@
 
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -40,6 +42,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using platform::FileOps;
 
@@ -115,17 +118,20 @@ platform::Error writeRichTextDirectory(const QString &path, quint64 options)
         return error;
     }
     // The package is made complete beside its place, then put there in one step.
-    QByteArray staging =
-        QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.qb-save-XXXXXX"));
+    QByteArray staging = platform::encodeFileName(
+        platform::childPath(platform::parentPath(path), QStringLiteral(".qb-save-XXXXXX")));
     if (!::mkdtemp(staging.data()))
         return FileOps::errorForErrno(errno, path, FileOps::Access::Write);
-    const QString stagingPath = QFile::decodeName(staging);
+    const QString stagingPath = platform::decodeFileName(staging);
     if (const platform::Error error =
             FileOps::createFileExclusively(stagingPath + QLatin1Char('/') + inner, text)) {
         FileOps::removeItem(stagingPath);
         return error;
     }
-    const platform::Error error = QFileInfo::exists(path)
+    struct stat existing
+    { };
+    const platform::Error error =
+        ::lstat(platform::encodeFileName(path).constData(), &existing) == 0
         ? FileOps::replaceItemWithPackage(path, stagingPath)
         : FileOps::renameItem(stagingPath, path);
     if (error)

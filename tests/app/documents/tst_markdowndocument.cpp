@@ -12,11 +12,14 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 
+#include "platform/desktop/Alert.h"
+#include "support/ByteNamedFolder.h"
 #include "support/Wait.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
@@ -126,6 +129,7 @@ private Q_SLOTS:
     void encodingsAreKept();
     void printingGoesThroughThePreview();
     void previewRunsAndFetchesNothing();
+    void picturesBesideAFileInAFolderNamedByBytesShow();
     void webLinksOpenInTheBrowser_data();
     void webLinksOpenInTheBrowser();
     void editorFontReachesEveryEditor();
@@ -518,6 +522,38 @@ void TestMarkdownDocument::previewRunsAndFetchesNothing()
     // A fetch would have connected while the page was laid out and painted; the kernel keeps
     // such a connection in the listening socket's queue, which is looked at without waiting.
     QVERIFY(!server.waitForNewConnection(0));
+}
+
+void TestMarkdownDocument::picturesBesideAFileInAFolderNamedByBytesShow()
+{
+    fixtures::ByteNamedFolder root;
+    QVERIFY(root.isValid());
+    QVERIFY(root.makeFolder("caf\xe9"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QVERIFY(root.writeFile("caf\xe9/local.png", png));
+    QVERIFY(root.writeFile("caf\xe9/note.md", "# Title\n\n![here](local.png)\n"));
+
+    // A failure to open shows as its message rather than as a dialog nobody answers.
+    QStringList alerts;
+    platform::Alert::setResponder([&alerts](const platform::Alert &alert) {
+        alerts.append(alert.messageText());
+        return int(platform::Alert::Aborted);
+    });
+    MarkdownDocument *document = open(root.path("caf\xe9/note.md"));
+    platform::Alert::setResponder({});
+    QCOMPARE(alerts.join(QLatin1Char('\n')), QString());
+    MarkdownDocumentWindowController *controller = windowOf(document);
+    QVERIFY(controller);
+    QVERIFY(waitForRendering(controller));
+    LHVersoHTMLDisplayerView *view = controller->htmlDisplayViewController()->view();
+    QVERIFY(view->toPlainText().contains(QLatin1String("Title")));
+    const QVariant shown =
+        view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("local.png")));
+    QCOMPARE(qvariant_cast<QImage>(shown).size(), QSize(8, 8));
 }
 
 void TestMarkdownDocument::webLinksOpenInTheBrowser_data()

@@ -13,9 +13,14 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileNames.h"
 #include "platform/text/RichTextCodec.h"
 #include "platform/text/RichTextPackage.h"
 #include "support/ThumbnailFixtures.h"
+
+#include "support/ByteNamedFolder.h"
+#include "support/FolderFixtures.h"
+#include "support/TmpfsMount.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +42,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,6 +67,64 @@ QByteArray encoded(const QString &text, QStringConverter::Encoding encoding)
 {
     QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
     return encoder.encode(text);
+}
+
+// The names in a folder (as bytes) with what each file holds; a folder's entry holds
+// "<folder>".
+std::map<QByteArray, QByteArray> folderContents(const QString &folder)
+{
+    std::map<QByteArray, QByteArray> found;
+    DIR *dir = ::opendir(platform::encodeFileName(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString path = folder + QLatin1Char('/') + platform::decodeFileName(name);
+        struct stat st
+        { };
+        ::lstat(platform::encodeFileName(path).constData(), &st);
+        found[name] = S_ISDIR(st.st_mode) ? QByteArray("<folder>") : fixtures::readFile(path);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+QList<QByteArray> namesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    for (const auto &[name, bytes] : folderContents(folder))
+        names.append(name);
+    return names;
+}
+
+// Fills the file system holding `folder` until it has no room left.
+bool fillVolume(const QString &folder)
+{
+    const int fd = ::open(platform::encodeFileName(folder + QStringLiteral("/filler")).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), size_t(block.size())) > 0) { }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// A picture that does not compress, so that it takes room on disk.
+QImage noisePicture(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    }
+    return image;
 }
 
 // A page of RTF with the page facts a word processor writes.
@@ -110,6 +178,10 @@ private Q_SLOTS:
     void lossyFileIsWrittenOverOnlyWithConsent();
     void lossyFileAtQuit_data();
     void lossyFileAtQuit();
+    void rtfdSaveReplacesThePackageOnlyOnceWritten_data();
+    void rtfdSaveReplacesThePackageOnlyOnceWritten();
+    void savesIntoAFolderWhoseNameIsNotUTF8_data();
+    void savesIntoAFolderWhoseNameIsNotUTF8();
 
 private:
     TextDocument *open(const QString &path);
@@ -854,6 +926,159 @@ void TestTextDocument::lossyFileAtQuit()
         QCOMPARE(contents(path), original);
     }
     QVERIFY(!QFileInfo::exists(DocumentVersions::autosavedFolder()));
+}
+
+void TestTextDocument::rtfdSaveReplacesThePackageOnlyOnceWritten_data()
+{
+    QTest::addColumn<bool>("onFullVolume");
+    QTest::addColumn<QString>("pictureName");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("a save replaces the text and the pictures") << false << "New.png" << true;
+    QTest::newRow("a full volume leaves the old package") << true << "New.png" << false;
+    QTest::newRow("a picture name the file system refuses leaves the old package")
+        << false << QString(300, QLatin1Char('n')) + QStringLiteral(".png") << false;
+}
+
+void TestTextDocument::rtfdSaveReplacesThePackageOnlyOnceWritten()
+{
+    QFETCH(bool, onFullVolume);
+    QFETCH(QString, pictureName);
+    QFETCH(bool, saves);
+    std::unique_ptr<TmpfsMount> volume;
+    QString folder = m_dir->path();
+    if (onFullVolume) {
+        volume = std::make_unique<TmpfsMount>("size=512k,mode=0755");
+        if (!volume->isMounted())
+            QSKIP("mounting a small volume needs root");
+        folder = volume->path();
+    }
+    const QString path = folder + QStringLiteral("/Letter.rtfd");
+    {
+        QTextDocument old;
+        old.setPlainText(QStringLiteral("Old text "));
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        old.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("Old.png")), picture);
+        QTextCursor(&old).insertImage(QStringLiteral("Old.png"));
+        QCOMPARE(platform::writeRTFD(old, path), 0);
+    }
+    const std::map<QByteArray, QByteArray> before = folderContents(path);
+    QCOMPARE(before.size(), size_t(2));
+
+    TextDocument *document = open(path);
+    QVERIFY(document);
+    {
+        QTextCursor cursor(document->textStorage());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(QStringLiteral("New text "));
+        document->textStorage()->addResource(QTextDocument::ImageResource, QUrl(pictureName),
+                                             noisePicture(128));
+        cursor.insertImage(pictureName);
+    }
+    QList<QByteArray> others;
+    if (onFullVolume) {
+        QVERIFY(fillVolume(folder));
+        others.append("filler");
+    }
+
+    platform::Error error;
+    const bool saved =
+        document->saveToURLOfType(QUrl::fromLocalFile(path), QString::fromLatin1(RTFDType), &error);
+    QCOMPARE(saved, saves);
+    if (saves) {
+        QVERIFY2(error.isNull(), qPrintable(error.localizedDescription()));
+        QCOMPARE(namesIn(path), (QList<QByteArray> {"New.png", "TXT.rtf"}));
+        QTextDocument reread;
+        QVERIFY(platform::readRTFD(path, &reread).ok);
+        QCOMPARE(reread.toPlainText().trimmed().left(8), QStringLiteral("New text"));
+        QCOMPARE(qvariant_cast<QImage>(
+                     reread.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("New.png"))))
+                     .size(),
+                 QSize(128, 128));
+    } else {
+        // The failure reaches the user, and the package on disk is the old one, byte for byte.
+        QVERIFY(!error.isNull());
+        QVERIFY(!error.localizedDescription().isEmpty());
+        QCOMPARE(folderContents(path), before);
+        QVERIFY(document->isDocumentEdited());
+    }
+    // Nothing written on the way is left beside the package.
+    others.append("Letter.rtfd");
+    std::sort(others.begin(), others.end());
+    QCOMPARE(namesIn(folder), others);
+}
+
+void TestTextDocument::savesIntoAFolderWhoseNameIsNotUTF8_data()
+{
+    QTest::addColumn<int>("kind"); // 0 plain, 1 RTF, 2 RTFD
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("plain text") << 0 << QByteArray("note.txt");
+    QTest::newRow("RTF") << 1 << QByteArray("note.rtf");
+    QTest::newRow("RTFD") << 2 << QByteArray("note.rtfd");
+}
+
+void TestTextDocument::savesIntoAFolderWhoseNameIsNotUTF8()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, name);
+    fixtures::ByteNamedFolder root;
+    QVERIFY(root.isValid());
+    QVERIFY(root.makeFolder("caf\xe9"));
+    const QString path = root.path("caf\xe9/" + name);
+    const QUrl url = QUrl::fromLocalFile(path);
+    QCOMPARE(url.toLocalFile(), path);
+    const QString type = QString::fromLatin1(kind == 0       ? PlainTextType
+                                                 : kind == 1 ? RTFType
+                                                             : RTFDType);
+    if (kind == 0)
+        m_controller->makeUntitledPlainTextDocument();
+    else if (kind == 1)
+        m_controller->makeUntitledRTFTextDocument();
+    else
+        m_controller->makeUntitledRTFDTextDocument();
+    auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
+    QVERIFY(document);
+
+    // Saved as a new file, then saved again over it, as the editor saves in place.
+    typeAtEnd(document, QStringLiteral("First"));
+    platform::Error error;
+    QVERIFY2(document->saveToURLOfType(url, type, &error),
+             qPrintable(error.localizedDescription()));
+    QCOMPARE(document->fileURL(), url);
+    typeAtEnd(document, QStringLiteral(" second"));
+    QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    QVERIFY(!document->isDocumentEdited());
+
+    // Into the folder of that name, and nowhere else.
+    QCOMPARE(namesIn(root.path()), QList<QByteArray> {"caf\xe9"});
+    QCOMPARE(namesIn(root.path("caf\xe9")), QList<QByteArray> {name});
+    const QByteArray written =
+        fixtures::readFile(kind == 2 ? path + QStringLiteral("/TXT.rtf") : path);
+    QTextDocument reread;
+    if (kind == 0) {
+        QCOMPARE(written, QByteArray("First second"));
+    } else {
+        QVERIFY(platform::readRTF(written, &reread).ok);
+        QCOMPARE(reread.toPlainText(), QStringLiteral("First second"));
+    }
+
+    // And opened from there again, as the browser opens it.
+    document->close();
+    QStringList alerts;
+    platform::Alert::setResponder([&alerts](const platform::Alert &alert) {
+        alerts.append(alert.messageText());
+        return int(platform::Alert::Aborted);
+    });
+    TextDocument *again = open(path);
+    platform::Alert::setResponder({});
+    QCOMPARE(alerts.join(QLatin1Char('\n')), QString());
+    QVERIFY(again);
+    QVERIFY(again != document);
+    QCOMPARE(again->plainText(), QStringLiteral("First second"));
+    QCOMPARE(again->documentType(),
+             QString::fromLatin1(kind == 0       ? PlainTextDocumentType
+                                     : kind == 1 ? RTFTextDocumentType
+                                                 : RTFDTextDocumentType));
 }
 
 QTEST_MAIN(TestTextDocument)

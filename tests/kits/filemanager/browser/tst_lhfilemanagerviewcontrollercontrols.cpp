@@ -10,6 +10,7 @@
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "platform/desktop/Sound.h"
+#include "support/ByteNamedFolder.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <dirent.h>
 
 using namespace panetest;
 using Center = LHSimulatedFSEventDirectoryChangeNotificationCenter;
@@ -97,6 +99,8 @@ private Q_SLOTS:
     void synchronousCreatorsWriteTheHelpersDocuments_data();
     void synchronousCreatorsWriteTheHelpersDocuments();
     void writingOptions();
+    void packageIsWrittenInAFolderNamedByBytes_data();
+    void packageIsWrittenInAFolderNamedByBytes();
     void statusText_data();
     void statusText();
     void zoom();
@@ -594,6 +598,48 @@ void TestPaneControls::writingOptions()
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                  .size(),
              2);
+}
+
+void TestPaneControls::packageIsWrittenInAFolderNamedByBytes_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("a new package") << false;
+    QTest::newRow("over a package there") << true;
+}
+
+void TestPaneControls::packageIsWrittenInAFolderNamedByBytes()
+{
+    QFETCH(bool, replacing);
+    fixtures::ByteNamedFolder root;
+    QVERIFY(root.isValid());
+    QVERIFY(root.makeFolder("caf\xe9"));
+    if (replacing) {
+        QVERIFY(root.makeFolder("caf\xe9/new.rtfd"));
+        QVERIFY(root.writeFile("caf\xe9/new.rtfd/TXT.rtf", "old"));
+        QVERIFY(root.writeFile("caf\xe9/new.rtfd/old.png", "old"));
+    }
+    platform::Error error;
+    QVERIFY2(
+        Pane::createNewRichTextFormatDirectoryDocumentAtURL(
+            QUrl::fromLocalFile(root.path("caf\xe9/new.rtfd")), Pane::DataWritingAtomic, &error),
+        qPrintable(error.localizedDescription()));
+    QCOMPARE(fixtures::readFile(root.path("caf\xe9/new.rtfd/TXT.rtf")),
+             lhfmak_emptyRichTextDocumentData());
+    QVERIFY(fixtures::readFile(root.path("caf\xe9/new.rtfd/old.png"), "<missing>") == "<missing>");
+    // Nothing was made in a folder of another name, nor left beside the package.
+    const auto namesIn = [](const QByteArray &folder) {
+        QList<QByteArray> names;
+        if (DIR *dir = ::opendir(folder.constData())) {
+            while (const dirent *entry = ::readdir(dir)) {
+                if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                    names.append(entry->d_name);
+            }
+            ::closedir(dir);
+        }
+        return names;
+    };
+    QCOMPARE(namesIn(root.bytes()), QList<QByteArray> {"caf\xe9"});
+    QCOMPARE(namesIn(root.bytes() + "/caf\xe9"), QList<QByteArray> {"new.rtfd"});
 }
 
 void TestPaneControls::statusText_data()
