@@ -310,7 +310,18 @@ qint64 LHBaseDirectoryDisplayViewController::handleErrorWhenMovingFileFromURL(
             return 2;
         if (response != platform::Alert::SecondButtonReturn)
             return 0;
-        return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url) ? 1 : 2;
+        platform::Error refusal;
+        if (handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url, &refusal))
+            return 1;
+        if (refusal) {
+            // An old item that holds the moving one stays, and the user hears why.
+            platform::Alert refused;
+            refused.setMessageText(
+                QStringLiteral("“%1” could not be moved to “%2”.").arg(itemName, folderName));
+            refused.setInformativeText(refusal.localizedDescription());
+            runFloatingAlert(refused);
+        }
+        return 2;
     }
     default: {
         // Any other failure would otherwise leave a dropped item where it was without a word.

@@ -1,6 +1,7 @@
 #include "LHFileManager.h"
 
 #include "CopyDuplicateFilenameHelper.h"
+#include "ReplaceRefusal_p.h"
 
 #include "kits/filemanager/model/StringExtras.h"
 #include "kits/filemanager/model/UrlExtras.h"
@@ -36,36 +37,6 @@ bool existsAtPath(const QString &path)
 QString pathOfURL(const QUrl &url)
 {
     return platform::pathWithoutTrailingSlashes(url.toLocalFile());
-}
-
-QString nameForMessage(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
-
-// Whether the item at `existing` is the source itself or a folder that holds it: trashing it
-// for a replace would take the source along.
-bool holdsOrIsSource(const QString &existing, const QString &source)
-{
-    const platform::FileIdentity existingId = platform::FileIdentity::ofItem(existing);
-    if (!existingId.isValid())
-        return false;
-    if (platform::FileIdentity::ofItem(source) == existingId)
-        return true;
-    // Every folder on the way to the source, as written and as resolved.
-    for (const QString &start :
-         {QFileInfo(source).absoluteFilePath(), QFileInfo(source).canonicalFilePath()}) {
-        QString path = platform::pathWithoutTrailingSlashes(start);
-        while (!path.isEmpty()) {
-            const QString parent = platform::parentPath(path);
-            if (parent.isEmpty() || parent == path)
-                break;
-            if (platform::FileIdentity::ofTarget(parent) == existingId)
-                return true;
-            path = parent;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -389,16 +360,9 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
 {
     const QString existing = pathOfURL(destination);
     const QString source = pathOfURL(g->currentURLBeingCopied);
-    if (holdsOrIsSource(existing, source)) {
-        const QString description =
-            platform::FileIdentity::ofItem(existing) == platform::FileIdentity::ofItem(source)
-            ? tr("“%1” can't replace itself.").arg(nameForMessage(existing))
-            : tr("“%1” can't replace the folder that holds it.").arg(nameForMessage(source));
-        refuseCurrentItem(
-            platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
-                            platform::FileWriteUnknownError, description,
-                            {{QString::fromLatin1(platform::FilePathErrorKey), existing},
-                             {QString::fromLatin1(platform::URLErrorKey), destination}}));
+    if (const platform::Error refusal =
+            lhfmk_replace::refusalToReplace(existing, source, destination)) {
+        refuseCurrentItem(refusal);
         return;
     }
     platform::Error trashError;

@@ -680,9 +680,16 @@ int LHMovesFilesInBackgroundProgressViewController::
         const int response = alert.runModal();
         if (response == platform::Alert::FirstButtonReturn)
             return 2;
-        if (response == platform::Alert::SecondButtonReturn)
-            return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url) ? 1
-                                                                                                : 2;
+        if (response == platform::Alert::SecondButtonReturn) {
+            platform::Error refusal;
+            if (handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url,
+                                                                             &refusal))
+                return 1;
+            // An old item that holds the moving one stays, and the user hears why.
+            if (refusal)
+                noteItemThatCouldNotBeMoved(name, LHProgressRowView::failureReason(refusal));
+            return 2;
+        }
         return 0;
     }
     default:
