@@ -5,7 +5,6 @@
 
 #include "kits/filemanager/model/StringExtras.h"
 #include "kits/filemanager/model/UrlExtras.h"
-#include "platform/files/FileIdentity.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
 #include "platform/runtime/MainQueue.h"
@@ -64,6 +63,9 @@ struct LHFileManager::GroupPrivate
     double share = 0;
     double lastContribution = 0;
     double lastItemProgress = 0;
+    // Where the item the current one replaces lies in the trash until the copy is complete: a
+    // copy that fails puts it back.
+    QString replacedItemInTrash;
     std::function<void()> groupSizesTakenHook;
 
     platform::ObserverToken observer;
@@ -302,6 +304,7 @@ void LHFileManager::itemError(const QUrl &destination, const platform::Error &er
 {
     if (error.isNull() || g->wasCopyOperationAbortedByCaller || !g->groupCopyOperationInProgress)
         return;
+    putBackReplacedItem();
     askCaller(error, [this, destination, error](quint64 answer) {
         handleAnswer(answer, destination, error);
     });
@@ -366,8 +369,9 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
         return;
     }
     platform::Error trashError;
-    platform::Trash::trashItem(existing, &trashError);
+    const QString trashed = platform::Trash::trashItem(existing, &trashError);
     if (trashError.isNull()) {
+        g->replacedItemInTrash = trashed;
         platform::mainQueue().async(this, [this, generation = g->generation] {
             if (g->generation == generation)
                 beginFileCopyingOperation();
@@ -378,6 +382,19 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
         // Never removed for good: without a trash the old item stays and this one is skipped.
         refuseCurrentItem(trashError);
     }
+}
+
+// The copy that was to replace an item failed (and took back what it made): the replaced item
+// returns to its place, so that a failed replace changes nothing.
+void LHFileManager::putBackReplacedItem()
+{
+    const QString trashed = std::exchange(g->replacedItemInTrash, QString());
+    if (trashed.isEmpty())
+        return;
+    platform::Error error;
+    if (platform::Trash::putBack(trashed, &error).isEmpty())
+        qWarning().noquote() << "Could not put" << trashed
+                             << "back from the trash:" << error.localizedDescription();
 }
 
 // Reports why the current item was not copied; whatever the answer, the item is skipped.
@@ -407,6 +424,8 @@ void LHFileManager::moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLIt
 {
     if (!g->groupCopyOperationInProgress)
         return;
+    // The item is done or skipped: what it replaced stays in the trash.
+    g->replacedItemInTrash.clear();
     const GroupProgressBlock block = g->groupCopyProgressBlock;
     const qsizetype count = g->sourceURLsToBeCopied.size();
     const qsizetype index = g->currentIndex;
@@ -446,6 +465,7 @@ void LHFileManager::doCleanUp()
     g->sourceSizes.clear();
     g->currentIndex = -1;
     g->currentURLBeingCopied.clear();
+    g->replacedItemInTrash.clear();
     g->groupCopyProgressBlock = nullptr;
     g->handleErrorBlock = nullptr;
     g->destinationDirectory.clear();
