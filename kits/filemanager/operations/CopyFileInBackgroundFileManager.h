@@ -42,6 +42,8 @@ public:
     {
         platform::FileIdentity identity;
         platform::FileTime modificationTime;
+        // Changed by any edit, also one that puts the modification time back afterwards.
+        platform::FileTime statusChangeTime;
         platform::FileTime finishedAt; // wall-clock time the copy ended (same clock as ctime)
         bool isValid() const;
     };
