@@ -688,6 +688,9 @@ Error CopyEngine::checkSourcesRemovable(int dir, const QByteArray &dirPath, int 
 
 Error CopyEngine::cannotEmptyError(int err, const QByteArray &folderPath) const
 {
+    // A read-only volume holds the whole source: the error the first removal would have given.
+    if (err == EROFS)
+        return writeError(err, m_copied[0].path);
     // A permission error as the failed removal itself would give, so that callers offer what
     // they offer for one (a copy instead), but naming the folder that stops the move.
     const QString folder = decoded(folderPath);
