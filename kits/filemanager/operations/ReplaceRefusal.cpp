@@ -4,15 +4,9 @@
 #include "platform/files/Paths.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace lhfmk_replace {
 namespace {
-
-QString nameForMessage(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
 
 // Whether the item at `existing` is the source itself or a folder that holds it: trashing it
 // for a replace would take the source along.
@@ -25,7 +19,7 @@ bool holdsOrIsSource(const QString &existing, const QString &source)
         return true;
     // Every folder on the way to the source, as written and as resolved.
     for (const QString &start :
-         {QFileInfo(source).absoluteFilePath(), QFileInfo(source).canonicalFilePath()}) {
+         {platform::cleanAbsolutePath(source), platform::canonicalItemPath(source)}) {
         QString path = platform::pathWithoutTrailingSlashes(start);
         while (!path.isEmpty()) {
             const QString parent = platform::parentPath(path);
@@ -50,10 +44,10 @@ platform::Error refusalToReplace(const QString &existing, const QString &source,
     const QString description =
         platform::FileIdentity::ofItem(existing) == platform::FileIdentity::ofItem(source)
         ? QCoreApplication::translate("LHFileManager", "“%1” can't replace itself.")
-              .arg(nameForMessage(existing))
+              .arg(platform::lastPathComponent(existing))
         : QCoreApplication::translate("LHFileManager",
                                       "“%1” can't replace the folder that holds it.")
-              .arg(nameForMessage(source));
+              .arg(platform::lastPathComponent(source));
     return platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
                            platform::FileWriteUnknownError, description,
                            {{QString::fromLatin1(platform::FilePathErrorKey), existing},
