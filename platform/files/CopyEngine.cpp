@@ -631,6 +631,13 @@ Error CopyEngine::finishMove(bool *copyKept)
     }
     if (m_copied.empty())
         return {};
+    // A source that can be removed only in part would leave its items in two places, and the
+    // move reported as failed after most of it was done: it is found out before anything goes.
+    if (Error error = checkSourcesRemovable(m_sourceParent.get(), parentOf(m_copied[0].path), 0)) {
+        rollBack(&error);
+        *copyKept = false;
+        return error;
+    }
     bool removedAny = false;
     Error error = removeSources(m_sourceParent.get(), 0, &removedAny);
     if (error && !removedAny) {
@@ -638,6 +645,60 @@ Error CopyEngine::finishMove(bool *copyKept)
         *copyKept = false;
     }
     return error;
+}
+
+// Whether this user may remove the copied entries of the folder `dir` (at `dirPath`), from
+// `first` on, and those of every copied folder among them: write and search permission on each
+// folder that loses entries, and in a sticky folder of someone else's, ownership of each entry.
+Error CopyEngine::checkSourcesRemovable(int dir, const QByteArray &dirPath, int first) const
+{
+    if (first < 0)
+        return {};
+    // The kernel's own answer for this user: modes, ACLs and a read-only volume alike.
+    if (faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return cannotEmptyError(errno, dirPath);
+    struct stat folder
+    { };
+    if (fstat(dir, &folder) != 0)
+        return writeError(errno, dirPath);
+    const bool ownEntriesOnly =
+        (folder.st_mode & S_ISVTX) != 0 && !m_isRoot && folder.st_uid != m_euid;
+    for (int at = first; at >= 0; at = m_copied[size_t(at)].nextSibling) {
+        const Node &node = m_copied[size_t(at)];
+        const char *name = node.name.constData();
+        if (ownEntriesOnly) {
+            struct stat entry
+            { };
+            if (fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+                return writeError(errno, node.path);
+            if (entry.st_uid != m_euid)
+                return cannotEmptyError(EPERM, dirPath);
+        }
+        if (!node.isDirectory || node.firstChild < 0)
+            continue;
+        UniqueFd fd(openat(dir, name, DirectoryFlags));
+        if (!fd)
+            return errno == ENOTDIR || errno == ELOOP ? changedError(node.path)
+                                                      : writeError(errno, node.path);
+        if (Error error = checkSourcesRemovable(fd.get(), node.path, node.firstChild))
+            return error;
+    }
+    return {};
+}
+
+Error CopyEngine::cannotEmptyError(int err, const QByteArray &folderPath) const
+{
+    // A read-only volume holds the whole source: the error the first removal would have given.
+    if (err == EROFS)
+        return writeError(err, m_copied[0].path);
+    // A permission error as the failed removal itself would give, so that callers offer what
+    // they offer for one (a copy instead), but naming the folder that stops the move.
+    const QString folder = decoded(folderPath);
+    return makeError(FileWriteNoPermissionError,
+                     tr("“%1” was not moved: items can't be removed from the folder “%2”, so it "
+                        "was left where it was.")
+                         .arg(displayName(decoded(m_copied[0].path)), displayName(folder)),
+                     folder, err);
 }
 
 // Removes each copied source, the items inside a folder before the folder, each only if it is

@@ -31,8 +31,11 @@ public:
     Error copy(const QByteArray &source, const QByteArray &destination);
 
     // For a move, after copy() succeeded: flushes the copy to disk, then removes each source
-    // item that is still what was copied. If that fails before anything was removed, the copy
-    // is taken back and the source stays whole; a later failure leaves both (nothing is lost).
+    // item that is still what was copied. Every folder whose entries go is checked first: when
+    // this user may not remove them all (no write or search permission, a sticky folder of
+    // someone else's), nothing is removed, the copy is taken back and the error names that
+    // folder. If a removal fails before anything was removed, the copy is taken back and the
+    // source stays whole; a later failure leaves both (nothing is lost).
     // `copyKept` tells whether the copy is still there.
     Error finishMove(bool *copyKept);
 
@@ -103,6 +106,8 @@ private:
     void rollBack(Error *error);
     void takeBack(int dir, int first, QStringList *leftBehind);
     Error removeSources(int dir, int first, bool *removedAny);
+    Error checkSourcesRemovable(int dir, const QByteArray &dirPath, int first) const;
+    Error cannotEmptyError(int err, const QByteArray &folderPath) const;
 
     FileOps::Job *m_job = nullptr;
     bool m_forMove = false;

@@ -291,7 +291,12 @@ qint64 LHBaseDirectoryDisplayViewController::handleErrorWhenMovingFileFromURL(
                            "can happen if you try to drag in a system file. If you are certain "
                            "that you want to move this file, make sure you have proper permission "
                            "to do so. Do you want to copy the file instead?")
-                .arg(itemName, folderName));
+                .arg(itemName, folderName) +
+            // The system's own reason after ours: it names the folder that stopped the move,
+            // which may lie inside the moved item.
+            (error.localizedDescription().isEmpty()
+                 ? QString()
+                 : QStringLiteral("\n\n") + error.localizedDescription()));
     case platform::FileWriteVolumeReadOnlyError:
         return offerCopy(QStringLiteral("Failed to move %1 to %2 because the file is on a read "
                                         "only volume. Do you want to try to copy the file instead?")
@@ -310,7 +315,19 @@ qint64 LHBaseDirectoryDisplayViewController::handleErrorWhenMovingFileFromURL(
             return 2;
         if (response != platform::Alert::SecondButtonReturn)
             return 0;
-        return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url) ? 1 : 2;
+        platform::Error refusal;
+        if (handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url, {},
+                                                                         &refusal))
+            return 1;
+        if (refusal) {
+            // An old item that holds the moving one stays, and the user hears why.
+            platform::Alert refused;
+            refused.setMessageText(
+                QStringLiteral("“%1” could not be moved to “%2”.").arg(itemName, folderName));
+            refused.setInformativeText(refusal.localizedDescription());
+            runFloatingAlert(refused);
+        }
+        return 2;
     }
     default: {
         // Any other failure would otherwise leave a dropped item where it was without a word.

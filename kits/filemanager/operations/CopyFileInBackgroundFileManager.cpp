@@ -227,6 +227,8 @@ CopyFileInBackgroundFileManager::readFinishedState(const QString &path)
     state.identity = platform::FileIdentity(quint64(st.st_dev), quint64(st.st_ino));
     state.modificationTime = platform::FileTime::fromNSecsSinceEpoch(
         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    state.statusChangeTime = platform::FileTime::fromNSecsSinceEpoch(
+        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
     state.finishedAt =
         platform::FileTime::fromNSecsSinceEpoch(qint64(now.tv_sec) * 1000000000 + now.tv_nsec);
     return state;

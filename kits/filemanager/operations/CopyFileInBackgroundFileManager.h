@@ -43,6 +43,8 @@ public:
         platform::FileIdentity identity;
         platform::FileTime modificationTime;
         platform::FileTime finishedAt; // wall-clock time the copy ended (same clock as ctime)
+        // Changed by any edit, also one that puts the modification time back afterwards.
+        platform::FileTime statusChangeTime;
         bool isValid() const;
     };
 

@@ -1,4 +1,5 @@
 #include "FileManagerUtilities.h"
+#include "ReplaceRefusal_p.h"
 
 #include "filemanager/model/StringExtras.h"
 
@@ -206,13 +207,24 @@ void moveItemsAtURLsToDirectory(const QList<QUrl> &urls, const QUrl &directory,
 
 bool handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(const QUrl &directory,
                                                                   const QUrl &file,
-                                                                  const QString &newName)
+                                                                  const QString &newName,
+                                                                  platform::Error *refusal)
 {
     const QString source = fmu::pathOf(file);
     const QString name = newName.isEmpty() ? platform::lastPathComponent(source) : newName;
     const QString folder = fmu::pathOf(directory);
     const QString existing = platform::childPath(folder, name);
     const QString parked = platform::childPath(folder, fmu::parkedNameFor(name));
+
+    // The old item goes to the trash: never the moving item itself or a folder holding it,
+    // which would take the moving item and the folder's other items along.
+    if (Error error =
+            lhfmk_replace::refusalToReplace(existing, source, QUrl::fromLocalFile(existing))) {
+        qWarning("%s", qUtf8Printable(error.localizedDescription()));
+        platform::beep();
+        platform::setError(refusal, error);
+        return false;
+    }
 
     if (const Error error = FileOps::moveItem(source, parked)) {
         qWarning("Could not take %s to replace %s: %s", qPrintable(source), qPrintable(existing),

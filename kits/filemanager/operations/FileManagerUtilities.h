@@ -30,11 +30,13 @@ moveItemsAtURLsToDirectory(const QList<QUrl> &urls, const QUrl &directory,
 // Moves `file` into `directory` in place of the item named `name` there (the file's own name when
 // empty), which goes to the trash. Whatever fails, both items still exist afterwards: the moving
 // item where it was, the old item where it was. Beeps when the moving item cannot be taken or the
-// old item cannot be trashed.
+// old item cannot be trashed. Refuses (beeps, sets `refusal` where given) when the old item is the
+// moving item itself or a folder holding it.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT bool
 handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(const QUrl &directory,
                                                              const QUrl &file,
-                                                             const QString &name = QString());
+                                                             const QString &name = QString(),
+                                                             platform::Error *refusal = nullptr);
 
 // Creates an empty "Untitled" document (then "Untitled 2", ...) in `directory`. `type` is "txt",
 // "rtf", "rtfd" or "md" in any case, or the type table's name or MIME name of plain text, RTF,

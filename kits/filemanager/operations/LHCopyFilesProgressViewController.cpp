@@ -214,6 +214,7 @@ void LHCopyFilesProgressViewController::itemEnded(const QUrl &source, const QUrl
             if (state.isValid()) {
                 record->setCopiedItemIdentityAndModificationTime(state.identity,
                                                                  state.modificationTime);
+                record->setCopiedItemStatusChangeTime(state.statusChangeTime);
                 record->setCopyFinishedTime(state.finishedAt);
             } else {
                 record->recordCopiedItemState();

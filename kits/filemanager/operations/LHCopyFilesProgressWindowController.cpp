@@ -64,6 +64,7 @@ struct CopyToTakeBack
     platform::FileIdentity identity;
     platform::FileTime modificationTime;
     platform::FileTime finishedAt;
+    platform::FileTime statusChangeTime;
 };
 
 struct TakeBackOutcome
@@ -95,6 +96,10 @@ QString windowReasonToKeep(const CopyToTakeBack &copy, const platform::FileFacts
         return LHFMAK_LocalizedString(QStringLiteral("it no longer exists"));
     if (!copy.identity.isValid() || facts.identity != copy.identity ||
         facts.modificationTime != copy.modificationTime)
+        return LHFMAK_LocalizedString(QStringLiteral("changed since it was copied"));
+    // An edit that put the modification time back still changed the status-change time.
+    if (!facts.isDirectory() && copy.statusChangeTime.isValid() &&
+        facts.statusChangeTime != copy.statusChangeTime)
         return LHFMAK_LocalizedString(QStringLiteral("changed since it was copied"));
     if (facts.isDirectory() && copy.finishedAt.isValid() &&
         windowHasEntryChangedSince(copy.path, copy.finishedAt))
@@ -401,7 +406,7 @@ void LHCopyFilesProgressWindowController::undoCopies(
                        platform::localPathWithoutTrailingSlashes(copy->destinationURL()),
                        platform::localPathWithoutTrailingSlashes(copy->sourceURL()),
                        copy->copiedItemIdentity(), copy->copiedItemModificationTime(),
-                       copy->copyFinishedTime()});
+                       copy->copyFinishedTime(), copy->copiedItemStatusChangeTime()});
     }
     QPointer<LHCopyFilesProgressWindowController> self(this);
     windowCopyUndoQueue().async([self, manager, copies] {

@@ -31,15 +31,15 @@ void LHFileManagementUndoActionCopy::setCopiedItemIdentityAndModificationTime(
 void LHFileManagementUndoActionCopy::recordCopiedItemState()
 {
     const QString path = pathOf(destinationURL());
-    if (path.isEmpty()) {
+    const auto facts =
+        path.isEmpty() ? platform::FileFacts::Facts() : platform::FileFacts::read(path);
+    if (!facts.exists()) {
         setCopiedItemIdentityAndModificationTime({}, {});
-        return;
-    }
-    const auto facts = platform::FileFacts::read(path);
-    if (!facts.exists())
-        setCopiedItemIdentityAndModificationTime({}, {});
-    else
+        setCopiedItemStatusChangeTime({});
+    } else {
         setCopiedItemIdentityAndModificationTime(facts.identity, facts.modificationTime);
+        setCopiedItemStatusChangeTime(facts.statusChangeTime);
+    }
 }
 
 QString LHFileManagementUndoActionCopy::actionName() const
@@ -69,8 +69,11 @@ bool LHFileManagementUndoActionCopy::isActionValid() const
     if (path.isEmpty() || !m_copiedItemIdentity.isValid())
         return false;
     const auto facts = platform::FileFacts::read(path);
-    return facts.exists() && facts.identity == m_copiedItemIdentity &&
-        facts.modificationTime == m_copiedItemModificationTime;
+    if (!facts.exists() || facts.identity != m_copiedItemIdentity ||
+        facts.modificationTime != m_copiedItemModificationTime)
+        return false;
+    return facts.isDirectory() || !m_copiedItemStatusChangeTime.isValid() ||
+        facts.statusChangeTime == m_copiedItemStatusChangeTime;
 }
 
 LHFileManagementUndoActionPtr LHFileManagementUndoActionCopy::reverseAction()

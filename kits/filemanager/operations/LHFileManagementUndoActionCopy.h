@@ -30,6 +30,13 @@ public:
     // another item that took its name.
     void setCopiedItemIdentityAndModificationTime(const platform::FileIdentity &identity,
                                                   const platform::FileTime &modificationTime);
+    // The copy's status-change time as the job left it: an edit that put the modification time
+    // back still changed it. Not compared for folders, whose entries are checked instead.
+    void setCopiedItemStatusChangeTime(const platform::FileTime &statusChangeTime)
+    {
+        m_copiedItemStatusChangeTime = statusChangeTime;
+    }
+    platform::FileTime copiedItemStatusChangeTime() const { return m_copiedItemStatusChangeTime; }
     // The same, read from the item now at `destinationURL`.
     void recordCopiedItemState();
     platform::FileIdentity copiedItemIdentity() const { return m_copiedItemIdentity; }
@@ -58,6 +65,7 @@ private:
     bool _isCopyAction = false;
     platform::FileIdentity m_copiedItemIdentity;
     platform::FileTime m_copiedItemModificationTime;
+    platform::FileTime m_copiedItemStatusChangeTime;
     platform::FileTime m_copyFinishedTime;
 };
 

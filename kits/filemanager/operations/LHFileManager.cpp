@@ -1,10 +1,10 @@
 #include "LHFileManager.h"
 
 #include "CopyDuplicateFilenameHelper.h"
+#include "ReplaceRefusal_p.h"
 
 #include "kits/filemanager/model/StringExtras.h"
 #include "kits/filemanager/model/UrlExtras.h"
-#include "platform/files/FileIdentity.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
 #include "platform/runtime/MainQueue.h"
@@ -38,36 +38,6 @@ QString pathOfURL(const QUrl &url)
     return platform::pathWithoutTrailingSlashes(url.toLocalFile());
 }
 
-QString nameForMessage(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
-
-// Whether the item at `existing` is the source itself or a folder that holds it: trashing it
-// for a replace would take the source along.
-bool holdsOrIsSource(const QString &existing, const QString &source)
-{
-    const platform::FileIdentity existingId = platform::FileIdentity::ofItem(existing);
-    if (!existingId.isValid())
-        return false;
-    if (platform::FileIdentity::ofItem(source) == existingId)
-        return true;
-    // Every folder on the way to the source, as written and as resolved.
-    for (const QString &start :
-         {QFileInfo(source).absoluteFilePath(), QFileInfo(source).canonicalFilePath()}) {
-        QString path = platform::pathWithoutTrailingSlashes(start);
-        while (!path.isEmpty()) {
-            const QString parent = platform::parentPath(path);
-            if (parent.isEmpty() || parent == path)
-                break;
-            if (platform::FileIdentity::ofTarget(parent) == existingId)
-                return true;
-            path = parent;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 LHFileManagerDelegate::~LHFileManagerDelegate() = default;
@@ -93,6 +63,9 @@ struct LHFileManager::GroupPrivate
     double share = 0;
     double lastContribution = 0;
     double lastItemProgress = 0;
+    // Where the item the current one replaces lies in the trash until the copy is complete: a
+    // copy that fails puts it back.
+    QString replacedItemInTrash;
     std::function<void()> groupSizesTakenHook;
 
     platform::ObserverToken observer;
@@ -331,6 +304,7 @@ void LHFileManager::itemError(const QUrl &destination, const platform::Error &er
 {
     if (error.isNull() || g->wasCopyOperationAbortedByCaller || !g->groupCopyOperationInProgress)
         return;
+    putBackReplacedItem();
     askCaller(error, [this, destination, error](quint64 answer) {
         handleAnswer(answer, destination, error);
     });
@@ -389,21 +363,15 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
 {
     const QString existing = pathOfURL(destination);
     const QString source = pathOfURL(g->currentURLBeingCopied);
-    if (holdsOrIsSource(existing, source)) {
-        const QString description =
-            platform::FileIdentity::ofItem(existing) == platform::FileIdentity::ofItem(source)
-            ? tr("“%1” can't replace itself.").arg(nameForMessage(existing))
-            : tr("“%1” can't replace the folder that holds it.").arg(nameForMessage(source));
-        refuseCurrentItem(
-            platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
-                            platform::FileWriteUnknownError, description,
-                            {{QString::fromLatin1(platform::FilePathErrorKey), existing},
-                             {QString::fromLatin1(platform::URLErrorKey), destination}}));
+    if (const platform::Error refusal =
+            lhfmk_replace::refusalToReplace(existing, source, destination)) {
+        refuseCurrentItem(refusal);
         return;
     }
     platform::Error trashError;
-    platform::Trash::trashItem(existing, &trashError);
+    const QString trashed = platform::Trash::trashItem(existing, &trashError);
     if (trashError.isNull()) {
+        g->replacedItemInTrash = trashed;
         platform::mainQueue().async(this, [this, generation = g->generation] {
             if (g->generation == generation)
                 beginFileCopyingOperation();
@@ -414,6 +382,19 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
         // Never removed for good: without a trash the old item stays and this one is skipped.
         refuseCurrentItem(trashError);
     }
+}
+
+// The copy that was to replace an item failed (and took back what it made): the replaced item
+// returns to its place, so that a failed replace changes nothing.
+void LHFileManager::putBackReplacedItem()
+{
+    const QString trashed = std::exchange(g->replacedItemInTrash, QString());
+    if (trashed.isEmpty())
+        return;
+    platform::Error error;
+    if (platform::Trash::putBack(trashed, &error).isEmpty())
+        qWarning().noquote() << "Could not put" << trashed
+                             << "back from the trash:" << error.localizedDescription();
 }
 
 // Reports why the current item was not copied; whatever the answer, the item is skipped.
@@ -443,6 +424,8 @@ void LHFileManager::moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLIt
 {
     if (!g->groupCopyOperationInProgress)
         return;
+    // The item is done or skipped: what it replaced stays in the trash.
+    g->replacedItemInTrash.clear();
     const GroupProgressBlock block = g->groupCopyProgressBlock;
     const qsizetype count = g->sourceURLsToBeCopied.size();
     const qsizetype index = g->currentIndex;
@@ -482,6 +465,7 @@ void LHFileManager::doCleanUp()
     g->sourceSizes.clear();
     g->currentIndex = -1;
     g->currentURLBeingCopied.clear();
+    g->replacedItemInTrash.clear();
     g->groupCopyProgressBlock = nullptr;
     g->handleErrorBlock = nullptr;
     g->destinationDirectory.clear();

@@ -73,6 +73,7 @@ private:
     void askCaller(const platform::Error &error, std::function<void(quint64)> then);
     void handleAnswer(quint64 answer, const QUrl &destination, const platform::Error &error);
     void replaceExistingItem(const QUrl &destination);
+    void putBackReplacedItem();
     void refuseCurrentItem(const platform::Error &error);
     void skipCurrentItem();
 

@@ -58,6 +58,13 @@ QString moveItemName(const QUrl &url)
     return LHProgressRowView::itemName(url);
 }
 
+// `text`, then the error's own description as a paragraph of its own where it has one.
+QString moveAlertTextWithReason(const QString &text, const platform::Error &error)
+{
+    const QString reason = error.localizedDescription();
+    return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
+}
+
 // At most this many display steps and removals (two per moved item) are handed to the main
 // thread in one turn.
 constexpr qsizetype MoveEntriesPerDelivery = 1000;
@@ -649,12 +656,16 @@ int LHMovesFilesInBackgroundProgressViewController::
         platform::beep();
         platform::Alert alert;
         alert.setMessageText(LHFMAK_LocalizedString(QStringLiteral("File Permissions Error")));
-        alert.setInformativeText(LHProgressRowView::text(
-            "The system has denied you from moving %@ into the %@ directory. This can happen if "
-            "you try to drag in a system file. If you are certain that you want to move this "
-            "file, make sure you have proper permission to do so. Do you want to copy the file "
-            "instead?",
-            {name, folderName}));
+        // The system's own reason after ours: it names the folder that stopped the move, which
+        // may lie inside the moved item.
+        alert.setInformativeText(moveAlertTextWithReason(
+            LHProgressRowView::text(
+                "The system has denied you from moving %@ into the %@ directory. This can happen "
+                "if you try to drag in a system file. If you are certain that you want to move "
+                "this file, make sure you have proper permission to do so. Do you want to copy "
+                "the file instead?",
+                {name, folderName}),
+            error));
         alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Cancel")));
         alert.addButtonWithTitle(LHFMAK_LocalizedString(QStringLiteral("Copy")));
         alert.setFloating(true);
@@ -681,11 +692,16 @@ int LHMovesFilesInBackgroundProgressViewController::
         const int response = alert.runModal();
         if (response == platform::Alert::FirstButtonReturn)
             return 2;
-        if (response == platform::Alert::SecondButtonReturn)
-            return handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url,
-                                                                                newName)
-                ? 1
-                : 2;
+        if (response == platform::Alert::SecondButtonReturn) {
+            platform::Error refusal;
+            if (handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url,
+                                                                             newName, &refusal))
+                return 1;
+            // An old item that holds the moving one stays, and the user hears why.
+            if (refusal)
+                noteItemThatCouldNotBeMoved(name, LHProgressRowView::failureReason(refusal));
+            return 2;
+        }
         return 0;
     }
     default:

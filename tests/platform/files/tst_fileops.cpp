@@ -830,6 +830,17 @@ void TestFileOps::crossDeviceMoveCopiesThenRemoves()
     QCOMPARE(FileOps::moveItem(target, file).code(), qint64(FileWriteFileExistsError));
     QCOMPARE(snapshot(target), before);
     QCOMPARE(readFile(file), QByteArray("new file with the old name"));
+
+    // Off a read-only volume: copied, found not removable, taken back, and told as such.
+    TmpfsMount readOnly;
+    const QString folder = readOnly.path() + QLatin1String("/folder");
+    QVERIFY(QDir().mkpath(folder) && writeFile(folder + QLatin1String("/inner"), "inner"));
+    QVERIFY(mount("tmpfs", QFile::encodeName(readOnly.path()).constData(), "tmpfs",
+                  MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    const QString landing = m_dir->path(QStringLiteral("landing"));
+    QCOMPARE(FileOps::moveItem(folder, landing).code(), qint64(FileWriteVolumeReadOnlyError));
+    QVERIFY(!QFileInfo::exists(landing));
+    QCOMPARE(readFile(folder + QLatin1String("/inner")), QByteArray("inner"));
 }
 
 void TestFileOps::reportsProgressInBytes()

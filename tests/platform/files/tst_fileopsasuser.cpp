@@ -111,6 +111,8 @@ class TestFileOpsAsUser : public QObject
 private Q_SLOTS:
     void failuresLeaveNoReadOnlyFolders_data();
     void failuresLeaveNoReadOnlyFolders();
+    void moveThatCannotEmptyAFolderLeavesTheSourceWhole_data();
+    void moveThatCannotEmptyAFolderLeavesTheSourceWhole();
 };
 
 void TestFileOpsAsUser::failuresLeaveNoReadOnlyFolders_data()
@@ -168,6 +170,73 @@ void TestFileOpsAsUser::failuresLeaveNoReadOnlyFolders()
         if (scenario.startsWith(QLatin1String("move")))
             QVERIFY(QFileInfo::exists(dir.path() + QLatin1String("/source/a")));
     }
+}
+
+void TestFileOpsAsUser::moveThatCannotEmptyAFolderLeavesTheSourceWhole_data()
+{
+    QTest::addColumn<bool>("sticky");
+    // The source's folder "locked" holds only "w", a folder the user may empty: removing the
+    // source would empty "w" before "locked" refuses to let it go.
+    QTest::newRow("a read-only folder inside") << false;
+    // "locked" is a sticky folder of root's that anyone may write, "w" root's own: the user may
+    // empty "w" but not take it out of "locked".
+    QTest::newRow("a sticky folder of someone else's inside") << true;
+}
+
+void TestFileOpsAsUser::moveThatCannotEmptyAFolderLeavesTheSourceWhole()
+{
+    QFETCH(bool, sticky);
+
+    if (const QString childFolder = support::ordinaryUserFolder(); !childFolder.isEmpty()) {
+        const QString target = qEnvironmentVariable(TargetVariable);
+        const Error error = FileOps::moveItem(childFolder + QLatin1String("/source"), target);
+        QCOMPARE(error.code(), qint64(FileWriteNoPermissionError));
+        QCOMPARE(error.localizedDescription(),
+                 QStringLiteral("“source” was not moved: items can't be removed from the folder "
+                                "“locked”, so it was left where it was."));
+        QCOMPARE(error.userInfo().value(QLatin1String(FileOps::LeftBehindErrorKey)).toStringList(),
+                 QStringList());
+        return;
+    }
+    if (!support::canRunAsOrdinaryUser())
+        QSKIP("setpriv is needed to run as an ordinary user");
+    if (sticky && geteuid() != 0)
+        QSKIP("needs root to make items of someone else's");
+    TmpfsMount otherFileSystem;
+    if (!otherFileSystem.isMounted())
+        QSKIP("needs root to mount a second file system");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString source = dir.path() + QLatin1String("/source");
+    const QString locked = source + QLatin1String("/locked");
+    QVERIFY(QDir().mkpath(locked + QLatin1String("/w")));
+    QVERIFY(makeFile(locked + QLatin1String("/w/f"), "precious"));
+    QVERIFY(makeFile(source + QLatin1String("/top"), "top"));
+    QVERIFY(support::handToOrdinaryUser(dir.path()));
+    if (sticky) {
+        for (const QString &rootOwned :
+             {locked, locked + QLatin1String("/w"), locked + QLatin1String("/w/f")})
+            QVERIFY(lchown(QFile::encodeName(rootOwned).constData(), 0, 0) == 0);
+        QVERIFY(setMode(locked, 01777) && setMode(locked + QLatin1String("/w"), 0777) &&
+                setMode(locked + QLatin1String("/w/f"), 0666));
+    } else {
+        QVERIFY(setMode(locked, 0555));
+    }
+    const QString target = otherFileSystem.path() + QLatin1String("/moved");
+
+    QProcessEnvironment extra;
+    extra.insert(QLatin1String(TargetVariable), target);
+    QString log;
+    QVERIFY2(support::runAsOrdinaryUser(QTest::currentTestFunction(), dir.path(), &log, extra),
+             qPrintable(log));
+
+    // Nothing moved: the source whole, no copy at the destination.
+    QVERIFY2(!QFileInfo::exists(target), "the copy was left behind");
+    QFile inner(locked + QLatin1String("/w/f"));
+    QVERIFY2(inner.open(QIODevice::ReadOnly), "the source was emptied in part");
+    QCOMPARE(inner.readAll(), QByteArray("precious"));
+    QVERIFY(QFileInfo::exists(source + QLatin1String("/top")));
+    setMode(locked, 0755);
 }
 
 QTEST_GUILESS_MAIN(TestFileOpsAsUser)

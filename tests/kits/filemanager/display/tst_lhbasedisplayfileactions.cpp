@@ -126,6 +126,7 @@ private Q_SLOTS:
     void moveErrorPrompts();
     void readOnlyVolumeCopyIsUndoableHere();
     void failedReplaceAnswersStopped();
+    void replaceOfTheFolderHoldingTheItemIsRefusedAndTold();
 
     void deletingFolderAndItsFileRemovesFileFirst();
     void deletingWithOneFailureReportsIt();
@@ -501,6 +502,9 @@ void TestLHBaseDisplayFileActions::moveErrorPrompts()
     if (code == 257 || code == 513)
         QVERIFY(m_alerts.first().informativeText().startsWith(
             QLatin1String("The system has denied you from moving item.txt into the target")));
+    // The system's own reason follows where the folder it names may lie inside the item.
+    if (code == 513)
+        QVERIFY(m_alerts.first().informativeText().endsWith(QLatin1String("\n\nThe reason.")));
     if (code == 4)
         QCOMPARE(m_alerts.first().informativeText(), QStringLiteral("The reason."));
     QVERIFY(m_beeps >= 1);
@@ -552,6 +556,26 @@ void TestLHBaseDisplayFileActions::failedReplaceAnswersStopped()
     lhfmak_setReplaceFinalStepHookForTesting({});
     QCOMPARE(result, qint64(2));
     QVERIFY(QFile::exists(source));
+}
+
+void TestLHBaseDisplayFileActions::replaceOfTheFolderHoldingTheItemIsRefusedAndTold()
+{
+    // x/x dropped on the folder that holds x: replacing would trash x with the user's notes.
+    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("x/x")));
+    QVERIFY(QFile(m_root->filePath(QStringLiteral("x/notes.txt"))).open(QIODevice::WriteOnly));
+    m_answers = {int(platform::Alert::SecondButtonReturn)};
+    const platform::Error error(QLatin1String(platform::CocoaErrorDomain),
+                                platform::FileWriteFileExistsError);
+    QTest::ignoreMessage(QtWarningMsg, "“x” can't replace the folder that holds it.");
+    const qint64 result = m_controller->handleErrorWhenMovingFileFromURL(
+        QUrl::fromLocalFile(m_root->filePath(QStringLiteral("x/x"))),
+        QUrl::fromLocalFile(m_root->path()), error);
+    QCOMPARE(result, qint64(2));
+    QCOMPARE(m_alerts.size(), 2);
+    QCOMPARE(m_alerts.last().informativeText(),
+             QStringLiteral("“x” can't replace the folder that holds it."));
+    QVERIFY(QFile::exists(m_root->filePath(QStringLiteral("x/notes.txt"))));
+    QVERIFY(QFileInfo(m_root->filePath(QStringLiteral("x/x"))).isDir());
 }
 
 void TestLHBaseDisplayFileActions::deletingFolderAndItsFileRemovesFileFirst()

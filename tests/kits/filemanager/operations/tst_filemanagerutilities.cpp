@@ -73,6 +73,8 @@ private Q_SLOTS:
 
     void replaceNeverLosesEitherItem_data();
     void replaceNeverLosesEitherItem();
+    void replaceRefusesTheMovingItemOrAFolderHoldingIt_data();
+    void replaceRefusesTheMovingItemOrAFolderHoldingIt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
@@ -445,6 +447,48 @@ void TestFileManagerUtilities::replaceNeverLosesEitherItem()
         QCOMPARE(entriesOf(source), QStringList {QStringLiteral("Report.pdf")});
         QVERIFY(entriesOf(trash + QLatin1String("/files")).isEmpty());
     }
+}
+
+void TestFileManagerUtilities::replaceRefusesTheMovingItemOrAFolderHoldingIt_data()
+{
+    QTest::addColumn<QString>("moving");
+    QTest::addColumn<QString>("message");
+    // Moving p/x/x into p meets p/x, the folder that holds the moving item.
+    QTest::newRow("its own folder") << "x/x"
+                                    << "“x” can't replace the folder that holds it.";
+    QTest::newRow("a folder further up") << "x/y/x"
+                                         << "“x” can't replace the folder that holds it.";
+    // Moving p/x into p meets the moving item itself.
+    QTest::newRow("itself") << "x"
+                            << "“x” can't replace itself.";
+}
+
+void TestFileManagerUtilities::replaceRefusesTheMovingItemOrAFolderHoldingIt()
+{
+    QFETCH(QString, moving);
+    QFETCH(QString, message);
+    const QString p = m_work + QLatin1String("/p");
+    // The folder p/x holds the user's other files beside the moving item.
+    QVERIFY(QDir().mkpath(p + QLatin1String("/x/x")) && QDir().mkpath(p + QLatin1String("/x/y/x")));
+    QVERIFY(makeFile(p + QLatin1String("/x/x/inner.txt"), "inner"));
+    QVERIFY(makeFile(p + QLatin1String("/x/y/x/deeper.txt"), "deeper"));
+    QVERIFY(makeFile(p + QLatin1String("/x/notes.txt"), "notes"));
+    const QString movingPath = p + QLatin1Char('/') + moving;
+
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    Error refusal;
+    QVERIFY(!handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(
+        folderURL(p), QUrl::fromLocalFile(movingPath), {}, &refusal));
+    QVERIFY(refusal.is(platform::CocoaErrorDomain, platform::FileWriteUnknownError));
+    QCOMPARE(refusal.localizedDescription(), message);
+    QCOMPARE(m_beeps, 1);
+    // Everything stays where it was; nothing went to the trash, nothing is parked.
+    QCOMPARE(entriesOf(p), QStringList {QStringLiteral("x")});
+    QCOMPARE(entriesOf(p + QLatin1String("/x")), QStringList({"notes.txt", "x", "y"}));
+    QCOMPARE(readFile(p + QLatin1String("/x/notes.txt")), QByteArray("notes"));
+    QCOMPARE(readFile(p + QLatin1String("/x/x/inner.txt")), QByteArray("inner"));
+    QCOMPARE(readFile(p + QLatin1String("/x/y/x/deeper.txt")), QByteArray("deeper"));
+    QVERIFY(entriesOf(m_home + QLatin1String("/data/Trash/files")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerUtilities)

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace copyfixtures;
@@ -296,6 +297,12 @@ void TestCopyFilesProgressWindowController::undoAndRedo_data()
     QTest::newRow("copies unchanged") << QString() << true << all << QStringList();
     QTest::newRow("one copy edited by another program")
         << QStringLiteral("edit") << false << QStringList() << all;
+    // Sync tools and `touch -r` put the old modification time back after an edit.
+    QTest::newRow("one copy edited, its modification time put back")
+        << QStringLiteral("edit, time put back") << false << QStringList() << all;
+    // Written over many chunks, its times set last: still exactly what the job made.
+    QTest::newRow("a large copy left as it was")
+        << QStringLiteral("large") << true << all << QStringList();
     QTest::newRow("a copy replaced by a new file of that name")
         << QStringLiteral("replace") << false << QStringList() << all;
     QTest::newRow("a file added deep inside a copied folder")
@@ -312,7 +319,8 @@ void TestCopyFilesProgressWindowController::undoAndRedo()
     QFETCH(QStringList, stayed);
 
     writeFile(src(QStringLiteral("a.txt")), "a");
-    writeFile(src(QStringLiteral("b.txt")), "b");
+    writeFile(src(QStringLiteral("b.txt")),
+              change == QLatin1String("large") ? QByteArray(24 << 20, 'b') : QByteArray("b"));
     QDir().mkpath(src(QStringLiteral("d/sub")));
     writeFile(src(QStringLiteral("d/sub/x.txt")), "x");
     const QList<QUrl> sources {url(src(QStringLiteral("a.txt"))), url(src(QStringLiteral("b.txt"))),
@@ -331,6 +339,34 @@ void TestCopyFilesProgressWindowController::undoAndRedo()
         QVERIFY(edited.open(QIODevice::ReadWrite));
         QVERIFY(edited.setFileTime(QDateTime::currentDateTime().addSecs(60),
                                    QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("edit, time put back")) {
+        const QString copy = dst(QStringLiteral("b.txt"));
+        const auto before = platform::FileFacts::read(copy);
+        auto top = std::dynamic_pointer_cast<LHFileManagementUndoActionCopyFilesGroup>(
+            manager.undoStackLocal().last()->undoAction());
+        QVERIFY(top);
+        platform::FileTime copiedStatusChange;
+        for (const auto &record : top->groupCopyFileActions()) {
+            if (record->destinationURL().fileName() == QLatin1String("b.txt"))
+                copiedStatusChange = record->copiedItemStatusChangeTime();
+        }
+        QVERIFY(copiedStatusChange.isValid());
+        // Same size, other contents, the old modification time put back; file times tick
+        // coarser than the copy runs, so the edit is made until its status change is later.
+        QVERIFY(fixtures::waitUntil([&] {
+            writeFile(copy, "B");
+            const struct timespec times[2] = {
+                {0, UTIME_OMIT},
+                {before.modificationTimeNs / 1000000000, before.modificationTimeNs % 1000000000}};
+            if (utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) != 0)
+                return false;
+            return platform::FileFacts::read(copy).statusChangeTime != copiedStatusChange;
+        }));
+        const auto after = platform::FileFacts::read(copy);
+        QCOMPARE(after.identity, before.identity);
+        QCOMPARE(after.modificationTime, before.modificationTime);
+        QCOMPARE(after.size, before.size);
+        QCOMPARE(readFile(copy), QByteArray("B"));
     } else if (change == QLatin1String("replace")) {
         // The new file exists before the copy goes, so it cannot take the copy's identity.
         writeFile(dst(QStringLiteral("b.txt.new")), "b");
@@ -359,7 +395,10 @@ void TestCopyFilesProgressWindowController::undoAndRedo()
 
     QCOMPARE(manager.canUndo(), undoEnabled);
     if (!undoEnabled) {
-        // Nothing is touched.
+        // Refused with the reason the Edit menu gives; nothing is touched.
+        QVERIFY2(
+            manager.refusal(false).reason.contains(QStringLiteral("changed by another program")),
+            qPrintable(manager.refusal(false).reason));
         for (const QString &name : stayed)
             QVERIFY(QFileInfo::exists(dst(name)));
         QCOMPARE(readFile(dst(QStringLiteral("b.txt"))), bBefore);

@@ -10,6 +10,7 @@
 
 #include "support/FolderFixtures.h"
 #include "support/TestFolder.h"
+#include "support/TmpfsMount.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void replaceNeverTrashesTheSourceOrAFolderHoldingIt_data();
     void replaceNeverTrashesTheSourceOrAFolderHoldingIt();
     void replaceThatCannotTrashKeepsTheOldItem();
+    void replaceWhoseCopyFailsPutsTheOldItemBack_data();
+    void replaceWhoseCopyFailsPutsTheOldItemBack();
     void sourceGoneBeforeItsTurnIsReported();
     void secondStartWhileAGroupRunsIsIgnored();
     void stopDuringAnItem();
@@ -430,6 +433,57 @@ void TestLHFileManager::replaceThatCannotTrashKeepsTheOldItem()
     QVERIFY(caller.reports.constLast().destination.isEmpty());
     QCOMPARE(readFile(m_dir->path(QStringLiteral("out/report.txt"))), QByteArray("old"));
     QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList {"report.txt"});
+}
+
+void TestLHFileManager::replaceWhoseCopyFailsPutsTheOldItemBack_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a file") << false;
+    QTest::newRow("a folder") << true;
+}
+
+void TestLHFileManager::replaceWhoseCopyFailsPutsTheOldItemBack()
+{
+    QFETCH(bool, folder);
+    // The destination volume has room for the old item, not for the new one.
+    TmpfsMount volume("size=1m,mode=1777");
+    if (!volume.isMounted())
+        QSKIP("needs root to mount a small file system");
+    const QString out = volume.path() + QLatin1String("/out");
+    const QString old = out + QLatin1String("/report");
+    const QString oldFile = folder ? old + QLatin1String("/notes.txt") : old;
+    QVERIFY(QDir().mkpath(folder ? old : out));
+    QVERIFY(makeFile(oldFile, "old"));
+    const QByteArray big(2 << 20, 'n');
+    QVERIFY(
+        m_dir->file(folder ? QStringLiteral("in/report/big") : QStringLiteral("in/report"), big));
+    const QUrl source = folder ? m_dir->folderURL(QStringLiteral("in/report"))
+                               : m_dir->url(QStringLiteral("in/report"));
+    LHFileManager manager;
+    Caller caller;
+    caller.answers = {1, 1}; // replace; then the failure is heard
+    manager.setFilesCopyDelegate(&caller);
+    manager.copyItemsOnBackgroundThreadAtURLs({source}, folderURL(out), caller.progress(),
+                                              caller.errors());
+    QVERIFY(waitUntil([&] { return caller.ended(); }));
+
+    QCOMPARE(caller.failures.size(), 2);
+    QVERIFY(caller.failures.at(0).error.is(platform::CocoaErrorDomain,
+                                           platform::FileWriteFileExistsError));
+    QVERIFY2(caller.failures.at(1).error.is(platform::CocoaErrorDomain,
+                                            platform::FileWriteOutOfSpaceError),
+             qPrintable(caller.failures.at(1).error.localizedDescription()));
+    QVERIFY(caller.reports.constLast().destination.isEmpty());
+    // The old item is back in its place, whole, and no trash holds anything.
+    QCOMPARE(entries(out), QStringList {"report"});
+    QCOMPARE(readFile(oldFile), QByteArray("old"));
+    if (folder)
+        QCOMPARE(entries(old), QStringList {"notes.txt"});
+    for (const QString &trash : {m_trash, volume.path() + QLatin1String("/.Trash"),
+                                 volume.path() + QStringLiteral("/.Trash-%1").arg(getuid())}) {
+        QVERIFY2(entries(trash + QLatin1String("/files")).isEmpty(), qPrintable(trash));
+        QVERIFY2(entries(trash + QLatin1String("/info")).isEmpty(), qPrintable(trash));
+    }
 }
 
 void TestLHFileManager::sourceGoneBeforeItsTurnIsReported()

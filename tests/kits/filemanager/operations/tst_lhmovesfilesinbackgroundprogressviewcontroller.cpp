@@ -75,6 +75,7 @@ private Q_SLOTS:
     void stopTakesEffectAfterTheItemInProgress();
     void stopBeforeTheJobBeganFinishesAtOnce();
     void clashesArePromptedInItemOrder();
+    void replaceOfTheFolderHoldingTheItemIsRefusedAndTold();
     void unansweredFailuresAreToldOnceAtTheEnd_data();
     void unansweredFailuresAreToldOnceAtTheEnd();
     void cutAndPasteRewritesTheClipboardOnlyWhenUnchanged_data();
@@ -328,6 +329,27 @@ void TestMoveRow::clashesArePromptedInItemOrder()
     QCOMPARE(records.first()->sourceURL(), items.first());
 }
 
+void TestMoveRow::replaceOfTheFolderHoldingTheItemIsRefusedAndTold()
+{
+    // x/x moved into the folder that holds x, answered Replace: x holds the user's notes.
+    QVERIFY(QDir().mkpath(src(QStringLiteral("x/x"))));
+    writeFile(src(QStringLiteral("x/x/inner.txt")), "inner");
+    writeFile(src(QStringLiteral("x/notes.txt")), "notes");
+    m_answers = {int(platform::Alert::SecondButtonReturn)};
+    QTest::ignoreMessage(QtWarningMsg, "“x” can't replace the folder that holds it.");
+    run({folderUrl(src(QStringLiteral("x/x")))}, folderUrl(m_dir->filePath(QStringLiteral("src"))));
+
+    QVERIFY(fixtures::waitUntil([this] { return m_alerts.size() == 2; }));
+    QVERIFY(m_alerts.at(0).message.startsWith(QStringLiteral("A file named x already")));
+    QCOMPARE(m_alerts.at(1).message, QStringLiteral("Some items could not be moved."));
+    QVERIFY2(m_alerts.at(1).informative.startsWith(
+                 QStringLiteral("x: “x” can't replace the folder that holds it.")),
+             qPrintable(m_alerts.at(1).informative));
+    QCOMPARE(readFile(src(QStringLiteral("x/notes.txt"))), QByteArray("notes"));
+    QCOMPARE(readFile(src(QStringLiteral("x/x/inner.txt"))), QByteArray("inner"));
+    QVERIFY(m_recorder.overwritten.isEmpty());
+}
+
 void TestMoveRow::unansweredFailuresAreToldOnceAtTheEnd_data()
 {
     QTest::addColumn<qint64>("code");
@@ -417,6 +439,8 @@ void TestMoveRow::copyInsteadOfAMoveTheSystemRefused()
     QCOMPARE(m_alerts.first().message, QStringLiteral("File Permissions Error"));
     QVERIFY(m_alerts.first().informative.startsWith(
         QStringLiteral("The system has denied you from moving item1.txt into the dst directory.")));
+    // The system's own reason follows, for the folder it may name.
+    QVERIFY(m_alerts.first().informative.endsWith(QStringLiteral("instead?\n\ndenied")));
     QCOMPARE(m_alerts.first().buttons,
              (QStringList {QStringLiteral("Cancel"), QStringLiteral("Copy")}));
     QVERIFY(m_alerts.first().floating);
