@@ -1093,6 +1093,11 @@ void TestRichTextCodec::boundedInput_data()
     QTest::newRow("a picture over the pixel limit")
         << "{\\rtf1 a{\\pict\\pngblip " + pngHex(QImage(400, 300, QImage::Format_RGB32)) + "}b}"
         << true << QStringLiteral("ab") << QStringLiteral("pictures");
+    // The row definition gives fewer widths than the table already has columns.
+    QTest::newRow("a row with more cells than widths")
+        << QByteArray(
+               "{\\rtf1\\intbl a\\cell\\cellx1000 b\\cell\\row c\\cell d\\cell e\\cell f\\row}")
+        << true << QStringLiteral("\na\nb\n\n\nc\nd\ne\nf\n") << QString();
     QTest::newRow("unclosed groups end the text")
         << QByteArray("{\\rtf1 {\\b open") << true << QStringLiteral("open") << QString();
 }
