@@ -268,7 +268,7 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
     if (url.isLocalFile())
         path = url.toLocalFile();
     else if (url.scheme().isEmpty() && url.path().startsWith(u'/'))
-        path = url.path(); // an absolute path in a document that has no folder yet
+        path = url.path(QUrl::FullyDecoded); // an absolute path in a document with no folder yet
     if (type == QTextDocument::ImageResource) {
         if (!path.isEmpty())
             return pictureAt(path, name);
