@@ -1,6 +1,6 @@
 // Rich text of about 5 MB (styled paragraphs, a table every hundred paragraphs, a few pictures):
 // reading it into a document against setPlainText of the same bytes, and writing that document
-// against toHtml of it.
+// against toHtml of it. Also one table of 20,000 rows read against setHtml of the same table.
 #include "BenchUtil.h"
 
 #include "platform/text/RichTextCodec.h"
@@ -16,6 +16,7 @@ namespace {
 
 constexpr qsizetype TargetSize = 5 * 1024 * 1024;
 constexpr int Rounds = 3;
+constexpr int TableRows = 20'000;
 
 QByteArray pictureHex(int seed)
 {
@@ -49,6 +50,22 @@ QByteArray generate()
     return rtf;
 }
 
+// One table of two cells a row, as RTF and as HTML.
+std::pair<QByteArray, QString> generateTable()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\n";
+    QString html = QStringLiteral("<table>");
+    for (int row = 0; row < TableRows; ++row) {
+        const QByteArray n = QByteArray::number(row);
+        rtf += "\\trowd\\cellx3000\\cellx6000\\intbl Row " + n + " A\\cell Row " + n +
+            " B\\cell\\row\n";
+        html += QStringLiteral("<tr><td>Row %1 A</td><td>Row %1 B</td></tr>").arg(row);
+    }
+    rtf += "\\pard after\\par}";
+    html += QStringLiteral("</table><p>after</p>");
+    return {rtf, html};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,6 +92,17 @@ int main(int argc, char **argv)
     std::printf("written: %lld bytes, html: %lld characters\n",
                 static_cast<long long>(written.size()), static_cast<long long>(html.size()));
 
+    const auto [tableRtf, tableHtml] = generateTable();
+    const double tableOurs = bench::bestOf(Rounds, [&] {
+        QTextDocument table;
+        platform::readRTF(tableRtf, &table);
+    });
+    const double tableBaseline = bench::bestOf(Rounds, [&] {
+        QTextDocument table;
+        table.setHtml(tableHtml);
+    });
+
+    bench::report("rtf-table", tableOurs, tableBaseline, "ms");
     bench::report("rtf-write", writeOurs, writeBaseline, "ms");
     bench::report("rtf", readOurs, readBaseline, "ms");
     return 0;

@@ -1,13 +1,19 @@
 #include "documents/LHVersoHTMLDisplayerViewController.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/runtime/CoalescingTrigger.h"
+#include "platform/runtime/MainQueue.h"
+#include "platform/runtime/OperationQueue.h"
+#include "platform/thumbnails/ThumbnailLimits.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -21,8 +27,11 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -144,28 +153,234 @@ QTextDocument *parse(const QString &markdown, const QFont &font)
     return whole;
 }
 
+// Pictures are read two at a time, so that one large file does not hold up the small ones.
+constexpr int PictureReaders = 2;
+
+// What a picture that cannot be shown looks like: the text layout's own picture for one it
+// cannot find, so that a refused file looks like a missing one.
+const QImage &missingPicture()
+{
+    static const QImage image = [] {
+        QImage own(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (own.isNull()) {
+            own = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
+            own.fill(Qt::transparent);
+        }
+        return own;
+    }();
+    return image;
+}
+
+// What stands in while a picture is read. Never null: for a null answer the text layout would
+// read the file itself, on the main thread and without any limit.
+const QImage &pendingPicture()
+{
+    static const QImage image = [] {
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }();
+    return image;
+}
+
+bool isReadableRegularFile(const struct stat &status)
+{
+    return S_ISREG(status.st_mode) && status.st_size <= platform::thumbnails::MaxFileSize;
+}
+
+// The bytes of the regular file at `path`, within the thumbnails' file size limit; nothing for
+// a device, a pipe, a folder or a larger file. The type is looked at before the file is opened
+// (opening a pipe would wait for a writer), and again on what was opened, in case the name was
+// given to another file in between. `status` gets the opened file's.
+std::optional<QByteArray> readRegularFile(const QString &path, struct stat *status)
+{
+    if (::stat(platform::encodeFileName(path).constData(), status) != 0 ||
+        !isReadableRegularFile(*status))
+        return std::nullopt;
+    QFile file;
+    if (!platform::openForReading(file, path))
+        return std::nullopt;
+    if (::fstat(file.handle(), status) != 0 || !isReadableRegularFile(*status))
+        return std::nullopt;
+    // What the file held when it was opened; a rest written since is not waited for.
+    QByteArray data(qsizetype(status->st_size), Qt::Uninitialized);
+    const qint64 read = file.read(data.data(), data.size());
+    if (read < 0)
+        return std::nullopt;
+    data.truncate(qsizetype(read));
+    return data;
+}
+
+// The picture in `data`; null when it cannot be decoded or its header announces more pixels
+// than a thumbnail may have.
+QImage decodePicture(QByteArray data)
+{
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && !platform::thumbnails::pixelCountAllowed(size.width(), size.height()))
+        return {};
+    return reader.read();
+}
+
 } // namespace
+
+struct LHVersoHTMLDisplayerView::Picture
+{
+    QImage image; // null until first read; missingPicture() when it cannot be shown
+    PictureStamp stamp; // of the file the image was read from
+    bool loading = false;
+    // The document the file was last looked at for: each new rendering looks again, so a
+    // picture changed on disk shows, but reads it only when it changed.
+    QPointer<QTextDocument> checkedFor;
+    quint64 generation = 0;
+    // The names under which documents were given a stand-in, to be given the picture.
+    QList<std::pair<QPointer<QTextDocument>, QUrl>> waiting;
+};
+
+LHVersoHTMLDisplayerView::PictureStamp LHVersoHTMLDisplayerView::stampOf(const struct stat &status)
+{
+    return {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+LHVersoHTMLDisplayerView::LHVersoHTMLDisplayerView(QWidget *parent)
+    : QTextBrowser(parent)
+    , m_pictureQueue(std::make_unique<platform::OperationQueue>(
+          QStringLiteral("MarkdownPreviewPictures"), PictureReaders))
+    , m_relayOut(new platform::CoalescingTrigger([this] { relayOutArrivedPictures(); }, this))
+{ }
+
+LHVersoHTMLDisplayerView::~LHVersoHTMLDisplayerView()
+{
+    // A read under way finishes while the view is still whole; its answer is then dropped.
+    m_pictureQueue.reset();
+}
 
 QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
 {
     QUrl url = name;
     if (url.isRelative() && m_baseFolderURL.isValid())
         url = m_baseFolderURL.resolved(name);
-    if (!url.isLocalFile())
-        return {};
-    QFile file;
-    if (!platform::openForReading(file, url.toLocalFile()))
-        return {};
-    const QByteArray data = file.readAll();
+    QString path;
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (url.scheme().isEmpty() && url.path().startsWith(u'/'))
+        path = url.path(QUrl::FullyDecoded); // an absolute path in a document with no folder yet
     if (type == QTextDocument::ImageResource) {
-        QImage image;
-        if (!image.loadFromData(data))
-            return {};
-        return image;
+        if (!path.isEmpty())
+            return pictureAt(path, name);
+        // A relative picture with no folder to look in: never looked for where the program
+        // happens to run.
+        if (url.scheme().isEmpty())
+            return missingPicture();
+        return {};
     }
-    if (type == QTextDocument::StyleSheetResource)
-        return QString::fromUtf8(data);
+    if (type == QTextDocument::StyleSheetResource && !path.isEmpty()) {
+        struct stat status;
+        if (const std::optional<QByteArray> data = readRegularFile(path, &status))
+            return QString::fromUtf8(*data);
+    }
     return {};
+}
+
+bool LHVersoHTMLDisplayerView::isLoadingPictures() const
+{
+    return std::any_of(m_pictures.cbegin(), m_pictures.cend(),
+                       [](const std::shared_ptr<Picture> &picture) { return picture->loading; }) ||
+        m_relayOut->isPending();
+}
+
+QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &name)
+{
+    QTextDocument *asking = document();
+    if (asking != m_picturesDocument) {
+        // A new rendering: pictures that neither it nor the one before asked for are forgotten.
+        m_picturesDocument = asking;
+        const quint64 generation = ++m_pictureGeneration;
+        m_pictures.removeIf([generation](const auto &item) {
+            return !item.value()->loading && item.value()->generation + 1 < generation;
+        });
+    }
+    std::shared_ptr<Picture> &entry = m_pictures[path];
+    if (!entry)
+        entry = std::make_shared<Picture>();
+    const std::shared_ptr<Picture> picture = entry;
+    picture->generation = m_pictureGeneration;
+    if (picture->checkedFor != asking) {
+        picture->checkedFor = asking;
+        if (!picture->loading) {
+            picture->loading = true;
+            const PictureStamp known = picture->image.isNull() ? PictureStamp() : picture->stamp;
+            m_pictureQueue->addOperation([this, path, known] {
+                struct stat status;
+                std::optional<QByteArray> data;
+                PictureStamp stamp;
+                bool unchanged = false;
+                if (::stat(platform::encodeFileName(path).constData(), &status) == 0 &&
+                    known != PictureStamp() && stampOf(status) == known) {
+                    unchanged = true;
+                } else if ((data = readRegularFile(path, &status))) {
+                    stamp = stampOf(status);
+                }
+                QImage image = data ? decodePicture(std::move(*data)) : QImage();
+                platform::mainQueue().async(this, [this, path, stamp, image, unchanged] {
+                    pictureLoaded(path, stamp, image, unchanged);
+                });
+            });
+        }
+    }
+    const QImage &given = picture->image.isNull() ? pendingPicture() : picture->image;
+    if (picture->loading)
+        picture->waiting.append({asking, name});
+    return given;
+}
+
+void LHVersoHTMLDisplayerView::pictureLoaded(const QString &path, const PictureStamp &stamp,
+                                             const QImage &image, bool unchanged)
+{
+    const auto it = m_pictures.constFind(path);
+    if (it == m_pictures.cend())
+        return;
+    const std::shared_ptr<Picture> picture = *it;
+    picture->loading = false;
+    const QImage before = picture->image;
+    if (!unchanged || picture->image.isNull()) {
+        picture->stamp = stamp;
+        picture->image = image.isNull() ? missingPicture() : image;
+    }
+    const auto waiting = std::exchange(picture->waiting, {});
+    if (!before.isNull() && picture->image.cacheKey() == before.cacheKey())
+        return; // what the documents were given is still right
+    for (const auto &[document, name] : waiting) {
+        if (!document || document != this->document())
+            continue;
+        document->addResource(QTextDocument::ImageResource, name, picture->image);
+        m_arrivedNames.insert(name);
+    }
+    if (!m_arrivedNames.isEmpty())
+        m_relayOut->trigger();
+}
+
+void LHVersoHTMLDisplayerView::relayOutArrivedPictures()
+{
+    const QSet<QUrl> names = std::exchange(m_arrivedNames, {});
+    QTextDocument *shown = document();
+    if (!shown || names.isEmpty())
+        return;
+    // Only the paragraphs that show an arrived picture are laid out again.
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() &&
+                names.contains(shown->baseUrl().resolved(QUrl(format.toImageFormat().name())))) {
+                shown->markContentsDirty(block.position(), block.length());
+                break;
+            }
+        }
+    }
 }
 
 LHVersoHTMLDisplayerViewController::LHVersoHTMLDisplayerViewController(QObject *parent)

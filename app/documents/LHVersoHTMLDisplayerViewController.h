@@ -3,25 +3,39 @@
 // nothing from the network, shows only local pictures and hands web links to the user's browser.
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QPrinter;
 class QTextDocument;
 class QThread;
+struct stat;
 
-// The preview's view: resources come from local files only.
+namespace platform {
+class CoalescingTrigger;
+class OperationQueue;
+} // namespace platform
+
+// The preview's view: resources come from local files only. Pictures are read and decoded on a
+// queue of their own, never on the main thread, and only from regular files within the
+// thumbnails' limits; until one arrives, and for one that cannot be shown, the document gets a
+// stand-in, so that the text layout never reads the file itself.
 class LHVersoHTMLDisplayerView : public QTextBrowser
 {
     Q_OBJECT
 
 public:
-    using QTextBrowser::QTextBrowser;
+    explicit LHVersoHTMLDisplayerView(QWidget *parent = nullptr);
+    ~LHVersoHTMLDisplayerView() override;
 
     // Relative pictures are looked up in this folder.
     QUrl baseFolderURL() const { return m_baseFolderURL; }
@@ -29,8 +43,33 @@ public:
 
     Q_INVOKABLE QVariant loadResource(int type, const QUrl &name) override;
 
+    // Whether pictures asked for are still being read.
+    bool isLoadingPictures() const;
+
 private:
+    struct Picture;
+    // Which file, and which version of it, a picture was read from.
+    struct PictureStamp
+    {
+        qint64 device = -1, inode = -1, size = -1, modified = -1;
+        bool operator==(const PictureStamp &) const = default;
+    };
+    static PictureStamp stampOf(const struct stat &status);
+    QVariant pictureAt(const QString &path, const QUrl &name);
+    void pictureLoaded(const QString &path, const PictureStamp &stamp, const QImage &image,
+                       bool unchanged);
+    void relayOutArrivedPictures();
+
     QUrl m_baseFolderURL;
+    // What was read of each picture's file (by its path), and who waits for it.
+    QHash<QString, std::shared_ptr<Picture>> m_pictures;
+    // The names of pictures that arrived since the text was last laid out again.
+    QSet<QUrl> m_arrivedNames;
+    // The rendering that asked last, and how many have asked.
+    QPointer<QTextDocument> m_picturesDocument;
+    quint64 m_pictureGeneration = 0;
+    std::unique_ptr<platform::OperationQueue> m_pictureQueue;
+    platform::CoalescingTrigger *m_relayOut = nullptr;
 };
 
 class LHVersoHTMLDisplayerViewController : public QObject

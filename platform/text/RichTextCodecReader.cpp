@@ -494,6 +494,50 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     QTextTable *table = nullptr;
     bool rowOpen = false;
     int tableRow = 0, tableColumn = 0, cursorColumn = 0;
+    // The table finds its cells anew, which costs all its cells, whenever it is asked for one
+    // after a change of its shape. Rows go in and the cursor moves from cell to cell without
+    // asking it, so that a long table is read in time linear in its length: the rows read so
+    // far, and the paragraph where the cursor's cell begins.
+    int tableRows = 0;
+    QTextBlock cellStart;
+    // Whether `block` begins a cell (of the one table being read: tables do not nest here).
+    const auto beginsCell = [document](const QTextBlock &block) {
+        return block.position() > 0 &&
+            document->characterAt(block.position() - 1) == QChar(QTextBeginningOfFrame);
+    };
+    // Puts the cursor at the beginning of `cell` (a cell of the current row), found by looking at
+    // the cells that follow the cursor's, so that the table is not asked.
+    const auto moveToCell = [&](int cell) {
+        QTextBlock block = cellStart;
+        if (cell > cursorColumn) {
+            block = cursor.block();
+            for (int at = cursorColumn; at < cell && block.isValid();) {
+                block = block.next();
+                if (block.isValid() && beginsCell(block))
+                    ++at;
+            }
+        }
+        if (!block.isValid() || cell < cursorColumn) {
+            // (Not met while reading; the table's own answer then.)
+            block = table->cellAt(tableRow, cell).firstCursorPosition().block();
+        }
+        cellStart = block;
+        cursor = QTextCursor(block);
+    };
+    // Appends a row of empty cells to the table as QTextTable::appendRows(1) does (cells in the
+    // format of the table's end, spanning one row and column), but without asking the table.
+    const auto appendRow = [&] {
+        const int end = table->lastPosition();
+        QTextFormatCollection *formatCollection = piece->formatCollection();
+        QTextCharFormat format = formatCollection->charFormat(piece->find(end)->format);
+        format.setTableCellRowSpan(1);
+        format.setTableCellColumnSpan(1);
+        const int charFormat = formatCollection->indexForFormat(format);
+        const int blockFormat = formatCollection->indexForFormat(QTextBlockFormat());
+        for (int column = table->format().columns(); column > 0; --column)
+            piece->insertBlock(QTextBeginningOfFrame, end, blockFormat, charFormat);
+        return end + 1;
+    };
     int rowCells = 0; // \cellx of the row definition
     QList<int> rowBoundaries; // their values: where each cell ends, in twips
     constexpr int MaximumColumns = 64;
@@ -537,7 +581,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // first row gives its columns theirs, a row with more cells adds its own. A cell whose
     // boundary is out of order is left to the layout.
     const auto setColumnWidths = [&](int from) {
-        const int columns = qMin(int(rowBoundaries.size()), table->columns());
+        const int columns = qMin(int(rowBoundaries.size()), table->format().columns());
         if (from >= columns)
             return;
         QTextTableFormat format = table->format();
@@ -568,14 +612,21 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 cursor.deletePreviousChar();
             table = cursor.insertTable(1, qBound(1, rowCells, MaximumColumns));
             tableRow = 0;
-        } else if (table->rows() < limits.maximumTableRows) {
-            table->appendRows(1);
-            tableRow = table->rows() - 1;
-        } // else: the rows past the limit share the last one
+            tableRows = 1;
+            cursor = table->cellAt(0, 0).firstCursorPosition();
+        } else if (tableRows < limits.maximumTableRows) {
+            const int firstCell = appendRow();
+            cursor = QTextCursor(document);
+            cursor.setPosition(firstCell);
+            tableRow = tableRows++;
+        } else {
+            // The rows past the limit share the last one.
+            cursor = table->cellAt(tableRow, 0).firstCursorPosition();
+        }
+        cellStart = cursor.block();
         rowOpen = true;
         setColumnWidths(int(table->format().columnWidthConstraints().size()));
         tableColumn = cursorColumn = 0;
-        cursor = table->cellAt(tableRow, 0).firstCursorPosition();
         cursorBlockListed = false;
     };
     const auto closeTable = [&] {
@@ -602,14 +653,30 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             openRow();
         if (cursorColumn != tableColumn) {
             insertRuns();
-            const int columns = table->columns();
-            while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
-                table->appendColumns(1);
-            // (The table gave the new columns the width of the one before.)
-            if (table->columns() > columns)
+            const int columns = table->format().columns();
+            if (columns <= tableColumn && columns < MaximumColumns) {
+                // A new column copies the width of the one before it, and Qt writes past the
+                // end of a list of widths shorter than the columns: the list is made whole.
+                QTextTableFormat format = table->format();
+                QList<QTextLength> widths = format.columnWidthConstraints();
+                if (!widths.isEmpty() && widths.size() < columns) {
+                    widths.resize(columns);
+                    format.setColumnWidthConstraints(widths);
+                    table->setFormat(format);
+                }
+                while (table->columns() <= tableColumn && table->columns() < MaximumColumns)
+                    table->appendColumns(1);
+                // (The table gave the new columns the width of the one before.)
                 setColumnWidths(columns);
-            cursorColumn = qMin(tableColumn, table->columns() - 1);
-            cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
+                // The cells moved: the table knows where they are now.
+                cursorColumn = qMin(tableColumn, table->columns() - 1);
+                cursor = table->cellAt(tableRow, cursorColumn).firstCursorPosition();
+                cellStart = cursor.block();
+            } else {
+                const int cell = qMin(tableColumn, columns - 1);
+                moveToCell(cell);
+                cursorColumn = cell;
+            }
             cursorBlockFormat.reset();
             cursorBlockListed = false;
         }

@@ -118,9 +118,25 @@ int main(int argc, char **argv)
           "\\pard\\qc\\fi-360\\li720\\sa120\\f0\\fs28\\cf1\\highlight1\\strike\\super "
           "\\'82\\'a0\\f1\\'c4{\\field{\\*\\fldinst{HYPERLINK \"https://a.test/\"}}{\\fldrslt l}}"
           "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}{\\footnote n}{\\header h}"
-          "{{\\NeXTGraphic ../x.png \\width20 \\height20}\\uc0\\u-4 }\\par}"}) {
+          "{{\\NeXTGraphic ../x.png \\width20 \\height20}\\uc0\\u-4 }\\par}",
+          // Tables: cells with paragraphs and merges, rows with more cells than the row
+          // definition gives widths for, nested rows, and a row the text ends in.
+          "{\\rtf1 a\\par\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl x\\par "
+          "y\\cell\\cell z\\cell\\row\\trowd\\clvmgf\\cellx1000\\cellx2000\\intbl v\\cell w\\cell"
+          "\\row\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl\\cell u\\cell\\row\\pard b\\par}",
+          "{\\rtf1\\intbl a\\cell\\cellx1000 b\\cell\\row c\\cell d\\cell e\\cell f\\row\\intbl"
+          "\\row\\row}",
+          "{\\rtf1\\intbl a\\nestcell b\\nestcell\\nestrow c\\cell\\row\\trowd\\cellx900\\intbl "
+          "{\\b d\\cell e"}) {
         if (!writeSeed(rtf, number++, QByteArray(seed)))
             return 1;
     }
+    // A long table, so that reading one row costs the same at its end as at its start.
+    QByteArray longTable = "{\\rtf1 ";
+    for (int row = 0; row < 2000; ++row)
+        longTable += "\\trowd\\cellx1000\\cellx2000\\intbl " + QByteArray::number(row) +
+            "\\cell x\\cell\\row\n";
+    if (!writeSeed(rtf, number++, longTable + "}"))
+        return 1;
     return 0;
 }

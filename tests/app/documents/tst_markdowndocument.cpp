@@ -1,7 +1,8 @@
 // The Markdown editor: renderings coalesced during typing, the editor pane shown and hidden by the
 // toolbar and the divider, undo only while the editor shows, the toolbar's small size, the file's
-// encoding kept, printing of the preview, a preview that runs and fetches nothing, and one editor
-// font for every open editor.
+// encoding kept, printing of the preview, a preview that runs and fetches nothing, pictures read
+// only from regular files within limits and never on the main thread, and one editor font for
+// every open editor.
 #include "documents/DocumentController.h"
 #include "documents/DocumentVersions.h"
 #include "documents/LHVersoHTMLDisplayerViewController.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -49,6 +51,10 @@
 #include <QtMath>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -132,6 +138,8 @@ private Q_SLOTS:
     void picturesBesideAFileInAFolderNamedByBytesShow();
     void webLinksOpenInTheBrowser_data();
     void webLinksOpenInTheBrowser();
+    void onlyRegularPicturesWithinLimitsShow_data();
+    void onlyRegularPicturesWithinLimitsShow();
     void editorFontReachesEveryEditor();
     void longTextRendersAsOneParse_data();
     void longTextRendersAsOneParse();
@@ -597,6 +605,95 @@ void TestMarkdownDocument::webLinksOpenInTheBrowser()
     QCOMPARE(view->document(), shown);
     QVERIFY(view->toPlainText().contains(QLatin1String("Links")));
     QVERIFY(view->source().isEmpty());
+}
+
+void TestMarkdownDocument::onlyRegularPicturesWithinLimitsShow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("picture") << "picture"
+                             << "picture.png" << true;
+    QTest::newRow("device") << "none"
+                            << "/dev/zero" << false;
+    QTest::newRow("pipe") << "pipe"
+                          << "pipe.png" << false;
+    QTest::newRow("link to a device") << "link"
+                                      << "zero.png" << false;
+    QTest::newRow("device in a linked folder") << "folder link"
+                                               << "devices/zero" << false;
+    QTest::newRow("file over the size limit") << "sparse"
+                                              << "sparse.png" << false;
+    QTest::newRow("picture over the pixel limit") << "huge"
+                                                  << "huge.png" << false;
+}
+
+// A picture that is not a regular file, or is larger than a thumbnail may be, shows as a missing
+// one does; the main thread never waits for it. A picture that can be read shows once it arrives.
+void TestMarkdownDocument::onlyRegularPicturesWithinLimitsShow()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    const QString path = name.startsWith(u'/') ? name : m_dir->filePath(name);
+    QImage picture(40, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    if (kind == QLatin1String("picture")) {
+        QVERIFY(writeFile(path, png));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev"), m_dir->filePath(QStringLiteral("devices"))));
+    } else if (kind == QLatin1String("sparse")) {
+        // A picture that reads well, followed by a hole: costs no disk.
+        QVERIFY(writeFile(path, png));
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(300) * 1024 * 1024), 0);
+    } else if (kind == QLatin1String("huge")) {
+        // 15000 × 15000 one-bit pixels: a small file, and little memory once decoded, but more
+        // pixels than a thumbnail may have.
+        QImage huge(15000, 15000, QImage::Format_Mono);
+        huge.fill(0);
+        QVERIFY(huge.save(path, "PNG"));
+        QCOMPARE(QImageReader(path).size(), QSize(15000, 15000));
+    }
+
+    LHVersoHTMLDisplayerViewController preview;
+    LHVersoHTMLDisplayerView *view = preview.view();
+    view->setBaseFolderURL(QUrl::fromLocalFile(m_dir->path() + u'/'));
+    view->resize(400, 300);
+    bool finished = false;
+    preview.loadWithMarkdownString(
+        QStringLiteral("![shown](%1)\n\n![missing](missing.png)\n").arg(name), false,
+        [&finished] { finished = true; });
+    QVERIFY(fixtures::waitUntil([&finished] { return finished; }));
+    // Painting lays the text out and asks for every picture.
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->grab();
+    QTextDocument *document = view->document();
+    QVERIFY(fixtures::waitUntil([view] { return !view->isLoadingPictures(); }));
+    const QImage shownImage =
+        document->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+    const QImage missing =
+        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("missing.png")))
+            .value<QImage>();
+    if (!shown) {
+        QCOMPARE(shownImage, missing);
+        // A stand-in of its own: for no picture at all, the text layout would read the file.
+        QVERIFY(!shownImage.isNull());
+        return;
+    }
+    QCOMPARE(shownImage.convertToFormat(QImage::Format_RGB32), picture);
+    // The text was laid out again around the picture that arrived.
+    QVERIFY(document->documentLayout()->documentSize().height() > picture.height());
 }
 
 void TestMarkdownDocument::editorFontReachesEveryEditor()

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QTextList>
@@ -210,6 +211,8 @@ private Q_SLOTS:
     void readsOtherProgramsPictures();
     void boundedInput_data();
     void boundedInput();
+    void longTablesReadWhole_data();
+    void longTablesReadWhole();
 };
 
 void TestRichTextCodec::roundTripKeepsTextAndPictures()
@@ -1090,6 +1093,11 @@ void TestRichTextCodec::boundedInput_data()
     QTest::newRow("a picture over the pixel limit")
         << "{\\rtf1 a{\\pict\\pngblip " + pngHex(QImage(400, 300, QImage::Format_RGB32)) + "}b}"
         << true << QStringLiteral("ab") << QStringLiteral("pictures");
+    // The row definition gives fewer widths than the table already has columns.
+    QTest::newRow("a row with more cells than widths")
+        << QByteArray(
+               "{\\rtf1\\intbl a\\cell\\cellx1000 b\\cell\\row c\\cell d\\cell e\\cell f\\row}")
+        << true << QStringLiteral("\na\nb\n\n\nc\nd\ne\nf\n") << QString();
     QTest::newRow("unclosed groups end the text")
         << QByteArray("{\\rtf1 {\\b open") << true << QStringLiteral("open") << QString();
 }
@@ -1110,6 +1118,72 @@ void TestRichTextCodec::boundedInput()
     if (!dropped.isEmpty())
         QVERIFY2(result.dropped.contains(dropped),
                  qPrintable(result.dropped.join(QLatin1Char(','))));
+}
+
+void TestRichTextCodec::longTablesReadWhole_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QByteArray>("rowEnd");
+    QTest::addColumn<bool>("lastRowEnds");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("expectedRows");
+    QTest::newRow("many rows") << 20'000 << QByteArray("\\row") << true << 100'000 << 20'000;
+    QTest::newRow("nested rows") << 2'000 << QByteArray("\\nestrow") << true << 100'000 << 2'000;
+    // The text ends inside the last row.
+    QTest::newRow("last row unterminated")
+        << 2'000 << QByteArray("\\row") << false << 100'000 << 2'000;
+    QTest::newRow("rows past the limit") << 300 << QByteArray("\\row") << true << 100 << 100;
+}
+
+// Each row of a long table holds its own cells and text, the later rows' extra cell included.
+void TestRichTextCodec::longTablesReadWhole()
+{
+    QFETCH(int, rows);
+    QFETCH(QByteArray, rowEnd);
+    QFETCH(bool, lastRowEnds);
+    QFETCH(int, limit);
+    QFETCH(int, expectedRows);
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}before\\par\n";
+    for (int row = 0; row < rows; ++row) {
+        const QByteArray n = QByteArray::number(row);
+        // From row 10 on the rows have a third cell that the row definition does not give.
+        rtf += "\\trowd\\cellx3000\\cellx6000\\intbl " + n + "a\\cell {\\b " + n + "b}\\par more " +
+            n + "\\cell " + (row >= 10 ? n + "c\\cell " : QByteArray());
+        if (row + 1 < rows || lastRowEnds)
+            rtf += rowEnd + "\n";
+    }
+    if (lastRowEnds)
+        rtf += "\\pard after\\par";
+    rtf += "}";
+    platform::RichTextReadLimits limits;
+    limits.maximumTableRows = limit;
+    QTextDocument document;
+    QVERIFY(platform::readRTF(rtf, &document, limits).ok);
+
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    QCOMPARE(frames.size(), 1);
+    const auto *table = qobject_cast<QTextTable *>(frames.first());
+    QVERIFY(table);
+    QCOMPARE(table->rows(), expectedRows);
+    QCOMPARE(table->columns(), 3);
+    const auto cellText = [table](int row, int column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        QTextCursor cursor = cell.firstCursorPosition();
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cursor.selection().toPlainText();
+    };
+    for (int row = 0; row < expectedRows - 1; ++row) {
+        const QString n = QString::number(row);
+        QCOMPARE(cellText(row, 0), n + u'a');
+        QCOMPARE(cellText(row, 1), n + QStringLiteral("b\nmore ") + n);
+        QCOMPARE(cellText(row, 2), row >= 10 ? n + u'c' : QString());
+    }
+    const QTextTableCell bold = table->cellAt(expectedRows / 2, 1);
+    QVERIFY(bold.firstCursorPosition().block().begin().fragment().charFormat().fontWeight() ==
+            QFont::Bold);
+    QCOMPARE(document.begin().text(), QStringLiteral("before"));
+    if (lastRowEnds)
+        QCOMPARE(document.lastBlock().previous().text(), QStringLiteral("after"));
 }
 
 QTEST_MAIN(TestRichTextCodec)
