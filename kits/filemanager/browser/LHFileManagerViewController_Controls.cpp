@@ -22,8 +22,11 @@
 
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -116,16 +119,16 @@ platform::Error writeRichTextDirectory(const QString &path, quint64 options)
     }
     // The package is made complete beside its place, then put there in one step.
     QByteArray staging =
-        QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.qb-save-XXXXXX"));
+        platform::encodeFileName(platform::parentPath(path) + QStringLiteral("/.qb-save-XXXXXX"));
     if (!::mkdtemp(staging.data()))
         return FileOps::errorForErrno(errno, path, FileOps::Access::Write);
-    const QString stagingPath = QFile::decodeName(staging);
+    const QString stagingPath = platform::decodeFileName(staging);
     if (const platform::Error error =
             FileOps::createFileExclusively(stagingPath + QLatin1Char('/') + inner, text)) {
         FileOps::removeItem(stagingPath);
         return error;
     }
-    const platform::Error error = QFileInfo::exists(path)
+    const platform::Error error = platform::FileFacts::readTarget(path).exists()
         ? FileOps::replaceItemWithPackage(path, stagingPath)
         : FileOps::renameItem(stagingPath, path);
     if (error)
@@ -145,8 +148,7 @@ QList<QUrl> droppedFileURLs(const QMimeData *data)
         const QString path = url.toLocalFile();
         if (!QDir::isAbsolutePath(path))
             continue;
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
+        if (!platform::FileFacts::read(path).exists())
             continue;
         urls.append(QUrl::fromLocalFile(lhpane::pathOf(url)));
     }
@@ -746,8 +748,9 @@ void LHFileManagerViewController::createNewTextDocumentOfTypeAndOpenIt(
             [directoryURL, completionBlock](const QUrl &url, const platform::Error &error) {
                 platform::mainQueue().async([directoryURL, completionBlock, url, error] {
                     if (!url.isEmpty())
-                        lhpane_controls::announceCreated(directoryURL, url,
-                                                         QFileInfo(lhpane::pathOf(url)).isDir());
+                        lhpane_controls::announceCreated(
+                            directoryURL, url,
+                            platform::FileFacts::readTarget(lhpane::pathOf(url)).isDirectory());
                     if (completionBlock)
                         completionBlock(url, error);
                 });

@@ -12,7 +12,6 @@
 #include "LHMenuTitles.h"
 
 #include <QAction>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -27,7 +26,7 @@ QIcon applicationIcon(const QString &iconName)
     if (iconName.isEmpty())
         return icon;
     platform::FileIcons::ensureIconTheme();
-    if (QFileInfo(iconName).isAbsolute())
+    if (QDir::isAbsolutePath(iconName))
         icon = QIcon(iconName);
     else
         icon = QIcon::fromTheme(iconName);
