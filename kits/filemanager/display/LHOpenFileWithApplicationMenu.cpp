@@ -12,6 +12,7 @@
 #include "LHMenuTitles.h"
 
 #include <QAction>
+#include <QDir>
 
 #include <algorithm>
 
