@@ -1,7 +1,7 @@
 # Fails when program code turns a path into bytes, or bytes into a path, by a way that loses the
 # bytes of names that are not UTF-8. platform/files/FileNames.h holds the lossless conversions
 # (encodeFileName, decodeFileName, openForReading); anything else folds such names into others.
-#   Everywhere outside platform/files/: QFile::encodeName and QFile::decodeName.
+#   In kits/, app/ and platform/ outside platform/files/: QFile::encodeName and decodeName.
 #   In kits/ and app/: QFileInfo, QDirIterator and QSaveFile at all; a QDir or QFile constructed
 #   from a path; QDir:: and QFile:: functions that touch the disk or the environment. What only
 #   handles text is allowed: QDir::cleanPath, QDir::isAbsolutePath, QDir::isRelativePath, the
@@ -34,7 +34,7 @@ function(lossy_calls_in_line line strict out)
             made "${line}")
         foreach(match IN LISTS made)
             string(REGEX MATCH "QDir|QFile" type "${match}")
-            list(APPEND found "${type} made from a path")
+            list(APPEND found "${type} object on a path")
         endforeach()
         string(REGEX MATCHALL "QDir::[a-z][A-Za-z]*" dirCalls "${line}")
         foreach(call IN LISTS dirCalls)
@@ -127,12 +127,12 @@ if(SELF_TEST)
         "// own path:\nvoid f() { QFile file(path); }\n")
     find_lossy_names("${WORK}" found)
     set(expected
-        "app/c/unmarked.cpp:2: QFile made from a path"
+        "app/c/unmarked.cpp:2: QFile object on a path"
         "kits/a/bad.cpp:2: QFileInfo"
-        "kits/a/bad.cpp:3: QDir made from a path"
-        "kits/a/bad.cpp:4: QFile made from a path, QDir made from a path, QDir::home"
+        "kits/a/bad.cpp:3: QDir object on a path"
+        "kits/a/bad.cpp:4: QFile object on a path, QDir object on a path, QDir::home"
         "kits/a/bad.cpp:5: QFile::encodeName"
-        "kits/a/bad.cpp:6: QDir made from a path, QFile::exists"
+        "kits/a/bad.cpp:6: QDir object on a path, QFile::exists"
         "kits/a/bad.cpp:7: QSaveFile, QDirIterator"
         "platform/text/Rich.cpp:1: QFile::decodeName")
     if(NOT found STREQUAL expected)

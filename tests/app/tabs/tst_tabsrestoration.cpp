@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -604,6 +605,8 @@ void TestTabsRestoration::renamedDefaultIsRecovered()
     QVERIFY(Restoration::setDefaultRootDirectoryURLForNewTabsError(folder, nullptr));
     const QString renamed =
         platform::decodeFileName(platform::encodeFileName(m_dir->path()) + '/' + newName);
+    // Removed by its bytes, which QTemporaryDir cannot do.
+    auto removeRenamed = qScopeGuard([&] { fixtures::removeTree(renamed); });
     QCOMPARE(::rename(platform::encodeFileName(folder.toLocalFile()).constData(),
                       platform::encodeFileName(renamed).constData()),
              0);
@@ -615,6 +618,7 @@ void TestTabsRestoration::renamedDefaultIsRecovered()
     QVERIFY(Restoration::doesDefaultDirectoryForNewTabsExistAtPath());
 
     // Gone for good: nothing to recover.
+    removeRenamed.dismiss();
     QVERIFY(fixtures::removeTree(renamed));
     QVERIFY(
         Restoration::attemptToRecoverDefaultRootDirectoryURLForNewTabsFromFileReferenceURLOrNil()

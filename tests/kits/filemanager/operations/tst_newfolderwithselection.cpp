@@ -13,6 +13,8 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "support/Wait.h"
 
+#include <QScopeGuard>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -129,13 +131,18 @@ void TestNewFolderWithSelection::byteNamedItemMovesInAsItself()
 {
     const QString name = platform::decodeFileName("caf\xe9.txt");
     const QString twin = platform::decodeFileName("caf\xef\xbf\xbd.txt");
+    const QString created = path(QStringLiteral("New Folder With Items"));
+    // The fixture's folder is removed by Qt, which cannot name this file: it goes here.
+    const auto removeByteNamed = qScopeGuard([&] {
+        fixtures::removeTree(created);
+        ::unlink(platform::encodeFileName(path(name)).constData());
+    });
     QVERIFY(fixtures::makeFile(path(name), "latin-1"));
     QVERIFY(fixtures::makeFile(path(twin), "twin"));
     window()->createNewFolderInsideDirectoryMovingFilesAtURLsInside(
         folder(), {url(path(name))}, m_undo.get(), QStringLiteral("pane"));
     QVERIFY(waitForNoRows());
 
-    const QString created = path(QStringLiteral("New Folder With Items"));
     QCOMPARE(fixtures::entryBytes(created), QList<QByteArray> {"caf\xe9.txt"});
     QCOMPARE(fixtures::readFile(created + u'/' + name), QByteArray("latin-1"));
     QCOMPARE(fixtures::readFile(path(twin)), QByteArray("twin"));
