@@ -78,8 +78,8 @@ int main(int argc, char *argv[])
     platform::reserveHeapForStart(StartHeapBytes);
     // The sandboxed behaviour of the whole program follows this variable: set only where the
     // program runs confined, or when asked for.
-    if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) || // own path: the sandbox's marker
-
+    // own path: the sandbox's own marker file
+    if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
         hasCommandLineArgument(argc, argv, "--sandboxed"))
         qputenv("_LHFileManagerApplicationKitSandboxedEnvironment", "YES");
     else
