@@ -5,6 +5,7 @@
 #include "shell/RVPopover.h"
 
 #include "filemanager/model/LHUserDefaults.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ QUrl fileURLForPath(const QString &path)
     if (path.isEmpty() || path.contains(QChar(u'\0')))
         return {};
     return QUrl::fromLocalFile(QDir::isAbsolutePath(path) ? path
-                                                          : QDir::current().absoluteFilePath(path));
+                                                          : platform::cleanAbsolutePath(path));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "shell/ApplicationService.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 
 #include "shell/AppDelegate.h"
 #include "shell/QBPopoverMenuBarItemPositionSynchronizer.h"
@@ -10,7 +12,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrl>
@@ -153,13 +154,15 @@ QStringList urisFromCommandLineArguments(const QStringList &arguments,
                                          const QString &workingDirectory)
 {
     static const QRegularExpression schemePrefix(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    const QDir base(workingDirectory);
     QStringList uris;
     for (const QString &argument : arguments) {
         if (argument.isEmpty())
             continue;
-        const QString path = base.absoluteFilePath(argument);
-        if (schemePrefix.match(argument).hasMatch() && !QFileInfo::exists(path))
+        const QString path = QDir::isAbsolutePath(argument)
+            ? argument
+            : platform::childPath(workingDirectory, argument);
+        if (schemePrefix.match(argument).hasMatch() &&
+            !platform::FileFacts::readTarget(path).exists())
             uris.append(argument);
         else
             uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));

@@ -92,7 +92,7 @@ QString BaseAppDelegate::applicationStoreIdentifier()
 
 QVariantMap BaseAppDelegate::defaultPreferences()
 {
-    QFile file(DefaultPreferencesResource);
+    QFile file(DefaultPreferencesResource); // own path: the program's own resource
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcAppDelegate, "The default settings cannot be read: %s",
                   qPrintable(file.errorString()));

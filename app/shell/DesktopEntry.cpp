@@ -60,7 +60,7 @@ QString desktopEntryExecArgument(const QString &programPath)
 
 QByteArray desktopEntryText(const QString &programPath)
 {
-    QFile file(TemplateResource);
+    QFile file(TemplateResource); // own path: the program's own resource
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QString text = QString::fromUtf8(file.readAll());
@@ -75,9 +75,11 @@ DesktopEntryResult writeUserDesktopEntryIfMissing(const QString &programPath,
     QStringList folders = searchedFolders;
     folders.prepend(userApplicationsFolder);
     for (const QString &folder : std::as_const(folders)) {
+        // own path: where desktop entries are looked for, not a user's document
         if (!folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(DesktopEntryFileName)))
             return DesktopEntryResult::AlreadyPresent;
     }
+    // own path: the folder for the program's desktop entry
     if (userApplicationsFolder.isEmpty() || !QDir().mkpath(userApplicationsFolder)) {
         qCWarning(lcDesktopEntry, "No folder for the program's desktop entry.");
         return DesktopEntryResult::Failed;
@@ -85,6 +87,7 @@ DesktopEntryResult writeUserDesktopEntryIfMissing(const QString &programPath,
     const QByteArray text = desktopEntryText(programPath);
     if (text.isEmpty())
         return DesktopEntryResult::Failed;
+    // own path: the program's desktop entry
     const QString path = QDir(userApplicationsFolder).filePath(DesktopEntryFileName);
     platform::AtomicWriteOptions options;
     options.newFileMode = 0644;

@@ -23,6 +23,7 @@ struct Run
 // Runs the plug-in manager to its end; none when it is missing, cannot start or crashes.
 std::optional<Run> runPluginManager(const QStringList &arguments)
 {
+    // own path: the plug-in manager program
     const QFileInfo program(LHPluginToggler::pluginManagerProgram());
     if (!program.isFile() || !program.isExecutable())
         return std::nullopt;

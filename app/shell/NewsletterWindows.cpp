@@ -52,6 +52,7 @@ std::unique_ptr<NewsletterWindowController> make(const QStringList &appIdentifie
         // Installed or in the build tree alike, the program's libraries lie in ../lib. Never
         // unloaded: Qt WebEngine cannot be set up twice in one process.
         auto *library = new QLibrary(
+            // own path: the program's own library folder
             QDir(QCoreApplication::applicationDirPath())
                 .filePath(QStringLiteral("../lib/") + QString::fromLatin1(ModuleFileName)));
         if (!library->load()) {

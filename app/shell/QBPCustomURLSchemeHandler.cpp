@@ -3,10 +3,11 @@
 #include "shell/QBServices.h"
 #include "shell/URLEventManager.h"
 
+#include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QUrlQuery>
@@ -84,10 +85,10 @@ void QBPCustomURLSchemeHandler::handleCreateNewTextDocument(const QUrl &url)
     // Any caller can send a link: only an existing folder named by an absolute path is taken.
     if (!QDir::isAbsolutePath(directoryPath))
         return;
-    const QFileInfo folder(QDir::cleanPath(directoryPath));
-    if (!folder.isDir())
+    const QString folder = QDir::cleanPath(directoryPath);
+    if (!platform::FileFacts::readTarget(folder).isDirectory())
         return;
-    const QUrl folderURL = QUrl::fromLocalFile(folder.absoluteFilePath() + QLatin1Char('/'));
+    const QUrl folderURL = platform::folderURL(folder);
     qCInfo(lcURLScheme, "A link asks for a new %s document in %s.", qPrintable(kind),
            qPrintable(folderURL.toLocalFile()));
     // The save dialog runs modally: on a later turn, so that whoever handed the link over (a

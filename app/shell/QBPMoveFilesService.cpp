@@ -3,11 +3,11 @@
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "platform/files/Bookmark.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/OperationQueue.h"
 
-#include <QFileInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -199,7 +199,8 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
         reply(false, {}, {error.localizedDescription()});
         return;
     }
-    if (!QFileInfo(platform::localPathWithoutTrailingSlashes(destination)).isDir()) {
+    if (!platform::FileFacts::readTarget(platform::localPathWithoutTrailingSlashes(destination))
+             .isDirectory()) {
         reply(false, {},
               {platform::FileOps::errorForErrno(
                    ENOTDIR, platform::localPathWithoutTrailingSlashes(destination),

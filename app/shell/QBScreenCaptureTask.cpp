@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -163,8 +162,9 @@ void QBScreenCaptureTask::writeImages(const QList<QImage> &images, const QString
                 continue;
             const QString name = (i == 0 ? baseName : baseName + QString::number(i)) +
                 QLatin1Char('.') + ScreenshotExtension;
+            // own path: the task's own temporary folder
             const QString path = QDir(folder).filePath(name);
-            QSaveFile file(path);
+            QSaveFile file(path); // own path: a new screenshot in the task's temporary folder
             if (!file.open(QIODevice::WriteOnly) || !images.at(i).save(&file, "PNG") ||
                 !file.commit()) {
                 qCWarning(lcCapture, "The screenshot %s cannot be written: %s", qPrintable(path),
@@ -224,6 +224,7 @@ void QBScreenCaptureTask::takePortalFile(const QUrl &file, Completion completion
         platform::mainQueue().async([completion] { completion({}); });
         return;
     }
+    // own path: the task's own temporary folder
     const QString target = QDir(m_temporaryParentDirectory)
                                .filePath(screenshotBaseName(QDateTime::currentDateTime()) +
                                          QLatin1Char('.') + ScreenshotExtension);

@@ -10,6 +10,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 #include "platform/files/Bookmark.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/LocalizedString.h"
 #include "platform/runtime/MainQueue.h"
@@ -42,7 +43,8 @@ bool isRegularFile(const QUrl &url)
         return false;
     struct stat facts
     { };
-    const QByteArray path = QFile::encodeName(platform::localPathWithoutTrailingSlashes(url));
+    const QByteArray path =
+        platform::encodeFileName(platform::localPathWithoutTrailingSlashes(url));
     return ::stat(path.constData(), &facts) == 0 && S_ISREG(facts.st_mode);
 }
 

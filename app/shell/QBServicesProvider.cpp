@@ -1,8 +1,8 @@
 #include "shell/QBServicesProvider.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 
 #include "tabs/QBFileManagerViewControllerTabsRestoration.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -66,7 +66,9 @@ void QBServicesProvider::openDirectoryInNewTabService(const QList<QUrl> &urls, c
 {
     QList<QUrl> directories;
     for (const QUrl &url : urls)
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+        if (url.isLocalFile() &&
+            platform::FileFacts::readTarget(platform::localPathWithoutTrailingSlashes(url))
+                .isDirectory())
             directories.append(url);
     if (directories.isEmpty())
         return answer(reply, QBServicesText::failedToDetectSourceFiles());

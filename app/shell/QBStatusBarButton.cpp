@@ -95,7 +95,7 @@ QString QBStatusBarButton::qbpMenuBarIconDragHighlightedState()
 QIcon QBStatusBarButton::imageNamed(const QString &name)
 {
     const QString path = QStringLiteral(":/images/%1.svg").arg(name);
-    if (name.isEmpty() || !QFile::exists(path))
+    if (name.isEmpty() || !QFile::exists(path)) // own path: the program's own resources
         return QIcon();
     return QIcon(path);
 }

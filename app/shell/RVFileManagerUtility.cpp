@@ -1,13 +1,13 @@
 #include "shell/RVFileManagerUtility.h"
 
 #include "platform/desktop/Alert.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -26,16 +26,16 @@ QUrl folderURL(const QString &path)
 // Creates the folder and every missing folder above it; an existing folder is no error.
 platform::Error createFolderWithIntermediates(const QString &path)
 {
-    if (QFileInfo(path).isDir())
+    if (platform::FileFacts::readTarget(path).isDirectory())
         return {};
-    const QString parent = QFileInfo(path).path();
+    const QString parent = platform::parentPath(path);
     if (parent != path) {
         if (platform::Error error = createFolderWithIntermediates(parent))
             return error;
     }
     platform::Error error = platform::FileOps::createFolder(path);
     // Someone else may have made it meanwhile.
-    if (error && QFileInfo(path).isDir())
+    if (error && platform::FileFacts::readTarget(path).isDirectory())
         return {};
     return error;
 }

@@ -4,6 +4,7 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "platform/desktop/Alert.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileWriting.h"
 #include "platform/runtime/LocalizedString.h"
 
@@ -66,6 +67,7 @@ bool setLoginItemEnabled(bool enabled)
 {
     const QString path = RVLaunchAtLoginToggler::autostartEntryPath();
     if (enabled) {
+        // own path: the program's autostart entry
         if (!QDir().mkpath(QFileInfo(path).path())) {
             qCWarning(lcLaunchAtLogin, "No folder for the autostart entry %s", qPrintable(path));
             return false;
@@ -80,7 +82,7 @@ bool setLoginItemEnabled(bool enabled)
         }
         return true;
     }
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+    if (::unlink(platform::encodeFileName(path).constData()) != 0 && errno != ENOENT) {
         qCWarning(lcLaunchAtLogin, "The autostart entry %s cannot be removed: %s", qPrintable(path),
                   std::strerror(errno));
         return false;
@@ -103,6 +105,7 @@ void turnLaunchAtStartUp(bool enabled)
 
 QString RVLaunchAtLoginToggler::autostartEntryPath()
 {
+    // own path: the program's autostart entry
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("autostart/") + AutostartEntryFileName);
 }
@@ -111,6 +114,7 @@ QString RVLaunchAtLoginToggler::programPath()
 {
     if (!programPathOverride().isEmpty())
         return programPathOverride();
+    // own path: the program's own executable
     return QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
 }
 
@@ -121,7 +125,7 @@ void RVLaunchAtLoginToggler::setProgramPathForTesting(const QString &path)
 
 bool RVLaunchAtLoginToggler::isLaunchAtStartup()
 {
-    QFile entry(autostartEntryPath());
+    QFile entry(autostartEntryPath()); // own path: the program's autostart entry
     const bool on = entry.open(QIODevice::ReadOnly) && !isHiddenEntry(entry.readAll());
     // Another program or the user may have removed or hidden the entry since we wrote it.
     LHUserDefaults *defaults = LHUserDefaults::standardUserDefaults();

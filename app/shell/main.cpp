@@ -27,6 +27,7 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
+#include "platform/files/Paths.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/StartupHeap.h"
@@ -37,7 +38,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -59,8 +59,10 @@ constexpr std::size_t StartHeapBytes = 16 * 1024 * 1024;
 
 bool runsFromBuildTree()
 {
+    // own path: the program's own folder
     const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
     return !here.isEmpty() &&
+        // own path: the build tree's program folder
         here == QFileInfo(QStringLiteral(QB_BUILD_TREE_PROGRAM_DIR)).canonicalFilePath();
 }
 
@@ -76,6 +78,7 @@ int main(int argc, char *argv[])
     platform::reserveHeapForStart(StartHeapBytes);
     // The sandboxed behaviour of the whole program follows this variable: set only where the
     // program runs confined, or when asked for.
+    // own path: the sandbox's own marker file
     if (QFileInfo::exists(QStringLiteral("/.flatpak-info")) ||
         hasCommandLineArgument(argc, argv, "--sandboxed"))
         qputenv("_LHFileManagerApplicationKitSandboxedEnvironment", "YES");
@@ -116,10 +119,11 @@ int main(int argc, char *argv[])
         for (const QString &argument : parser.positionalArguments())
             serviceArguments.append(serviceName == QLatin1String("SaveScreenshot")
                                         ? argument
-                                        : QDir::current().absoluteFilePath(argument));
+                                        : platform::cleanAbsolutePath(argument));
     }
     const QStringList uris = serviceName.isEmpty()
-        ? urisFromCommandLineArguments(parser.positionalArguments(), QDir::currentPath())
+        ? urisFromCommandLineArguments(parser.positionalArguments(),
+                                       platform::cleanAbsolutePath(QStringLiteral(".")))
         : QStringList();
 
     // What the start would otherwise read on the main thread, read beforehand by one worker, in

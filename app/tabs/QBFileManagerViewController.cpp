@@ -35,14 +35,16 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileIdentity.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHash>
 #include <QKeySequence>
@@ -73,8 +75,8 @@ QUrl existingFolderOf(const QUrl &url)
 {
     if (!url.isLocalFile())
         return {};
-    const QFileInfo info(url.toLocalFile());
-    if (!info.exists() || !info.isDir())
+    if (!platform::FileFacts::readTarget(platform::localPathWithoutTrailingSlashes(url))
+             .isDirectory())
         return {};
     return URLByAppendingTrailingSlash(QUrl::fromLocalFile(url.toLocalFile()));
 }
@@ -444,7 +446,8 @@ QUrl QBFileManagerViewController::folderForNewTab()
         QBFileManagerViewControllerTabsRestoration::getDefaultRootDirectoryURLForNewTabsWithError(
             &error);
     if (!folder.isEmpty()) {
-        if (QFileInfo(folder.toLocalFile()).isDir())
+        if (platform::FileFacts::readTarget(platform::localPathWithoutTrailingSlashes(folder))
+                .isDirectory())
             return folder;
         if (!isSandboxed()) {
             const QUrl recovered = QBFileManagerViewControllerTabsRestoration::
@@ -959,7 +962,7 @@ void QBFileManagerViewController::_doPerformShowInQuillboxPlusServiceWithURLs(
         const QUrl &key = remaining.at(count);
         const QList<QUrl> files = groups.value(key);
         if (isSandboxed() &&
-            ::access(QFile::encodeName(key.toLocalFile()).constData(), R_OK) != 0) {
+            ::access(platform::encodeFileName(key.toLocalFile()).constData(), R_OK) != 0) {
             if (errno != EACCES) {
                 platform::beep();
                 const int code = errno;

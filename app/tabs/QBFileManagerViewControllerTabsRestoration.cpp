@@ -6,7 +6,10 @@
 #include "kits/filemanager/model/LHUserDefaults.h"
 #include "platform/archives/KeyedArchive.h"
 #include "platform/files/Bookmark.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileIdentity.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
@@ -14,12 +17,33 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
+
+#include <dirent.h>
 
 #include <limits>
 
 namespace {
+
+// The names of the folders (links to folders too) in `folder`, hidden ones included, read by their
+// bytes so that a folder whose name is not UTF-8 can be found again.
+QStringList folderNamesIn(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(platform::encodeFileName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString decoded = platform::decodeFileName(name);
+        if (platform::FileFacts::readTarget(platform::childPath(folder, decoded)).isDirectory())
+            names.append(decoded);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 const char *const RestoreQueueLabel = "com.qbp.restoretabsqueue";
 const char *const SaveQueueLabel = "com.qbp.savetabsqueue";
@@ -91,8 +115,9 @@ DecodedTabs decodeTabsArchive(const QByteArray &data)
 // earlier copy, so the first save after restoring does not lose the user's tabs for good.
 void keepDamagedRecordAside(const QByteArray &data, const QString &key, const QUrl &settingsFile)
 {
-    const QString folder =
-        settingsFile.isEmpty() ? QString() : QFileInfo(settingsFile.toLocalFile()).absolutePath();
+    const QString folder = settingsFile.isEmpty()
+        ? QString()
+        : platform::parentPath(platform::cleanAbsolutePath(settingsFile.toLocalFile()));
     if (folder.isEmpty()) {
         qWarning("Saved tabs under %s could not be read and there is no folder to keep them in",
                  qPrintable(key));
@@ -100,11 +125,11 @@ void keepDamagedRecordAside(const QByteArray &data, const QString &key, const QU
     }
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
-    const QString base = QDir(folder).filePath(key + QStringLiteral(".corrupt-") + stamp);
+    const QString base = platform::childPath(folder, key + QStringLiteral(".corrupt-") + stamp);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path =
             attempt == 0 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        QFile file(path);
+        QFile file(path); // own path: beside the program's settings file
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
                 continue;
@@ -117,7 +142,7 @@ void keepDamagedRecordAside(const QByteArray &data, const QString &key, const QU
             return;
         }
         file.close();
-        QFile::remove(path);
+        QFile::remove(path); // own path: the copy made just above
         break;
     }
     qWarning("Saved tabs under %s could not be read, and keeping their bytes aside failed",
@@ -511,7 +536,8 @@ QUrl QBFileManagerViewControllerTabsRestoration::defaultQuillboxContainerDirecto
 bool QBFileManagerViewControllerTabsRestoration::doesDefaultDirectoryForNewTabsExistAtPath()
 {
     const QUrl url = defaultRootDirectoryURLForNewTabs();
-    return !url.isEmpty() && QFileInfo::exists(url.toLocalFile());
+    return !url.isEmpty() &&
+        platform::FileFacts::readTarget(platform::localPathWithoutTrailingSlashes(url)).exists();
 }
 
 QUrl QBFileManagerViewControllerTabsRestoration::
@@ -524,11 +550,9 @@ QUrl QBFileManagerViewControllerTabsRestoration::
     if (platform::FileIdentity::ofItem(state.lastPath) == state.identity) {
         found = state.lastPath;
     } else {
-        const QDir parent = QFileInfo(state.lastPath).dir();
-        const QStringList names =
-            parent.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &name : names) {
-            const QString candidate = parent.filePath(name);
+        const QString parent = platform::parentPath(state.lastPath);
+        for (const QString &name : folderNamesIn(parent)) {
+            const QString candidate = platform::childPath(parent, name);
             if (platform::FileIdentity::ofItem(candidate) == state.identity) {
                 found = candidate;
                 break;

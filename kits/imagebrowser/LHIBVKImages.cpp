@@ -38,7 +38,7 @@ QImage bundledImage(const QString &name)
 {
     const QString path = QStringLiteral(":/LHImageBrowserCollectionViewKit/%1").arg(name);
     for (const QString &candidate : {path, path + QStringLiteral(".png")}) {
-        if (!QFile::exists(candidate))
+        if (!QFile::exists(candidate)) // own path: the kit's own resources
             continue;
         const QImage image(candidate);
         if (!image.isNull())

@@ -1,9 +1,11 @@
 #include "LHImageBrowserKitFoundation.h"
 
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 #include "platform/thumbnails/Thumbnailer.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMimeDatabase>
 
 #include <cmath>
@@ -71,10 +73,16 @@ QString lhibvk_getFileUTIFromFileURL(const QUrl &fileURL)
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
     QMimeDatabase db;
     if (!hasExtension) {
-        const QFileInfo info(path);
-        if (!info.exists())
+        const platform::FileFacts::Facts target = platform::FileFacts::readTarget(path);
+        if (!target.exists())
             return {};
-        return db.mimeTypeForFile(info).name();
+        if (target.isDirectory())
+            return QStringLiteral("inode/directory");
+        // The contents tell the type, read by the name's own bytes.
+        QFile file;
+        if (target.isRegular() && platform::openForReading(file, path))
+            return db.mimeTypeForFileNameAndData(name, &file).name();
+        return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
     }
     return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
 }

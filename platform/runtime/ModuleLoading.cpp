@@ -26,6 +26,7 @@ QString moduleFolder()
     Dl_info info {};
     if (!dladdr(reinterpret_cast<void *>(&moduleFolder), &info) || !info.dli_fname)
         return {};
+    // own path: the folder of the program's own library
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
 }
 

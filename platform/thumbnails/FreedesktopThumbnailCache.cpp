@@ -79,6 +79,7 @@ bool keptInUriPath(uchar c)
 // contain, so no one else may read them.
 bool makePrivateFolder(const QString &path)
 {
+    // own path: the thumbnail cache's folders
     const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
     for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? native : native.left(slash);
@@ -246,7 +247,9 @@ bool FreedesktopThumbnailCache::store(const QString &absolutePath, const QImage 
     if (!writer.write(tagged) || !temporary.flush())
         return fail(FileWriteUnknownError, writer.errorString());
     // Replacing the old thumbnail is the point here; readers see the old file or the new one.
+    // own path: QTemporaryFile's name in the thumbnail cache, encoded as Qt decoded it
     if (::rename(QFile::encodeName(temporary.fileName()).constData(),
+                 // own path: the thumbnail's file in the cache
                  QFile::encodeName(target).constData()) != 0)
         return fail(FileWriteUnknownError, QString::fromLocal8Bit(std::strerror(errno)));
     temporary.setAutoRemove(false);

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 
@@ -31,6 +34,23 @@ inline bool removeTree(const QString &path)
     };
     return ::nftw(platform::encodeFileName(path).constData(), removeEntry, 16,
                   FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+// The names in `folder` as the kernel keeps them, sorted; "." and ".." left out.
+inline QList<QByteArray> entryBytes(const QString &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(platform::encodeFileName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class ByteNamedFolder

@@ -19,9 +19,9 @@
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
 #include "platform/desktop/UndoMenuValidation.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
-#include <QFileInfo>
 #include <QMenu>
 #include <QUuid>
 #include <QWidget>
@@ -134,7 +134,7 @@ LHFileManagerViewController::LHFileManagerViewController(
     QString path = url.toLocalFile();
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    m_title = QFileInfo(path).fileName();
+    m_title = platform::lastPathComponent(path);
     m_rootURL = url;
     m_currentDirectoryURL = url;
     commonSetUp();

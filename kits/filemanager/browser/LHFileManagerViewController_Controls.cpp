@@ -22,6 +22,7 @@
 
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileWriting.h"
@@ -151,8 +152,7 @@ QList<QUrl> droppedFileURLs(const QMimeData *data)
         const QString path = url.toLocalFile();
         if (!QDir::isAbsolutePath(path))
             continue;
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
+        if (!platform::FileFacts::read(path).exists())
             continue;
         urls.append(QUrl::fromLocalFile(lhpane::pathOf(url)));
     }
@@ -752,8 +752,9 @@ void LHFileManagerViewController::createNewTextDocumentOfTypeAndOpenIt(
             [directoryURL, completionBlock](const QUrl &url, const platform::Error &error) {
                 platform::mainQueue().async([directoryURL, completionBlock, url, error] {
                     if (!url.isEmpty())
-                        lhpane_controls::announceCreated(directoryURL, url,
-                                                         QFileInfo(lhpane::pathOf(url)).isDir());
+                        lhpane_controls::announceCreated(
+                            directoryURL, url,
+                            platform::FileFacts::readTarget(lhpane::pathOf(url)).isDirectory());
                     if (completionBlock)
                         completionBlock(url, error);
                 });

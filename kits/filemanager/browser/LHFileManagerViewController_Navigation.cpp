@@ -18,10 +18,11 @@
 
 #include "platform/desktop/FileViewer.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileIdentity.h"
+#include "platform/files/Paths.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -211,7 +212,7 @@ bool LHFileManagerViewController::
     if (m_navigationStack->goBackward())
         return showFolderWithoutTouchingStack(m_navigationStack->currentDirectoryURL());
     const QString rootPath = lhpane::pathOf(m_rootURL);
-    if (rootPath.isEmpty() || !QFileInfo::exists(rootPath))
+    if (rootPath.isEmpty() || !platform::FileFacts::readTarget(rootPath).exists())
         return false;
     m_navigationStack->clearNavigationStackAndSetNewRoot(m_rootURL);
     return showFolderWithoutTouchingStack(m_rootURL);
@@ -428,7 +429,7 @@ void LHFileManagerViewController::goToEnclosingFolder(QObject *)
     if (lhpane::pathComponentCount(current) <= 1)
         return;
     const QUrl parent =
-        lhpane::folderURL(QUrl::fromLocalFile(QFileInfo(lhpane::pathOf(current)).path()));
+        lhpane::folderURL(QUrl::fromLocalFile(platform::parentPath(lhpane::pathOf(current))));
     if (!_shouldSwitchToDirectoryWeMayNotHavePermissionToViewInSandboxedEnvironmentAskingDelegateForPermissionsIfNecessary(
             parent, true))
         return;

@@ -1,7 +1,8 @@
 // Small helpers the pane's source files share.
 #pragma once
 
-#include <QFileInfo>
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include <QString>
 #include <QUrl>
 
@@ -64,7 +65,7 @@ inline QString displayNameOf(const QUrl &url)
         return {};
     if (path == QLatin1String("/"))
         return path;
-    return QFileInfo(path).fileName();
+    return platform::lastPathComponent(path);
 }
 
 inline bool isSandboxed()
@@ -75,7 +76,7 @@ inline bool isSandboxed()
 // Whether the folder can be listed and entered; none when that cannot be told (it is gone).
 inline std::optional<bool> readabilityOf(const QUrl &url)
 {
-    const QByteArray path = QFile::encodeName(pathOf(url));
+    const QByteArray path = platform::encodeFileName(pathOf(url));
     if (path.isEmpty())
         return std::nullopt;
     if (::access(path.constData(), R_OK | X_OK) == 0)

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Volumes.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
@@ -101,7 +102,7 @@ QList<QUrl> LHSidebarFileManagerViewControllerDragAndDropHandler::fileURLsOfDrag
             continue;
         const QString clean = QDir::cleanPath(path);
         struct stat st;
-        if (lstat(QFile::encodeName(clean).constData(), &st) != 0)
+        if (lstat(platform::encodeFileName(clean).constData(), &st) != 0)
             continue;
         QUrl local = QUrl::fromLocalFile(clean);
         if (S_ISDIR(st.st_mode))
@@ -336,9 +337,8 @@ void LHSidebarFileManagerViewControllerDragAndDropHandler::moveItemsIntoFavorite
                 if (url.isEmpty())
                     return;
                 sources.append(url);
-                destinations.append(QUrl::fromLocalFile(
-                    QDir(dndCleanPath(directory))
-                        .filePath(platform::lastPathComponent(dndCleanPath(url)))));
+                destinations.append(QUrl::fromLocalFile(platform::childPath(
+                    dndCleanPath(directory), platform::lastPathComponent(dndCleanPath(url)))));
             });
         platform::mainQueue().async([queue = std::move(queue), weak, window, sources, destinations,
                                      failures, directory]() mutable {

@@ -1,9 +1,10 @@
 #include "LHSidebarOutlineCellView.h"
 
+#include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 #include "platform/thumbnails/FileIcons.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -180,9 +181,7 @@ QList<LHDraggingImageComponent> LHSidebarOutlineCellView::createCellViewDragComp
     LHSidebarOutlineCellView cell(QRectF(0, 0, W, H));
 
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    QString title =
-        QFileInfo(path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path)
-            .fileName();
+    QString title = platform::displayFileName(platform::lastPathComponent(path));
     cell.setTitle(title);
     cell.setLabelFrame(QRectF(0, 0, 5, LabelHeight));
     cell.setIconFrame(QRectF(3, 2, 17, 17));

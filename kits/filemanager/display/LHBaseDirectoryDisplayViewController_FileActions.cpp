@@ -15,13 +15,13 @@
 #include "platform/desktop/Sound.h"
 #include "platform/desktop/ValidatedUserInterfaceItem.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/Error.h"
 #include "platform/text/RichTextCodec.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextDocument>
@@ -34,10 +34,7 @@ namespace {
 
 QString displayedItemName(const QUrl &url)
 {
-    QString path = url.path();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return QFileInfo(path).fileName();
+    return platform::lastPathComponent(url.path());
 }
 
 int runFloatingAlert(platform::Alert &alert)

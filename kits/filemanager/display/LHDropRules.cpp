@@ -1,10 +1,10 @@
 #include "LHDropRules.h"
 
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileURLs.h"
 #include "platform/files/Paths.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <pthread.h>
@@ -170,10 +170,9 @@ QList<QUrl> lhfm_validatedDropURLs(const QUrl &directory, const QList<QUrl> &pro
         if (!url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
             continue;
         const QString path = lhfm_cleanLocalPath(url);
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
+        if (!platform::FileFacts::read(path).exists())
             continue;
-        if (QDir::cleanPath(info.absolutePath()) == folder)
+        if (platform::parentPath(path) == folder)
             continue; // already there
         result.append(QUrl::fromLocalFile(path));
     }

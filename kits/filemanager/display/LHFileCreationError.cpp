@@ -1,9 +1,8 @@
 #include "LHFileCreationError.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <unistd.h>
@@ -11,6 +10,6 @@
 platform::Error lhfm_creationErrorForFolder(const QUrl &folder)
 {
     const QString path = platform::localPathWithoutTrailingSlashes(folder);
-    const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? EIO : errno;
+    const int err = ::access(platform::encodeFileName(path).constData(), W_OK) == 0 ? EIO : errno;
     return platform::FileOps::errorForErrno(err, path, platform::FileOps::Access::Write);
 }

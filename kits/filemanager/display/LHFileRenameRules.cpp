@@ -8,8 +8,6 @@
 #include "platform/desktop/Sound.h"
 #include "platform/files/Paths.h"
 
-#include <QDir>
-
 bool lhfm_isInvalidFileName(const QString &name)
 {
     return name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0')) ||
@@ -38,9 +36,9 @@ LHFileRenamePlan lhfm_planRenameOfItemToTitle(const LHFileURLImageBrowserItemPtr
     const QUrl itemURL = item->fileURL();
     const bool isFolder = item->doesFileURLRepresentDirectory();
     const QString folderPath =
-        QFileInfo(platform::localPathWithoutTrailingSlashes(itemURL)).absolutePath();
+        platform::parentPath(platform::localPathWithoutTrailingSlashes(itemURL));
     const auto destinationFor = [&](const QString &name) {
-        const QUrl url = QUrl::fromLocalFile(QDir(folderPath).filePath(name));
+        const QUrl url = QUrl::fromLocalFile(platform::childPath(folderPath, name));
         return isFolder ? URLByAppendingTrailingSlash(url) : url;
     };
     plan.oldExtension = validPathExtension(itemURL);
@@ -92,7 +90,8 @@ bool lhfm_alertForRefusedRenamePlan(const LHFileRenamePlan &plan,
 void lhfm_alertRenameNameTaken(const QUrl &destination, LHControlViewController *controller)
 {
     lhfm_alertRenameNameTaken(
-        QFileInfo(platform::localPathWithoutTrailingSlashes(destination)).fileName(), controller);
+        platform::lastPathComponent(platform::localPathWithoutTrailingSlashes(destination)),
+        controller);
 }
 
 void lhfm_alertRenameNameTaken(const QString &name, LHControlViewController *controller)

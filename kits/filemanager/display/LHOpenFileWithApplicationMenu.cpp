@@ -12,7 +12,7 @@
 #include "LHMenuTitles.h"
 
 #include <QAction>
-#include <QFileInfo>
+#include <QDir>
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ QIcon applicationIcon(const QString &iconName)
     if (iconName.isEmpty())
         return icon;
     platform::FileIcons::ensureIconTheme();
-    if (QFileInfo(iconName).isAbsolute())
+    if (QDir::isAbsolutePath(iconName))
         icon = QIcon(iconName);
     else
         icon = QIcon::fromTheme(iconName);

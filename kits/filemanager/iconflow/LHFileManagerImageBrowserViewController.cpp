@@ -16,12 +16,13 @@
 
 #include "platform/desktop/PreviewPanel.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -50,10 +51,8 @@ QString displayNameOfURL(const QUrl &url)
 {
     if (url.isEmpty())
         return QString(QLatin1String(""));
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QString name = QFileInfo(path).fileName();
+    const QString path = platform::pathWithoutTrailingSlashes(url.toLocalFile());
+    const QString name = platform::lastPathComponent(path);
     return name.isEmpty() ? path : name;
 }
 
@@ -269,7 +268,7 @@ bool LHFileManagerImageBrowserViewController::changeCurrentDirectoryWithItemModi
         return false;
     const QUrl target = item->isAliasFile() ? item->URLByResolvingAliasFile() : item->fileURL();
     if (target.isEmpty() || target.toLocalFile().isEmpty() ||
-        !QFileInfo::exists(target.toLocalFile())) {
+        !platform::FileFacts::readTarget(target.toLocalFile()).exists()) {
         if (_fileTree)
             _fileTree->removeItem(item);
         return false;
@@ -389,7 +388,8 @@ bool LHFileManagerImageBrowserViewController::isCurrentDirectoryExistingAndIfNot
     if (!_fileTree)
         return false;
     const QUrl root = _fileTree->rootURL();
-    if (QFileInfo::exists(root.toLocalFile()))
+    if (!root.toLocalFile().isEmpty() &&
+        platform::FileFacts::readTarget(root.toLocalFile()).exists())
         return true;
     if (LHFileManagerImageBrowserViewControllerDelegate *d = imageBrowserDelegate())
         d->currentDirectoryWasRemovedFileManagerImageBrowserViewController(root, this);

@@ -29,7 +29,6 @@
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 
@@ -53,7 +52,7 @@ QString iconActionsPlainPath(const QUrl &url)
 QUrl iconActionsParentFolder(const QUrl &url)
 {
     return URLByAppendingTrailingSlash(
-        QUrl::fromLocalFile(QFileInfo(iconActionsPlainPath(url)).absolutePath()));
+        QUrl::fromLocalFile(platform::parentPath(iconActionsPlainPath(url))));
 }
 
 LHSFSEventChangeNotificationToken::Ptr iconActionsToken(const QUrl &folder,

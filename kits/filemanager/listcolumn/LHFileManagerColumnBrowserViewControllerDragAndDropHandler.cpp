@@ -23,9 +23,7 @@
 #include "platform/files/UniqueFd.h"
 #include "platform/runtime/MainQueue.h"
 
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPixmap>
 
@@ -51,7 +49,7 @@ QString plainPath(const QUrl &url)
 
 QString parentPathOf(const QUrl &url)
 {
-    return QFileInfo(plainPath(url)).absolutePath();
+    return platform::parentPath(plainPath(url));
 }
 
 bool isFolderNotPackage(const ItemPtr &item)

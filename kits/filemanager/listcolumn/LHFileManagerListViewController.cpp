@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
@@ -87,7 +86,7 @@ constexpr int MinimumColumnWidth = 40;
 QUrl folderOf(const QUrl &url)
 {
     return URLByAppendingTrailingSlash(
-        QUrl::fromLocalFile(QFileInfo(platform::localPathWithoutTrailingSlashes(url)).path()));
+        QUrl::fromLocalFile(platform::parentPath(platform::localPathWithoutTrailingSlashes(url))));
 }
 
 // What the platform's alternating rows are painted with.

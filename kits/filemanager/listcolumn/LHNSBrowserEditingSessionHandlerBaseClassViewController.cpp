@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <optional>
 
@@ -63,7 +62,7 @@ QString localPath(const QUrl &url)
 bool itemExistsAt(const QUrl &url)
 {
     const QString path = localPath(url);
-    return !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+    return !path.isEmpty() && platform::FileFacts::read(path).exists();
 }
 
 QString withoutPathExtension(const QString &name)
@@ -257,9 +256,9 @@ QList<QUrl> LHNSBrowserEditingSessionHandlerBaseClassViewController::
         if (!url.isLocalFile())
             continue;
         const QString path = QDir::cleanPath(url.toLocalFile());
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        if (!platform::FileFacts::read(path).exists())
             continue;
-        if (QFileInfo(path).path() == target)
+        if (platform::parentPath(path) == target)
             continue;
         // Also refuses the folder itself and any folder that holds the target.
         if (columnBaseIsSameOrInside(target, path))

@@ -1,11 +1,11 @@
 #include "DocumentNotices.h"
 
+#include "platform/files/FileFacts.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QVariant>
 
 namespace {
@@ -33,9 +33,8 @@ void lhfmk_noteDocumentRemoved(const QUrl &fileUrl, bool isUbiquitous)
     if (!isUbiquitous || !fileUrl.isLocalFile())
         return;
     platform::afterDelay(QCoreApplication::instance(), DeletedDocumentCheckDelaySeconds, [fileUrl] {
-        const QFileInfo info(fileUrl.toLocalFile());
         // A dangling symbolic link is still a file at that path.
-        if (info.exists() || info.isSymLink())
+        if (platform::FileFacts::read(fileUrl.toLocalFile()).exists())
             return;
         platform::NotificationCenter::defaultCenter().post(
             QString::fromLatin1(

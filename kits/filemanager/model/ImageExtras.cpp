@@ -1,9 +1,11 @@
 #include "ImageExtras.h"
 
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/Paths.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -36,15 +38,29 @@ QImage readScaled(const QString &path, const QSize &pixels)
     return reader.read();
 }
 
+// The type of the item at `path` (links followed) as QMimeDatabase tells it from a file's name and
+// contents, the contents read by the name's own bytes.
+QMimeType mimeTypeOf(const QString &path, const platform::FileFacts::Facts &target)
+{
+    QMimeDatabase db;
+    if (target.isDirectory())
+        return db.mimeTypeForName(QStringLiteral("inode/directory"));
+    const QString name = platform::lastPathComponent(path);
+    QFile file;
+    if (target.isRegular() && platform::openForReading(file, path))
+        return db.mimeTypeForFileNameAndData(name, &file);
+    return db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+
 QIcon iconFor(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) {
+    const platform::FileFacts::Facts target = platform::FileFacts::readTarget(path);
+    if (target.isDirectory() && !platform::FileFacts::read(path).isSymlink()) {
         const QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
         if (!folder.isNull())
             return folder;
     } else {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+        const QMimeType type = mimeTypeOf(path, target);
         const QIcon icon =
             QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
         if (!icon.isNull())
@@ -52,7 +68,8 @@ QIcon iconFor(const QString &path)
     }
     // Without an icon theme, the style's plain file and folder icons.
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return app->style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+        return app->style()->standardIcon(target.isDirectory() ? QStyle::SP_DirIcon
+                                                               : QStyle::SP_FileIcon);
     return {};
 }
 

@@ -9,12 +9,11 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/Paths.h"
 #include "platform/files/SelfChangeRegistry.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtDebug>
@@ -85,9 +84,8 @@ bool writeNow(const QByteArray &data, const QUrl &url)
     if (data.isEmpty() || !url.isLocalFile())
         return false;
     const QString path = QDir::cleanPath(url.toLocalFile());
-    const QFileInfo target(path);
-    const QString container = target.path();
-    if (!LHDirectoryStateRestoreDatabase::isStateFileName(target.fileName()) ||
+    const QString container = platform::parentPath(path);
+    if (!LHDirectoryStateRestoreDatabase::isStateFileName(platform::lastPathComponent(path)) ||
         container != containerPath())
         return false;
     std::function<void(const QUrl &)> hook;
@@ -101,7 +99,7 @@ bool writeNow(const QByteArray &data, const QUrl &url)
     // Replacing is the point here: the rename swaps in the new file atomically, and a link
     // planted at the name is replaced itself, never written through.
     platform::AtomicWriteOptions options;
-    options.stagingFolder = QFileInfo(container).path();
+    options.stagingFolder = platform::parentPath(container);
     options.stagingPrefix = StagingFilePrefix;
     options.newFileMode = 0600;
     if (platform::writeFileAtomically(path, data, options) != 0)
@@ -170,10 +168,14 @@ QUrl LHDirectoryStateRestoreDatabase::stateRestoreDatabaseContainerDirectory()
         qWarning("Error: %s", "the caches folder could not be found");
         return {};
     }
+    // own path: the program's cache folder
+    // own path: the program's cache folder
     const QString folder =
+        // own path: the program's cache folder
         QDir(caches).filePath(mainAppBundleIdentifier() + QLatin1Char('/') +
                               QString::fromLatin1(LHDirectoryStateRestoreContainerFolderName));
     errno = 0;
+    // own path: the program's cache folder
     if (!QDir().mkpath(folder)) {
         qWarning("Error: %s", errno ? std::strerror(errno) : "the folder could not be made");
         return {};

@@ -16,8 +16,6 @@
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -135,7 +133,9 @@ void LHDirectoryTree::_refreshFileOperationsBackgrounQueueRecommendation(const Q
     if (::stat("/", &system) != 0)
         return;
     struct stat home;
-    const bool hasHome = ::stat(QFile::encodeName(QDir::homePath()).constData(), &home) == 0;
+    // HOME's own bytes, as the system names the folder.
+    const QByteArray homePath = qgetenv("HOME");
+    const bool hasHome = ::stat(homePath.isEmpty() ? "/" : homePath.constData(), &home) == 0;
     _doesRootRecommendBackgroundQueueForFileOperations =
         root.st_dev != system.st_dev && (!hasHome || root.st_dev != home.st_dev);
 }

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMutexLocker>
@@ -256,10 +255,14 @@ QUrl LHUserDefaults::saveUserDefaultContainerDirectory()
         qWarning("Failed to get App Support directory.");
         return {};
     }
+    // own path: the program's settings folder
+    // own path: the program's settings folder
     const QString folder =
+        // own path: the program's settings folder
         QDir(support).filePath(QString::fromLatin1(filemanagerkit::MainBundleIdentifier) +
                                QLatin1Char('/') + QString(LHUserDefaultsStandardDomainName));
     errno = 0;
+    // own path: the program's settings folder
     if (!QDir().mkpath(folder)) {
         qWarning("Failed to create container diretory for LHUserDefaults: %s",
                  errno ? std::strerror(errno) : "the folder could not be made");

@@ -46,7 +46,8 @@ bool conformsTo(const QUrl &url, const char *typeName)
 QString realHome()
 {
     const passwd *entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? platform::decodeFileName(entry->pw_dir) : QDir::homePath();
+    return platform::decodeFileName(entry && entry->pw_dir ? QByteArray(entry->pw_dir)
+                                                           : qgetenv("HOME"));
 }
 
 // The real home folder plus the last component of the user folder the system names.
@@ -55,6 +56,7 @@ QUrl userFolder(QStandardPaths::StandardLocation location)
     const QString reported = QStandardPaths::writableLocation(location);
     if (reported.isEmpty())
         return {};
+    // own path: HOME as QStandardPaths decodes it, to compare with what it reports
     if (QDir::cleanPath(reported) == QDir::cleanPath(QDir::homePath()))
         return usersHomeDirectory();
     return platform::folderURL(realHome() + QLatin1Char('/') +

@@ -4,6 +4,7 @@
 
 #include "kits/filemanager/model/CopyFileInBackgroundProgress.h"
 #include "kits/filemanager/model/UrlExtras.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
@@ -11,7 +12,6 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QHash>
 #include <QVariantMap>
 
@@ -46,7 +46,7 @@ bool itemExists(const QString &path)
 {
     struct stat st
     { };
-    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return lstat(platform::encodeFileName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -222,7 +222,7 @@ CopyFileInBackgroundFileManager::readFinishedState(const QString &path)
     clock_gettime(CLOCK_REALTIME, &now);
     struct stat st
     { };
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (lstat(platform::encodeFileName(path).constData(), &st) != 0)
         return state;
     state.identity = platform::FileIdentity(quint64(st.st_dev), quint64(st.st_ino));
     state.modificationTime = platform::FileTime::fromNSecsSinceEpoch(

@@ -272,6 +272,11 @@ void LHCopyFilesProgressViewController::stopButtonAction()
         return;
     }
     _stopCopying = true;
+    // At once rather than at the group's next report: a group going from error to retry makes
+    // none, and must still end.
+    _shouldPlayMoveFileSoundOnCompletion = false;
+    if (_fileManager)
+        _fileManager->abandonGroupCopyOperation();
 }
 
 void LHCopyFilesProgressViewController::fileMangerAbortedCopyOperation(LHFileManager *)

@@ -8,6 +8,7 @@
 #include "filemanager/operations/LHProgressRowsWindow.h"
 #include "platform/desktop/Alert.h"
 #include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
@@ -15,9 +16,10 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/OperationQueue.h"
 
-#include <QDirIterator>
 #include <QPlainTextEdit>
 #include <QWidget>
+
+#include <ftw.h>
 
 const char LHCopyFilesProgressWindowControllerDidBeginCopyingFileToDestinationNotification[] =
     "CopyFilesProgressWindowControllerDidBeginCopyingFileToDestinationNotification";
@@ -76,17 +78,28 @@ struct TakeBackOutcome
 
 // Whether anything inside the folder (links not followed) changed its status after the copy
 // ended: a file added, edited, renamed or moved in deep inside the copy.
+// Walked by the names' bytes, so that entries whose names are not UTF-8 are looked at too. nftw
+// passes no context to its callback: the moment compared with rides in a thread-local.
+thread_local const platform::FileTime *walkFinishedAt = nullptr;
+
+int windowEntryChangedAfterWalkMoment(const char *path, const struct stat *, int, struct FTW *where)
+{
+    if (where->level == 0)
+        return 0; // the folder itself
+    const auto facts = platform::FileFacts::read(platform::decodeFileName(path));
+    return facts.statusChangeTime.isValid() &&
+            facts.statusChangeTime.sinceEpoch() > walkFinishedAt->sinceEpoch()
+        ? 1
+        : 0;
+}
+
 bool windowHasEntryChangedSince(const QString &folder, const platform::FileTime &finishedAt)
 {
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const auto facts = platform::FileFacts::read(it.next());
-        if (facts.statusChangeTime.isValid() &&
-            facts.statusChangeTime.sinceEpoch() > finishedAt.sinceEpoch())
-            return true;
-    }
-    return false;
+    walkFinishedAt = &finishedAt;
+    const int stopped = ::nftw(platform::encodeFileName(folder).constData(),
+                               windowEntryChangedAfterWalkMoment, 16, FTW_PHYS);
+    walkFinishedAt = nullptr;
+    return stopped == 1;
 }
 
 // Why a copy must stay, or empty when it is still exactly what the job made.

@@ -5,6 +5,7 @@
 
 #include "kits/filemanager/model/StringExtras.h"
 #include "kits/filemanager/model/UrlExtras.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
 #include "platform/runtime/MainQueue.h"
@@ -12,9 +13,6 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <sys/stat.h>
@@ -30,12 +28,17 @@ bool existsAtPath(const QString &path)
 {
     struct stat st
     { };
-    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return lstat(platform::encodeFileName(path).constData(), &st) == 0;
 }
 
 QString pathOfURL(const QUrl &url)
 {
     return platform::pathWithoutTrailingSlashes(url.toLocalFile());
+}
+
+QString nameForMessage(const QString &path)
+{
+    return platform::displayFileName(platform::lastPathComponent(path));
 }
 
 } // namespace
@@ -66,6 +69,13 @@ struct LHFileManager::GroupPrivate
     // Where the item the current one replaces lies in the trash until the copy is complete: a
     // copy that fails puts it back.
     QString replacedItemInTrash;
+    QUrl currentDestination;
+    // The last error met and the item it came for: the same error again for the same item means
+    // the answer changed nothing (a name that never becomes free), and answering again would
+    // only go round for ever.
+    qsizetype lastErrorIndex = -1;
+    QString lastErrorDomain;
+    qint64 lastErrorCode = 0;
     std::function<void()> groupSizesTakenHook;
 
     platform::ObserverToken observer;
@@ -139,6 +149,7 @@ void LHFileManager::copyItemsOnBackgroundThreadAtURLs(const QList<QUrl> &sources
     g->groupCopyProgressBlock = std::move(statusBlock);
     g->handleErrorBlock = std::move(errorBlock);
     g->destinationDirectory = destinationDirectory;
+    g->lastErrorIndex = -1;
     const quint64 generation = ++g->generation;
 
     if (sources.size() == 1) {
@@ -241,15 +252,16 @@ void LHFileManager::beginFileCopyOperationAndGiveDestinationFileName(const QStri
 void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint64 size)
 {
     const QUrl source = g->currentURLBeingCopied;
-    const QString name = fileName.isEmpty()
-        ? QFileInfo(platform::pathWithoutTrailingSlashes(source.toLocalFile())).fileName()
-        : fileName;
-    QUrl destination = QUrl::fromLocalFile(QDir(pathOfURL(g->destinationDirectory)).filePath(name));
+    const QString name =
+        fileName.isEmpty() ? platform::lastPathComponent(pathOfURL(source)) : fileName;
+    QUrl destination =
+        QUrl::fromLocalFile(platform::childPath(pathOfURL(g->destinationDirectory), name));
     if (isFileDirectory(source))
         destination = URLByAppendingTrailingSlash(destination);
     g->share = share;
     g->lastContribution = 0;
     g->lastItemProgress = 0;
+    g->currentDestination = destination;
     const quint64 generation = g->generation;
     QPointer<LHFileManager> self(this);
     copyItemOnBackgroundThreadAtURL(
@@ -305,9 +317,45 @@ void LHFileManager::itemError(const QUrl &destination, const platform::Error &er
     if (error.isNull() || g->wasCopyOperationAbortedByCaller || !g->groupCopyOperationInProgress)
         return;
     putBackReplacedItem();
+    if (g->lastErrorIndex == g->currentIndex && g->lastErrorDomain == error.domain() &&
+        g->lastErrorCode == error.code()) {
+        stopForRepeatedError(destination, error);
+        return;
+    }
+    g->lastErrorIndex = g->currentIndex;
+    g->lastErrorDomain = error.domain();
+    g->lastErrorCode = error.code();
     askCaller(error, [this, destination, error](quint64 answer) {
         handleAnswer(answer, destination, error);
     });
+}
+
+// Tells the caller why the group ends, then ends it; the items copied so far stay.
+void LHFileManager::stopForRepeatedError(const QUrl &destination, const platform::Error &error)
+{
+    const QString path = pathOfURL(destination);
+    const QString detail = error.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError)
+        ? tr("An item named “%1” is already there.").arg(nameForMessage(path))
+        : error.localizedDescription();
+    const platform::Error repeated(
+        QString::fromLatin1(platform::CocoaErrorDomain), platform::FileWriteUnknownError,
+        tr("The copy stopped: “%1” met the same error twice in a row. %2")
+            .arg(nameForMessage(pathOfURL(g->currentURLBeingCopied)), detail),
+        {{QString::fromLatin1(platform::FilePathErrorKey), path},
+         {QString::fromLatin1(platform::URLErrorKey), destination}});
+    askCaller(repeated, [this](quint64) { abandonGroupCopyOperation(); });
+}
+
+void LHFileManager::abandonGroupCopyOperation()
+{
+    if (!g->groupCopyOperationInProgress)
+        return;
+    g->wasCopyOperationAbortedByCaller = true;
+    if (isFileCopyInProgress())
+        doAbandonCopyOperationAndTrashInProgressURL(g->currentDestination);
+    else if (g->delegate)
+        g->delegate->fileMangerAbortedCopyOperation(this);
+    doCleanUp();
 }
 
 // Hands the error to the caller; its answer is taken once, on the main thread, and only while
@@ -466,6 +514,8 @@ void LHFileManager::doCleanUp()
     g->currentIndex = -1;
     g->currentURLBeingCopied.clear();
     g->replacedItemInTrash.clear();
+    g->currentDestination.clear();
+    g->lastErrorIndex = -1;
     g->groupCopyProgressBlock = nullptr;
     g->handleErrorBlock = nullptr;
     g->destinationDirectory.clear();
@@ -481,7 +531,7 @@ void LHFileManager::doAbandonCopyOperationAndTrashInProgressURL(const QUrl &dest
 QString LHFileManager::keepBothFileNameForDestination(const QUrl &destination)
 {
     const QString path = pathOfURL(destination);
-    const QString lastComponent = QFileInfo(path).fileName();
+    const QString lastComponent = platform::lastPathComponent(path);
     if (!existsAtPath(path))
         return lastComponent;
     const QString parent = platform::parentPath(path);
@@ -497,9 +547,9 @@ QString LHFileManager::keepBothFileNameForDestination(const QUrl &destination)
         if (!extension.isEmpty())
             name += QLatin1Char('.') + extension;
         // Longer names cannot be made; neither can any later one.
-        if (QFile::encodeName(name).size() > NameMax)
+        if (platform::encodeFileName(name).size() > NameMax)
             return QString();
-        if (!existsAtPath(QDir(parent).filePath(name)))
+        if (!existsAtPath(platform::childPath(parent, name)))
             return name;
     }
     return QString();

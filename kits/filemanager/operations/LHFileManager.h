@@ -59,6 +59,10 @@ public:
     void moveOnToNextURLToCopyOrFinishIfNecessaryWithDestinationURLItemJustFinished(
         const QUrl &finished);
     void doCleanUp();
+    // Ends the group at once, from whatever step it is at (copying, waiting for an answer, about
+    // to try again): the item under way is taken back, the items already copied stay, and the
+    // delegate hears of it.
+    void abandonGroupCopyOperation();
     void doAbandonCopyOperationAndTrashInProgressURL(const QUrl &destination) override;
     // The keep-both name for a clash at `destination` (its last path component when nothing is
     // there any more); empty when none can be formed.
@@ -70,6 +74,7 @@ private:
     void copyCurrentItem(const QString &fileName, double share, quint64 size);
     void itemStatus(double progress, const QUrl &destination);
     void itemError(const QUrl &destination, const platform::Error &error);
+    void stopForRepeatedError(const QUrl &destination, const platform::Error &error);
     void askCaller(const platform::Error &error, std::function<void(quint64)> then);
     void handleAnswer(quint64 answer, const QUrl &destination, const platform::Error &error);
     void replaceExistingItem(const QUrl &destination);

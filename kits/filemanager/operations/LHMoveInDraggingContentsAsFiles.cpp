@@ -10,8 +10,10 @@
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/Paths.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -19,7 +21,6 @@
 #include "platform/text/RichTextCodec.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
@@ -71,7 +72,8 @@ void reportFailures(const QList<SaveFailure> &failures, const QUrl &directory)
     platform::beep();
     platform::Alert alert;
     alert.setAlertStyle(platform::Alert::Style::Warning);
-    const QString folder = QFileInfo(directory.toLocalFile()).fileName();
+    const QString folder = platform::displayFileName(
+        platform::lastPathComponent(platform::pathWithoutTrailingSlashes(directory.toLocalFile())));
     if (failures.size() == 1) {
         alert.setMessageText(
             QStringLiteral("“%1” could not be saved in “%2”.").arg(failures.first().name, folder));

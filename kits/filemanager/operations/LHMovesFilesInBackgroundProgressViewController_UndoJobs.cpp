@@ -15,8 +15,6 @@
 #include "platform/files/Trash.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -521,12 +519,11 @@ namespace {
 // or nothing for an item outside one.
 QString undoJobTrashInfoPathFor(const QString &trashedPath)
 {
-    const QFileInfo item(trashedPath);
-    const QDir files = item.dir();
-    if (files.dirName() != QLatin1String("files"))
+    const QString files = platform::parentPath(trashedPath);
+    if (platform::lastPathComponent(files) != QLatin1String("files"))
         return {};
-    return QFileInfo(files.path()).path() + QLatin1String("/info/") + item.fileName() +
-        QLatin1String(".trashinfo");
+    return platform::parentPath(files) + QLatin1String("/info/") +
+        platform::lastPathComponent(trashedPath) + QLatin1String(".trashinfo");
 }
 
 } // namespace

@@ -2,27 +2,21 @@
 // registers the opposite step at once, as a promise, while the undo manager is still undoing or
 // redoing, so that it lands on the right stack; the row fills it with what it really did.
 #include "LHMovesFilesInBackgroundProgressWindowController.h"
+#include "platform/files/Paths.h"
 
 #include "filemanager/operations/LHFileManagementUndoManager.h"
-
-#include <QFileInfo>
 
 namespace {
 
 QString undoTargetLastPathComponent(const QUrl &url)
 {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return QFileInfo(path).fileName();
+    return platform::lastPathComponent(url.toLocalFile());
 }
 
 QUrl undoTargetParentFolderURL(const QUrl &url)
 {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QString parent = QFileInfo(path).path();
+    const QString parent =
+        platform::parentPath(platform::pathWithoutTrailingSlashes(url.toLocalFile()));
     return QUrl::fromLocalFile(parent.endsWith(QLatin1Char('/')) ? parent
                                                                  : parent + QLatin1Char('/'));
 }

@@ -1,6 +1,7 @@
 #include "ReplaceRefusal_p.h"
 
 #include "platform/files/FileIdentity.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 
 #include <QCoreApplication>
@@ -44,10 +45,10 @@ platform::Error refusalToReplace(const QString &existing, const QString &source,
     const QString description =
         platform::FileIdentity::ofItem(existing) == platform::FileIdentity::ofItem(source)
         ? QCoreApplication::translate("LHFileManager", "“%1” can't replace itself.")
-              .arg(platform::lastPathComponent(existing))
+              .arg(platform::displayFileName(platform::lastPathComponent(existing)))
         : QCoreApplication::translate("LHFileManager",
                                       "“%1” can't replace the folder that holds it.")
-              .arg(platform::lastPathComponent(source));
+              .arg(platform::displayFileName(platform::lastPathComponent(source)));
     return platform::Error(QString::fromLatin1(platform::CocoaErrorDomain),
                            platform::FileWriteUnknownError, description,
                            {{QString::fromLatin1(platform::FilePathErrorKey), existing},

@@ -56,11 +56,15 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    // own path: the build's output folder for the kit's images
+    // own path: the build's output folder for the kit's images
+    // own path: the build's output folder for the kit's images
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
     if (!notAllowedCursorImage().save(
+            // own path: the build's output folder for the kit's images
             QDir(folder).filePath(QStringLiteral("NotAllowedCursorImage.png")), "PNG")) {
         std::fprintf(stderr, "cannot write the cursor image\n");
         return 1;

@@ -13,6 +13,7 @@
 #include "platform/desktop/Sound.h"
 #include "platform/files/Bookmark.h"
 #include "shell/RVFileManagerUtility.h"
+#include "tests/support/ByteNamedFolder.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +149,7 @@ private Q_SLOTS:
 
     void settingTheCurrentDefaultStoresNothing();
     void unresolvableDefaultGivesTheContainer();
+    void renamedDefaultIsRecovered_data();
     void renamedDefaultIsRecovered();
     void cancelledChooserBeepsAndAsksAgain();
 
@@ -587,12 +590,26 @@ void TestTabsRestoration::unresolvableDefaultGivesTheContainer()
              folderURL(RVFileManagerUtility::junkDrawerContainerDirectory().toLocalFile()));
 }
 
+void TestTabsRestoration::renamedDefaultIsRecovered_data()
+{
+    QTest::addColumn<QByteArray>("newName");
+    QTest::newRow("plain name") << QByteArray("renamed");
+    // Found by its own bytes, not a look-alike's.
+    QTest::newRow("name not UTF-8") << QByteArray("renamed\xe9");
+}
+
 void TestTabsRestoration::renamedDefaultIsRecovered()
 {
+    QFETCH(QByteArray, newName);
     const QUrl folder = makeFolders(1)[0];
     QVERIFY(Restoration::setDefaultRootDirectoryURLForNewTabsError(folder, nullptr));
-    const QString renamed = m_dir->filePath(QStringLiteral("renamed"));
-    QVERIFY(QDir().rename(folder.toLocalFile(), renamed));
+    const QString renamed =
+        platform::decodeFileName(platform::encodeFileName(m_dir->path()) + '/' + newName);
+    // Removed by its bytes, which QTemporaryDir cannot do.
+    auto removeRenamed = qScopeGuard([&] { fixtures::removeTree(renamed); });
+    QCOMPARE(::rename(platform::encodeFileName(folder.toLocalFile()).constData(),
+                      platform::encodeFileName(renamed).constData()),
+             0);
     QVERIFY(!Restoration::doesDefaultDirectoryForNewTabsExistAtPath());
     QCOMPARE(
         Restoration::attemptToRecoverDefaultRootDirectoryURLForNewTabsFromFileReferenceURLOrNil(),
@@ -601,7 +618,8 @@ void TestTabsRestoration::renamedDefaultIsRecovered()
     QVERIFY(Restoration::doesDefaultDirectoryForNewTabsExistAtPath());
 
     // Gone for good: nothing to recover.
-    QVERIFY(QDir(renamed).removeRecursively());
+    removeRenamed.dismiss();
+    QVERIFY(fixtures::removeTree(renamed));
     QVERIFY(
         Restoration::attemptToRecoverDefaultRootDirectoryURLForNewTabsFromFileReferenceURLOrNil()
             .isEmpty());

@@ -1,5 +1,6 @@
 #include "SidebarTestFixture.h"
 
+#include "support/ByteNamedFolder.h"
 #include "support/DragEvents.h"
 
 #include "filemanager/browser/LHSidebarFileManagerViewControllerDragAndDropHandler.h"
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void oneUnfitItemRefusesTheWholeDrag_data();
     void oneUnfitItemRefusesTheWholeDrag();
     void onlyExistingLocalItemsAreTaken();
+    void byteNamedItemsAreTakenByTheirBytes_data();
+    void byteNamedItemsAreTakenByTheirBytes();
     void dropIntoEmptyFavorites();
     void volumesTakeNothing();
     void filesDroppedOnAFavoriteMove();
@@ -477,6 +480,38 @@ void TestLHSidebarDragAndDrop::favoriteTypeOfAnotherProcessIsIgnored()
     handler->draggingSessionEnded(shown.outline(), Qt::IgnoreAction);
     QCOMPARE(namesOf(*m_fixture.favorites),
              (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+// A dropped folder whose name is not UTF-8 is taken as itself, and a missing one is not taken for
+// its look-alike.
+void TestLHSidebarDragAndDrop::byteNamedItemsAreTakenByTheirBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("there");
+    QTest::addColumn<QByteArray>("dropped");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("there") << QList<QByteArray> {"caf\xe9"} << QByteArray("caf\xe9") << true;
+    QTest::newRow("gone, its U+FFFD twin there")
+        << QList<QByteArray> {"caf\xef\xbf\xbd"} << QByteArray("caf\xe9") << false;
+    QTest::newRow("gone, a question-mark twin there")
+        << QList<QByteArray> {"report?"} << QByteArray("report\xff") << false;
+}
+
+void TestLHSidebarDragAndDrop::byteNamedItemsAreTakenByTheirBytes()
+{
+    QFETCH(QList<QByteArray>, there);
+    QFETCH(QByteArray, dropped);
+    QFETCH(bool, taken);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    for (const QByteArray &name : there)
+        QVERIFY(folder.makeFolder(name));
+    const auto data = urlData({QUrl::fromLocalFile(folder.path(dropped))});
+    const QList<QUrl> urls =
+        LHSidebarFileManagerViewControllerDragAndDropHandler::fileURLsOfDraggingPasteboard(
+            data.get());
+    QCOMPARE(urls,
+             taken ? QList<QUrl> {QUrl::fromLocalFile(folder.path(dropped) + u'/')}
+                   : QList<QUrl> {});
 }
 
 QTEST_MAIN(TestLHSidebarDragAndDrop)

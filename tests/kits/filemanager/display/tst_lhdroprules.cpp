@@ -1,10 +1,14 @@
 // The drop rules of the icon and column views: reordered places, which dropped URLs may go into a
-// folder (never into themselves) and the return after springing into folders.
+// folder (never into themselves) and the return after springing into folders; and why a new item
+// cannot be made in a folder.
 #include "filemanager/display/LHDropRules.h"
+#include "filemanager/display/LHFileCreationError.h"
 
+#include "support/ByteNamedFolder.h"
 #include "support/TestFolder.h"
 
 #include "platform/files/Paths.h"
+#include "platform/runtime/Error.h"
 
 #include <QTest>
 
@@ -26,6 +30,9 @@ private Q_SLOTS:
     void movesMustAllLeaveTheirFolder_data();
     void movesMustAllLeaveTheirFolder();
     void validatedURLsKeepOnlyExistingLocalItemsFromElsewhere();
+    void byteNamedDropsAreLookedUpByTheirBytes_data();
+    void byteNamedDropsAreLookedUpByTheirBytes();
+    void creationErrorInAByteNamedFolder();
     void returnAfterSprings_data();
     void returnAfterSprings();
 };
@@ -225,6 +232,49 @@ void TestLHDropRules::validatedURLsKeepOnlyExistingLocalItemsFromElsewhere()
     QCOMPARE(
         lhfm_validatedDropURLs(folder.folderURL(QStringLiteral("target")), proposed),
         (QList<QUrl> {folder.url(QStringLiteral("b.txt")), folder.url(QStringLiteral("a.txt"))}));
+}
+
+// An item whose name is not UTF-8 is found by its own bytes: it is taken when it is there, and
+// refused when only a look-alike is, not the other way round.
+void TestLHDropRules::byteNamedDropsAreLookedUpByTheirBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("there");
+    QTest::addColumn<QByteArray>("dropped");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("there") << QList<QByteArray> {"caf\xe9.txt"} << QByteArray("caf\xe9.txt")
+                           << true;
+    QTest::newRow("gone, its U+FFFD twin there")
+        << QList<QByteArray> {"caf\xef\xbf\xbd.txt"} << QByteArray("caf\xe9.txt") << false;
+    QTest::newRow("gone, a question-mark twin there")
+        << QList<QByteArray> {"report?.txt"} << QByteArray("report\xff.txt") << false;
+}
+
+void TestLHDropRules::byteNamedDropsAreLookedUpByTheirBytes()
+{
+    QFETCH(QList<QByteArray>, there);
+    QFETCH(QByteArray, dropped);
+    QFETCH(bool, taken);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFolder("target"));
+    for (const QByteArray &name : there)
+        QVERIFY(folder.makeFile(name));
+    const QUrl url = QUrl::fromLocalFile(folder.path(dropped));
+    QCOMPARE(lhfm_validatedDropURLs(QUrl::fromLocalFile(folder.path("target") + u'/'), {url}),
+             taken ? QList<QUrl> {url} : QList<QUrl> {});
+}
+
+// A folder that can be written to does not get the error of one that is missing.
+void TestLHDropRules::creationErrorInAByteNamedFolder()
+{
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFolder("caf\xe9"));
+    const platform::Error error =
+        lhfm_creationErrorForFolder(QUrl::fromLocalFile(folder.path("caf\xe9") + u'/'));
+    QVERIFY2(!error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError),
+             qPrintable(error.localizedDescription()));
+    QVERIFY(!error.isNull());
 }
 
 void TestLHDropRules::returnAfterSprings_data()

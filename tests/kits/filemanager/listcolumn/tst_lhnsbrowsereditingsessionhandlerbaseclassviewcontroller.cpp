@@ -4,6 +4,7 @@
 #include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHUserDefaults.h"
+#include "support/ByteNamedFolder.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void tagNoticesForgetCachedTags();
     void dropFilter_data();
     void dropFilter();
+    void dropFilterByteNames_data();
+    void dropFilterByteNames();
 
 private:
     int m_fontNotices = 0;
@@ -210,6 +213,44 @@ void TestLHNSBrowserEditingSessionHandlerBaseClassViewController::dropFilter()
         controller.doGatherValidatedDropURLsForDropInDirectory(folder.folderURL(target), {url});
     QCOMPARE(result, accepted ? QList<QUrl> {url} : QList<QUrl> {});
     QVERIFY(controller.doGatherValidatedDropURLsForDropInDirectory(QUrl(), {url}).isEmpty());
+}
+
+// Names that are not UTF-8 are looked up by their bytes: the item itself, never a look-alike.
+void TestLHNSBrowserEditingSessionHandlerBaseClassViewController::dropFilterByteNames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("there");
+    QTest::addColumn<QByteArray>("dropped");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("there") << QList<QByteArray> {"a/caf\xe9.txt"} << QByteArray("a/caf\xe9.txt")
+                           << true;
+    QTest::newRow("gone, its U+FFFD twin there")
+        << QList<QByteArray> {"a/caf\xef\xbf\xbd.txt"} << QByteArray("a/caf\xe9.txt") << false;
+    QTest::newRow("in a byte-named folder")
+        << QList<QByteArray> {"a/d\xe9/f.txt"} << QByteArray("a/d\xe9/f.txt") << true;
+    QTest::newRow("already in the target, its twin elsewhere")
+        << QList<QByteArray> {"bc/caf\xe9.txt", "a/caf\xe9.txt"} << QByteArray("bc/caf\xe9.txt")
+        << false;
+}
+
+void TestLHNSBrowserEditingSessionHandlerBaseClassViewController::dropFilterByteNames()
+{
+    QFETCH(QList<QByteArray>, there);
+    QFETCH(QByteArray, dropped);
+    QFETCH(bool, accepted);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFolder("a"));
+    QVERIFY(folder.makeFolder("bc"));
+    for (const QByteArray &name : there) {
+        if (name.count('/') > 1)
+            QVERIFY(folder.makeFolder(name.left(name.lastIndexOf('/'))));
+        QVERIFY(folder.makeFile(name));
+    }
+    Controller controller;
+    const QUrl url = QUrl::fromLocalFile(folder.path(dropped));
+    const QList<QUrl> result = controller.doGatherValidatedDropURLsForDropInDirectory(
+        QUrl::fromLocalFile(folder.path("bc") + u'/'), {url});
+    QCOMPARE(result, accepted ? QList<QUrl> {url} : QList<QUrl> {});
 }
 
 QTEST_MAIN(TestLHNSBrowserEditingSessionHandlerBaseClassViewController)

@@ -4,6 +4,7 @@
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/Paths.h"
+#include "support/ByteNamedFolder.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -42,6 +43,7 @@ class TestBatchRenameJob : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void failuresKeepTheItemsOrderAndUndoPutsEverythingBack();
+    void byteNamedItemRenamesAsItself();
 };
 
 void TestBatchRenameJob::failuresKeepTheItemsOrderAndUndoPutsEverythingBack()
@@ -127,6 +129,34 @@ void TestBatchRenameJob::failuresKeepTheItemsOrderAndUndoPutsEverythingBack()
     QCOMPARE(undone.newRootLevelURLs.mid(Many),
              (QList<QUrl> {QUrl::fromLocalFile(path("a")), QUrl::fromLocalFile(path("d")),
                            platform::asFolderURL(QUrl::fromLocalFile(path("f")))}));
+}
+
+// An item whose name is not UTF-8 is renamed, and put back, as itself; its U+FFFD twin stays.
+void TestBatchRenameJob::byteNamedItemRenamesAsItself()
+{
+    fixtures::ByteNamedFolder dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(dir.makeFile("caf\xe9.txt"));
+    QVERIFY(dir.makeFile("caf\xef\xbf\xbd.txt"));
+    lhbatchrename::RenameJobInput input;
+    input.rootURL = QUrl::fromLocalFile(dir.path());
+    input.results.append(LHRenamedFileInBatchPreparedResult::resultForOriginalItem(
+        LHFileURLImageBrowserItem::itemWithFileURL(QUrl::fromLocalFile(dir.path("caf\xe9.txt"))),
+        QStringLiteral("cafe.txt"), QString(), false));
+    const lhbatchrename::RenameJobOutcome out = lhbatchrename::runRenameJob(input, {});
+    QVERIFY(out.failures.isEmpty());
+    QCOMPARE(fixtures::entryBytes(dir.path()),
+             (QList<QByteArray> {"cafe.txt", "caf\xef\xbf\xbd.txt"}));
+    QCOMPARE(fixtures::readFile(dir.path("cafe.txt")), QByteArray("caf\xe9.txt"));
+
+    const auto group = std::make_shared<LHFileManagementUndoActionRenameFilesGroup>(
+        out.allRecords, out.topLevelRecords, false);
+    const lhbatchrename::UndoJobOutcome undone =
+        lhbatchrename::runUndoJob(group, input.rootURL, false, {});
+    QVERIFY2(undone.allSucceeded, qPrintable(undone.failureText));
+    QCOMPARE(fixtures::entryBytes(dir.path()),
+             (QList<QByteArray> {"caf\xe9.txt", "caf\xef\xbf\xbd.txt"}));
+    QCOMPARE(fixtures::readFile(dir.path("caf\xe9.txt")), QByteArray("caf\xe9.txt"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchRenameJob)

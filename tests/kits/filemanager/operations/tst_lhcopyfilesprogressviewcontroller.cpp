@@ -6,6 +6,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 #include "platform/files/FileFacts.h"
+#include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
 #include "support/Wait.h"
 
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void clashPrompt();
     void failuresAreListedOnceAtTheEnd();
     void outOfSpaceReasonSaysSo();
+    void stopEndsARunningJob_data();
+    void stopEndsARunningJob();
 
 private:
     // Runs a row over `sources` into `folder` until it reports its end.
@@ -355,6 +358,55 @@ void TestCopyFilesProgressViewController::outOfSpaceReasonSaysSo()
         qPrintable(m_asked.first().informative));
     // Nothing half-written is left behind.
     QVERIFY(!QFile::exists(small.path() + QStringLiteral("/big.bin")));
+}
+
+void TestCopyFilesProgressViewController::stopEndsARunningJob_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("into");
+    QTest::addColumn<bool>("holdTheCopy");
+    QTest::newRow("while an item copies") << QByteArray("big.bin") << QByteArray("dst") << true;
+    // Duplicating a name that is not UTF-8 once went from clash to retry without a report, where
+    // the stop was looked at.
+    QTest::newRow("while duplicating a byte-named item")
+        << QByteArray("caf\xe9.txt") << QByteArray() << false;
+}
+
+void TestCopyFilesProgressViewController::stopEndsARunningJob()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, into);
+    QFETCH(bool, holdTheCopy);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.writeFile(name, QByteArray(1 << 20, 'x')));
+    if (!into.isEmpty())
+        QVERIFY(folder.makeFolder(into));
+    const QString target = into.isEmpty() ? folder.path() : folder.path(into);
+    const QList<QByteArray> before = fixtures::entryBytes(target);
+
+    LHCopyFilesProgressViewController row(
+        LHCopyFilesWaitingInfoObject::waitingInfoObjectWithSourceURLs({url(folder.path(name))},
+                                                                      folderUrl(target)),
+        nullptr);
+    row.setDelegate(&m_delegate);
+    CopyGate gate;
+    row.start();
+    QVERIFY(row.fileManager());
+    if (holdTheCopy) {
+        gate.holdAfter(row.fileManager(), 1);
+        QVERIFY(fixtures::waitUntil([&] { return gate.held() > 0; }));
+    }
+    row.stopButtonAction();
+    const bool finished = fixtures::waitUntil([&] { return m_delegate.finished(); });
+    gate.open();
+    QVERIFY(finished);
+    QCOMPARE(m_delegate.events.count(QStringLiteral("finish")), 1);
+    QVERIFY(!row.fileManager() || !row.fileManager()->isGroupCopyOperationInProgress());
+    QVERIFY(!row.shouldPlayMoveFileSoundOnCompletion());
+    // What was under way is taken back; the source stays.
+    QVERIFY(fixtures::waitUntil([&] { return fixtures::entryBytes(target) == before; }));
+    QCOMPARE(fixtures::readFile(folder.path(name)), QByteArray(1 << 20, 'x'));
 }
 
 QTEST_MAIN(TestCopyFilesProgressViewController)

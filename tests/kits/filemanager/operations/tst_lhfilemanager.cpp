@@ -5,9 +5,11 @@
 #include "filemanager/operations/CopyDuplicateFilenameHelper.h"
 #include "filemanager/operations/LHFileManager.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/files/Trash.h"
 #include "platform/runtime/NotificationCenter.h"
 
+#include "support/ByteNamedFolder.h"
 #include "support/FolderFixtures.h"
 #include "support/TestFolder.h"
 #include "support/TmpfsMount.h"
@@ -119,6 +121,10 @@ private Q_SLOTS:
     void secondStartWhileAGroupRunsIsIgnored();
     void stopDuringAnItem();
     void stopBetweenItems();
+    void byteNamesCopy_data();
+    void byteNamesCopy();
+    void sameErrorTwiceForAnItemStopsTheGroup();
+    void abandonEndsTheGroupWhileAnItemCopies();
 
 private:
     LHFileManager *startGroup(LHFileManager &manager, Caller &caller, const QStringList &names,
@@ -569,6 +575,148 @@ void TestLHFileManager::stopBetweenItems()
     QVERIFY(!waitUntil([&] { return manager.isFileCopyInProgress() || caller.reports.size() > 1; },
                        std::chrono::milliseconds(300)));
     QCOMPARE(entries(m_dir->path(QStringLiteral("out"))), QStringList {"a"});
+}
+
+// Names that are not UTF-8, made by their bytes: a copy must tell them apart from the names that
+// lossy decoding folds them into, both when it looks for a free name and when it checks for a
+// clash.
+void TestLHFileManager::byteNamesCopy_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("into");
+    QTest::addColumn<QList<QByteArray>>("alreadyThere");
+    QTest::addColumn<quint64>("answer");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::addColumn<int>("clashes");
+    QTest::newRow("duplicate in its own folder")
+        << QByteArray("caf\xe9.txt") << QByteArray() << QList<QByteArray> {} << quint64(2)
+        << QList<QByteArray> {"caf\xe9.txt", "caf\xe9 copy 1.txt"} << 1;
+    QTest::newRow("beside its U+FFFD twin")
+        << QByteArray("caf\xe9.txt") << QByteArray("out")
+        << QList<QByteArray> {"caf\xef\xbf\xbd.txt"} << quint64(1)
+        << QList<QByteArray> {"caf\xef\xbf\xbd.txt", "caf\xe9.txt"} << 0;
+    QTest::newRow("beside its UTF-8 look-alike")
+        << QByteArray("report\xff.txt") << QByteArray("out")
+        << QList<QByteArray> {"report\xef\xbf\xbd.txt", "report?.txt"} << quint64(1)
+        << QList<QByteArray> {"report?.txt", "report\xef\xbf\xbd.txt", "report\xff.txt"} << 0;
+}
+
+void TestLHFileManager::byteNamesCopy()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, into);
+    QFETCH(QList<QByteArray>, alreadyThere);
+    QFETCH(quint64, answer);
+    QFETCH(QList<QByteArray>, expected);
+    QFETCH(int, clashes);
+    ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.writeFile(source, "new"));
+    const QByteArray target = into.isEmpty() ? QByteArray() : into + '/';
+    if (!into.isEmpty())
+        QVERIFY(folder.makeFolder(into));
+    for (const QByteArray &name : alreadyThere)
+        QVERIFY(folder.writeFile(target + name, "old " + name));
+
+    LHFileManager manager;
+    Caller caller;
+    // Every answer the same: an engine that mistakes one name for another asks again and again.
+    caller.answers = QList<quint64>(8, answer);
+    manager.setFilesCopyDelegate(&caller);
+    const QString folderPath = into.isEmpty() ? folder.path() : folder.path(into);
+    manager.copyItemsOnBackgroundThreadAtURLs({QUrl::fromLocalFile(folder.path(source))},
+                                              QUrl::fromLocalFile(folderPath + u'/'),
+                                              caller.progress(), caller.errors());
+    QVERIFY(waitUntil([&] { return !manager.isGroupCopyOperationInProgress(); }));
+    QVERIFY(caller.ended());
+    QCOMPARE(caller.failures.size(), clashes);
+    QCOMPARE(caller.aborted, 0);
+
+    QList<QByteArray> names = entryBytes(folderPath);
+    if (!into.isEmpty())
+        names.removeOne(into);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(names, expected);
+    for (const QByteArray &name : alreadyThere)
+        QCOMPARE(readFile(folder.path(target + name)), "old " + name);
+    QCOMPARE(readFile(folder.path(source)), QByteArray("new"));
+    QCOMPARE(readFile(caller.reports.constLast().destination.toLocalFile()), QByteArray("new"));
+    // Nothing went to the trash.
+    QVERIFY(entries(m_trash + QLatin1String("/files")).isEmpty());
+}
+
+// An answer that changes nothing (the clash is back each time it is replaced) must not go round
+// for ever: the second identical error for the item ends the group with a message saying why.
+void TestLHFileManager::sameErrorTwiceForAnItemStopsTheGroup()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/a.txt"), "new"));
+    QVERIFY(m_dir->file(QStringLiteral("in/b.txt"), "b"));
+    QVERIFY(m_dir->file(QStringLiteral("out/a.txt"), "old"));
+    LHFileManager manager;
+    Caller caller;
+    manager.setFilesCopyDelegate(&caller);
+    int clashes = 0;
+    manager.copyItemsOnBackgroundThreadAtURLs(
+        {m_dir->url(QStringLiteral("in/a.txt")), m_dir->url(QStringLiteral("in/b.txt"))},
+        m_dir->folderURL(QStringLiteral("out")), caller.progress(),
+        [&](const QUrl &source, const platform::Error &error, LHFileManager::AnswerBlock answer) {
+            caller.failures.append({source, error});
+            if (!error.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError)) {
+                answer(0);
+                return;
+            }
+            ++clashes;
+            // Replace; the old item is trashed at once, and something puts it back before the
+            // copy tries again.
+            answer(1);
+            QVERIFY(m_dir->file(QStringLiteral("out/a.txt"), "again"));
+        });
+    QVERIFY(waitUntil([&] { return !manager.isGroupCopyOperationInProgress(); }));
+    // The caller is asked once; the second clash is not put to it again but ends the group.
+    QCOMPARE(clashes, 1);
+    QCOMPARE(caller.failures.size(), 2);
+    const platform::Error said = caller.failures.constLast().error;
+    QVERIFY(!said.is(platform::CocoaErrorDomain, platform::FileWriteFileExistsError));
+    QCOMPARE(said.localizedDescription(),
+             QStringLiteral("The copy stopped: “a.txt” met the same error twice in a row. An item "
+                            "named “a.txt” is already there."));
+    QCOMPARE(caller.aborted, 1);
+    QVERIFY(manager.wasCopyOperationAbortedByCaller());
+    // The group stopped there: the next item was never copied.
+    QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("out/b.txt"))));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("out/a.txt"))), QByteArray("again"));
+}
+
+// The row's Stop: the group ends at once, whatever step it is at, and the item under way is
+// taken back.
+void TestLHFileManager::abandonEndsTheGroupWhileAnItemCopies()
+{
+    QVERIFY(m_dir->file(QStringLiteral("in/big"), QByteArray(1 << 20, 'b')));
+    QVERIFY(m_dir->file(QStringLiteral("in/next"), "n"));
+    LHFileManager manager;
+    Caller caller;
+    std::atomic<bool> held {false};
+    std::atomic<bool> release {false};
+    manager.setCopyProgressHookForTesting([&](qint64 done) {
+        if (done == 0)
+            return;
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    startGroup(manager, caller, {QStringLiteral("big"), QStringLiteral("next")},
+               QStringLiteral("out"));
+    const bool reached = waitUntil([&] { return held.load(); });
+    manager.abandonGroupCopyOperation();
+    release = true;
+    QVERIFY(reached);
+    QCOMPARE(caller.aborted, 1);
+    QVERIFY(!manager.isGroupCopyOperationInProgress());
+    QVERIFY(waitUntil([&] { return entries(m_dir->path(QStringLiteral("out"))).isEmpty(); }));
+    QVERIFY(caller.failures.isEmpty());
+    // A second Stop after the end does nothing.
+    manager.abandonGroupCopyOperation();
+    QCOMPARE(caller.aborted, 1);
 }
 
 QTEST_GUILESS_MAIN(TestLHFileManager)

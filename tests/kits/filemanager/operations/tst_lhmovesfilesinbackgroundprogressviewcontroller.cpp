@@ -9,6 +9,7 @@
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressViewController.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/runtime/MainQueue.h"
+#include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
 #include "support/Wait.h"
 
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void fullVolumeAcrossFileSystemsLosesNothing();
     void stopAcrossFileSystemsLeavesTheRestUntouched();
     void largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate();
+    void byteNamedItemsMoveAsThemselves();
 
 private:
     QString src(const QString &name) const
@@ -564,6 +566,30 @@ void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
     QCOMPARE(reverse->topLevelGroupRenameFileActions().size(), count);
     QCOMPARE(records.first()->sourceURL(), destinations.first());
     QCOMPARE(records.last()->destinationURL(), items.last());
+}
+
+// Look-alike names (one not UTF-8, one its U+FFFD twin) move as two items, and one arriving beside
+// the other's twin meets no clash.
+void TestMoveRow::byteNamedItemsMoveAsThemselves()
+{
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFolder("src"));
+    QVERIFY(folder.makeFolder("dst"));
+    QVERIFY(folder.makeFile("src/caf\xe9.txt"));
+    QVERIFY(folder.makeFile("src/report\xff.txt"));
+    QVERIFY(folder.makeFile("dst/caf\xef\xbf\xbd.txt"));
+    run({url(folder.path("src/caf\xe9.txt")), url(folder.path("src/report\xff.txt"))},
+        folderUrl(folder.path("dst")));
+    QCOMPARE(m_recorder.finished, 1);
+    QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.value(0).message));
+    QVERIFY(fixtures::entryBytes(folder.path("src")).isEmpty());
+    QCOMPARE(fixtures::entryBytes(folder.path("dst")),
+             (QList<QByteArray> {"caf\xe9.txt", "caf\xef\xbf\xbd.txt", "report\xff.txt"}));
+    for (const QByteArray name : {"caf\xe9.txt", "report\xff.txt"})
+        QCOMPARE(fixtures::readFile(folder.path("dst/" + name)), "src/" + name);
+    QCOMPARE(fixtures::readFile(folder.path("dst/caf\xef\xbf\xbd.txt")),
+             QByteArray("dst/caf\xef\xbf\xbd.txt"));
 }
 
 QTEST_MAIN(TestMoveRow)

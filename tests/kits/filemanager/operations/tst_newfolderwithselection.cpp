@@ -2,6 +2,9 @@
 // which order, which records are top level, the numbered folder of a second run, the refusal of
 // items a running job still moves, and the undo and redo of the whole step.
 #include "MoveJobFixtures.h"
+#include "platform/files/FileFacts.h"
+#include "platform/files/FileNames.h"
+#include "support/ByteNamedFolder.h"
 
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressWindowController.h"
@@ -9,6 +12,8 @@
 #include "platform/desktop/Sound.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "support/Wait.h"
+
+#include <QScopeGuard>
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +55,7 @@ private Q_SLOTS:
     void cleanup();
 
     void singleItemIsATopLevelRecord();
+    void byteNamedItemMovesInAsItself();
     void itemsAtDifferentDepthsMoveDeepestFirst();
     void secondRunTakesTheNextNumberedName();
     void itemsARunningJobMovesAreRefused();
@@ -118,6 +124,29 @@ void TestNewFolderWithSelection::singleItemIsATopLevelRecord()
              QStringList {QStringLiteral("a.txt")});
     QVERIFY(record->isActionValid());
     QCOMPARE(m_undo->undoActionName(), QStringLiteral("New Folder with Selection"));
+}
+
+// An item whose name is not UTF-8 goes into the new folder as itself; its U+FFFD twin stays.
+void TestNewFolderWithSelection::byteNamedItemMovesInAsItself()
+{
+    const QString name = platform::decodeFileName("caf\xe9.txt");
+    const QString twin = platform::decodeFileName("caf\xef\xbf\xbd.txt");
+    const QString created = path(QStringLiteral("New Folder With Items"));
+    // The fixture's folder is removed by Qt, which cannot name this file: it goes here.
+    const auto removeByteNamed = qScopeGuard([&] {
+        fixtures::removeTree(created);
+        ::unlink(platform::encodeFileName(path(name)).constData());
+    });
+    QVERIFY(fixtures::makeFile(path(name), "latin-1"));
+    QVERIFY(fixtures::makeFile(path(twin), "twin"));
+    window()->createNewFolderInsideDirectoryMovingFilesAtURLsInside(
+        folder(), {url(path(name))}, m_undo.get(), QStringLiteral("pane"));
+    QVERIFY(waitForNoRows());
+
+    QCOMPARE(fixtures::entryBytes(created), QList<QByteArray> {"caf\xe9.txt"});
+    QCOMPARE(fixtures::readFile(created + u'/' + name), QByteArray("latin-1"));
+    QCOMPARE(fixtures::readFile(path(twin)), QByteArray("twin"));
+    QVERIFY(!platform::FileFacts::read(path(name)).exists());
 }
 
 // A selection spanning expanded folders: the deepest item leaves before the folder holding it,
