@@ -74,7 +74,7 @@ ImageDocumentWindowController::~ImageDocumentWindowController()
     const auto clear = [folder = m_snapshotFolder,
                         files = m_temporaryImageFilesFromUndoRedoToClear] {
         for (const QString &file : files)
-            QFile::remove(file);
+            QFile::remove(file); // own path: snapshots in our private temporary folder
         if (!folder.isEmpty())
             platform::PrivateTemporaryFolder::removeFolder(folder);
     };

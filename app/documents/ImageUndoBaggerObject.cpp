@@ -18,6 +18,7 @@ ImageUndoBaggerObject::imageBaggerWithImage(const QImage &image, const ImageProp
     bagger->m_image = image;
     if (folder.isEmpty() || !queue || image.isNull())
         return bagger;
+    // own path: snapshots go to our private temporary folder
     bagger->m_plannedPath = QDir(folder).filePath(
         QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String("_TempImageFile.png"));
     std::weak_ptr<ImageUndoBaggerObject> weak = bagger;
@@ -36,7 +37,7 @@ void ImageUndoBaggerObject::write()
         image = m_image;
     }
     // Written whole under a temporary name and renamed: a snapshot file is never half there.
-    QSaveFile file(m_plannedPath);
+    QSaveFile file(m_plannedPath); // own path: a snapshot in our private temporary folder
     if (!file.open(QIODevice::WriteOnly))
         return;
     QImageWriter writer(&file, "png");

@@ -44,7 +44,7 @@ QHash<QString, RVSettingsWindowController::PaneFactory> &paneFactories()
 QIcon toolbarImageNamed(const QString &name)
 {
     const QString path = QStringLiteral(":/images/%1.svg").arg(name);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return QFile::exists(path) ? QIcon(path) : QIcon(); // own path: built-in resource
 }
 
 QPalette darkPalette()
