@@ -36,8 +36,8 @@ Document *make(const QString &className)
     static const MakeFunction function = [] {
         // Installed or in the build tree alike, the program's libraries lie in ../lib. Never
         // unloaded: its documents may outlive every caller.
-        // own path: the program's install folder
         auto *library = new QLibrary(
+            // own path: the program's install folder
             QDir(QCoreApplication::applicationDirPath())
                 .filePath(QStringLiteral("../lib/") + QString::fromLatin1(ModuleFileName)));
         if (!library->load()) {

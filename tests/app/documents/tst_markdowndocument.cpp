@@ -559,6 +559,9 @@ void TestMarkdownDocument::picturesBesideAFileInAFolderNamedByBytesShow()
     QVERIFY(waitForRendering(controller));
     LHVersoHTMLDisplayerView *view = controller->htmlDisplayViewController()->view();
     QVERIFY(view->toPlainText().contains(QLatin1String("Title")));
+    // Pictures are read in the background; the one beside the file arrives once that is done.
+    view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("local.png")));
+    QVERIFY(fixtures::waitUntil([view] { return !view->isLoadingPictures(); }));
     const QVariant shown =
         view->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("local.png")));
     QCOMPARE(qvariant_cast<QImage>(shown).size(), QSize(8, 8));
