@@ -271,6 +271,13 @@ qint64 LHBaseDirectoryDisplayViewController::handleErrorWhenMovingFileFromURL(
                                      filemanagerViewControllerContextToken());
         return 3;
     };
+    const auto tellNotMoved = [&](const platform::Error &why) {
+        platform::Alert alert;
+        alert.setMessageText(
+            QStringLiteral("“%1” could not be moved to “%2”.").arg(itemName, folderName));
+        alert.setInformativeText(why.localizedDescription());
+        runFloatingAlert(alert);
+    };
     switch (error.code()) {
     case platform::FileReadNoPermissionError:
         platform::beep();
@@ -316,25 +323,16 @@ qint64 LHBaseDirectoryDisplayViewController::handleErrorWhenMovingFileFromURL(
         if (handleErrorFileAlreadyExistsInDirectoryByReplacingItWithFile(directory, url, {},
                                                                          &refusal))
             return 1;
-        if (refusal) {
-            // An old item that holds the moving one stays, and the user hears why.
-            platform::Alert refused;
-            refused.setMessageText(
-                QStringLiteral("“%1” could not be moved to “%2”.").arg(itemName, folderName));
-            refused.setInformativeText(refusal.localizedDescription());
-            runFloatingAlert(refused);
-        }
+        // An old item that holds the moving one stays, and the user hears why.
+        if (refusal)
+            tellNotMoved(refusal);
         return 2;
     }
     default: {
         // Any other failure would otherwise leave a dropped item where it was without a word.
         qWarning("%s", qPrintable(error.localizedDescription()));
         platform::beep();
-        platform::Alert alert;
-        alert.setMessageText(
-            QStringLiteral("“%1” could not be moved to “%2”.").arg(itemName, folderName));
-        alert.setInformativeText(error.localizedDescription());
-        runFloatingAlert(alert);
+        tellNotMoved(error);
         return 0;
     }
     }

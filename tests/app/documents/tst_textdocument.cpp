@@ -144,6 +144,21 @@ struct AlertAnswer
     ~AlertAnswer() { platform::Alert::setResponder({}); }
 };
 
+// Drags `mime` over the window's text and drops it there; says whether the text took the drag.
+bool dropOnText(TextDocumentWindowController *controller, const QMimeData &mime)
+{
+    auto *scrollArea = qobject_cast<QAbstractScrollArea *>(controller->textView());
+    if (!scrollArea)
+        return false;
+    QWidget *viewport = scrollArea->viewport();
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return enter.isAccepted();
+}
+
 } // namespace
 
 class TestTextDocument : public QObject
@@ -542,14 +557,8 @@ void TestTextDocument::window()
     QImage image(6, 6, QImage::Format_RGB32);
     image.fill(Qt::green);
     mime.setImageData(image);
-    auto *scrollArea = qobject_cast<QAbstractScrollArea *>(controller->textView());
-    QVERIFY(scrollArea);
-    QWidget *viewport = scrollArea->viewport();
-    const QPoint at(5, 5);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(qobject_cast<QAbstractScrollArea *>(controller->textView()));
+    dropOnText(controller, mime);
     QCOMPARE(controller->hasTextAttachments(), takesImageDrop);
     // Formatted text pasted into a rich window keeps its formatting; its pictures only where
     // the window takes them.
@@ -561,11 +570,7 @@ void TestTextDocument::window()
         QTextEdit *view = controller->richTextView();
         view->moveCursor(QTextCursor::End);
         view->insertPlainText(QStringLiteral(" "));
-        QDragEnterEvent enterPage(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &enterPage);
-        QVERIFY(enterPage.isAccepted());
-        QDropEvent pasted(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &pasted);
+        QVERIFY(dropOnText(controller, page));
         QVERIFY(document->plainText().contains(QLatin1String("pasted")));
         QVERIFY(!controller->hasTextAttachments());
         QTextCursor pastedWord = document->textStorage()->find(QStringLiteral("pasted"));
@@ -623,14 +628,8 @@ void TestTextDocument::takesDroppedPictureFiles()
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(dropped)});
-    auto *scrollArea = qobject_cast<QAbstractScrollArea *>(controller->textView());
-    QVERIFY(scrollArea);
-    QWidget *viewport = scrollArea->viewport();
-    const QPoint at(5, 5);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(qobject_cast<QAbstractScrollArea *>(controller->textView()));
+    dropOnText(controller, mime);
     QCOMPARE(controller->hasTextAttachments(), picture);
     if (!picture)
         return;
