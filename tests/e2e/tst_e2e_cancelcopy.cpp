@@ -119,12 +119,14 @@ void TestCancelCopy::stoppedPasteLeavesTheFolderAndTheHistory()
                         &noThrottle))
         QSKIP(
             qPrintable(QStringLiteral("a copy cannot be held long enough to stop: ") + noThrottle));
+    // What the folder holds with the small file's copy: a stopped copy leaves it so. (Taken
+    // before the paste: the stopped copy's own file may be there by the time its window shows.)
+    const QStringList withCopy = entries(folder);
     putOnClipboard(big);
     QVERIFY(clickAt(body.topLeft() + EmptyGround, 1));
     QVERIFY(give({QStringLiteral("ctrl+v")}));
     const std::optional<QString> progress = waitForWindowTitled(QStringLiteral("Copy"), shown);
     QVERIFY2(progress, qPrintable(entries(folder).join(QLatin1Char(','))));
-    const QStringList withCopy = entries(folder);
     QVERIFY2(fixtures::waitUntil([&] { return itemDrawnAt(item(body, first + 1)); }),
              "the running copy was never drawn");
     const QRect window = clientArea(*progress);
