@@ -202,6 +202,8 @@ private:
     TextDocument *open(const QString &path);
     QString makeFile(const QString &name, const QByteArray &data);
     static void typeAtEnd(TextDocument *document, const QString &text);
+    // A new untitled document: plain text (0), RTF (1) or RTFD (2).
+    void makeUntitled(int kind);
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -261,6 +263,16 @@ TextDocument *TestTextDocument::open(const QString &path)
             opened = qobject_cast<TextDocument *>(document);
         });
     return opened;
+}
+
+void TestTextDocument::makeUntitled(int kind)
+{
+    if (kind == 0)
+        m_controller->makeUntitledPlainTextDocument();
+    else if (kind == 1)
+        m_controller->makeUntitledRTFTextDocument();
+    else
+        m_controller->makeUntitledRTFDTextDocument();
 }
 
 void TestTextDocument::typeAtEnd(TextDocument *document, const QString &text)
@@ -798,12 +810,7 @@ void TestTextDocument::untitledDocumentsSaveAsTheirKind()
 {
     QFETCH(int, kind);
     QFETCH(QString, name);
-    if (kind == 0)
-        m_controller->makeUntitledPlainTextDocument();
-    else if (kind == 1)
-        m_controller->makeUntitledRTFTextDocument();
-    else
-        m_controller->makeUntitledRTFDTextDocument();
+    makeUntitled(kind);
     QCOMPARE(m_controller->documents().size(), 1);
     auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
     QVERIFY(document);
@@ -1029,12 +1036,7 @@ void TestTextDocument::savesIntoAFolderWhoseNameIsNotUTF8()
     const QString type = QString::fromLatin1(kind == 0       ? PlainTextType
                                                  : kind == 1 ? RTFType
                                                              : RTFDType);
-    if (kind == 0)
-        m_controller->makeUntitledPlainTextDocument();
-    else if (kind == 1)
-        m_controller->makeUntitledRTFTextDocument();
-    else
-        m_controller->makeUntitledRTFDTextDocument();
+    makeUntitled(kind);
     auto *document = qobject_cast<TextDocument *>(m_controller->documents().first());
     QVERIFY(document);
 
