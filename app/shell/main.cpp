@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -66,6 +67,96 @@ bool runsFromBuildTree()
         here == QFileInfo(QStringLiteral(QB_BUILD_TREE_PROGRAM_DIR)).canonicalFilePath();
 }
 
+// What a start asks of the program: a service with its arguments, else files and URLs to open
+// (none: an activation).
+struct StartRequest
+{
+    QString serviceName;
+    QStringList serviceArguments;
+    QStringList uris;
+};
+
+// The request of a parsed command line; none, said on stderr, for a service the program does not
+// have.
+std::optional<StartRequest> startRequestOf(const QCommandLineParser &parser)
+{
+    StartRequest request;
+    request.serviceName = parser.value(QStringLiteral("service"));
+    if (request.serviceName.isEmpty()) {
+        request.uris = urisFromCommandLineArguments(
+            parser.positionalArguments(), platform::cleanAbsolutePath(QStringLiteral(".")));
+        return request;
+    }
+    if (!QBServicesBusObject::serviceNames().contains(request.serviceName)) {
+        std::fprintf(stderr, "quillbox-plus: no service named %s\n",
+                     qPrintable(request.serviceName));
+        return std::nullopt;
+    }
+    // The screenshot's argument is its user data; the others take paths.
+    for (const QString &argument : parser.positionalArguments())
+        request.serviceArguments.append(request.serviceName == QLatin1String("SaveScreenshot")
+                                            ? argument
+                                            : platform::cleanAbsolutePath(argument));
+    return request;
+}
+
+// Hands the request to the running instance and waits for its answer: the code the start ends
+// with.
+int handOver(QDBusConnection bus, const StartRequest &request)
+{
+    QString error;
+    if (!request.serviceName.isEmpty()) {
+        QString serviceError;
+        if (!forwardServiceToRunningInstance(bus, request.serviceName, request.serviceArguments,
+                                             &serviceError, &error)) {
+            std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
+                         qPrintable(error));
+            return 1;
+        }
+        if (!serviceError.isEmpty()) {
+            std::fprintf(stderr, "quillbox-plus: %s\n", qPrintable(serviceError));
+            return 1;
+        }
+        return 0;
+    }
+    if (!forwardToRunningInstance(bus, request.uris, &error)) {
+        std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
+                     qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+// A start while an instance runs only hands over, and needs nothing of the toolkit but the
+// session bus: it asks and hands over before the application, its display, fonts, icons and
+// image types are made. The code it ends with; none when no instance answers to the name (or a
+// toolkit option needs the whole application to be understood), and the start goes on.
+std::optional<int> handOverBeforeApplication(int argc, char **argv)
+{
+    int coreArgumentCount = argc;
+    const QCoreApplication core(coreArgumentCount, argv);
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return std::nullopt;
+    const std::optional<StartRequest> request = startRequestOf(parser);
+    if (!request)
+        return 2;
+    // A connection of its own, closed before the application is made: the session bus's shared
+    // connection, made now, would not pass calls on to the objects the application serves.
+    const QString connectionName = QStringLiteral("hand-over");
+    std::optional<int> code;
+    {
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        const QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+        if (names && names->isServiceRegistered(ApplicationServiceName))
+            code = handOver(bus, *request);
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,6 +165,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
     // Help and the version need no display; a start without one ends here, saying so.
     settleCommandLineBeforeApplication(argc, argv);
+    if (const std::optional<int> code = handOverBeforeApplication(argc, argv))
+        return *code;
     // What the start allocates comes from a heap made ready for it at once.
     platform::reserveHeapForStart(StartHeapBytes);
     // The sandboxed behaviour of the whole program follows this variable: set only where the
@@ -108,23 +201,12 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     describeCommandLine(parser);
     parser.process(app);
-    const QString serviceName = parser.value(QStringLiteral("service"));
-    QStringList serviceArguments;
-    if (!serviceName.isEmpty()) {
-        if (!QBServicesBusObject::serviceNames().contains(serviceName)) {
-            std::fprintf(stderr, "quillbox-plus: no service named %s\n", qPrintable(serviceName));
-            return 2;
-        }
-        // The screenshot's argument is its user data; the others take paths.
-        for (const QString &argument : parser.positionalArguments())
-            serviceArguments.append(serviceName == QLatin1String("SaveScreenshot")
-                                        ? argument
-                                        : platform::cleanAbsolutePath(argument));
-    }
-    const QStringList uris = serviceName.isEmpty()
-        ? urisFromCommandLineArguments(parser.positionalArguments(),
-                                       platform::cleanAbsolutePath(QStringLiteral(".")))
-        : QStringList();
+    const std::optional<StartRequest> request = startRequestOf(parser);
+    if (!request)
+        return 2;
+    const QString &serviceName = request->serviceName;
+    const QStringList &serviceArguments = request->serviceArguments;
+    const QStringList &uris = request->uris;
 
     // What the start would otherwise read on the main thread, read beforehand by one worker, in
     // the order the main thread comes to need it (one thread, so that on two cores the main
@@ -134,8 +216,9 @@ int main(int argc, char *argv[])
     // application font's family and the families that stand in for it (kept for the whole
     // program, for every size its labels take); the image types, whose listing loads every image
     // plugin, and the placeholder the popover's icons show first.
-    // It starts before the session bus is reached, so that it reads while the main thread waits
-    // for the bus; a start that hands over to a running instance waits for it as it ends.
+    // It starts before the name is claimed, so that it reads while the main thread waits for the
+    // bus; a start that loses the name to another one started at the same moment waits for it as
+    // it hands over.
     // Icons are looked up on the main thread only from the event loop's first turn on, so the
     // theme is waited for before the loop starts, and the two never meet.
     std::promise<void> iconThemeRead;
@@ -164,29 +247,9 @@ int main(int argc, char *argv[])
     if (bus.isConnected() && !service.exportOn(bus))
         qCWarning(lcMain, "The program's object cannot be served on the session bus.");
     switch (claimSingleInstanceName(bus)) {
-    case SingleInstanceRole::AlreadyRunning: {
-        QString error;
-        if (!serviceName.isEmpty()) {
-            QString serviceError;
-            if (!forwardServiceToRunningInstance(bus, serviceName, serviceArguments, &serviceError,
-                                                 &error)) {
-                std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
-                             qPrintable(error));
-                return 1;
-            }
-            if (!serviceError.isEmpty()) {
-                std::fprintf(stderr, "quillbox-plus: %s\n", qPrintable(serviceError));
-                return 1;
-            }
-            return 0;
-        }
-        if (!forwardToRunningInstance(bus, uris, &error)) {
-            std::fprintf(stderr, "quillbox-plus: the running instance did not answer: %s\n",
-                         qPrintable(error));
-            return 1;
-        }
-        return 0;
-    }
+    case SingleInstanceRole::AlreadyRunning:
+        // Another start took the name since this one asked.
+        return handOver(bus, *request);
     case SingleInstanceRole::NoBus:
         qCInfo(lcMain, "No session bus: running without the single-instance service.");
         break;
