@@ -3,7 +3,10 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 class PopoverAnchor
 {
@@ -15,4 +18,11 @@ public:
     virtual std::optional<QRectF> anchorRectOnScreen() const = 0;
     // The anchor's width, also while it is on no screen.
     virtual qreal anchorWidth() const = 0;
+    // While the anchor is still taking its place on screen (a tray icon that the tray has not
+    // taken in yet): true, and `then` is called once it has, unless `context` is gone by then.
+    // False, and `then` is dropped, when it has its place.
+    virtual bool callWhenInPlace(QObject * /*context*/, std::function<void()> /*then*/)
+    {
+        return false;
+    }
 };

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <memory>
 
 QBStatusItem::QBStatusItem(QObject *parent)
     : QObject(parent)
@@ -85,6 +86,19 @@ std::optional<QRectF> QBStatusItem::anchorRectOnScreen() const
     const int left =
         std::clamp(pointer.x() - width / 2, whole.left(), whole.left() + whole.width() - width);
     return QRectF(left, band.top(), width, band.height());
+}
+
+bool QBStatusItem::callWhenInPlace(QObject *context, std::function<void()> then)
+{
+    if (!isTakingItsPlace())
+        return false;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(this, &QBStatusItem::tookItsPlace, context, [connection, then = std::move(then)] {
+            QObject::disconnect(*connection);
+            then();
+        });
+    return true;
 }
 
 qreal QBStatusItem::anchorWidth() const

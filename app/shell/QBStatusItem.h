@@ -55,6 +55,9 @@ public:
     // clicked, under the pointer; else none.
     std::optional<QRectF> anchorRectOnScreen() const override;
     qreal anchorWidth() const override;
+    bool callWhenInPlace(QObject *context, std::function<void()> then) override;
+    // Shown, but not yet in its place: a tray icon that the tray has not taken in so far.
+    virtual bool isTakingItsPlace() const { return false; }
 
 Q_SIGNALS:
     void clicked();
@@ -63,6 +66,8 @@ Q_SIGNALS:
     // The icon turned out not to be shown anywhere (a tray that never took it): the owner
     // replaces this item with the fallback button.
     void replacementNeeded();
+    // It no longer takes its place: it has it, it was hidden, or it was replaced.
+    void tookItsPlace();
 
 protected:
     explicit QBStatusItem(QObject *parent = nullptr);

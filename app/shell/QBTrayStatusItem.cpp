@@ -44,16 +44,35 @@ void QBTrayStatusItem::setImage(const QString &name)
 
 void QBTrayStatusItem::setVisible(bool visible)
 {
+    const bool wasTakingItsPlace = isTakingItsPlace();
     m_tray.setVisible(visible);
     if (visible) {
         m_embeddingDeadline.setRemainingTime(EmbeddingTimeout);
         m_embeddingWatch.start();
-    } else if (!visible) {
+    } else {
         m_embeddingWatch.stop();
+        if (wasTakingItsPlace)
+            Q_EMIT tookItsPlace();
     }
 }
 
 QRect QBTrayStatusItem::iconGeometry() const
+{
+    const QRect frame = reportedFrame();
+    // Before the tray takes the icon in, its window reports a frame at the origin of the
+    // screens, where nothing of it shows. A tray that itself lies there is believed once the
+    // time for the tray is up.
+    if (m_embeddingWatch.isActive() && frame.topLeft() == QPoint(0, 0))
+        return QRect();
+    return frame;
+}
+
+bool QBTrayStatusItem::isTakingItsPlace() const
+{
+    return m_embeddingWatch.isActive() && iconGeometry().isEmpty();
+}
+
+QRect QBTrayStatusItem::reportedFrame() const
 {
     // Each answer of the tray icon is a round trip to the X server, and handling one click asks
     // a dozen times. The icon cannot move before the event loop runs again.
@@ -86,12 +105,14 @@ void QBTrayStatusItem::trayIconActivated(QSystemTrayIcon::ActivationReason reaso
 
 void QBTrayStatusItem::checkEmbedding()
 {
-    // The icon reports a frame at the screen's corner before the tray takes it in, and its
-    // place in the tray only later: follow it until the time is up.
+    // Asked until the tray has taken the icon in, or the time for it is up; after that the icon
+    // is looked at when it is clicked.
     noteIconGeometry();
-    if (!m_embeddingDeadline.hasExpired())
+    if (iconGeometry().isEmpty() && !m_embeddingDeadline.hasExpired())
         return;
     m_embeddingWatch.stop();
+    // Replaced first, so that a popover waiting for the icon hangs under the fallback button.
     if (iconGeometry().isEmpty())
         Q_EMIT replacementNeeded();
+    Q_EMIT tookItsPlace();
 }

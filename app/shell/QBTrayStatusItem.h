@@ -27,15 +27,20 @@ public:
     QString image() const override { return m_image; }
     void setImage(const QString &name) override;
     void setVisible(bool visible) override;
+    // Empty until the tray has taken the icon in.
     QRect iconGeometry() const override;
+    bool isTakingItsPlace() const override;
 
     QSystemTrayIcon *trayIcon() { return &m_tray; }
-    // Still watching the tray take the icon in (for the embedding timeout after a show).
+    // Still waiting for the tray to take the icon in (at most the embedding timeout after a
+    // show).
     bool isFollowingEmbedding() const { return m_embeddingWatch.isActive(); }
 
 private:
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void checkEmbedding();
+    // The frame the tray icon reports, asked for once per turn of the event loop.
+    QRect reportedFrame() const;
 
     QSystemTrayIcon m_tray;
     QString m_image;

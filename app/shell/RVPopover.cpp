@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -77,8 +78,20 @@ void RVPopover::setDelegate(RVPopoverDelegate *delegate)
 
 // Showing and closing
 
-void RVPopover::showRelativeToRectOfAnchorView(const QRectF &, int)
+void RVPopover::showRelativeToRectOfAnchorView(const QRectF &rect, int preferredEdge)
 {
+    // Shown before the tray takes the icon in, the popover would open at the screen's corner,
+    // where the icon's window waits for the tray.
+    if (m_showingWhenAnchorInPlace)
+        return;
+    if (PopoverAnchor *anchor = anchorToViewDuringResize();
+        anchor && anchor->callWhenInPlace(this, [this, rect, preferredEdge] {
+            if (std::exchange(m_showingWhenAnchorInPlace, false))
+                showRelativeToRectOfAnchorView(rect, preferredEdge);
+        })) {
+        m_showingWhenAnchorInPlace = true;
+        return;
+    }
     RVPopoverWindow *w = window();
     if (RVPopoverDelegate *d = delegate())
         d->popoverWillShow(this);
@@ -104,8 +117,8 @@ void RVPopover::showRelativeToRectOfAnchorView(const QRectF &, int)
         m_contentViewController->move(w->originForInnerPopoverContentView().toPoint());
 
     if (PopoverAnchor *anchor = anchorToViewDuringResize()) {
-        if (const auto rect = anchor->anchorRectOnScreen()) {
-            if (const auto screen = ScreenEnvironment::current().screenFor(*rect))
+        if (const auto anchorRect = anchor->anchorRectOnScreen()) {
+            if (const auto screen = ScreenEnvironment::current().screenFor(*anchorRect))
                 m_currentDirectDisplayID = screen->name;
         }
     }
@@ -119,6 +132,7 @@ void RVPopover::showRelativeToRectOfAnchorView(const QRectF &, int)
 
 void RVPopover::close()
 {
+    m_showingWhenAnchorInPlace = false;
     if (m_window)
         m_window->closeWindow();
     m_shown = false;

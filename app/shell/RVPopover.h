@@ -51,7 +51,8 @@ public:
     static QSizeF defaultMinPopoverSize() { return QSizeF(394, 250); }
 
     // Shows the popover under its anchor, or moves it back there. The rectangle and edge are
-    // accepted and not used: the place always comes from the anchor.
+    // accepted and not used: the place always comes from the anchor. An anchor still taking its
+    // place (a tray icon the tray has not taken in) is waited for.
     virtual void showRelativeToRectOfAnchorView(const QRectF &rect = QRectF(),
                                                 int preferredEdge = 1);
     // Closes without asking the delegate.
@@ -159,6 +160,8 @@ private:
     bool m_sidebarHidden = false;
     bool m_darkModeEnabled = false;
     bool m_shown = false;
+    // Asked to show while the anchor was still taking its place: shows once it has.
+    bool m_showingWhenAnchorInPlace = false;
     bool m_suspendWindowAutoResizeOnScreenChangeNotification = false;
     QString m_currentDirectDisplayID;
     QPointer<QWidget> m_contentViewController;

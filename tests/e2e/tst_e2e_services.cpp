@@ -4,8 +4,9 @@
 // and nothing moves. SaveScreenshot, asked for from the command line as a user would: with
 // "Interactive" the overlay shows, Escape on it gives up with the service's message (and the
 // command's code 1), leaving no file and no temporary folder, and a drag on it saves that area;
-// "interactive" in lower case saves the whole screen without an overlay. Each row starts the
-// program in a fresh home and ends with Quit.
+// "interactive" in lower case saves the whole screen without an overlay. A service that starts the
+// program shows the popover under the tray icon, not where the icon waited for the tray. Each row
+// starts the program in a fresh home and ends with Quit.
 #include "Scenario.h"
 
 #include <QDBusConnection>
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void moveHere();
     void saveScreenshot_data();
     void saveScreenshot();
+    void serviceOfTheFirstStartShowsThePopoverUnderTheIcon();
 };
 
 void TestServices::initTestCase()
@@ -261,6 +263,42 @@ void TestServices::saveScreenshot()
 
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
              qPrintable(error));
+}
+
+void TestServices::serviceOfTheFirstStartShowsThePopoverUnderTheIcon()
+{
+    // The program started for a service, as a file manager's action starts it: the popover shows
+    // before the tray has taken the new icon in.
+    ProgramSession session;
+    QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
+    const QString folder = QDir(session.home()).absoluteFilePath(QStringLiteral("shown"));
+    const QString file = folder + QStringLiteral("/note.txt");
+    QVERIFY(QDir().mkpath(folder) && writeFile(file, "a note\n"));
+
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error,
+                           {QStringLiteral("--service"), QStringLiteral("ShowFiles"), file}),
+             qPrintable(error));
+    const std::optional<TrayIcon> icon = waitForIconInTray(session, displaySize());
+    QVERIFY2(icon, session.output().constData());
+    const std::optional<QString> popover = waitForOneOtherWindow({icon->window});
+    QVERIFY2(popover, "the service showed no popover");
+    QRect frame;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 frame = windowGeometry(*popover);
+                 return isViewable(*popover) && frame.y() == icon->frame.bottom() + 1 + AnchorGap;
+             }),
+             qPrintable(QStringLiteral("the popover stayed at %1,%2, not under the icon at %3,%4")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(icon->frame.x())
+                            .arg(icon->frame.y())));
+    QVERIFY2(frame.left() <= icon->frame.center().x() && icon->frame.center().x() <= frame.right(),
+             "the popover's arrow is not under the icon");
+    QVERIFY(
+        save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("services-first-start.png")));
+
+    QVERIFY2(quitFromMenu(session, *icon, shownWindowsBesides(*icon), &error), qPrintable(error));
 }
 
 QTEST_MAIN(TestServices)

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <optional>
+
 using namespace statusitemtest;
 
 namespace {
@@ -61,15 +63,28 @@ void TestQBTrayStatusItem::trayTakesTheIconIn()
     std::unique_ptr<QBStatusItem> item(QBStatusItem::createForDesktop());
     QVERIFY(qobject_cast<QBTrayStatusItem *>(item.get()));
     QVERIFY(!item->button());
+    auto *tray = static_cast<QBTrayStatusItem *>(item.get());
     bool replaced = false;
     connect(item.get(), &QBStatusItem::replacementNeeded, this, [&replaced] { replaced = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(isInTheTray(item->iconGeometry()), 5000);
+    // Until the tray has it, the icon has no place; once it has, nothing more is asked of the
+    // tray.
+    std::optional<QRect> placedAt;
+    bool followedAfterPlace = true;
+    connect(item.get(), &QBStatusItem::tookItsPlace, this, [&] {
+        placedAt = item->iconGeometry();
+        followedAfterPlace = tray->isFollowingEmbedding();
+    });
+    QVERIFY(item->isTakingItsPlace() || isInTheTray(item->iconGeometry()));
+    QTRY_VERIFY_WITH_TIMEOUT(placedAt, 5000);
+    QVERIFY2(isInTheTray(*placedAt),
+             qPrintable(QStringLiteral("placed at %1,%2").arg(placedAt->x()).arg(placedAt->y())));
+    QVERIFY(!followedAfterPlace);
+    QVERIFY(!item->isTakingItsPlace());
     QCOMPARE(item->screenName(), QGuiApplication::primaryScreen()->name());
     QCOMPARE(item->anchorRectOnScreen().value_or(QRectF()), QRectF(item->iconGeometry()));
     QCOMPARE(item->image(), QStringLiteral("DrawerMenuBarIcon"));
     // A tray that took the icon in keeps it: no fallback button when the time for it is up.
-    auto *tray = static_cast<QBTrayStatusItem *>(item.get());
-    QTRY_VERIFY_WITH_TIMEOUT(!tray->isFollowingEmbedding(), Timeout);
+    QTest::qWait(int(QBTrayStatusItem::EmbeddingTimeout.count()));
     QVERIFY(!replaced);
     QVERIFY(isInTheTray(item->iconGeometry()));
 }

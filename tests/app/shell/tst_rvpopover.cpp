@@ -16,13 +16,17 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace popoverfixtures;
 
@@ -117,6 +121,31 @@ void dragEdge(QWidget *handle, QPointF from, const QList<QPointF> &moves, bool r
         send(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
 }
 
+// A tray icon that the tray has not taken in yet: it keeps who waits for it until it takes its
+// place.
+class AnchorTakingItsPlace : public FakeAnchor
+{
+public:
+    bool callWhenInPlace(QObject *context, std::function<void()> then) override
+    {
+        if (!takingItsPlace)
+            return false;
+        waiting.emplace_back(context, std::move(then));
+        return true;
+    }
+    void takePlace(const QRectF &frame)
+    {
+        rect = frame;
+        takingItsPlace = false;
+        for (auto &[context, then] : std::exchange(waiting, {}))
+            if (context)
+                then();
+    }
+
+    bool takingItsPlace = true;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
 QWidget *edgeHandle(RVPopover &popover, const char *name)
 {
     return popover.window()->findChild<QWidget *>(QLatin1String(name));
@@ -139,6 +168,8 @@ private Q_SLOTS:
     void showFitsWidthToScreen();
     void anchorOffScreenHangsFromSubstitutePoint();
     void bottomAnchorPutsPopoverAbove();
+    void showWaitsForAnAnchorTakingItsPlace_data();
+    void showWaitsForAnAnchorTakingItsPlace();
 
     // Closing.
     void performClose_data();
@@ -295,6 +326,36 @@ void TestRVPopover::anchorOffScreenHangsFromSubstitutePoint()
     QCOMPARE(window->popoverArrowPosition(), int(RVPopoverBackgroundView::NearRightEnd));
     QCOMPARE(window->frame(), QRectF(1387 - 379, 26, 400, 310));
     QCOMPARE(popover.currentDirectDisplayID(), QStringLiteral("Right"));
+}
+
+void TestRVPopover::showWaitsForAnAnchorTakingItsPlace_data()
+{
+    QTest::addColumn<bool>("closedMeanwhile");
+    QTest::newRow("shows under it once in place") << false;
+    QTest::newRow("closed while waiting") << true;
+}
+
+void TestRVPopover::showWaitsForAnAnchorTakingItsPlace()
+{
+    QFETCH(bool, closedMeanwhile);
+    // Asked to show at the first start, before the tray took the icon in.
+    AnchorTakingItsPlace anchor;
+    RVPopover popover;
+    popover.setAnchorToViewDuringResize(&anchor);
+    popover.setContentViewController(makeContent(QSize(600, 400)));
+    popover.showRelativeToRectOfAnchorView();
+    popover.showRelativeToRectOfAnchorView();
+    QVERIFY(!popover.isShown());
+    QVERIFY(!popover.window()->isVisible());
+    QCOMPARE(anchor.waiting.size(), size_t(1));
+    if (closedMeanwhile)
+        popover.close();
+
+    anchor.takePlace(topAnchorAt(1000));
+    QCOMPARE(popover.isShown(), !closedMeanwhile);
+    QCOMPARE(popover.window()->isVisible(), !closedMeanwhile);
+    if (!closedMeanwhile)
+        QCOMPARE(popover.window()->frame(), QRectF(711, 26, 600, 410));
 }
 
 void TestRVPopover::bottomAnchorPutsPopoverAbove()
