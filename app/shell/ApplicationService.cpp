@@ -1,6 +1,4 @@
 #include "shell/ApplicationService.h"
-#include "platform/files/FileFacts.h"
-#include "platform/files/Paths.h"
 
 #include "shell/AppDelegate.h"
 #include "shell/QBPopoverMenuBarItemPositionSynchronizer.h"
@@ -11,9 +9,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDir>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <unistd.h>
@@ -21,9 +17,6 @@
 Q_LOGGING_CATEGORY(lcService, "quillbox.service", QtInfoMsg)
 
 namespace {
-
-// The running instance may be busy at launch; a forwarded start waits this long for it.
-constexpr int ForwardTimeoutMs = 25000;
 
 std::optional<uint> uidFromBus(const QDBusConnection &connection, const QString &sender)
 {
@@ -148,42 +141,4 @@ SingleInstanceRole claimSingleInstanceName(QDBusConnection connection)
     if (reply.value() == QDBusConnectionInterface::ServiceNotRegistered)
         return SingleInstanceRole::AlreadyRunning;
     return SingleInstanceRole::Primary;
-}
-
-QStringList urisFromCommandLineArguments(const QStringList &arguments,
-                                         const QString &workingDirectory)
-{
-    static const QRegularExpression schemePrefix(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    QStringList uris;
-    for (const QString &argument : arguments) {
-        if (argument.isEmpty())
-            continue;
-        const QString path = QDir::isAbsolutePath(argument)
-            ? argument
-            : platform::childPath(workingDirectory, argument);
-        if (schemePrefix.match(argument).hasMatch() &&
-            !platform::FileFacts::readTarget(path).exists())
-            uris.append(argument);
-        else
-            uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-    }
-    return uris;
-}
-
-bool forwardToRunningInstance(QDBusConnection connection, const QStringList &uris, QString *error)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        ApplicationServiceName, ApplicationObjectPath, ApplicationInterfaceName,
-        uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
-    if (uris.isEmpty())
-        call << QVariantMap();
-    else
-        call << uris << QVariantMap();
-    const QDBusMessage reply = connection.call(call, QDBus::Block, ForwardTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (error)
-            *error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-        return false;
-    }
-    return true;
 }

@@ -3,6 +3,8 @@
 // Every call is answered only for callers of our own Unix user.
 #pragma once
 
+#include "shell/HandOver.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QLatin1String>
@@ -17,10 +19,6 @@
 #include <optional>
 
 class AppDelegate;
-
-inline constexpr QLatin1String ApplicationServiceName("Penwick-Works-Inc.QuillboxPlus");
-inline constexpr QLatin1String ApplicationObjectPath("/Penwick_Works_Inc/QuillboxPlus");
-inline constexpr QLatin1String ApplicationInterfaceName("org.freedesktop.Application");
 
 class ApplicationService : public QObject, protected QDBusContext
 {
@@ -65,14 +63,3 @@ enum class SingleInstanceRole { Primary, AlreadyRunning, NoBus };
 
 // Claims the program's name on the bus. A name that another client holds gives AlreadyRunning.
 SingleInstanceRole claimSingleInstanceName(QDBusConnection connection);
-
-// What a start of the program hands to the running instance: arguments with a URL scheme as they
-// are, everything else a path made absolute against `workingDirectory`, as a file URI. A name
-// that looks like a URL but names an existing file stays a file.
-QStringList urisFromCommandLineArguments(const QStringList &arguments,
-                                         const QString &workingDirectory);
-
-// Hands the URIs (none: an activation) to the running instance. False with `error` set when it
-// did not answer.
-bool forwardToRunningInstance(QDBusConnection connection, const QStringList &uris,
-                              QString *error = nullptr);

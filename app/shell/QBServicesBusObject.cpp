@@ -18,16 +18,8 @@ Q_LOGGING_CATEGORY(lcServicesBus, "quillbox.services.bus", QtInfoMsg)
 
 namespace {
 
-// An interactive screenshot waits for the user: a forwarded service waits this long for it.
-constexpr int ServiceForwardTimeoutMs = 10 * 60 * 1000;
 // Callers of our user remembered at most, so that the list of them stays small.
 constexpr qsizetype MaxRememberedCallers = 64;
-
-const QLatin1String MoveHereMethod("MoveHere");
-const QLatin1String SaveScreenshotMethod("SaveScreenshot");
-const QLatin1String ViewChecksumsMethod("ViewChecksums");
-const QLatin1String OpenFoldersInNewTabsMethod("OpenFoldersInNewTabs");
-const QLatin1String ShowFilesMethod("ShowFiles");
 
 } // namespace
 
@@ -54,8 +46,7 @@ bool QBServicesBusObject::exportOn(QDBusConnection connection)
 
 QStringList QBServicesBusObject::serviceNames()
 {
-    return {MoveHereMethod, SaveScreenshotMethod, ViewChecksumsMethod, OpenFoldersInNewTabsMethod,
-            ShowFilesMethod};
+    return programServiceNames();
 }
 
 QList<QUrl> QBServicesBusObject::fileURLsOfPaths(const QStringList &paths)
@@ -193,25 +184,4 @@ QString QBServicesBusObject::OpenFoldersInNewTabs(const QStringList &paths)
 QString QBServicesBusObject::ShowFiles(const QStringList &paths)
 {
     return serve(ShowFilesMethod, paths);
-}
-
-bool forwardServiceToRunningInstance(QDBusConnection connection, const QString &service,
-                                     const QStringList &arguments, QString *serviceError,
-                                     QString *error)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        ApplicationServiceName, ApplicationObjectPath, QBServicesInterfaceName, service);
-    if (service == SaveScreenshotMethod)
-        call << arguments.value(0);
-    else
-        call << arguments;
-    const QDBusMessage reply = connection.call(call, QDBus::Block, ServiceForwardTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        if (error)
-            *error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-        return false;
-    }
-    if (serviceError)
-        *serviceError = reply.arguments().value(0).toString();
-    return true;
 }

@@ -21,8 +21,6 @@
 
 class QBServicesProvider;
 
-inline constexpr QLatin1String QBServicesInterfaceName("Penwick_Works_Inc.QuillboxPlus.Services");
-
 class QBServicesBusObject : public QDBusAbstractAdaptor, protected QDBusContext
 {
     Q_OBJECT
@@ -79,9 +77,3 @@ class QBServicesBusHost : public QObject, public QDBusContext
 public:
     using QObject::QObject;
 };
-
-// Calls the running instance's service and answers its error text; false with `error` set when
-// it did not answer.
-bool forwardServiceToRunningInstance(QDBusConnection connection, const QString &service,
-                                     const QStringList &arguments, QString *serviceError,
-                                     QString *error);
