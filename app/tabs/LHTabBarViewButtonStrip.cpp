@@ -47,6 +47,13 @@ LHTabBarViewButtonStrip::LHTabBarViewButtonStrip(InternalTabView *tabView,
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->setWidgetResizable(false);
     m_scrollView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The area lays itself out again on the next turn of the event loop whenever a scroll bar's
+    // range changes, as every resize of the strip does: a posted event and a wake-up of the event
+    // loop per resize. With both bars always off that second layout places nothing differently.
+    disconnect(m_scrollView->horizontalScrollBar(), &QAbstractSlider::rangeChanged, m_scrollView,
+               nullptr);
+    disconnect(m_scrollView->verticalScrollBar(), &QAbstractSlider::rangeChanged, m_scrollView,
+               nullptr);
     m_scrollView->viewport()->setAutoFillBackground(true);
     QPalette palette = m_scrollView->viewport()->palette();
     palette.setColor(QPalette::Window, m_tabBarTheme->unselectedTabColor());
