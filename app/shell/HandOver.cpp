@@ -108,7 +108,7 @@ std::optional<StartRequest> startRequestOf(const QCommandLineParser &parser)
     }
     // The screenshot's argument is its user data; the others take paths.
     for (const QString &argument : parser.positionalArguments())
-        request.serviceArguments.append(request.serviceName == QLatin1String("SaveScreenshot")
+        request.serviceArguments.append(request.serviceName == SaveScreenshotMethod
                                             ? argument
                                             : platform::cleanAbsolutePath(argument));
     return request;

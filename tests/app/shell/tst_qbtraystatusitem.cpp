@@ -75,7 +75,7 @@ void TestQBTrayStatusItem::trayTakesTheIconIn()
         followedAfterPlace = tray->isFollowingEmbedding();
     });
     QVERIFY(item->isTakingItsPlace() || isInTheTray(item->iconGeometry()));
-    QTRY_VERIFY_WITH_TIMEOUT(placedAt, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(placedAt, Timeout);
     QVERIFY2(isInTheTray(*placedAt),
              qPrintable(QStringLiteral("placed at %1,%2").arg(placedAt->x()).arg(placedAt->y())));
     QVERIFY(!followedAfterPlace);
@@ -83,9 +83,10 @@ void TestQBTrayStatusItem::trayTakesTheIconIn()
     QCOMPARE(item->screenName(), QGuiApplication::primaryScreen()->name());
     QCOMPARE(item->anchorRectOnScreen().value_or(QRectF()), QRectF(item->iconGeometry()));
     QCOMPARE(item->image(), QStringLiteral("DrawerMenuBarIcon"));
-    // A tray that took the icon in keeps it: no fallback button when the time for it is up.
-    QTest::qWait(int(QBTrayStatusItem::EmbeddingTimeout.count()));
+    // A tray that took the icon in keeps it: no fallback button, and nothing left that could
+    // bring one when the time for the tray is up.
     QVERIFY(!replaced);
+    QVERIFY(!tray->isFollowingEmbedding());
     QVERIFY(isInTheTray(item->iconGeometry()));
 }
 
