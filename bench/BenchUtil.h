@@ -82,6 +82,13 @@ inline void report(const char *name, double ours, double baseline, const char *u
     std::fflush(stdout);
 }
 
+// The median of `samples` (not empty): the upper middle one of an even count.
+inline double median(std::vector<double> samples)
+{
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
 // The 95th percentile of `times` (not empty).
 inline double percentile95(std::vector<double> times)
 {

@@ -100,12 +100,6 @@ Round openInNewTab(QBFileManagerViewController *content, const QString &folder,
     return round;
 }
 
-double median(std::vector<double> samples)
-{
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -162,8 +156,8 @@ int main(int argc, char *argv[])
 
     QDir(scratch).removeRecursively();
     std::printf("handover process run: median %.1f ms, longest %.1f ms (%d rounds)\n",
-                median(processRuns), *std::max_element(processRuns.begin(), processRuns.end()),
-                Rounds);
-    bench::report("handover", median(ours), median(baseline), "ms");
+                bench::median(processRuns),
+                *std::max_element(processRuns.begin(), processRuns.end()), Rounds);
+    bench::report("handover", bench::median(ours), bench::median(baseline), "ms");
     return 0;
 }

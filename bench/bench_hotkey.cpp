@@ -125,12 +125,6 @@ Sample measure(FakeKeyboard &keyboard, PressCounter &counter, quint8 keyCode, Ar
     return {(arrival.at - sent) / 1e6, (arrival.at - counter.releaseSeenAt) / 1e6};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -184,14 +178,14 @@ int main(int argc, char **argv)
     keyboard.send(XCB_KEY_RELEASE, X11ShiftL);
     keyboard.send(XCB_KEY_RELEASE, X11ControlL);
 
-    std::printf("hot key task: median %.3f ms, slowest %.3f ms over %d releases\n", median(ours),
-                *std::max_element(ours.begin(), ours.end()), Releases);
-    std::printf("widget keyReleaseEvent: median %.3f ms, slowest %.3f ms\n", median(baseline),
-                *std::max_element(baseline.begin(), baseline.end()));
+    std::printf("hot key task: median %.3f ms, slowest %.3f ms over %d releases\n",
+                bench::median(ours), *std::max_element(ours.begin(), ours.end()), Releases);
+    std::printf("widget keyReleaseEvent: median %.3f ms, slowest %.3f ms\n",
+                bench::median(baseline), *std::max_element(baseline.begin(), baseline.end()));
     // The rest is the X server's and the socket's: a grabbed key's release also ends the grab.
     std::printf("inside the program (first event filter to task or handler): ours %.4f ms, "
                 "baseline %.4f ms\n",
-                median(oursInProgram), median(baselineInProgram));
-    bench::report("hotkey", median(ours), median(baseline), "ms");
+                bench::median(oursInProgram), bench::median(baselineInProgram));
+    bench::report("hotkey", bench::median(ours), bench::median(baseline), "ms");
     return 0;
 }

@@ -72,12 +72,6 @@ double showToPaint(PaintWatch &watch, const std::function<void()> &show,
     return elapsed;
 }
 
-double median(std::vector<double> samples)
-{
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -115,6 +109,6 @@ int main(int argc, char *argv[])
         }
     }
 
-    bench::report("popover", median(ours), median(baseline), "ms");
+    bench::report("popover", bench::median(ours), bench::median(baseline), "ms");
     return 0;
 }

@@ -64,12 +64,6 @@ constexpr int RoundTimeoutMs = 60000;
 const QByteArray OurClass("quillbox-plus");
 const QByteArray BaselineClass("bench_startup_baseline");
 
-double median(std::vector<double> samples)
-{
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
 template<typename T>
 using XReply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -459,8 +453,8 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("ours: icon clickable in the tray after %.1fms, popover mapped after %.1fms "
                 "(medians)\n",
-                median(fresh.oursIcon), median(fresh.ours));
-    bench::report("startup", median(fresh.ours), median(fresh.baseline), "ms");
+                bench::median(fresh.oursIcon), bench::median(fresh.ours));
+    bench::report("startup", bench::median(fresh.ours), bench::median(fresh.baseline), "ms");
 
     QString settingsPath;
     QByteArray settings;
@@ -474,7 +468,8 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("ours with %d restored tabs: icon clickable in the tray after %.1fms, popover "
                 "mapped after %.1fms (medians)\n",
-                RestoredTabs, median(restoring.oursIcon), median(restoring.ours));
-    bench::report("startup20tabs", median(restoring.ours), median(restoring.baseline), "ms");
+                RestoredTabs, bench::median(restoring.oursIcon), bench::median(restoring.ours));
+    bench::report("startup20tabs", bench::median(restoring.ours), bench::median(restoring.baseline),
+                  "ms");
     return 0;
 }

@@ -126,12 +126,6 @@ std::optional<Storm> stormOnce(const QString &folder)
     return Storm {(rowsAt - lastCreate) / 1e9, (statusAt - lastCreate) / 1e9};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -158,8 +152,8 @@ int main(int argc, char *argv[])
         shown.push_back(std::max(storm->rows, storm->status));
     }
     std::printf("storm rows counted: %.1f ms after the last create (median)\n",
-                median(rows) * 1000);
-    bench::report("storm", median(shown), BaselineSeconds, "s");
+                bench::median(rows) * 1000);
+    bench::report("storm", bench::median(shown), BaselineSeconds, "s");
     QDir(scratch).removeRecursively();
     return 0;
 }

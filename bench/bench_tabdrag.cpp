@@ -43,12 +43,6 @@ public:
     int moves = 0;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,6 +105,6 @@ int main(int argc, char **argv)
         layouts.push_back(timer.nsecsElapsed() / 1e3);
     }
     std::printf("tabs: %d, drag updates and layouts: %d each, medians\n", Tabs, Updates);
-    bench::report("tabdrag", median(updates), median(layouts), "us");
+    bench::report("tabdrag", bench::median(updates), bench::median(layouts), "us");
     return 0;
 }

@@ -52,12 +52,6 @@ protected:
     }
 };
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Times `select(i)` until `viewOf(i)` paints, for switches round the tabs.
 std::vector<double> timeSwitches(const std::function<void(int)> &select,
                                  const std::function<QWidget *(int)> &viewOf)
@@ -114,9 +108,9 @@ int main(int argc, char *argv[])
         fixtures::waitUntil([&] { return paneAt(i)->attemptToSelectURLs({file}); }, Patience);
     }
 
-    const double ours =
-        median(timeSwitches([tabBar](int i) { tabBar->selectTabViewItemAtIndex(i); },
-                            [tabBar](int i) { return tabBar->tabViewItemAtIndex(i)->view(); }));
+    const double ours = bench::median(
+        timeSwitches([tabBar](int i) { tabBar->selectTabViewItemAtIndex(i); },
+                     [tabBar](int i) { return tabBar->tabViewItemAtIndex(i)->view(); }));
 
     // The same pane views in a plain stack.
     std::vector<QWidget *> views;
@@ -127,8 +121,9 @@ int main(int argc, char *argv[])
         stack.addWidget(paneView);
     stack.resize(tabBar->contentRect().size().toSize());
     stack.show();
-    const double baseline = median(timeSwitches([&stack](int i) { stack.setCurrentIndex(i); },
-                                                [&views](int i) { return views[size_t(i)]; }));
+    const double baseline =
+        bench::median(timeSwitches([&stack](int i) { stack.setCurrentIndex(i); },
+                                   [&views](int i) { return views[size_t(i)]; }));
     for (QWidget *paneView : views)
         stack.removeWidget(paneView);
 
