@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 namespace bench {
 
 // The benchmark's scratch folder `name` in $QB_BENCH_DIR, else beside the build; whatever an
@@ -80,6 +82,19 @@ inline void report(const char *name, double ours, double baseline, const char *u
     std::printf("%s: ours=%.3f%s baseline=%.3f%s ratio=%.3f\n", name, ours, unit, baseline, unit,
                 baseline > 0 ? ours / baseline : 0.0);
     std::fflush(stdout);
+}
+
+// The resident set of this process, in bytes; -1 when /proc cannot tell.
+inline qint64 residentBytes()
+{
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long size = 0;
+    long resident = -1;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? qint64(resident) * sysconf(_SC_PAGESIZE) : -1;
 }
 
 // The 95th percentile of `times` (not empty).
