@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 namespace bench {
 
 // The benchmark's scratch folder `name` in $QB_BENCH_DIR, else beside the build; whatever an
@@ -87,6 +89,19 @@ inline double median(std::vector<double> samples)
 {
     std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
     return samples[samples.size() / 2];
+}
+
+// The resident set of this process, in bytes; -1 when /proc cannot tell.
+inline qint64 residentBytes()
+{
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long size = 0;
+    long resident = -1;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? qint64(resident) * sysconf(_SC_PAGESIZE) : -1;
 }
 
 // The 95th percentile of `times` (not empty).

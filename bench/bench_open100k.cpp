@@ -28,7 +28,6 @@
 #include <QTest>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,19 +44,6 @@ const QString BigFolderName = QStringLiteral("big");
 QUrl folderURL(const QString &path)
 {
     return QUrl::fromLocalFile(path + QLatin1Char('/'));
-}
-
-// The resident set of this process, in bytes.
-qint64 residentBytes()
-{
-    FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return -1;
-    long size = 0;
-    long resident = -1;
-    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
-    std::fclose(statm);
-    return read == 2 ? qint64(resident) * sysconf(_SC_PAGESIZE) : -1;
 }
 
 // Whether `url` names the folder at `path`, with or without its trailing slash.
@@ -145,7 +131,7 @@ Run openBigFolder(const QString &parent, bool arrangeByName = false)
 
     platform::FileFacts::shared().invalidateAll();
     malloc_trim(0);
-    const qint64 before = residentBytes();
+    const qint64 before = bench::residentBytes();
     const qint64 heapBefore = heapInUseBytes();
     QElapsedTimer clock;
     clock.start();
@@ -184,7 +170,7 @@ Run openBigFolder(const QString &parent, bool arrangeByName = false)
     shownOutline->viewport()->repaint();
     run.total = clock.nsecsElapsed() / 1e6;
     malloc_trim(0);
-    run.addedBytes = residentBytes() - before;
+    run.addedBytes = bench::residentBytes() - before;
     run.addedHeapBytes = heapInUseBytes() - heapBefore;
     if (arrangeByName) {
         listOf(pane)->arrangeFilesByName(nullptr);

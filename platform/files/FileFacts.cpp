@@ -44,7 +44,7 @@ FileTime fileTime(const struct statx_timestamp &ts)
     return FileTime::fromNSecsSinceEpoch(qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec);
 }
 
-FileFacts::Facts factsOf(const QString &path, int flags)
+FileFacts::Facts factsOf(QStringView path, int flags)
 {
     FileFacts::Facts facts;
     struct statx st
@@ -381,6 +381,11 @@ FileFacts::Facts FileFacts::read(const QString &path)
 FileFacts::Facts FileFacts::readTarget(const QString &path)
 {
     return factsOf(path, 0);
+}
+
+FileFacts::SortFacts FileFacts::readSortFacts(QStringView path)
+{
+    return sortFactsOf(factsOf(path, AT_SYMLINK_NOFOLLOW));
 }
 
 FileFacts::Facts FileFacts::facts(const QString &path)

@@ -83,6 +83,8 @@ public:
     static Facts read(const QString &path);
     // The same for what `path` leads to, following symbolic links.
     static Facts readTarget(const QString &path);
+    // Fresh sort facts of the item at `path` itself, not cached: the file items keep their own.
+    static SortFacts readSortFacts(QStringView path);
 
     static FileFacts &shared();
 
@@ -94,8 +96,7 @@ public:
     // Cached facts of `path`; read once, then kept until invalidated, or until the cache, at its
     // limit, lets go of the entries not used lately. Thread-safe.
     Facts facts(const QString &path);
-    // The part of the same cache entry that a sort takes once per item, from several threads at
-    // a time.
+    // The part of the same cache entry that orders by date and size need. Thread-safe.
     SortFacts sortFacts(QStringView path);
     void invalidate(const QString &path);
     void invalidateAll();

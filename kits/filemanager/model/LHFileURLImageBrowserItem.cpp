@@ -392,7 +392,9 @@ FileFacts::SortFacts LHFileURLImageBrowserItem::sortFacts() const
     }
     if (!isLocalFileURL())
         return facts;
-    facts = FileFacts::shared().sortFacts(factsPathView());
+    // Read straight from the disk: the item keeps the numbers, so an entry in the shared facts
+    // cache would only hold them a second time, a path and all, for every item of the folder.
+    facts = FileFacts::readSortFacts(factsPathView());
     // The numbers first: a reader that sees the known bit (acquire) sees them too.
     m_sortSize.store(qint64(facts.size), std::memory_order_relaxed);
     m_sortModificationTimeNs.store(facts.modificationTime.toNSecsSinceEpoch(),

@@ -202,8 +202,9 @@ public:
     bool isSelectable() const;
     // Drops every fact the item keeps and the file facts of its path, so they are read again.
     void invalidateCachedFacts();
-    // The dates and size that date and size orders compare, read once and then kept until
-    // invalidateCachedFacts(): a re-sort takes them without a lookup. Any thread.
+    // The dates and size that date and size orders compare, read from the disk once and then
+    // kept here (and only here) until invalidateCachedFacts(): a re-sort takes them without a
+    // lookup. Any thread.
     platform::FileFacts::SortFacts sortFacts() const;
 
     // Icon grid protocol.

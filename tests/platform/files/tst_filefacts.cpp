@@ -102,14 +102,24 @@ void TestFileFacts::factsAreCachedUntilInvalidated()
     QCOMPARE(sort.modificationTime, facts.modificationTime);
     QCOMPARE(sort.accessTime, facts.accessTime);
     QCOMPARE(sort.birthTime, facts.birthTime);
+    const FileFacts::SortFacts fresh = FileFacts::readSortFacts(file);
+    QVERIFY(fresh.exists() && !fresh.isDirectory());
+    QCOMPARE(fresh.size, 5u);
+    QCOMPARE(fresh.modificationTime, facts.modificationTime);
+    QCOMPARE(fresh.accessTime, facts.accessTime);
+    QCOMPARE(fresh.birthTime, facts.birthTime);
 
     QVERIFY(writeFile(file, "1234567890"));
     QCOMPARE(cache.facts(file).size, 5u); // cached on purpose
+    QCOMPARE(cache.sortFacts(file).size, 5u);
+    // The file items keep what they read themselves: this read is never cached.
+    QCOMPARE(FileFacts::readSortFacts(file).size, 10u);
     QCOMPARE(cache.sortFacts(file).size, 5u);
     cache.invalidate(file);
     QCOMPARE(cache.sortFacts(file).size, 10u);
     QCOMPARE(cache.facts(file).size, 10u);
     QVERIFY(!cache.sortFacts(m_dir->path(QStringLiteral("missing"))).exists());
+    QVERIFY(!FileFacts::readSortFacts(m_dir->path(QStringLiteral("missing"))).exists());
     QCOMPARE(FileFacts::read(m_dir->path(QStringLiteral("missing"))).type,
              FileFacts::Type::Missing);
 }
@@ -146,9 +156,11 @@ void TestFileFacts::timesKeepTheirNanoseconds()
     QCOMPARE(facts.accessTime, facts.modificationTime);
     QCOMPARE(facts.modificationTime.toMSecsSinceEpoch(), milliseconds);
     QCOMPARE(facts.modificationTime.toDateTime(), QDateTime::fromMSecsSinceEpoch(milliseconds));
-    const FileFacts::SortFacts sort = FileFacts::shared().sortFacts(file);
-    QCOMPARE(sort.modificationTime, facts.modificationTime);
-    QCOMPARE(sort.accessTime, facts.accessTime);
+    for (const FileFacts::SortFacts &sort :
+         {FileFacts::shared().sortFacts(file), FileFacts::readSortFacts(file)}) {
+        QCOMPARE(sort.modificationTime, facts.modificationTime);
+        QCOMPARE(sort.accessTime, facts.accessTime);
+    }
 }
 
 void TestFileFacts::aFolderOfAHundredThousandFilesStaysCached()

@@ -111,8 +111,8 @@ private Q_SLOTS:
     void sameOrderWhateverTheInputOrder();
     void hashIsTheSameInEveryRun();
     void placementFindsTheSortedPlaces();
-    void aRewrittenItemSortsByItsNewFactsOnceInvalidated_data();
-    void aRewrittenItemSortsByItsNewFactsOnceInvalidated();
+    void aRewrittenFileSortsByItsNewFactsOnceReadAgain_data();
+    void aRewrittenFileSortsByItsNewFactsOnceReadAgain();
 
 private:
     ItemPtr itemNamed(const QString &name) const;
@@ -592,20 +592,27 @@ void TestLHArrangeFilesComparator::placementFindsTheSortedPlaces()
     QCOMPARE(comparator->indexOfItemInSortedSet(set, *sorted.at(120)), 120);
 }
 
-void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidated_data()
+void TestLHArrangeFilesComparator::aRewrittenFileSortsByItsNewFactsOnceReadAgain_data()
 {
     QTest::addColumn<qint64>("policy");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("date modified, file") << qint64(2) << false;
-    QTest::newRow("date modified, folder") << qint64(2) << true;
-    QTest::newRow("size, file") << qint64(6) << false;
-    QTest::newRow("date modified descending, file") << qint64(22) << false;
+    // Read again by a new item of the path, as the folder listed again makes, instead of by the
+    // old item once it is told that its file changed.
+    QTest::addColumn<bool>("listedAgain");
+    QTest::newRow("date modified, file") << qint64(2) << false << false;
+    QTest::newRow("date modified, folder") << qint64(2) << true << false;
+    QTest::newRow("size, file") << qint64(6) << false << false;
+    QTest::newRow("date modified descending, file") << qint64(22) << false << false;
+    QTest::newRow("date modified, file listed again") << qint64(2) << false << true;
+    QTest::newRow("size, file listed again") << qint64(6) << false << true;
+    QTest::newRow("date modified descending, folder listed again") << qint64(22) << true << true;
 }
 
-void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidated()
+void TestLHArrangeFilesComparator::aRewrittenFileSortsByItsNewFactsOnceReadAgain()
 {
     QFETCH(qint64, policy);
     QFETCH(bool, folder);
+    QFETCH(bool, listedAgain);
     const QString changing = m_dir->path(QStringLiteral("changing"));
     const QString steady = m_dir->path(QStringLiteral("steady"));
     if (folder)
@@ -634,6 +641,12 @@ void TestLHArrangeFilesComparator::aRewrittenItemSortsByItsNewFactsOnceInvalidat
     QVERIFY(setTimes(changing, 0, 2000));
     // Keys come from the cached facts until the item is told its file changed.
     QCOMPARE(comparator->compare(*changingItem, *steadyItem), before);
+    if (listedAgain) {
+        // What the old item read is its own: a new item of the path takes the file as it is now.
+        QCOMPARE(comparator->compare(*itemNamed(QStringLiteral("changing")), *steadyItem), -before);
+        QCOMPARE(comparator->compare(*changingItem, *steadyItem), before);
+        return;
+    }
     changingItem->invalidateCachedFacts();
     QCOMPARE(comparator->compare(*changingItem, *steadyItem), -before);
 }
