@@ -28,7 +28,6 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
-#include "platform/files/Paths.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/StartupHeap.h"
@@ -39,7 +38,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
