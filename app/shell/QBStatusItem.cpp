@@ -8,7 +8,6 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
-#include <memory>
 
 QBStatusItem::QBStatusItem(QObject *parent)
     : QObject(parent)
@@ -92,12 +91,7 @@ bool QBStatusItem::callWhenInPlace(QObject *context, std::function<void()> then)
 {
     if (!isTakingItsPlace())
         return false;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        connect(this, &QBStatusItem::tookItsPlace, context, [connection, then = std::move(then)] {
-            QObject::disconnect(*connection);
-            then();
-        });
+    connect(this, &QBStatusItem::tookItsPlace, context, std::move(then), Qt::SingleShotConnection);
     return true;
 }
 
