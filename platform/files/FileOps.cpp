@@ -462,7 +462,6 @@ struct FileOps::MoveBatch::Private
 
     QList<Item> items;
     Job *job = nullptr;
-    bool looksUpMovedAwayNames = true;
     // The folders of the last items: a batch mostly moves a run of items from one folder to
     // another. Opened again for each run, so that a folder renamed meanwhile is soon found by
     // its path again.
@@ -594,11 +593,6 @@ FileOps::MoveBatch::MoveBatch(QList<std::pair<QString, QString>> moves, Job *job
     }
 }
 
-void FileOps::MoveBatch::setLooksUpMovedAwayNames(bool lookUp)
-{
-    d->looksUpMovedAwayNames = lookUp;
-}
-
 void FileOps::MoveBatch::append(QString source, QString destination, const struct stat *lookedUp)
 {
     Private::Item item;
@@ -650,7 +644,7 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     at.fromFolder = d->fromFolder.folderOf(item.from, &at.fromName);
     at.toFolder = d->toFolder.folderOf(item.to, &at.toName);
     const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
-    Error error = moveNoted(
+    return moveNoted(
         item.from, item.to, paths.source, paths.destination, item.st, item.fromNote, item.toNote,
         d->job, [this](const QByteArray &path) { d->arrived(path); },
         [job = d->job] {
@@ -658,15 +652,6 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
                 job->addBytes(0);
         },
         named ? &at : nullptr);
-    if (!error && d->looksUpMovedAwayNames) {
-        // Look the old name up once now, while only we change its folder: the kernel then knows
-        // it is gone, and the look-ups of it by the watchers and the views that follow no longer
-        // wait on the folder's lock behind our next moves.
-        struct stat gone
-        { };
-        Private::lookUp(d->fromFolder, item.from, &gone);
-    }
-    return error;
 }
 
 void FileOps::MoveBatch::finish()

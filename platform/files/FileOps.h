@@ -121,11 +121,6 @@ public:
         // Moves item `index`, as moveItem(source, destination, job) would; `isFolder` tells
         // whether it was a folder. Items are taken in order; any may be left out.
         Error move(qsizetype index, bool *isFolder = nullptr);
-        // Whether each old name is looked up once right after its rename (the default), so that
-        // the look-ups of it that follow do not wait on its folder's lock behind the next moves.
-        // A caller that tells what it moved itself, with nobody looking at the old names, leaves
-        // them alone and moves sooner.
-        void setLooksUpMovedAwayNames(bool lookUp);
         // Adds an item after the others, also while the batch moves, for a caller that learns its
         // items while it moves the first ones. `lookedUp`, where given, is what lstat() of the
         // source told the caller shortly before: the batch takes it instead of looking the item

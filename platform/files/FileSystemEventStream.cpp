@@ -113,7 +113,9 @@ public:
         m_entries.reserve(size_t(size));
     }
 
-    void add(const QByteArray &path, quint32 flags, quint64 id)
+    // `emptied`: the event took the item away from the path (moved or removed it), so that,
+    // as far as the events read tell, nothing is there now.
+    void add(const QByteArray &path, quint32 flags, quint64 id, bool emptied = false)
     {
         if (m_collapsed)
             return;
@@ -122,6 +124,7 @@ public:
             Entry &entry = m_entries[size_t(*it)];
             entry.flags |= flags;
             entry.id = id;
+            entry.emptied = emptied;
             return;
         }
         if (m_index.size() >= m_limit) {
@@ -129,7 +132,7 @@ public:
             return;
         }
         m_index.insert(path, qsizetype(m_entries.size()));
-        m_entries.push_back({path, flags, id, false});
+        m_entries.push_back({path, flags, id, false, emptied});
     }
 
     // An event about the root as a whole: never merged with the root's own item changes (which
@@ -142,7 +145,7 @@ public:
                 return;
             }
         }
-        m_entries.push_back({m_root, flags, id, true});
+        m_entries.push_back({m_root, flags, id, true, false});
     }
 
     // A watched folder's attributes are compared once per batch, whichever side reports them.
@@ -155,8 +158,14 @@ public:
         SelfChangeRegistry &registry = SelfChangeRegistry::shared();
         for (const Entry &entry : m_entries) {
             QString path = decodeFileName(entry.path);
+            // A path the last event emptied is not looked up: a move of thousands of items would
+            // look up every name it took away, each a search of its folder, under the folder's
+            // lock that the move's next renames wait for.
             if (ignoreSelf && !entry.forRoot &&
-                registry.takeOwnChanges(path, selfChangeKinds(entry.flags), SelfChangeWindowMs))
+                (entry.emptied ? registry.takeOwnChanges(path, selfChangeKinds(entry.flags),
+                                                         SelfChangeWindowMs, FileIdentity())
+                               : registry.takeOwnChanges(path, selfChangeKinds(entry.flags),
+                                                         SelfChangeWindowMs)))
                 continue;
             events.append({std::move(path), entry.flags, entry.id});
         }
@@ -170,6 +179,8 @@ private:
         quint32 flags;
         quint64 id;
         bool forRoot;
+        // The last event of the path took its item away.
+        bool emptied;
     };
 
     void collapse(quint64 id)
@@ -453,13 +464,13 @@ private:
         if (event.mask & IN_CREATE)
             batch.add(path, Flag::ItemCreated | kind, event.id);
         if (event.mask & IN_DELETE)
-            batch.add(path, Flag::ItemRemoved | kind, event.id);
+            batch.add(path, Flag::ItemRemoved | kind, event.id, true);
         if (event.mask & IN_MODIFY)
             batch.add(path, Flag::ItemModified | kind, event.id);
         if (event.mask & IN_ATTRIB)
             batch.add(path, attributeFlagsLocked(path, batch) | kind, event.id);
         if (event.mask & (IN_MOVED_FROM | IN_MOVED_TO))
-            batch.add(path, Flag::ItemRenamed | kind, event.id);
+            batch.add(path, Flag::ItemRenamed | kind, event.id, event.mask & IN_MOVED_FROM);
         if ((event.mask & IN_MOVED_FROM) && (event.mask & IN_ISDIR) &&
             hasFoldersAtOrBelowLocked(path)) {
             const QByteArray destination = moveDestinationLocked(events, index, movedTo);

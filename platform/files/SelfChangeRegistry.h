@@ -90,6 +90,10 @@ public:
     // item there that is gone now. Without any change bits: whether the path was noted at all.
     // Reads the path's identity. Thread-safe.
     bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds);
+    // The same where the caller knows what is at `path` now (invalid: nothing), so that the path
+    // is not read: the event stream, when the last event it read there took the item away.
+    bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                        const FileIdentity &now);
 
     // Forgets every note (tests and a fresh start).
     void clear();
@@ -145,6 +149,9 @@ private:
     NoteList notesOfLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
 
     bool didChangeWithinLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
+    // takeOwnChanges once the item at the path (`now`) is known, at `time`.
+    bool takeOwnChangesLocked(const PathKey &key, quint32 changes, qint64 milliseconds,
+                              const FileIdentity &now, qint64 time);
 
     mutable std::mutex m_mutex;
     // The serial of each noted path's newest note; its notes link back from there.
