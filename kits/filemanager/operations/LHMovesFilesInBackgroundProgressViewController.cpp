@@ -65,18 +65,14 @@ QString moveAlertTextWithReason(const QString &text, const platform::Error &erro
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
-// At most this many display steps and removals (two per moved item) are handed to the main
-// thread in one turn.
+// At most this many display steps and announcements (two or three per moved item) are handed to
+// the main thread in one turn.
 constexpr qsizetype MoveEntriesPerDelivery = 1000;
 
-// A job's display steps and removals reach the main thread at most this often (main-thread work
-// the job queues goes at once): handing them over as each item is done woke the main thread for
-// every item, and its turns took a core's share from the job.
+// A job's display steps and announcements reach the main thread at most this often (main-thread
+// work the job queues goes at once): handing them over as each item is done woke the main thread
+// for every item, and its turns took a core's share from the job.
 constexpr std::chrono::milliseconds MoveDeliveryInterval(10);
-
-// Items arriving in a folder are announced in slices of this many, one slice per turn of the
-// main thread, so that no large move holds the main thread for long.
-constexpr qsizetype MoveCreatedAnnouncementSlice = 1000;
 
 } // namespace
 
@@ -99,9 +95,13 @@ struct LHMoveJobContext::Shared
     {
         QUrl url;
     };
+    struct Arrival
+    {
+        QUrl url;
+    };
     struct Advance
     { };
-    using Entry = std::variant<Removal, Advance, std::function<void()>>;
+    using Entry = std::variant<Removal, Arrival, Advance, std::function<void()>>;
 
     std::shared_ptr<std::atomic<bool>> stop;
     // Main thread: shows the merged lines and bar steps on the row while it lives.
@@ -126,16 +126,26 @@ struct LHMoveJobContext::Shared
         platform::mainQueue().async([self] { self->deliver(self); });
     }
 
-    static void announceRemovals(QList<QUrl> &urls)
+    // The items moved away from or into their folders since the last announcement: one
+    // announcement per folder, removals first. They were just moved, so the records need no disk
+    // look.
+    static void announceMoves(QList<QUrl> &removals, QList<QUrl> &arrivals)
     {
-        if (urls.isEmpty())
-            return;
-        for (const auto &[token, folderURLs] :
-             LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(urls,
-                                                                                          nullptr))
-            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
-        urls.clear();
+        auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+        if (!removals.isEmpty()) {
+            for (const auto &[token, folderURLs] :
+                 LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+                     removals, nullptr))
+                center.simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
+            removals.clear();
+        }
+        if (!arrivals.isEmpty()) {
+            for (const auto &[token, folderURLs] :
+                 LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+                     arrivals, nullptr))
+                center.simulateEventForMovedInFileURLsArray(folderURLs, token, true);
+            arrivals.clear();
+        }
     }
 
     // Main thread. A main thread that fell behind a fast job takes the backlog a part per turn,
@@ -172,6 +182,7 @@ struct LHMoveJobContext::Shared
             platform::mainQueue().async([self] { self->deliver(self); });
         int advance = 0;
         QList<QUrl> removals;
+        QList<QUrl> arrivals;
         const auto flushDisplay = [&] {
             if (display && (shownLines || advance))
                 display(shownLines ? shownLines->first : QString(),
@@ -181,17 +192,19 @@ struct LHMoveJobContext::Shared
         };
         for (Entry &entry : work) {
             if (auto *removal = std::get_if<Removal>(&entry)) {
-                removals.append(removal->url);
+                removals.append(std::move(removal->url));
+            } else if (auto *arrival = std::get_if<Arrival>(&entry)) {
+                arrivals.append(std::move(arrival->url));
             } else if (std::holds_alternative<Advance>(entry)) {
                 ++advance;
             } else {
                 flushDisplay();
-                announceRemovals(removals);
+                announceMoves(removals, arrivals);
                 std::get<std::function<void()>>(entry)();
             }
         }
         flushDisplay();
-        announceRemovals(removals);
+        announceMoves(removals, arrivals);
     }
 };
 
@@ -227,6 +240,15 @@ void LHMoveJobContext::advanceAndAnnounceRemoval(const QUrl &source)
     std::unique_lock lock(d->mutex);
     d->entries.append(Shared::Advance {});
     d->entries.append(Shared::Removal {source});
+    d->schedule(lock, d);
+}
+
+void LHMoveJobContext::advanceAndAnnounceMove(const QUrl &source, const QUrl &destination)
+{
+    std::unique_lock lock(d->mutex);
+    d->entries.append(Shared::Advance {});
+    d->entries.append(Shared::Removal {source});
+    d->entries.append(Shared::Arrival {destination});
     d->schedule(lock, d);
 }
 
@@ -518,89 +540,14 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreated(const QList
             true);
 }
 
-void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
-    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, std::function<void()> then)
+void LHMovesFilesInBackgroundProgressViewController::tellMovesEnded(const QList<QUrl> &destinations,
+                                                                    const QList<QUrl> &sources,
+                                                                    bool replaced)
 {
-    struct Slices
-    {
-        QList<std::pair<LHSFSEventChangeNotificationToken::Ptr, QList<QUrl>>> slices;
-        qsizetype next = 0; // the next slice to hand to the queue
-        qsizetype announced = 0; // slices the main thread has taken in
-        std::function<void()> then;
-    };
-    auto state = std::make_shared<Slices>();
-    qsizetype total = 0;
-    for (const auto &[folder, urls] : arrivals) {
-        if (urls.isEmpty())
-            continue;
-        total += urls.size();
-        const auto token =
-            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder, nullptr);
-        for (qsizetype at = 0; at < urls.size(); at += MoveCreatedAnnouncementSlice)
-            state->slices.append({token, urls.mid(at, MoveCreatedAnnouncementSlice)});
-    }
-    if (total <= MoveCreatedAnnouncementSlice || !m_queue) {
-        for (const auto &[folder, urls] : arrivals) {
-            if (!urls.isEmpty())
-                LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                    .simulateEventForMovedInFileURLsArray(
-                        urls,
-                        LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder,
-                                                                                      nullptr),
-                        true);
-        }
-        then();
-        return;
-    }
-    state->then = std::move(then);
-    // The centre, called on the job's queue, makes a slice's records there and posts them on the
-    // main queue; the main thread's answer to each slice hands the queue a further one. With two
-    // slices under way the queue makes one while the trees take in the other, and no turn of the
-    // main thread takes in more than one.
-    QPointer<LHMovesFilesInBackgroundProgressViewController> self(this);
-    auto step = std::make_shared<std::function<void()>>();
-    const auto handOver = [state, queue = m_queue, weakStep = std::weak_ptr(step)] {
-        if (state->next == state->slices.size())
-            return;
-        const auto slice = state->slices.at(state->next++);
-        queue->async([slice, weakStep] {
-            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForMovedInFileURLsArray(slice.second, slice.first, true);
-            platform::mainQueue().async([weakStep] {
-                if (const auto next = weakStep.lock())
-                    (*next)();
-            });
-        });
-    };
-    *step = [self, state, handOver] {
-        if (!self)
-            return;
-        if (++state->announced < state->slices.size()) {
-            handOver();
-            return;
-        }
-        const auto finished = std::move(state->then);
-        finished();
-    };
-    m_announcementStep = step;
-    handOver();
-    handOver();
-}
-
-void LHMovesFilesInBackgroundProgressViewController::announceArrivals(
-    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, const QList<QUrl> &destinations,
-    const QList<QUrl> &sources, bool replaced, std::function<void()> then)
-{
-    if (destinations.isEmpty()) {
-        if (replaced)
-            _moveFileSound.play();
-        then();
-        return;
-    }
-    announceCreatedThen(arrivals, [this, destinations, sources, then = std::move(then)] {
+    if (!destinations.isEmpty())
         tellDelegateMovedAndPlaySound(destinations, sources);
-        then();
-    });
+    else if (replaced)
+        _moveFileSound.play();
 }
 
 void LHMovesFilesInBackgroundProgressViewController::tellDelegateMoved(
@@ -799,7 +746,7 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                             !hasTrailingSlash(destination) && isFolder
                                 ? URLByAppendingTrailingSlash(destination)
                                 : destination);
-                        job.advanceAndAnnounceRemoval(source);
+                        job.advanceAndAnnounceMove(source, state->movedDestinations.last());
                     }
                 }
                 if (i + 1 < count && job.isStopRequested())
@@ -828,13 +775,10 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                             entry.sourceURL, entry.destinationURL));
                 }
             }
-            announceArrivals(
-                {{folder, state->movedDestinations}}, state->movedDestinations, state->movedSources,
-                replaced, [this, state] {
-                    if (!state->records.isEmpty() && _groupMoveUndoAction)
-                        _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
-                            state->records, state->records, state->reverses);
-                    finishJob();
-                });
+            tellMovesEnded(state->movedDestinations, state->movedSources, replaced);
+            if (!state->records.isEmpty() && _groupMoveUndoAction)
+                _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
+                    state->records, state->records, state->reverses);
+            finishJob();
         });
 }

@@ -15,10 +15,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace copyfixtures;
 using Row = LHMovesFilesInBackgroundProgressViewController;
@@ -84,7 +88,7 @@ private Q_SLOTS:
     void copyInsteadOfAMoveTheSystemRefused();
     void fullVolumeAcrossFileSystemsLosesNothing();
     void stopAcrossFileSystemsLeavesTheRestUntouched();
-    void largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate();
+    void largeMoveAnnouncesItsItemsAsItGoesBeforeTellingTheDelegate();
     void byteNamedItemsMoveAsThemselves();
 
 private:
@@ -514,10 +518,11 @@ void TestMoveRow::stopAcrossFileSystemsLeavesTheRestUntouched()
                            folderUrl(volume.path() + QStringLiteral("/two"))}));
 }
 
-// A move of thousands of items announces its arrivals a slice at a time, so that the main thread
-// stays free between slices, yet still all of them, in order, before the delegate hears of the
-// move and before the promise is filled; its removals likewise come a bounded part per turn.
-void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
+// A move of thousands of items announces its removals and arrivals while it moves, so that the
+// trees show the items arriving, a bounded part per turn of the main thread, so that the main
+// thread stays free between turns; all of them, in order, before the delegate hears of the move
+// and before the promise is filled.
+void TestMoveRow::largeMoveAnnouncesItsItemsAsItGoesBeforeTellingTheDelegate()
 {
     const int count = 2500;
     const QList<QUrl> items = makeItems(count);
@@ -534,18 +539,36 @@ void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
             announcedWhenTold += batch.size();
         filledWhenTold = promise->hasBeenTurnedIntoReal();
     };
+    // Before its last item the job waits for the main thread to have announced arrivals.
+    auto arrivalsSeen = std::make_shared<std::atomic<qsizetype>>(0);
+    const platform::ObserverToken counter =
+        Center::sharedCenter().addObserver([arrivalsSeen](const platform::Notification &note) {
+            for (const auto &change : Center::changesOfNotification(note)) {
+                if (change->changeType() == LHDirectoryWatcherChangeTypeFileAdded)
+                    ++*arrivalsSeen;
+            }
+        });
+    qsizetype arrivalsBeforeLastItem = -1;
+    Row::setTestHookBeforeItem([&, last = items.last()](const QUrl &item) {
+        if (item != last)
+            return;
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (arrivalsSeen->load() == 0 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        arrivalsBeforeLastItem = arrivalsSeen->load();
+    });
     run(items, dstFolder(), promise);
+    Center::sharedCenter().removeObserver(counter);
 
     QCOMPARE(m_recorder.finished, 1);
+    QVERIFY(arrivalsBeforeLastItem > 0);
     QCOMPARE(announcedWhenTold, qsizetype(count));
     QVERIFY(!filledWhenTold);
-    QList<qsizetype> sizes;
     QList<QUrl> announced;
     for (const auto &batch : std::as_const(m_creations)) {
-        sizes.append(batch.size());
+        QVERIFY(batch.size() <= 500);
         announced += batch;
     }
-    QCOMPARE(sizes, (QList<qsizetype> {1000, 1000, 500}));
     QCOMPARE(announced, destinations);
     // The removals from the old folder, however far the main thread fell behind, come in order
     // and a bounded part per turn.
