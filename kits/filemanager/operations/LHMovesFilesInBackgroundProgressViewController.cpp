@@ -10,6 +10,7 @@
 #include "filemanager/operations/LHProgressRowView.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
@@ -267,13 +268,11 @@ void LHMoveJobContext::post(std::function<void()> mainThreadWork)
     d->schedule(lock, d);
 }
 
-void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves)
+void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves,
+                                   QList<std::pair<QString, QString>> paths)
 {
+    Q_ASSERT(paths.size() == moves.size());
     finishMoves();
-    QList<std::pair<QString, QString>> paths;
-    paths.reserve(moves.size());
-    for (const auto &[source, destination] : moves)
-        paths.append({moveLocalPath(source), moveLocalPath(destination)});
     m_expected = moves;
     m_nextExpected = 0;
     m_batch = std::make_unique<platform::FileOps::MoveBatch>(std::move(paths));
@@ -711,18 +710,26 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                 QLatin1StringView("%li"));
             const LHMoveJobText subtitleText(
                 LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@")), QLatin1StringView("%@"));
+            // Each item's path is worked out once, for its name, its destination, the batch and
+            // the flag its record keeps.
+            QStringList sourcePaths(count);
             QStringList names(count);
             QList<QUrl> destinations(count);
             QList<std::pair<QUrl, QUrl>> moves;
+            QList<std::pair<QString, QString>> paths;
             moves.reserve(count);
+            paths.reserve(count);
             for (qint64 i = 0; i < count; ++i) {
-                names[i] = moveItemName(items.at(i));
+                sourcePaths[i] = moveLocalPath(items.at(i));
+                names[i] = platform::lastPathComponent(sourcePaths.at(i));
                 if (names.at(i).isEmpty())
                     continue;
-                destinations[i] = QUrl::fromLocalFile(platform::childPath(folderPath, names.at(i)));
+                QString destinationPath = platform::childPath(folderPath, names.at(i));
+                destinations[i] = QUrl::fromLocalFile(destinationPath);
                 moves.append({items.at(i), destinations.at(i)});
+                paths.append({sourcePaths.at(i), std::move(destinationPath)});
             }
-            job.expectMoves(moves);
+            job.expectMoves(moves, std::move(paths));
             state->records.reserve(moves.size());
             state->movedSources.reserve(moves.size());
             state->movedDestinations.reserve(moves.size());
@@ -733,8 +740,9 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                              subtitleText.filledInOrder({name, folderName}), source);
                 if (!name.isEmpty()) {
                     const QUrl &destination = destinations.at(i);
-                    auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
-                        source, destination);
+                    auto record = std::make_shared<LHFileManagementUndoActionRename>(
+                        source, destination, false,
+                        platform::FileFacts::hasHiddenExtension(sourcePaths.at(i)));
                     bool isFolder = false;
                     if (const platform::Error error =
                             job.moveItem(source, destination, &isFolder)) {

@@ -98,9 +98,11 @@ public:
     void advance();
     // Main-thread work, run in order with the display and announcements above.
     void post(std::function<void()> mainThreadWork);
-    // The (source, destination) moves the loop is about to make, in order: moveItem takes them as
-    // one batch of the platform's (notes ahead, dates written aside). Others move one by one.
-    void expectMoves(const QList<std::pair<QUrl, QUrl>> &moves);
+    // The (source, destination) moves the loop is about to make, in order, with their local paths
+    // (as LHProgressRowView::localPath gives them): moveItem takes them as one batch of the
+    // platform's (notes ahead, dates written aside). Others move one by one.
+    void expectMoves(const QList<std::pair<QUrl, QUrl>> &moves,
+                     QList<std::pair<QString, QString>> paths);
     // The platform's never-replacing move (a test may make it fail for a chosen item);
     // `isFolder`, when given, tells whether the moved item is a folder.
     platform::Error moveItem(const QUrl &source, const QUrl &destination, bool *isFolder = nullptr);

@@ -352,11 +352,18 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                                        undoJobPlainPath(record->destinationURL())});
             };
 
+            // Each record's paths are worked out once, for the batch and the names shown.
             QList<std::pair<QUrl, QUrl>> moves;
+            QList<std::pair<QString, QString>> paths;
             moves.reserve(order.size());
-            for (const auto &record : std::as_const(order))
+            paths.reserve(order.size());
+            for (const auto &record : std::as_const(order)) {
                 moves.append({record->sourceURL(), record->destinationURL()});
-            context.expectMoves(moves);
+                paths.append({undoJobPlainPath(record->sourceURL()),
+                              undoJobPlainPath(record->destinationURL())});
+            }
+            const QList<std::pair<QString, QString>> shownPaths = paths;
+            context.expectMoves(moves, std::move(paths));
             state->performed.reserve(moves.size());
             state->movedSources.reserve(moves.size());
             state->movedDestinations.reserve(moves.size());
@@ -373,11 +380,11 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                 const QUrl source = record->sourceURL();
                 const QUrl destination = record->destinationURL();
                 const qint64 left = order.size() - i;
-                context.showItem(
-                    left, titleText.filledWithEach(QString::number(left)),
-                    subtitleText.filledInOrder(
-                        {undoJobLastPathComponent(source), undoJobLastPathComponent(destination)}),
-                    source);
+                context.showItem(left, titleText.filledWithEach(QString::number(left)),
+                                 subtitleText.filledInOrder(
+                                     {platform::lastPathComponentView(shownPaths.at(i).first),
+                                      platform::lastPathComponentView(shownPaths.at(i).second)}),
+                                 source);
                 bool isFolder = false;
                 const platform::Error error = context.moveItem(source, destination, &isFolder);
                 if (!error) {
