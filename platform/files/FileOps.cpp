@@ -429,8 +429,10 @@ namespace {
 // Items noted at a time: enough to take the registry's lock rarely, few enough that a note is
 // made only moments before its change.
 constexpr qsizetype MoveBatchRun = 64;
-// Dates handed to the writing thread at a time.
-constexpr qsizetype MoveBatchDates = 64;
+// Dates handed to the writing thread at a time. Each hand-off wakes the writer, which looks for
+// more work a moment before it sleeps again: handed 64 at a time, the waking and looking took
+// nearly a tenth of the CPU a move of thousands of items used.
+constexpr qsizetype MoveBatchDates = 512;
 
 } // namespace
 
