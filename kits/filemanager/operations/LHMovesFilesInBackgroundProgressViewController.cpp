@@ -66,9 +66,9 @@ QString moveAlertTextWithReason(const QString &text, const platform::Error &erro
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
-// At most this many display steps and announcements (two or three per moved item) are handed to
+// At most this many items' steps (a step of the bar and the item's announcements) are handed to
 // the main thread in one turn.
-constexpr qsizetype MoveEntriesPerDelivery = 1000;
+constexpr qsizetype MoveEntriesPerDelivery = 500;
 
 // A job's display steps and announcements reach the main thread at most this often (main-thread
 // work the job queues goes at once): handing them over as each item is done woke the main thread
@@ -92,17 +92,14 @@ LHMovesFilesInBackgroundProgressViewController::reversesOfRecords(
 // time and at most once per MoveDeliveryInterval.
 struct LHMoveJobContext::Shared
 {
-    struct Removal
+    // One item done: the bar advances, and the item is announced gone from `removal` and arrived
+    // at `arrival` where these are given.
+    struct Step
     {
-        QUrl url;
+        QUrl removal;
+        QUrl arrival;
     };
-    struct Arrival
-    {
-        QUrl url;
-    };
-    struct Advance
-    { };
-    using Entry = std::variant<Removal, Arrival, Advance, std::function<void()>>;
+    using Entry = std::variant<Step, std::function<void()>>;
 
     std::shared_ptr<std::atomic<bool>> stop;
     // Main thread: shows the merged lines and bar steps on the row while it lives.
@@ -192,12 +189,12 @@ struct LHMoveJobContext::Shared
             advance = 0;
         };
         for (Entry &entry : work) {
-            if (auto *removal = std::get_if<Removal>(&entry)) {
-                removals.append(std::move(removal->url));
-            } else if (auto *arrival = std::get_if<Arrival>(&entry)) {
-                arrivals.append(std::move(arrival->url));
-            } else if (std::holds_alternative<Advance>(entry)) {
+            if (auto *step = std::get_if<Step>(&entry)) {
                 ++advance;
+                if (!step->removal.isEmpty())
+                    removals.append(std::move(step->removal));
+                if (!step->arrival.isEmpty())
+                    arrivals.append(std::move(step->arrival));
             } else {
                 flushDisplay();
                 announceMoves(removals, arrivals);
@@ -239,24 +236,21 @@ void LHMoveJobContext::showItem(qint64, const QString &title, const QString &sub
 void LHMoveJobContext::advanceAndAnnounceRemoval(const QUrl &source)
 {
     std::unique_lock lock(d->mutex);
-    d->entries.append(Shared::Advance {});
-    d->entries.append(Shared::Removal {source});
+    d->entries.append(Shared::Step {source, QUrl()});
     d->schedule(lock, d);
 }
 
 void LHMoveJobContext::advanceAndAnnounceMove(const QUrl &source, const QUrl &destination)
 {
     std::unique_lock lock(d->mutex);
-    d->entries.append(Shared::Advance {});
-    d->entries.append(Shared::Removal {source});
-    d->entries.append(Shared::Arrival {destination});
+    d->entries.append(Shared::Step {source, destination});
     d->schedule(lock, d);
 }
 
 void LHMoveJobContext::advance()
 {
     std::unique_lock lock(d->mutex);
-    d->entries.append(Shared::Advance {});
+    d->entries.append(Shared::Step {});
     d->schedule(lock, d);
 }
 
@@ -750,10 +744,9 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                     } else {
                         state->records.append(record);
                         state->movedSources.append(source);
+                        // Made from a name, the destination has no trailing slash.
                         state->movedDestinations.append(
-                            !hasTrailingSlash(destination) && isFolder
-                                ? URLByAppendingTrailingSlash(destination)
-                                : destination);
+                            isFolder ? URLByAppendingTrailingSlash(destination) : destination);
                         job.advanceAndAnnounceMove(source, state->movedDestinations.last());
                     }
                 }
