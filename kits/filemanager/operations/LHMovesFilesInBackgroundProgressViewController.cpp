@@ -263,17 +263,32 @@ void LHMoveJobContext::post(std::function<void()> mainThreadWork)
 }
 
 void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves,
-                                   QList<std::pair<QString, QString>> paths)
+                                   QList<std::pair<QString, QString>> paths,
+                                   bool readHiddenExtensions)
 {
     Q_ASSERT(paths.size() == moves.size());
     finishMoves();
     m_expected = moves;
     m_nextExpected = 0;
+    if (readHiddenExtensions) {
+        m_expectedSourcePaths.reserve(paths.size());
+        for (const auto &[source, destination] : std::as_const(paths))
+            m_expectedSourcePaths.append(source);
+        m_hiddenExtensions.assign(size_t(paths.size()), 0);
+    }
     m_batch = std::make_unique<platform::FileOps::MoveBatch>(std::move(paths));
+    if (readHiddenExtensions) {
+        // Each flag is written before its item moves and read only after: no two threads touch
+        // one at a time.
+        m_batch->setInspectHandler([this](qsizetype index) {
+            m_hiddenExtensions[size_t(index)] =
+                platform::FileFacts::hasHiddenExtension(m_expectedSourcePaths.at(index));
+        });
+    }
 }
 
 platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &destination,
-                                           bool *isFolder)
+                                           bool *isFolder, bool *hidesExtension)
 {
     std::function<std::optional<platform::Error>(const QUrl &)> hook;
     {
@@ -296,11 +311,21 @@ platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &desti
         const qsizetype index = next ? m_nextExpected : m_expectedIndex.value(source, -1);
         if (index >= m_nextExpected && m_expected.at(index).second == destination) {
             m_nextExpected = index + 1;
-            return m_batch->move(index, isFolder);
+            const platform::Error error = m_batch->move(index, isFolder);
+            if (!error && hidesExtension) {
+                *hidesExtension = size_t(index) < m_hiddenExtensions.size()
+                    ? m_hiddenExtensions[size_t(index)]
+                    : platform::FileFacts::hasHiddenExtension(moveLocalPath(destination));
+            }
+            return error;
         }
     }
+    const QString sourcePath = moveLocalPath(source);
+    const bool hidden = hidesExtension && platform::FileFacts::hasHiddenExtension(sourcePath);
     const platform::Error error =
-        platform::FileOps::moveItem(moveLocalPath(source), moveLocalPath(destination));
+        platform::FileOps::moveItem(sourcePath, moveLocalPath(destination));
+    if (!error && hidesExtension)
+        *hidesExtension = hidden;
     if (isFolder)
         *isFolder = !error && isFileDirectory(destination);
     return error;
@@ -314,6 +339,8 @@ void LHMoveJobContext::finishMoves()
     m_expected.clear();
     m_expectedIndex.clear();
     m_nextExpected = 0;
+    m_expectedSourcePaths.clear();
+    m_hiddenExtensions.clear();
 }
 
 LHMovesFilesInBackgroundProgressViewControllerDelegate::
@@ -704,9 +731,7 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                 QLatin1StringView("%li"));
             const LHMoveJobText subtitleText(
                 LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@")), QLatin1StringView("%@"));
-            // Each item's path is worked out once, for its name, its destination, the batch and
-            // the flag its record keeps.
-            QStringList sourcePaths(count);
+            // Each item's path is worked out once, for its name, its destination and the batch.
             QStringList names(count);
             QList<QUrl> destinations(count);
             QList<std::pair<QUrl, QUrl>> moves;
@@ -714,16 +739,16 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
             moves.reserve(count);
             paths.reserve(count);
             for (qint64 i = 0; i < count; ++i) {
-                sourcePaths[i] = moveLocalPath(items.at(i));
-                names[i] = platform::lastPathComponent(sourcePaths.at(i));
+                QString sourcePath = moveLocalPath(items.at(i));
+                names[i] = platform::lastPathComponent(sourcePath);
                 if (names.at(i).isEmpty())
                     continue;
                 QString destinationPath = platform::childPath(folderPath, names.at(i));
                 destinations[i] = QUrl::fromLocalFile(destinationPath);
                 moves.append({items.at(i), destinations.at(i)});
-                paths.append({sourcePaths.at(i), std::move(destinationPath)});
+                paths.append({std::move(sourcePath), std::move(destinationPath)});
             }
-            job.expectMoves(moves, std::move(paths));
+            job.expectMoves(moves, std::move(paths), true);
             state->records.reserve(moves.size());
             state->movedSources.reserve(moves.size());
             state->movedDestinations.reserve(moves.size());
@@ -734,15 +759,14 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                              subtitleText.filledInOrder({name, folderName}), source);
                 if (!name.isEmpty()) {
                     const QUrl &destination = destinations.at(i);
-                    auto record = std::make_shared<LHFileManagementUndoActionRename>(
-                        source, destination, false,
-                        platform::FileFacts::hasHiddenExtension(sourcePaths.at(i)));
                     bool isFolder = false;
+                    bool hidesExtension = false;
                     if (const platform::Error error =
-                            job.moveItem(source, destination, &isFolder)) {
+                            job.moveItem(source, destination, &isFolder, &hidesExtension)) {
                         state->errors.append({source, destination, error});
                     } else {
-                        state->records.append(record);
+                        state->records.append(std::make_shared<LHFileManagementUndoActionRename>(
+                            source, destination, false, hidesExtension));
                         state->movedSources.append(source);
                         // Made from a name, the destination has no trailing slash.
                         state->movedDestinations.append(

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -100,12 +101,16 @@ public:
     void post(std::function<void()> mainThreadWork);
     // The (source, destination) moves the loop is about to make, in order, with their local paths
     // (as LHProgressRowView::localPath gives them): moveItem takes them as one batch of the
-    // platform's (notes ahead, dates written aside). Others move one by one.
+    // platform's (looked up and noted ahead, dates written aside). Others move one by one. With
+    // `readHiddenExtensions`, each item's hidden-extension flag is read before its move, for the
+    // batch's items along with their look-ups.
     void expectMoves(const QList<std::pair<QUrl, QUrl>> &moves,
-                     QList<std::pair<QString, QString>> paths);
+                     QList<std::pair<QString, QString>> paths, bool readHiddenExtensions = false);
     // The platform's never-replacing move (a test may make it fail for a chosen item);
-    // `isFolder`, when given, tells whether the moved item is a folder.
-    platform::Error moveItem(const QUrl &source, const QUrl &destination, bool *isFolder = nullptr);
+    // `isFolder`, when given, tells whether the moved item is a folder; `hidesExtension`, after a
+    // move, the item's hidden-extension flag as it was read before the move.
+    platform::Error moveItem(const QUrl &source, const QUrl &destination, bool *isFolder = nullptr,
+                             bool *hidesExtension = nullptr);
     // Ends the batch: the dates of the moved items are written and unused notes withdrawn.
     void finishMoves();
 
@@ -117,6 +122,10 @@ private:
     // hashing every URL ahead would slow each of them down.
     QHash<QUrl, qsizetype> m_expectedIndex;
     qsizetype m_nextExpected = 0;
+    // The expected items' source paths and, where asked for, their hidden-extension flags, each
+    // written by the batch before the item's move.
+    QStringList m_expectedSourcePaths;
+    std::vector<char> m_hiddenExtensions;
 };
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHMovesFilesInBackgroundProgressViewController

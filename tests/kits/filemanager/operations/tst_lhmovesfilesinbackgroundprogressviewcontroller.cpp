@@ -8,6 +8,8 @@
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressViewController.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
 #include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void fullVolumeAcrossFileSystemsLosesNothing();
     void stopAcrossFileSystemsLeavesTheRestUntouched();
     void largeMoveAnnouncesItsItemsAsItGoesBeforeTellingTheDelegate();
+    void undoRecordsKeepEachItemsHiddenExtension_data();
+    void undoRecordsKeepEachItemsHiddenExtension();
     void byteNamedItemsMoveAsThemselves();
 
 private:
@@ -589,6 +593,49 @@ void TestMoveRow::largeMoveAnnouncesItsItemsAsItGoesBeforeTellingTheDelegate()
     QCOMPARE(reverse->topLevelGroupRenameFileActions().size(), count);
     QCOMPARE(records.first()->sourceURL(), destinations.first());
     QCOMPARE(records.last()->destinationURL(), items.last());
+}
+
+void TestMoveRow::undoRecordsKeepEachItemsHiddenExtension_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one item") << 1;
+    // Read ahead with the look-ups, on the move batch's own thread.
+    QTest::newRow("more items than are prepared at once") << 300;
+}
+
+// Each record of a move, and each of its reverses, keeps the item's own hidden-extension flag as
+// it was before the move.
+void TestMoveRow::undoRecordsKeepEachItemsHiddenExtension()
+{
+    QFETCH(int, count);
+    const QList<QUrl> items = makeItems(count);
+    const auto hidden = [](int i) { return i % 3 == 1; };
+    for (int i = 0; i < count; ++i) {
+        if (hidden(i) &&
+            !platform::ExtendedAttributes::setValue(
+                items.at(i).toLocalFile(),
+                QLatin1String(platform::FileFacts::HiddenExtensionAttribute), "1"))
+            QSKIP("The temporary folder's file system keeps no user attributes");
+    }
+    auto promise = LHFileManagementUndoActionRenameFilesGroupPromise::
+        makePromiseWithPromiseCountNameOfPromisedMoveFile(quint64(count), QString());
+    run(items, dstFolder(), promise);
+
+    QVERIFY(promise->hasBeenTurnedIntoReal());
+    const auto records = promise->groupRenameFileActions();
+    QCOMPARE(records.size(), count);
+    const auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(
+        promise->reverseAction());
+    QVERIFY(reverse);
+    const auto reverses = reverse->groupRenameFileActions();
+    QCOMPARE(reverses.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(records.at(i)->sourceURL(), items.at(i));
+        QVERIFY2(records.at(i)->shouldHideFileExtension() == hidden(i),
+                 qPrintable(items.at(i).toString()));
+        QVERIFY2(reverses.at(i)->shouldHideFileExtension() == hidden(i),
+                 qPrintable(items.at(i).toString()));
+    }
 }
 
 // Look-alike names (one not UTF-8, one its U+FFFD twin) move as two items, and one arriving beside
