@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "InotifyHub_p.h"
+#include "OpenFolder.h"
 #include "Paths.h"
 #include "SelfChangeRegistry.h"
 #include "platform/runtime/CoalescingTrigger.h"
@@ -156,8 +157,24 @@ public:
         QList<FileSystemEvent> events;
         events.reserve(qsizetype(m_entries.size()));
         SelfChangeRegistry &registry = SelfChangeRegistry::shared();
+        // The items of one folder come together: each is read by its name in the folder, open
+        // for the run, instead of by its whole path.
+        OpenFolder folder;
+        const Entry *current = nullptr;
+        const std::function<FileIdentity()> readNow = [&folder, &current] {
+            const char *name = nullptr;
+            const int fd = folder.folderOf(current->path, &name);
+            struct stat st;
+            const int result = fd >= 0
+                ? fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT)
+                : fstatat(AT_FDCWD, current->path.constData(), &st,
+                          AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT);
+            return result == 0 ? FileIdentity(quint64(st.st_dev), quint64(st.st_ino))
+                               : FileIdentity();
+        };
         for (const Entry &entry : m_entries) {
             QString path = decodeFileName(entry.path);
+            current = &entry;
             // A path the last event emptied is not looked up: a move of thousands of items would
             // look up every name it took away, each a search of its folder, under the folder's
             // lock that the move's next renames wait for.
@@ -165,7 +182,7 @@ public:
                 (entry.emptied ? registry.takeOwnChanges(path, selfChangeKinds(entry.flags),
                                                          SelfChangeWindowMs, FileIdentity())
                                : registry.takeOwnChanges(path, selfChangeKinds(entry.flags),
-                                                         SelfChangeWindowMs)))
+                                                         SelfChangeWindowMs, readNow)))
                 continue;
             events.append({std::move(path), entry.flags, entry.id});
         }

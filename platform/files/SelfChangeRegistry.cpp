@@ -196,6 +196,13 @@ bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 millisecond
 
 bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds)
 {
+    return takeOwnChanges(path, changes, milliseconds,
+                          [&path] { return FileIdentity::ofItem(path); });
+}
+
+bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                                        const std::function<FileIdentity()> &readNow)
+{
     const PathKey key(path);
     {
         const qint64 now = nowMs();
@@ -206,7 +213,7 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
     if (!changes)
         return true;
     // Outside the lock: a system call.
-    const FileIdentity now = FileIdentity::ofItem(path);
+    const FileIdentity now = readNow();
     const qint64 time = nowMs();
     std::lock_guard lock(m_mutex);
     return takeOwnChangesLocked(key, changes, milliseconds, now, time);

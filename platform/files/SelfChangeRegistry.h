@@ -16,6 +16,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -94,6 +95,10 @@ public:
     // is not read: the event stream, when the last event it read there took the item away.
     bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
                         const FileIdentity &now);
+    // The same with `readNow` reading what is at `path` now, called only for a path with notes
+    // (and outside the registry's lock): the event stream reads it by name in the open folder.
+    bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                        const std::function<FileIdentity()> &readNow);
 
     // Forgets every note (tests and a fresh start).
     void clear();
