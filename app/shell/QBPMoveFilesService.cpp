@@ -222,8 +222,6 @@ void QBPMoveFilesService::Private::move(const QList<QByteArray> &sourceBookmarks
     ResolvedAhead ahead(sourceBookmarks, folder, resolvedSources);
     ahead.startHelper();
     platform::FileOps::MoveBatch batch({});
-    // The moves are announced below with what they know; our own watchers leave our changes out.
-    batch.setLooksUpMovedAwayNames(false);
     qsizetype moved = 0;
     for (qsizetype begin = 0; begin < ahead.count();) {
         const qsizetype end = ahead.waitForResolved(begin, AppendedAtOnce);

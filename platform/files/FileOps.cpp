@@ -429,8 +429,12 @@ namespace {
 // Items noted at a time: enough to take the registry's lock rarely, few enough that a note is
 // made only moments before its change.
 constexpr qsizetype MoveBatchRun = 64;
-// Dates handed to the writing thread at a time.
-constexpr qsizetype MoveBatchDates = 64;
+// Runs a batch's own thread prepares ahead of its moves, at most.
+constexpr qsizetype MoveBatchRunsAhead = 4;
+// Dates handed to the writing thread at a time. Each hand-off wakes the writer, which looks for
+// more work a moment before it sleeps again: handed 64 at a time, the waking and looking took
+// nearly a tenth of the CPU a move of thousands of items used.
+constexpr qsizetype MoveBatchDates = 512;
 
 } // namespace
 
@@ -446,8 +450,8 @@ struct FileOps::MoveBatch::Private
         dev_t device = 0;
         ino_t inode = 0;
     };
-    // What the look-up ahead learnt of an item of the run being moved. Kept for one run only, so
-    // that a batch of thousands holds no more per item than its two paths.
+    // What the look-up ahead learnt of an item. Kept for its run only, so that a batch of
+    // thousands holds no more per item than its two paths.
     struct Prepared
     {
         QByteArray from;
@@ -459,46 +463,50 @@ struct FileOps::MoveBatch::Private
         SelfChangeRegistry::Token fromNote;
         SelfChangeRegistry::Token toNote;
     };
+    // Items start to end, looked up and noted together.
+    struct Run
+    {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        std::array<Prepared, MoveBatchRun> items;
+    };
 
-    QList<Item> items;
     Job *job = nullptr;
-    bool looksUpMovedAwayNames = true;
-    // The folders of the last items: a batch mostly moves a run of items from one folder to
-    // another. Opened again for each run, so that a folder renamed meanwhile is soon found by
-    // its path again.
+    InspectHandler inspect;
+    // Given more than a run of items at its start: a thread of the batch's own is to prepare
+    // them once the first run is prepared. The moving thread's.
+    bool preparesAhead = false;
+
+    // Shared with the preparing thread, under `mutex`. The runs numbered firstRun to runCount
+    // are prepared and not yet passed by the moves, run r in slot r % MoveBatchRunsAhead; the
+    // preparing thread fills only a free slot, and the moving thread reads only those runs.
+    std::mutex mutex;
+    std::condition_variable changed;
+    QList<Item> items;
+    std::array<Run, MoveBatchRunsAhead> runs;
+    qsizetype firstRun = 0;
+    qsizetype runCount = 0;
+    // Items before this one are prepared, or were passed before their turn to be.
+    qsizetype preparedEnd = 0;
+    bool stopping = false;
+    std::thread preparer;
+
+    // Whoever prepares: the preparing thread while it runs, else the moving thread.
+    OpenFolder lookUpFolder;
+
+    // The moving thread's. The folders of the items of the run being moved: a batch mostly
+    // moves runs of items from one folder to another. Opened again for each run, so that a
+    // folder renamed meanwhile is soon found by its path again.
     OpenFolder fromFolder;
     OpenFolder toFolder;
-    // The run of items from runStart to preparedEnd is prepared (looked up and noted); the items
-    // before it were passed.
-    std::array<Prepared, MoveBatchRun> run;
-    qsizetype runStart = 0;
-    qsizetype preparedEnd = 0;
+    qsizetype movingRun = -1;
     // Items before this one were moved or left out.
     qsizetype next = 0;
     // Arrived items by their native paths, for the date writer.
     QList<QByteArray> dates;
     std::unique_ptr<SerialQueue> dateWriter;
 
-    void withdrawUnused(qsizetype end)
-    {
-        QList<SelfChangeRegistry::Token> unused;
-        for (qsizetype i = next; i < end && i < preparedEnd; ++i) {
-            Prepared &item = prepared(i);
-            if (item.noted) {
-                unused << item.fromNote << item.toNote;
-                item.noted = false;
-            }
-        }
-        if (!unused.isEmpty())
-            SelfChangeRegistry::shared().withdrawChanges(unused);
-    }
-
-    // Item `index` of the run being moved.
-    Prepared &prepared(qsizetype index)
-    {
-        Q_ASSERT(index >= runStart && index < preparedEnd);
-        return run[size_t(index - runStart)];
-    }
+    ~Private() { stopPreparing(); }
 
     // lstat() of `path`, by its name in its open folder where it has one.
     static int lookUp(OpenFolder &folder, const QByteArray &path, struct stat *st)
@@ -520,47 +528,149 @@ struct FileOps::MoveBatch::Private
         return decoded(bytes);
     }
 
-    void prepareFrom(qsizetype index)
+    // Looks up and notes `paths`, the items from `start` on, into `run`.
+    void prepareRun(Run &run, qsizetype start, const QList<Item> &paths)
     {
-        const qsizetype end = qMin(items.size(), index + MoveBatchRun);
-        fromFolder.close();
-        toFolder.close();
+        run.start = start;
+        run.end = start + paths.size();
+        lookUpFolder.close();
         QList<SelfChangeRegistry::ItemChange> changes;
-        changes.reserve(2 * (end - index));
-        runStart = index;
-        for (qsizetype i = index; i < end; ++i) {
-            const Item &paths = items.at(i);
-            Prepared &item = run[size_t(i - index)];
-            item.from = native(paths.source);
-            item.to = native(paths.destination);
-            if (paths.lookedUp) {
-                item.st = {};
-                item.st.st_mode = paths.mode;
-                item.st.st_dev = paths.device;
-                item.st.st_ino = paths.inode;
-                item.found = true;
+        changes.reserve(2 * paths.size());
+        for (qsizetype k = 0; k < paths.size(); ++k) {
+            const Item &item = paths.at(k);
+            Prepared &prepared = run.items[size_t(k)];
+            prepared.from = native(item.source);
+            prepared.to = native(item.destination);
+            if (item.lookedUp) {
+                prepared.st = {};
+                prepared.st.st_mode = item.mode;
+                prepared.st.st_dev = item.device;
+                prepared.st.st_ino = item.inode;
+                prepared.found = true;
             } else {
-                item.found = lookUp(fromFolder, item.from, &item.st) == 0;
+                prepared.found = lookUp(lookUpFolder, prepared.from, &prepared.st) == 0;
             }
-            item.noted = false;
-            if (!item.found)
+            prepared.noted = false;
+            if (!prepared.found)
                 continue;
-            changes.append({decodedAs(item.from, paths.source),
-                            FileIdentity(quint64(item.st.st_dev), quint64(item.st.st_ino))});
-            changes.append({decodedAs(item.to, paths.destination), FileIdentity()});
+            if (inspect)
+                inspect(start + k);
+            changes.append(
+                {decodedAs(prepared.from, item.source),
+                 FileIdentity(quint64(prepared.st.st_dev), quint64(prepared.st.st_ino))});
+            changes.append({decodedAs(prepared.to, item.destination), FileIdentity()});
         }
         const QList<SelfChangeRegistry::Token> tokens =
             SelfChangeRegistry::shared().noteChangesOfItems(changes);
         qsizetype t = 0;
-        for (qsizetype i = index; i < end; ++i) {
-            Prepared &item = run[size_t(i - index)];
-            if (!item.found)
+        for (qsizetype k = 0; k < paths.size(); ++k) {
+            Prepared &prepared = run.items[size_t(k)];
+            if (!prepared.found)
                 continue;
-            item.fromNote = tokens.at(t++);
-            item.toNote = tokens.at(t++);
-            item.noted = true;
+            prepared.fromNote = tokens.at(t++);
+            prepared.toNote = tokens.at(t++);
+            prepared.noted = true;
         }
-        preparedEnd = end;
+    }
+
+    // The preparing thread: a run after another, while slots are free, until stopped.
+    void prepareAhead()
+    {
+        for (;;) {
+            qsizetype start = 0;
+            QList<Item> paths;
+            Run *run = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] {
+                    return stopping ||
+                        (preparedEnd < items.size() && runCount - firstRun < MoveBatchRunsAhead);
+                });
+                if (stopping)
+                    return;
+                start = preparedEnd;
+                paths = items.mid(start, MoveBatchRun);
+                run = &runs[size_t(runCount % MoveBatchRunsAhead)];
+            }
+            prepareRun(*run, start, paths);
+            {
+                std::lock_guard lock(mutex);
+                ++runCount;
+                preparedEnd = start + paths.size();
+            }
+            changed.notify_all();
+        }
+    }
+
+    void stopPreparing()
+    {
+        if (!preparer.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        preparer.join();
+    }
+
+    // The notes of the prepared items of `run` from `from` to `to` that were not used.
+    static void collectUnused(Run &run, qsizetype from, qsizetype to,
+                              QList<SelfChangeRegistry::Token> &unused)
+    {
+        for (qsizetype i = std::max(from, run.start); i < std::min(to, run.end); ++i) {
+            Prepared &item = run.items[size_t(i - run.start)];
+            if (item.noted) {
+                unused << item.fromNote << item.toNote;
+                item.noted = false;
+            }
+        }
+    }
+
+    // The run holding item `index`, prepared: the runs wholly before it are let go, their unused
+    // notes withdrawn. Moving thread.
+    Run &runOf(qsizetype index)
+    {
+        QList<SelfChangeRegistry::Token> unused;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            bool letGo = false;
+            while (firstRun < runCount &&
+                   runs[size_t(firstRun % MoveBatchRunsAhead)].end <= index) {
+                collectUnused(runs[size_t(firstRun % MoveBatchRunsAhead)], 0, index, unused);
+                ++firstRun;
+                letGo = true;
+            }
+            if (letGo)
+                changed.notify_all();
+            if (firstRun < runCount)
+                break;
+            if (preparer.joinable()) {
+                changed.wait(lock);
+                continue;
+            }
+            // Prepared here: from the item asked for, since the items before it are passed.
+            const qsizetype start = std::max(preparedEnd, index);
+            const QList<Item> paths = items.mid(start, MoveBatchRun);
+            Run &run = runs[size_t(runCount % MoveBatchRunsAhead)];
+            lock.unlock();
+            prepareRun(run, start, paths);
+            lock.lock();
+            ++runCount;
+            preparedEnd = start + paths.size();
+        }
+        Run &run = runs[size_t(firstRun % MoveBatchRunsAhead)];
+        // Asked for each item once, in order: a run before the one asked for is let go above.
+        Q_ASSERT(run.start <= index && index < run.end);
+        if (movingRun != firstRun) {
+            movingRun = firstRun;
+            fromFolder.close();
+            toFolder.close();
+        }
+        lock.unlock();
+        if (!unused.isEmpty())
+            SelfChangeRegistry::shared().withdrawChanges(unused);
+        return run;
     }
 
     void arrived(const QByteArray &path)
@@ -585,6 +695,7 @@ FileOps::MoveBatch::MoveBatch(QList<std::pair<QString, QString>> moves, Job *job
     : d(std::make_unique<Private>())
 {
     d->job = job;
+    d->preparesAhead = moves.size() > MoveBatchRun;
     d->items.reserve(moves.size());
     for (auto &[source, destination] : moves) {
         Private::Item item;
@@ -594,9 +705,10 @@ FileOps::MoveBatch::MoveBatch(QList<std::pair<QString, QString>> moves, Job *job
     }
 }
 
-void FileOps::MoveBatch::setLooksUpMovedAwayNames(bool lookUp)
+void FileOps::MoveBatch::setInspectHandler(InspectHandler inspect)
 {
-    d->looksUpMovedAwayNames = lookUp;
+    Q_ASSERT(d->runCount == 0);
+    d->inspect = std::move(inspect);
 }
 
 void FileOps::MoveBatch::append(QString source, QString destination, const struct stat *lookedUp)
@@ -610,7 +722,11 @@ void FileOps::MoveBatch::append(QString source, QString destination, const struc
         item.device = lookedUp->st_dev;
         item.inode = lookedUp->st_ino;
     }
-    d->items.append(std::move(item));
+    {
+        std::lock_guard lock(d->mutex);
+        d->items.append(std::move(item));
+    }
+    d->changed.notify_all();
 }
 
 FileOps::MoveBatch::~MoveBatch()
@@ -621,14 +737,26 @@ FileOps::MoveBatch::~MoveBatch()
 Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
 {
     Q_ASSERT(index >= d->next && index < d->items.size());
-    d->withdrawUnused(index);
+    Private::Run &run = d->runOf(index);
+    // A batch given more than a run of items at its start prepares the rest on a thread of its
+    // own, a few runs ahead, once this one has prepared the first: the look-ups and notes then
+    // take no time from the moves.
+    if (d->preparesAhead && d->items.size() > run.end) {
+        d->preparesAhead = false;
+        d->preparer = std::thread([d = d.get()] { d->prepareAhead(); });
+    }
+    QList<SelfChangeRegistry::Token> unused;
+    Private::collectUnused(run, d->next, index, unused);
+    if (!unused.isEmpty())
+        SelfChangeRegistry::shared().withdrawChanges(unused);
     d->next = index + 1;
-    if (index >= d->preparedEnd)
-        d->prepareFrom(index);
+    // Only this thread appends, so the list is read without the lock.
     const Private::Item &paths = d->items.at(index);
-    Private::Prepared &item = d->prepared(index);
+    Private::Prepared &item = run.items[size_t(index - run.start)];
     if (!item.found) {
         // Gone when looked up ahead, or not there yet: the plain move looks again.
+        if (d->inspect)
+            d->inspect(index);
         struct stat st
         { };
         if (isFolder)
@@ -650,7 +778,7 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
     at.fromFolder = d->fromFolder.folderOf(item.from, &at.fromName);
     at.toFolder = d->toFolder.folderOf(item.to, &at.toName);
     const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
-    Error error = moveNoted(
+    return moveNoted(
         item.from, item.to, paths.source, paths.destination, item.st, item.fromNote, item.toNote,
         d->job, [this](const QByteArray &path) { d->arrived(path); },
         [job = d->job] {
@@ -658,23 +786,26 @@ Error FileOps::MoveBatch::move(qsizetype index, bool *isFolder)
                 job->addBytes(0);
         },
         named ? &at : nullptr);
-    if (!error && d->looksUpMovedAwayNames) {
-        // Look the old name up once now, while only we change its folder: the kernel then knows
-        // it is gone, and the look-ups of it by the watchers and the views that follow no longer
-        // wait on the folder's lock behind our next moves.
-        struct stat gone
-        { };
-        Private::lookUp(d->fromFolder, item.from, &gone);
-    }
-    return error;
 }
 
 void FileOps::MoveBatch::finish()
 {
-    d->withdrawUnused(d->items.size());
-    d->next = d->items.size();
+    d->stopPreparing();
+    QList<SelfChangeRegistry::Token> unused;
+    {
+        std::lock_guard lock(d->mutex);
+        for (qsizetype r = d->firstRun; r < d->runCount; ++r)
+            Private::collectUnused(d->runs[size_t(r % MoveBatchRunsAhead)], d->next,
+                                   d->items.size(), unused);
+        d->firstRun = d->runCount;
+        d->preparedEnd = d->items.size();
+        d->next = d->items.size();
+    }
+    if (!unused.isEmpty())
+        SelfChangeRegistry::shared().withdrawChanges(unused);
     d->fromFolder.close();
     d->toFolder.close();
+    d->movingRun = -1;
     d->flushDates();
     if (d->dateWriter)
         d->dateWriter->waitUntilAllOperationsAreFinished();

@@ -103,12 +103,19 @@ public:
     // disk, and only then is the source removed.
     static Error moveItem(const QString &source, const QString &destination, Job *job = nullptr);
 
+    // Called for an item of a batch after its look-up and before its rename, for reading what the
+    // rename carries along (an extended attribute, say); maybe on another thread than the one
+    // that renames, so it touches its own item only.
+    using InspectHandler = std::function<void(qsizetype index)>;
+
     // Moves a list of items one by one, each as moveItem would, for jobs that move many: the
-    // self-change notes of a run of items are made together just ahead of its moves, and the date
-    // each item was added to its new folder is written on a thread of its own, so that the moving
-    // thread neither takes the registry's lock nor writes an attribute per item. Used by one
-    // thread; finish() (also run by the destructor) waits for the dates and withdraws the notes of
-    // items that were not moved.
+    // items are looked up and their self-change notes made a run at a time, just ahead of their
+    // moves, and the date each item was added to its new folder is written on a thread of its
+    // own, so that the moving thread neither takes the registry's lock nor writes an attribute
+    // per item. A batch given more than a run of items at its start looks them up and notes them
+    // on a thread of its own too, a few runs ahead of its moves. Used by one thread; finish()
+    // (also run by the destructor) waits for the dates and withdraws the notes of items that were
+    // not moved.
     class LHPLATFORM_EXPORT MoveBatch
     {
     public:
@@ -121,11 +128,9 @@ public:
         // Moves item `index`, as moveItem(source, destination, job) would; `isFolder` tells
         // whether it was a folder. Items are taken in order; any may be left out.
         Error move(qsizetype index, bool *isFolder = nullptr);
-        // Whether each old name is looked up once right after its rename (the default), so that
-        // the look-ups of it that follow do not wait on its folder's lock behind the next moves.
-        // A caller that tells what it moved itself, with nobody looking at the old names, leaves
-        // them alone and moves sooner.
-        void setLooksUpMovedAwayNames(bool lookUp);
+        // Called for each item before its rename, on the batch's own thread or the moving one:
+        // set it before the first move.
+        void setInspectHandler(InspectHandler inspect);
         // Adds an item after the others, also while the batch moves, for a caller that learns its
         // items while it moves the first ones. `lookedUp`, where given, is what lstat() of the
         // source told the caller shortly before: the batch takes it instead of looking the item
@@ -155,10 +160,6 @@ public:
         bool isDirectory = false;
     };
     using RenameHandler = std::function<void(qsizetype index, const RenameOutcome &outcome)>;
-    // Called for each item after its look-up and before its rename, for reading what the rename
-    // carries along (an extended attribute, say); maybe on the second thread, so it touches its
-    // own item only.
-    using InspectHandler = std::function<void(qsizetype index)>;
     // Renames each item in turn as renameItem does, calling `done` on this thread after each.
     // Made for thousands of items in a few folders: a folder's path is cleaned once for all its
     // items, and the changes of a run of items are noted in one call, on a second thread that

@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 #include "InotifyHub_p.h"
+#include "OpenFolder.h"
 #include "Paths.h"
 #include "SelfChangeRegistry.h"
 #include "platform/runtime/CoalescingTrigger.h"
@@ -113,7 +114,9 @@ public:
         m_entries.reserve(size_t(size));
     }
 
-    void add(const QByteArray &path, quint32 flags, quint64 id)
+    // `emptied`: the event took the item away from the path (moved or removed it), so that,
+    // as far as the events read tell, nothing is there now.
+    void add(const QByteArray &path, quint32 flags, quint64 id, bool emptied = false)
     {
         if (m_collapsed)
             return;
@@ -122,6 +125,7 @@ public:
             Entry &entry = m_entries[size_t(*it)];
             entry.flags |= flags;
             entry.id = id;
+            entry.emptied = emptied;
             return;
         }
         if (m_index.size() >= m_limit) {
@@ -129,7 +133,7 @@ public:
             return;
         }
         m_index.insert(path, qsizetype(m_entries.size()));
-        m_entries.push_back({path, flags, id, false});
+        m_entries.push_back({path, flags, id, false, emptied});
     }
 
     // An event about the root as a whole: never merged with the root's own item changes (which
@@ -142,7 +146,7 @@ public:
                 return;
             }
         }
-        m_entries.push_back({m_root, flags, id, true});
+        m_entries.push_back({m_root, flags, id, true, false});
     }
 
     // A watched folder's attributes are compared once per batch, whichever side reports them.
@@ -153,10 +157,32 @@ public:
         QList<FileSystemEvent> events;
         events.reserve(qsizetype(m_entries.size()));
         SelfChangeRegistry &registry = SelfChangeRegistry::shared();
+        // The items of one folder come together: each is read by its name in the folder, open
+        // for the run, instead of by its whole path.
+        OpenFolder folder;
+        const Entry *current = nullptr;
+        const std::function<FileIdentity()> readNow = [&folder, &current] {
+            const char *name = nullptr;
+            const int fd = folder.folderOf(current->path, &name);
+            struct stat st;
+            const int result = fd >= 0
+                ? fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT)
+                : fstatat(AT_FDCWD, current->path.constData(), &st,
+                          AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT);
+            return result == 0 ? FileIdentity(quint64(st.st_dev), quint64(st.st_ino))
+                               : FileIdentity();
+        };
         for (const Entry &entry : m_entries) {
             QString path = decodeFileName(entry.path);
+            current = &entry;
+            // A path the last event emptied is not looked up: a move of thousands of items would
+            // look up every name it took away, each a search of its folder, under the folder's
+            // lock that the move's next renames wait for.
             if (ignoreSelf && !entry.forRoot &&
-                registry.takeOwnChanges(path, selfChangeKinds(entry.flags), SelfChangeWindowMs))
+                (entry.emptied ? registry.takeOwnChanges(path, selfChangeKinds(entry.flags),
+                                                         SelfChangeWindowMs, FileIdentity())
+                               : registry.takeOwnChanges(path, selfChangeKinds(entry.flags),
+                                                         SelfChangeWindowMs, readNow)))
                 continue;
             events.append({std::move(path), entry.flags, entry.id});
         }
@@ -170,6 +196,8 @@ private:
         quint32 flags;
         quint64 id;
         bool forRoot;
+        // The last event of the path took its item away.
+        bool emptied;
     };
 
     void collapse(quint64 id)
@@ -453,13 +481,13 @@ private:
         if (event.mask & IN_CREATE)
             batch.add(path, Flag::ItemCreated | kind, event.id);
         if (event.mask & IN_DELETE)
-            batch.add(path, Flag::ItemRemoved | kind, event.id);
+            batch.add(path, Flag::ItemRemoved | kind, event.id, true);
         if (event.mask & IN_MODIFY)
             batch.add(path, Flag::ItemModified | kind, event.id);
         if (event.mask & IN_ATTRIB)
             batch.add(path, attributeFlagsLocked(path, batch) | kind, event.id);
         if (event.mask & (IN_MOVED_FROM | IN_MOVED_TO))
-            batch.add(path, Flag::ItemRenamed | kind, event.id);
+            batch.add(path, Flag::ItemRenamed | kind, event.id, event.mask & IN_MOVED_FROM);
         if ((event.mask & IN_MOVED_FROM) && (event.mask & IN_ISDIR) &&
             hasFoldersAtOrBelowLocked(path)) {
             const QByteArray destination = moveDestinationLocked(events, index, movedTo);

@@ -196,6 +196,13 @@ bool SelfChangeRegistry::didChangeWithin(const QString &path, qint64 millisecond
 
 bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds)
 {
+    return takeOwnChanges(path, changes, milliseconds,
+                          [&path] { return FileIdentity::ofItem(path); });
+}
+
+bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                                        const std::function<FileIdentity()> &readNow)
+{
     const PathKey key(path);
     {
         const qint64 now = nowMs();
@@ -206,10 +213,27 @@ bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qi
     if (!changes)
         return true;
     // Outside the lock: a system call.
-    const FileIdentity now = FileIdentity::ofItem(path);
+    const FileIdentity now = readNow();
     const qint64 time = nowMs();
-
     std::lock_guard lock(m_mutex);
+    return takeOwnChangesLocked(key, changes, milliseconds, now, time);
+}
+
+bool SelfChangeRegistry::takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                                        const FileIdentity &now)
+{
+    const PathKey key(path);
+    const qint64 time = nowMs();
+    std::lock_guard lock(m_mutex);
+    if (!changes)
+        return didChangeWithinLocked(key, milliseconds, time);
+    return takeOwnChangesLocked(key, changes, milliseconds, now, time);
+}
+
+bool SelfChangeRegistry::takeOwnChangesLocked(const PathKey &key, quint32 changes,
+                                              qint64 milliseconds, const FileIdentity &now,
+                                              qint64 time)
+{
     // Only notes within the window can account for the event.
     const NoteList notes = notesOfLocked(key, milliseconds, time);
     if (notes.isEmpty())

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -90,6 +91,14 @@ public:
     // item there that is gone now. Without any change bits: whether the path was noted at all.
     // Reads the path's identity. Thread-safe.
     bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds);
+    // The same where the caller knows what is at `path` now (invalid: nothing), so that the path
+    // is not read: the event stream, when the last event it read there took the item away.
+    bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                        const FileIdentity &now);
+    // The same with `readNow` reading what is at `path` now, called only for a path with notes
+    // (and outside the registry's lock): the event stream reads it by name in the open folder.
+    bool takeOwnChanges(const QString &path, quint32 changes, qint64 milliseconds,
+                        const std::function<FileIdentity()> &readNow);
 
     // Forgets every note (tests and a fresh start).
     void clear();
@@ -145,6 +154,9 @@ private:
     NoteList notesOfLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
 
     bool didChangeWithinLocked(const PathKey &key, qint64 milliseconds, qint64 now) const;
+    // takeOwnChanges once the item at the path (`now`) is known, at `time`.
+    bool takeOwnChangesLocked(const PathKey &key, quint32 changes, qint64 milliseconds,
+                              const FileIdentity &now, qint64 time);
 
     mutable std::mutex m_mutex;
     // The serial of each noted path's newest note; its notes link back from there.

@@ -10,6 +10,7 @@
 #include "filemanager/operations/LHProgressRowView.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
@@ -65,18 +66,14 @@ QString moveAlertTextWithReason(const QString &text, const platform::Error &erro
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
-// At most this many display steps and removals (two per moved item) are handed to the main
-// thread in one turn.
-constexpr qsizetype MoveEntriesPerDelivery = 1000;
+// At most this many items' steps (a step of the bar and the item's announcements) are handed to
+// the main thread in one turn.
+constexpr qsizetype MoveEntriesPerDelivery = 500;
 
-// A job's display steps and removals reach the main thread at most this often (main-thread work
-// the job queues goes at once): handing them over as each item is done woke the main thread for
-// every item, and its turns took a core's share from the job.
+// A job's display steps and announcements reach the main thread at most this often (main-thread
+// work the job queues goes at once): handing them over as each item is done woke the main thread
+// for every item, and its turns took a core's share from the job.
 constexpr std::chrono::milliseconds MoveDeliveryInterval(10);
-
-// Items arriving in a folder are announced in slices of this many, one slice per turn of the
-// main thread, so that no large move holds the main thread for long.
-constexpr qsizetype MoveCreatedAnnouncementSlice = 1000;
 
 } // namespace
 
@@ -95,13 +92,14 @@ LHMovesFilesInBackgroundProgressViewController::reversesOfRecords(
 // time and at most once per MoveDeliveryInterval.
 struct LHMoveJobContext::Shared
 {
-    struct Removal
+    // One item done: the bar advances, and the item is announced gone from `removal` and arrived
+    // at `arrival` where these are given.
+    struct Step
     {
-        QUrl url;
+        QUrl removal;
+        QUrl arrival;
     };
-    struct Advance
-    { };
-    using Entry = std::variant<Removal, Advance, std::function<void()>>;
+    using Entry = std::variant<Step, std::function<void()>>;
 
     std::shared_ptr<std::atomic<bool>> stop;
     // Main thread: shows the merged lines and bar steps on the row while it lives.
@@ -126,16 +124,26 @@ struct LHMoveJobContext::Shared
         platform::mainQueue().async([self] { self->deliver(self); });
     }
 
-    static void announceRemovals(QList<QUrl> &urls)
+    // The items moved away from or into their folders since the last announcement: one
+    // announcement per folder, removals first. They were just moved, so the records need no disk
+    // look.
+    static void announceMoves(QList<QUrl> &removals, QList<QUrl> &arrivals)
     {
-        if (urls.isEmpty())
-            return;
-        for (const auto &[token, folderURLs] :
-             LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(urls,
-                                                                                          nullptr))
-            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
-        urls.clear();
+        auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+        if (!removals.isEmpty()) {
+            for (const auto &[token, folderURLs] :
+                 LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+                     removals, nullptr))
+                center.simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
+            removals.clear();
+        }
+        if (!arrivals.isEmpty()) {
+            for (const auto &[token, folderURLs] :
+                 LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
+                     arrivals, nullptr))
+                center.simulateEventForMovedInFileURLsArray(folderURLs, token, true);
+            arrivals.clear();
+        }
     }
 
     // Main thread. A main thread that fell behind a fast job takes the backlog a part per turn,
@@ -172,6 +180,7 @@ struct LHMoveJobContext::Shared
             platform::mainQueue().async([self] { self->deliver(self); });
         int advance = 0;
         QList<QUrl> removals;
+        QList<QUrl> arrivals;
         const auto flushDisplay = [&] {
             if (display && (shownLines || advance))
                 display(shownLines ? shownLines->first : QString(),
@@ -180,18 +189,20 @@ struct LHMoveJobContext::Shared
             advance = 0;
         };
         for (Entry &entry : work) {
-            if (auto *removal = std::get_if<Removal>(&entry)) {
-                removals.append(removal->url);
-            } else if (std::holds_alternative<Advance>(entry)) {
+            if (auto *step = std::get_if<Step>(&entry)) {
                 ++advance;
+                if (!step->removal.isEmpty())
+                    removals.append(std::move(step->removal));
+                if (!step->arrival.isEmpty())
+                    arrivals.append(std::move(step->arrival));
             } else {
                 flushDisplay();
-                announceRemovals(removals);
+                announceMoves(removals, arrivals);
                 std::get<std::function<void()>>(entry)();
             }
         }
         flushDisplay();
-        announceRemovals(removals);
+        announceMoves(removals, arrivals);
     }
 };
 
@@ -225,15 +236,21 @@ void LHMoveJobContext::showItem(qint64, const QString &title, const QString &sub
 void LHMoveJobContext::advanceAndAnnounceRemoval(const QUrl &source)
 {
     std::unique_lock lock(d->mutex);
-    d->entries.append(Shared::Advance {});
-    d->entries.append(Shared::Removal {source});
+    d->entries.append(Shared::Step {source, QUrl()});
+    d->schedule(lock, d);
+}
+
+void LHMoveJobContext::advanceAndAnnounceMove(const QUrl &source, const QUrl &destination)
+{
+    std::unique_lock lock(d->mutex);
+    d->entries.append(Shared::Step {source, destination});
     d->schedule(lock, d);
 }
 
 void LHMoveJobContext::advance()
 {
     std::unique_lock lock(d->mutex);
-    d->entries.append(Shared::Advance {});
+    d->entries.append(Shared::Step {});
     d->schedule(lock, d);
 }
 
@@ -245,20 +262,33 @@ void LHMoveJobContext::post(std::function<void()> mainThreadWork)
     d->schedule(lock, d);
 }
 
-void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves)
+void LHMoveJobContext::expectMoves(const QList<std::pair<QUrl, QUrl>> &moves,
+                                   QList<std::pair<QString, QString>> paths,
+                                   bool readHiddenExtensions)
 {
+    Q_ASSERT(paths.size() == moves.size());
     finishMoves();
-    QList<std::pair<QString, QString>> paths;
-    paths.reserve(moves.size());
-    for (const auto &[source, destination] : moves)
-        paths.append({moveLocalPath(source), moveLocalPath(destination)});
     m_expected = moves;
     m_nextExpected = 0;
+    if (readHiddenExtensions) {
+        m_expectedSourcePaths.reserve(paths.size());
+        for (const auto &[source, destination] : std::as_const(paths))
+            m_expectedSourcePaths.append(source);
+        m_hiddenExtensions.assign(size_t(paths.size()), 0);
+    }
     m_batch = std::make_unique<platform::FileOps::MoveBatch>(std::move(paths));
+    if (readHiddenExtensions) {
+        // Each flag is written before its item moves and read only after: no two threads touch
+        // one at a time.
+        m_batch->setInspectHandler([this](qsizetype index) {
+            m_hiddenExtensions[size_t(index)] =
+                platform::FileFacts::hasHiddenExtension(m_expectedSourcePaths.at(index));
+        });
+    }
 }
 
 platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &destination,
-                                           bool *isFolder)
+                                           bool *isFolder, bool *hidesExtension)
 {
     std::function<std::optional<platform::Error>(const QUrl &)> hook;
     {
@@ -281,11 +311,21 @@ platform::Error LHMoveJobContext::moveItem(const QUrl &source, const QUrl &desti
         const qsizetype index = next ? m_nextExpected : m_expectedIndex.value(source, -1);
         if (index >= m_nextExpected && m_expected.at(index).second == destination) {
             m_nextExpected = index + 1;
-            return m_batch->move(index, isFolder);
+            const platform::Error error = m_batch->move(index, isFolder);
+            if (!error && hidesExtension) {
+                *hidesExtension = size_t(index) < m_hiddenExtensions.size()
+                    ? m_hiddenExtensions[size_t(index)]
+                    : platform::FileFacts::hasHiddenExtension(moveLocalPath(destination));
+            }
+            return error;
         }
     }
+    const QString sourcePath = moveLocalPath(source);
+    const bool hidden = hidesExtension && platform::FileFacts::hasHiddenExtension(sourcePath);
     const platform::Error error =
-        platform::FileOps::moveItem(moveLocalPath(source), moveLocalPath(destination));
+        platform::FileOps::moveItem(sourcePath, moveLocalPath(destination));
+    if (!error && hidesExtension)
+        *hidesExtension = hidden;
     if (isFolder)
         *isFolder = !error && isFileDirectory(destination);
     return error;
@@ -299,6 +339,8 @@ void LHMoveJobContext::finishMoves()
     m_expected.clear();
     m_expectedIndex.clear();
     m_nextExpected = 0;
+    m_expectedSourcePaths.clear();
+    m_hiddenExtensions.clear();
 }
 
 LHMovesFilesInBackgroundProgressViewControllerDelegate::
@@ -518,89 +560,14 @@ void LHMovesFilesInBackgroundProgressViewController::announceCreated(const QList
             true);
 }
 
-void LHMovesFilesInBackgroundProgressViewController::announceCreatedThen(
-    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, std::function<void()> then)
+void LHMovesFilesInBackgroundProgressViewController::tellMovesEnded(const QList<QUrl> &destinations,
+                                                                    const QList<QUrl> &sources,
+                                                                    bool replaced)
 {
-    struct Slices
-    {
-        QList<std::pair<LHSFSEventChangeNotificationToken::Ptr, QList<QUrl>>> slices;
-        qsizetype next = 0; // the next slice to hand to the queue
-        qsizetype announced = 0; // slices the main thread has taken in
-        std::function<void()> then;
-    };
-    auto state = std::make_shared<Slices>();
-    qsizetype total = 0;
-    for (const auto &[folder, urls] : arrivals) {
-        if (urls.isEmpty())
-            continue;
-        total += urls.size();
-        const auto token =
-            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder, nullptr);
-        for (qsizetype at = 0; at < urls.size(); at += MoveCreatedAnnouncementSlice)
-            state->slices.append({token, urls.mid(at, MoveCreatedAnnouncementSlice)});
-    }
-    if (total <= MoveCreatedAnnouncementSlice || !m_queue) {
-        for (const auto &[folder, urls] : arrivals) {
-            if (!urls.isEmpty())
-                LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                    .simulateEventForMovedInFileURLsArray(
-                        urls,
-                        LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folder,
-                                                                                      nullptr),
-                        true);
-        }
-        then();
-        return;
-    }
-    state->then = std::move(then);
-    // The centre, called on the job's queue, makes a slice's records there and posts them on the
-    // main queue; the main thread's answer to each slice hands the queue a further one. With two
-    // slices under way the queue makes one while the trees take in the other, and no turn of the
-    // main thread takes in more than one.
-    QPointer<LHMovesFilesInBackgroundProgressViewController> self(this);
-    auto step = std::make_shared<std::function<void()>>();
-    const auto handOver = [state, queue = m_queue, weakStep = std::weak_ptr(step)] {
-        if (state->next == state->slices.size())
-            return;
-        const auto slice = state->slices.at(state->next++);
-        queue->async([slice, weakStep] {
-            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-                .simulateEventForMovedInFileURLsArray(slice.second, slice.first, true);
-            platform::mainQueue().async([weakStep] {
-                if (const auto next = weakStep.lock())
-                    (*next)();
-            });
-        });
-    };
-    *step = [self, state, handOver] {
-        if (!self)
-            return;
-        if (++state->announced < state->slices.size()) {
-            handOver();
-            return;
-        }
-        const auto finished = std::move(state->then);
-        finished();
-    };
-    m_announcementStep = step;
-    handOver();
-    handOver();
-}
-
-void LHMovesFilesInBackgroundProgressViewController::announceArrivals(
-    const QList<std::pair<QUrl, QList<QUrl>>> &arrivals, const QList<QUrl> &destinations,
-    const QList<QUrl> &sources, bool replaced, std::function<void()> then)
-{
-    if (destinations.isEmpty()) {
-        if (replaced)
-            _moveFileSound.play();
-        then();
-        return;
-    }
-    announceCreatedThen(arrivals, [this, destinations, sources, then = std::move(then)] {
+    if (!destinations.isEmpty())
         tellDelegateMovedAndPlaySound(destinations, sources);
-        then();
-    });
+    else if (replaced)
+        _moveFileSound.play();
 }
 
 void LHMovesFilesInBackgroundProgressViewController::tellDelegateMoved(
@@ -764,18 +731,24 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                 QLatin1StringView("%li"));
             const LHMoveJobText subtitleText(
                 LHFMAK_LocalizedString(QStringLiteral("Moving %@ to %@")), QLatin1StringView("%@"));
+            // Each item's path is worked out once, for its name, its destination and the batch.
             QStringList names(count);
             QList<QUrl> destinations(count);
             QList<std::pair<QUrl, QUrl>> moves;
+            QList<std::pair<QString, QString>> paths;
             moves.reserve(count);
+            paths.reserve(count);
             for (qint64 i = 0; i < count; ++i) {
-                names[i] = moveItemName(items.at(i));
+                QString sourcePath = moveLocalPath(items.at(i));
+                names[i] = platform::lastPathComponent(sourcePath);
                 if (names.at(i).isEmpty())
                     continue;
-                destinations[i] = QUrl::fromLocalFile(platform::childPath(folderPath, names.at(i)));
+                QString destinationPath = platform::childPath(folderPath, names.at(i));
+                destinations[i] = QUrl::fromLocalFile(destinationPath);
                 moves.append({items.at(i), destinations.at(i)});
+                paths.append({std::move(sourcePath), std::move(destinationPath)});
             }
-            job.expectMoves(moves);
+            job.expectMoves(moves, std::move(paths), true);
             state->records.reserve(moves.size());
             state->movedSources.reserve(moves.size());
             state->movedDestinations.reserve(moves.size());
@@ -786,20 +759,19 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                              subtitleText.filledInOrder({name, folderName}), source);
                 if (!name.isEmpty()) {
                     const QUrl &destination = destinations.at(i);
-                    auto record = LHFileManagementUndoActionRename::renameActionWithSourceURL(
-                        source, destination);
                     bool isFolder = false;
+                    bool hidesExtension = false;
                     if (const platform::Error error =
-                            job.moveItem(source, destination, &isFolder)) {
+                            job.moveItem(source, destination, &isFolder, &hidesExtension)) {
                         state->errors.append({source, destination, error});
                     } else {
-                        state->records.append(record);
+                        state->records.append(std::make_shared<LHFileManagementUndoActionRename>(
+                            source, destination, false, hidesExtension));
                         state->movedSources.append(source);
+                        // Made from a name, the destination has no trailing slash.
                         state->movedDestinations.append(
-                            !hasTrailingSlash(destination) && isFolder
-                                ? URLByAppendingTrailingSlash(destination)
-                                : destination);
-                        job.advanceAndAnnounceRemoval(source);
+                            isFolder ? URLByAppendingTrailingSlash(destination) : destination);
+                        job.advanceAndAnnounceMove(source, state->movedDestinations.last());
                     }
                 }
                 if (i + 1 < count && job.isStopRequested())
@@ -828,13 +800,10 @@ void LHMovesFilesInBackgroundProgressViewController::startMoveIntoFolderJob()
                             entry.sourceURL, entry.destinationURL));
                 }
             }
-            announceArrivals(
-                {{folder, state->movedDestinations}}, state->movedDestinations, state->movedSources,
-                replaced, [this, state] {
-                    if (!state->records.isEmpty() && _groupMoveUndoAction)
-                        _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
-                            state->records, state->records, state->reverses);
-                    finishJob();
-                });
+            tellMovesEnded(state->movedDestinations, state->movedSources, replaced);
+            if (!state->records.isEmpty() && _groupMoveUndoAction)
+                _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
+                    state->records, state->records, state->reverses);
+            finishJob();
         });
 }

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -71,9 +72,9 @@ struct LHMoveErrorEntry
     platform::Error error;
 };
 
-// What a job's item loop uses on its queue. Display updates and removal announcements are merged
-// into deliveries of one main event-loop turn each, a few milliseconds apart at least, so a job
-// never waits for the main thread per item nor wakes it per item.
+// What a job's item loop uses on its queue. Display updates and the announcements of moved items
+// are merged into deliveries of one main event-loop turn each, a few milliseconds apart at least,
+// so a job never waits for the main thread per item nor wakes it per item.
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHMoveJobContext
 {
 public:
@@ -89,16 +90,27 @@ public:
     // announced; the removals of one turn go out as one announcement per folder, in order. The
     // item is known gone, so its record needs no disk look.
     void advanceAndAnnounceRemoval(const QUrl &source);
+    // The same, and the item's arrival at `destination` (folders in their listed "…/" form) is
+    // announced after the removals of its turn, likewise one announcement per folder: the trees
+    // take the items in while the job moves the next ones, and nothing is left to take in once
+    // it ends.
+    void advanceAndAnnounceMove(const QUrl &source, const QUrl &destination);
     // The bar advances only.
     void advance();
     // Main-thread work, run in order with the display and announcements above.
     void post(std::function<void()> mainThreadWork);
-    // The (source, destination) moves the loop is about to make, in order: moveItem takes them as
-    // one batch of the platform's (notes ahead, dates written aside). Others move one by one.
-    void expectMoves(const QList<std::pair<QUrl, QUrl>> &moves);
+    // The (source, destination) moves the loop is about to make, in order, with their local paths
+    // (as LHProgressRowView::localPath gives them): moveItem takes them as one batch of the
+    // platform's (looked up and noted ahead, dates written aside). Others move one by one. With
+    // `readHiddenExtensions`, each item's hidden-extension flag is read before its move, for the
+    // batch's items along with their look-ups.
+    void expectMoves(const QList<std::pair<QUrl, QUrl>> &moves,
+                     QList<std::pair<QString, QString>> paths, bool readHiddenExtensions = false);
     // The platform's never-replacing move (a test may make it fail for a chosen item);
-    // `isFolder`, when given, tells whether the moved item is a folder.
-    platform::Error moveItem(const QUrl &source, const QUrl &destination, bool *isFolder = nullptr);
+    // `isFolder`, when given, tells whether the moved item is a folder; `hidesExtension`, after a
+    // move, the item's hidden-extension flag as it was read before the move.
+    platform::Error moveItem(const QUrl &source, const QUrl &destination, bool *isFolder = nullptr,
+                             bool *hidesExtension = nullptr);
     // Ends the batch: the dates of the moved items are written and unused notes withdrawn.
     void finishMoves();
 
@@ -110,6 +122,10 @@ private:
     // hashing every URL ahead would slow each of them down.
     QHash<QUrl, qsizetype> m_expectedIndex;
     qsizetype m_nextExpected = 0;
+    // The expected items' source paths and, where asked for, their hidden-extension flags, each
+    // written by the batch before the item's move.
+    QStringList m_expectedSourcePaths;
+    std::vector<char> m_hiddenExtensions;
 };
 
 class LHFILEMANAGERAPPLICATIONKIT_EXPORT LHMovesFilesInBackgroundProgressViewController
@@ -264,17 +280,10 @@ private:
     // Main thread: the item's removal from its old folder, and items arriving in a folder.
     void announceRemoval(const QUrl &source);
     void announceCreated(const QList<QUrl> &urls, const QUrl &folder);
-    // The same for (folder, items) arrivals, in order, then `then`: a large one in slices, one
-    // per turn of the main thread, whose change records are made on the job's queue. The items
-    // were just moved in, folders in their listed "…/" form, so the records need no disk look.
-    void announceCreatedThen(const QList<std::pair<QUrl, QList<QUrl>>> &arrivals,
-                             std::function<void()> then);
     void tellDelegateMovedAndPlaySound(const QList<QUrl> &destinations, const QList<QUrl> &sources);
-    // The end of a move of recorded items: each folder's arrivals announced and the delegate told
-    // with the sound; only the sound when nothing moved but an item was replaced. Then `then`.
-    void announceArrivals(const QList<std::pair<QUrl, QList<QUrl>>> &arrivals,
-                          const QList<QUrl> &destinations, const QList<QUrl> &sources,
-                          bool replaced, std::function<void()> then);
+    // The end of a job whose loop announced its moves as it went: the delegate told with the
+    // sound; only the sound when nothing moved but an item was replaced.
+    void tellMovesEnded(const QList<QUrl> &destinations, const QList<QUrl> &sources, bool replaced);
     // The delegate only, for kinds that play another sound.
     void tellDelegateMoved(const QList<QUrl> &destinations, const QList<QUrl> &sources);
     void tellDelegateOverwrite(const QUrl &url);
@@ -323,8 +332,6 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stop;
     std::shared_ptr<platform::SerialQueue> m_queue;
     std::shared_ptr<LHMoveJobContext::Shared> m_jobShared;
-    // The running sliced announcement's next step, kept while it runs.
-    std::shared_ptr<std::function<void()>> m_announcementStep;
     bool m_finished = false;
     // Items that failed for a reason the user cannot answer: (name, reason), told at the end.
     QList<std::pair<QString, QString>> m_failures;

@@ -128,39 +128,6 @@ QUrl undoJobDestinationAsListed(const QUrl &destination)
     return destination;
 }
 
-// The moved items grouped by the folder they arrived in, in order of first arrival.
-QList<std::pair<QUrl, QList<QUrl>>> undoJobGroupByParentFolder(const QList<QUrl> &urls)
-{
-    QList<std::pair<QUrl, QList<QUrl>>> groups;
-    QHash<QString, qsizetype> indexOfFolder;
-    // Items mostly come a folder at a time: the folder of the last item is known by the text
-    // before its name, so that only a new folder is worked out and looked up.
-    QString lastPath;
-    qsizetype lastPrefix = -1;
-    qsizetype lastGroup = -1;
-    for (const QUrl &url : urls) {
-        const QString path = undoJobPlainPath(url);
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (lastGroup >= 0 && slash > 0 && slash == lastPrefix &&
-            QStringView(path).first(slash) == QStringView(lastPath).first(slash)) {
-            groups[lastGroup].second.append(url);
-            continue;
-        }
-        const QUrl parent = undoJobParentFolderURL(url);
-        const QString key = parent.toLocalFile();
-        auto it = indexOfFolder.find(key);
-        if (it == indexOfFolder.end()) {
-            it = indexOfFolder.insert(key, groups.size());
-            groups.append({parent, {}});
-        }
-        groups[*it].second.append(url);
-        lastGroup = *it;
-        lastPath = path;
-        lastPrefix = slash > 0 && path.at(slash - 1) != QLatin1Char('/') ? slash : -1;
-    }
-    return groups;
-}
-
 QString undoJobMoveItemsTitle(qint64 itemsLeft)
 {
     return LHFMAK_LocalizedString(QStringLiteral("Move %li Items..."))
@@ -202,18 +169,20 @@ struct UndoJobMoves
     QList<QUrl> movedSources;
     QList<QUrl> movedDestinations;
     QList<LHMoveErrorEntry> errors;
-    // The moved destinations by the folder they arrived in, taken once the loop is over.
-    QList<std::pair<QUrl, QList<QUrl>>> arrivals;
 
-    // `isFolder`: what the move found the item to be, when it tells.
-    void moved(const QUrl &source, const QUrl &destination,
-               std::optional<bool> isFolder = std::nullopt)
+    // Notes the move and announces it through `context`. `isFolder`: what the move found the
+    // item to be, when it tells; `movedFrom`: where the item was, where that is not `source`
+    // (a folder above it moved).
+    void moved(LHMoveJobContext &context, const QUrl &source, const QUrl &destination,
+               std::optional<bool> isFolder = std::nullopt, const QUrl &movedFrom = QUrl())
     {
         movedSources.append(source);
         movedDestinations.append(isFolder ? (*isFolder && !hasTrailingSlash(destination)
                                                  ? URLByAppendingTrailingSlash(destination)
                                                  : destination)
                                           : undoJobDestinationAsListed(destination));
+        context.advanceAndAnnounceMove(movedFrom.isEmpty() ? source : movedFrom,
+                                       movedDestinations.last());
     }
 };
 
@@ -374,19 +343,27 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             // below the top level are ever deferred.
             QList<std::pair<QString, QString>> movedPaths;
             const auto succeeded = [&](const LHFileManagementUndoActionRenamePtr &record,
-                                       std::optional<bool> isFolder) {
+                                       std::optional<bool> isFolder, const QUrl &movedFrom) {
                 state->performed.append(record);
-                state->moved(record->sourceURL(), record->destinationURL(), isFolder);
+                state->moved(context, record->sourceURL(), record->destinationURL(), isFolder,
+                             movedFrom);
                 if (!allTopLevel)
                     movedPaths.append({undoJobPlainPath(record->sourceURL()),
                                        undoJobPlainPath(record->destinationURL())});
             };
 
+            // Each record's paths are worked out once, for the batch and the names shown.
             QList<std::pair<QUrl, QUrl>> moves;
+            QList<std::pair<QString, QString>> paths;
             moves.reserve(order.size());
-            for (const auto &record : std::as_const(order))
+            paths.reserve(order.size());
+            for (const auto &record : std::as_const(order)) {
                 moves.append({record->sourceURL(), record->destinationURL()});
-            context.expectMoves(moves);
+                paths.append({undoJobPlainPath(record->sourceURL()),
+                              undoJobPlainPath(record->destinationURL())});
+            }
+            const QList<std::pair<QString, QString>> shownPaths = paths;
+            context.expectMoves(moves, std::move(paths));
             state->performed.reserve(moves.size());
             state->movedSources.reserve(moves.size());
             state->movedDestinations.reserve(moves.size());
@@ -403,16 +380,15 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                 const QUrl source = record->sourceURL();
                 const QUrl destination = record->destinationURL();
                 const qint64 left = order.size() - i;
-                context.showItem(
-                    left, titleText.filledWithEach(QString::number(left)),
-                    subtitleText.filledInOrder(
-                        {undoJobLastPathComponent(source), undoJobLastPathComponent(destination)}),
-                    source);
+                context.showItem(left, titleText.filledWithEach(QString::number(left)),
+                                 subtitleText.filledInOrder(
+                                     {platform::lastPathComponentView(shownPaths.at(i).first),
+                                      platform::lastPathComponentView(shownPaths.at(i).second)}),
+                                 source);
                 bool isFolder = false;
                 const platform::Error error = context.moveItem(source, destination, &isFolder);
                 if (!error) {
-                    succeeded(record, isFolder);
-                    context.advanceAndAnnounceRemoval(source);
+                    succeeded(record, isFolder, QUrl());
                 } else if (!allTopLevel &&
                            error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError)) {
                     // Its folder moved away with a parent, or its destination folder is still
@@ -467,9 +443,8 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
                         {record->sourceURL(), record->destinationURL(), error});
                     continue;
                 }
-                succeeded(record, std::nullopt);
+                succeeded(record, std::nullopt, QUrl::fromLocalFile(found));
             }
-            state->arrivals = undoJobGroupByParentFolder(state->movedDestinations);
             if (redoWanted)
                 state->reverses = reversesOfRecords(state->performed);
             if (allSucceeded && !newFolder.isEmpty() &&
@@ -492,24 +467,21 @@ void LHMovesFilesInBackgroundProgressViewController::startGroupMoveJob()
             for (const LHMoveErrorEntry &entry : state->deferredFailures)
                 noteItemThatCouldNotBeMoved(undoJobLastPathComponent(entry.sourceURL),
                                             entry.error.localizedDescription());
-            announceArrivals(
-                state->arrivals, state->movedDestinations, state->movedSources, replaced,
-                [this, state, newFolder] {
-                    if (state->folderRemoved)
-                        announceRemoval(newFolder);
-                    if (!state->performed.isEmpty()) {
-                        if (_theNewFolderWithSelectionPromiseAction) {
-                            if (!newFolder.isEmpty())
-                                _theNewFolderWithSelectionPromiseAction
-                                    ->turnPromiseIntoRealWithDestinationURL(
-                                        newFolder, state->performed, state->performed);
-                        } else if (_groupMoveUndoAction) {
-                            _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
-                                state->performed, state->performed, state->reverses);
-                        }
-                    }
-                    finishJob();
-                });
+            tellMovesEnded(state->movedDestinations, state->movedSources, replaced);
+            if (state->folderRemoved)
+                announceRemoval(newFolder);
+            if (!state->performed.isEmpty()) {
+                if (_theNewFolderWithSelectionPromiseAction) {
+                    if (!newFolder.isEmpty())
+                        _theNewFolderWithSelectionPromiseAction
+                            ->turnPromiseIntoRealWithDestinationURL(newFolder, state->performed,
+                                                                    state->performed);
+                } else if (_groupMoveUndoAction) {
+                    _groupMoveUndoAction->turnPromiseIntoRealWithGroupRenameActions(
+                        state->performed, state->performed, state->reverses);
+                }
+            }
+            finishJob();
         });
 }
 
@@ -605,10 +577,9 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                     }
                     if (!error) {
                         state->somethingDone = true;
-                        state->moved(source, destination);
+                        state->moved(context, source, destination);
                         if (keepRecords)
                             state->newRecords.append(record);
-                        context.advanceAndAnnounceRemoval(source);
                     } else if (keptInTrash) {
                         state->keptInTrash.append({source, destination, error});
                     } else {
@@ -618,8 +589,6 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                 if (i + 1 < records.size() && context.isStopRequested())
                     break;
             }
-            if (!toTrash)
-                state->arrivals = undoJobGroupByParentFolder(state->movedDestinations);
         },
         [this, state, toTrash] {
             bool replaced = false;
@@ -663,8 +632,8 @@ void LHMovesFilesInBackgroundProgressViewController::startTrashGroupJob()
                     lhfmk_moveToTrashSound().play();
                 finishJob();
             } else {
-                announceArrivals(state->arrivals, state->movedDestinations, state->movedSources,
-                                 replaced, [this] { finishJob(); });
+                tellMovesEnded(state->movedDestinations, state->movedSources, replaced);
+                finishJob();
             }
         });
 }

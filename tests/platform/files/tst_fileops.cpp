@@ -26,6 +26,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -1058,21 +1059,26 @@ void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns_data()
 {
     // Items given to the batch at its start (0), or added that many at a time while it moves.
     QTest::addColumn<int>("addedAtATime");
-    QTest::newRow("given at the start") << 0;
-    QTest::newRow("added in pieces shorter than a run") << 50;
-    QTest::newRow("added one at a time") << 1;
+    QTest::addColumn<int>("count");
+    QTest::newRow("given at the start") << 0 << 200;
+    // Prepared on the batch's own thread, more runs than it prepares ahead.
+    QTest::newRow("given at the start, many runs") << 0 << 700;
+    QTest::newRow("added in pieces shorter than a run") << 50 << 200;
+    QTest::newRow("added one at a time") << 1 << 200;
 }
 
 // A batch prepares its items a run at a time; what it learnt of one item must never be taken for
 // another's, whichever items are left out or fail around the end of a run, and however the run
-// was cut short by items added later.
+// was cut short by items added later. Each item the batch moves or tries is inspected once
+// before its rename.
 void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
 {
     QFETCH(int, addedAtATime);
+    QFETCH(int, count);
     SelfChangeRegistry::shared().clear();
     QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("from"))));
     QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("to"))));
-    constexpr int Count = 200;
+    const int Count = count;
     const auto nameOf = [](int i) {
         // Some names are not ASCII, so that their notes are made from the decoded bytes.
         return (i % 3 == 0 ? QStringLiteral("é %1") : QStringLiteral("item %1")).arg(i);
@@ -1084,14 +1090,20 @@ void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
         QVERIFY(writeFile(from(i), nameOf(i).toUtf8()));
         moves.append({from(i), to(i)});
     }
-    // Left out: items on both sides of each run's end. Clashing: the first item of a run and one
-    // in the middle of another.
-    const QSet<int> leftOut {62, 63, 64, 127, 128, 150, 199};
+    // Left out: items on both sides of each run's end, and whole runs. Clashing: the first item
+    // of a run and one in the middle of another.
+    QSet<int> leftOut {62, 63, 64, 127, 128, 150, Count - 1};
+    for (int i = 320; i < Count && i < 520; ++i)
+        leftOut.insert(i);
     const QSet<int> clashing {65, 100};
     for (int i : clashing)
         QVERIFY(writeFile(to(i), "old"));
 
     FileOps::MoveBatch batch(addedAtATime ? QList<std::pair<QString, QString>>() : moves);
+    // Each index once, from whichever thread the batch looks the item up on, and seen by this
+    // one once the item's move returns.
+    std::vector<int> inspected(static_cast<size_t>(Count), 0);
+    batch.setInspectHandler([&](qsizetype index) { ++inspected[size_t(index)]; });
     for (int i = 0; i < Count; ++i) {
         if (addedAtATime && i % addedAtATime == 0) {
             for (int j = i; j < std::min(Count, i + addedAtATime); ++j)
@@ -1106,6 +1118,7 @@ void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
             QCOMPARE(error.code(), qint64(FileWriteFileExistsError));
         else
             QVERIFY2(!error, qPrintable(nameOf(i) + u' ' + error.localizedDescription()));
+        QCOMPARE(inspected[size_t(i)], 1);
     }
     batch.finish();
 

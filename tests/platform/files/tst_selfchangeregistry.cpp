@@ -83,7 +83,8 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_da
     // changing it), plain
     // file-system calls ("create", "write", "remove", "rename away", "rename here"),
     // and "Kinds? ours" / "Kinds? theirs" for an event reporting those kinds that must (or must
-    // not) be taken for ours.
+    // not) be taken for ours; "…, gone" asks as the event stream does after an event that took
+    // the item away, telling that nothing is there instead of letting the path be read.
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("our creation") << QStringList {
         "note", "create", "write", "Created|Modified? ours", "write", "Modified? ours"};
@@ -107,6 +108,14 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem_da
     QTest::newRow("our rename away")
         << QStringList {"create", "note", "rename away", "Renamed? ours"};
     QTest::newRow("our rename here") << QStringList {"note", "rename here", "Renamed? ours"};
+    QTest::newRow("our rename away, told gone")
+        << QStringList {"create", "note", "rename away", "Renamed? ours, gone"};
+    QTest::newRow("our removal, told gone")
+        << QStringList {"create", "note", "remove", "Removed? ours, gone"};
+    QTest::newRow("another's rename away after our rename here, told gone") << QStringList {
+        "note", "rename here", "Renamed? ours", "rename away", "Renamed? theirs, gone"};
+    QTest::newRow("another's removal, told gone")
+        << QStringList {"create", "remove", "Removed? theirs, gone"};
     QTest::newRow("our rename away, noted in a batch")
         << QStringList {"create", "batch note", "rename away", "Renamed? ours"};
     QTest::newRow("our rename here, noted in a batch")
@@ -167,8 +176,15 @@ void TestSelfChangeRegistry::eventsAreOursOnlyWhereNotedChangesAccountForThem()
         else {
             const qsizetype mark = step.indexOf(QLatin1String("? "));
             QVERIFY2(mark > 0, qPrintable(step));
-            const bool ours = m_registry.takeOwnChanges(x, changesNamed(step.left(mark)), 60000);
-            QVERIFY2(ours == (step.mid(mark + 2) == QLatin1String("ours")), qPrintable(step));
+            QString answer = step.mid(mark + 2);
+            const bool gone = answer.endsWith(QLatin1String(", gone"));
+            if (gone)
+                answer.chop(6);
+            const quint32 changes = changesNamed(step.left(mark));
+            const bool ours = gone
+                ? m_registry.takeOwnChanges(x, changes, 60000, platform::FileIdentity())
+                : m_registry.takeOwnChanges(x, changes, 60000);
+            QVERIFY2(ours == (answer == QLatin1String("ours")), qPrintable(step));
         }
         QVERIFY2(done, qPrintable(step));
     }

@@ -8,6 +8,8 @@
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
 #include "filemanager/operations/LHMovesFilesInBackgroundProgressViewController.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
 #include "platform/runtime/MainQueue.h"
 #include "support/ByteNamedFolder.h"
 #include "support/TmpfsMount.h"
@@ -15,10 +17,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace copyfixtures;
 using Row = LHMovesFilesInBackgroundProgressViewController;
@@ -84,7 +90,9 @@ private Q_SLOTS:
     void copyInsteadOfAMoveTheSystemRefused();
     void fullVolumeAcrossFileSystemsLosesNothing();
     void stopAcrossFileSystemsLeavesTheRestUntouched();
-    void largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate();
+    void largeMoveAnnouncesItsItemsAsItGoesBeforeTellingTheDelegate();
+    void undoRecordsKeepEachItemsHiddenExtension_data();
+    void undoRecordsKeepEachItemsHiddenExtension();
     void byteNamedItemsMoveAsThemselves();
 
 private:
@@ -514,10 +522,11 @@ void TestMoveRow::stopAcrossFileSystemsLeavesTheRestUntouched()
                            folderUrl(volume.path() + QStringLiteral("/two"))}));
 }
 
-// A move of thousands of items announces its arrivals a slice at a time, so that the main thread
-// stays free between slices, yet still all of them, in order, before the delegate hears of the
-// move and before the promise is filled; its removals likewise come a bounded part per turn.
-void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
+// A move of thousands of items announces its removals and arrivals while it moves, so that the
+// trees show the items arriving, a bounded part per turn of the main thread, so that the main
+// thread stays free between turns; all of them, in order, before the delegate hears of the move
+// and before the promise is filled.
+void TestMoveRow::largeMoveAnnouncesItsItemsAsItGoesBeforeTellingTheDelegate()
 {
     const int count = 2500;
     const QList<QUrl> items = makeItems(count);
@@ -534,18 +543,36 @@ void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
             announcedWhenTold += batch.size();
         filledWhenTold = promise->hasBeenTurnedIntoReal();
     };
+    // Before its last item the job waits for the main thread to have announced arrivals.
+    auto arrivalsSeen = std::make_shared<std::atomic<qsizetype>>(0);
+    const platform::ObserverToken counter =
+        Center::sharedCenter().addObserver([arrivalsSeen](const platform::Notification &note) {
+            for (const auto &change : Center::changesOfNotification(note)) {
+                if (change->changeType() == LHDirectoryWatcherChangeTypeFileAdded)
+                    ++*arrivalsSeen;
+            }
+        });
+    qsizetype arrivalsBeforeLastItem = -1;
+    Row::setTestHookBeforeItem([&, last = items.last()](const QUrl &item) {
+        if (item != last)
+            return;
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (arrivalsSeen->load() == 0 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        arrivalsBeforeLastItem = arrivalsSeen->load();
+    });
     run(items, dstFolder(), promise);
+    Center::sharedCenter().removeObserver(counter);
 
     QCOMPARE(m_recorder.finished, 1);
+    QVERIFY(arrivalsBeforeLastItem > 0);
     QCOMPARE(announcedWhenTold, qsizetype(count));
     QVERIFY(!filledWhenTold);
-    QList<qsizetype> sizes;
     QList<QUrl> announced;
     for (const auto &batch : std::as_const(m_creations)) {
-        sizes.append(batch.size());
+        QVERIFY(batch.size() <= 500);
         announced += batch;
     }
-    QCOMPARE(sizes, (QList<qsizetype> {1000, 1000, 500}));
     QCOMPARE(announced, destinations);
     // The removals from the old folder, however far the main thread fell behind, come in order
     // and a bounded part per turn.
@@ -566,6 +593,49 @@ void TestMoveRow::largeMoveAnnouncesArrivalsInSlicesBeforeTellingTheDelegate()
     QCOMPARE(reverse->topLevelGroupRenameFileActions().size(), count);
     QCOMPARE(records.first()->sourceURL(), destinations.first());
     QCOMPARE(records.last()->destinationURL(), items.last());
+}
+
+void TestMoveRow::undoRecordsKeepEachItemsHiddenExtension_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one item") << 1;
+    // Read ahead with the look-ups, on the move batch's own thread.
+    QTest::newRow("more items than are prepared at once") << 300;
+}
+
+// Each record of a move, and each of its reverses, keeps the item's own hidden-extension flag as
+// it was before the move.
+void TestMoveRow::undoRecordsKeepEachItemsHiddenExtension()
+{
+    QFETCH(int, count);
+    const QList<QUrl> items = makeItems(count);
+    const auto hidden = [](int i) { return i % 3 == 1; };
+    for (int i = 0; i < count; ++i) {
+        if (hidden(i) &&
+            !platform::ExtendedAttributes::setValue(
+                items.at(i).toLocalFile(),
+                QLatin1String(platform::FileFacts::HiddenExtensionAttribute), "1"))
+            QSKIP("The temporary folder's file system keeps no user attributes");
+    }
+    auto promise = LHFileManagementUndoActionRenameFilesGroupPromise::
+        makePromiseWithPromiseCountNameOfPromisedMoveFile(quint64(count), QString());
+    run(items, dstFolder(), promise);
+
+    QVERIFY(promise->hasBeenTurnedIntoReal());
+    const auto records = promise->groupRenameFileActions();
+    QCOMPARE(records.size(), count);
+    const auto reverse = std::dynamic_pointer_cast<LHFileManagementUndoActionRenameFilesGroup>(
+        promise->reverseAction());
+    QVERIFY(reverse);
+    const auto reverses = reverse->groupRenameFileActions();
+    QCOMPARE(reverses.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(records.at(i)->sourceURL(), items.at(i));
+        QVERIFY2(records.at(i)->shouldHideFileExtension() == hidden(i),
+                 qPrintable(items.at(i).toString()));
+        QVERIFY2(reverses.at(i)->shouldHideFileExtension() == hidden(i),
+                 qPrintable(items.at(i).toString()));
+    }
 }
 
 // Look-alike names (one not UTF-8, one its U+FFFD twin) move as two items, and one arriving beside
