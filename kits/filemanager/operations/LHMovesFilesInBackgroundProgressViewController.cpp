@@ -129,21 +129,18 @@ struct LHMoveJobContext::Shared
     // look.
     static void announceMoves(QList<QUrl> &removals, QList<QUrl> &arrivals)
     {
-        auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-        if (!removals.isEmpty()) {
+        using Center = LHSimulatedFSEventDirectoryChangeNotificationCenter;
+        const auto announce = [](QList<QUrl> &urls, auto simulate) {
+            if (urls.isEmpty())
+                return;
             for (const auto &[token, folderURLs] :
                  LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
-                     removals, nullptr))
-                center.simulateEventForMovedAwayFileURLsArray(folderURLs, token, true);
-            removals.clear();
-        }
-        if (!arrivals.isEmpty()) {
-            for (const auto &[token, folderURLs] :
-                 LHSFSEventChangeNotificationToken::mappedEventsWithNotificationTokensForURLs(
-                     arrivals, nullptr))
-                center.simulateEventForMovedInFileURLsArray(folderURLs, token, true);
-            arrivals.clear();
-        }
+                     urls, nullptr))
+                (Center::sharedCenter().*simulate)(folderURLs, token, true);
+            urls.clear();
+        };
+        announce(removals, &Center::simulateEventForMovedAwayFileURLsArray);
+        announce(arrivals, &Center::simulateEventForMovedInFileURLsArray);
     }
 
     // Main thread. A main thread that fell behind a fast job takes the backlog a part per turn,
