@@ -1,15 +1,21 @@
-# qb_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
+# qb_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
+#             [LAUNCHER <command...>])
 # One Qt Test executable per class or close group. Tests labelled "xvfb" get a real X server
 # from scripts/test; every other test runs on the offscreen platform. "dbus" tests run under
-# dbus-run-session, "tray" tests also get a window manager and a tray.
+# dbus-run-session, "tray" tests also get a window manager and a tray. A LAUNCHER command, where
+# given, runs the test program (its path and arguments follow the command).
 # A kit's object library in LIBS (<kit>_objects) stands for the kit's test library
 # (<kit>_testing): every test then links the kit's code once, as one shared library, instead of
 # all of its objects again.
 function(qb_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     qb_test_settings(${name} ${T_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_LAUNCHER)
+        add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
