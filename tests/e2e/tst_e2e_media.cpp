@@ -123,7 +123,10 @@ void TestMedia::opensFromTheBrowser()
         const QRect picture = frame.adjusted(0, 0, 0, -ControlsHeight);
         const QImage loaded = settledPicture(controls);
         QVERIFY2(!loaded.isNull(), "the player's controls never settled");
-        const QImage empty = grab(picture);
+        // Settled too: on a busy machine the picture's own window may still be drawing when the
+        // controls are done.
+        const QImage empty = settledPicture(picture);
+        QVERIFY2(!empty.isNull(), "the player's picture never settled");
         QVERIFY(clickAt(frame.bottomLeft() + PlayButtonFromBottomLeft, 1));
         // Away from the controls, which show where the pointer rests.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(picture.center().x()),
@@ -134,7 +137,7 @@ void TestMedia::opensFromTheBrowser()
         const QImage played = settledPicture(controls, loaded);
         QVERIFY(save(grab(frame), QStringLiteral("media-played.png")));
         QVERIFY2(!played.isNull(), "the position did not move after Play");
-        QCOMPARE(grab(picture), empty);
+        QCOMPARE(settledPicture(picture), empty);
         // Nothing else came up: no message about the file.
         for (const QString &shown : shownOutside(opened->icon, *window))
             QVERIFY2(shownBefore.contains(shown), qPrintable(describeWindows({shown})));
