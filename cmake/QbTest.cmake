@@ -24,6 +24,12 @@ function(qb_add_test name)
     set(_home "${CMAKE_BINARY_DIR}/test-homes/${name}")
     file(MAKE_DIRECTORY "${_home}")
     set(_env "HOME=${_home}")
+    # Nothing of the machine's but its libraries: the tests' own fonts and language, and GIO kept
+    # to local files and a settings store in memory (no gvfs or dconf daemon started, no FUSE
+    # mount left behind).
+    list(APPEND _env "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf"
+        "LC_ALL=C.UTF-8" "LANGUAGE=" "GIO_USE_VFS=local" "GIO_USE_VOLUME_MONITOR=unix"
+        "GVFS_DISABLE_FUSE=1" "GSETTINGS_BACKEND=memory")
     if(NOT "xvfb" IN_LIST T_LABELS)
         list(APPEND _env "QT_QPA_PLATFORM=offscreen")
     endif()
@@ -48,8 +54,11 @@ function(qb_test_settings target)
     if(TARGET LHPlatformGio)
         add_dependencies(${target} LHPlatformGio)
     endif()
-    # Shared fixtures are included as "support/…".
+    # Shared fixtures are included as "support/…"; the files beside them (the tests' bus and
+    # fonts) are found through QB_TEST_SUPPORT_DIR.
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${target} PRIVATE
+        QB_TEST_SUPPORT_DIR="${PROJECT_SOURCE_DIR}/tests/support")
     qb_set_warnings(${target})
     # Qt Test defines these per folder; they only serve QFINDTESTDATA, which no test uses, and a
     # precompiled header is valid only where they are the same.

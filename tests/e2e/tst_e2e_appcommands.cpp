@@ -147,30 +147,6 @@ bool pressIn(const QString &window, const QString &key)
     return xdotool({QStringLiteral("key"), key}).has_value();
 }
 
-// The system's data folders with everything but their applications, for XDG_DATA_DIRS: no web
-// browser the machine has reaches the home, while the types, icons and fonts stay.
-QString dataFoldersWithoutApplications(const QString &home)
-{
-    const QStringList system =
-        qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
-            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    QStringList made;
-    for (const QString &folder : system) {
-        const QString copy = home + QStringLiteral("/system-data-") + QString::number(made.size());
-        if (!QDir().mkpath(copy))
-            return QString();
-        const QDir source(folder);
-        for (const QString &entry :
-             source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (entry != QLatin1String("applications") &&
-                !QFile::link(source.filePath(entry), copy + QLatin1Char('/') + entry))
-                return QString();
-        }
-        made.append(copy);
-    }
-    return made.join(QLatin1Char(':'));
-}
-
 // A desktop entry of the home's own as the default handler of web addresses: it writes the address
 // it was given to `marker`.
 bool installBrowser(const QString &home, const QString &marker)
@@ -309,17 +285,11 @@ void TestAppCommands::trayMenuCommand()
         QVERIFY(session.seedSettings({{SiteKey, site}}));
     const QString marker = QDir(session.home()).absoluteFilePath(QStringLiteral("marker.txt"));
     QString error;
-    {
-        std::optional<EnvironmentOverride> dataFolders;
-        if (command == Command::Help) {
-            const QString folders = dataFoldersWithoutApplications(session.home());
-            QVERIFY(!folders.isEmpty());
-            dataFolders.emplace("XDG_DATA_DIRS", QFile::encodeName(folders));
-            if (browser)
-                QVERIFY(installBrowser(session.home(), marker));
-        }
-        QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
-    }
+    // The session's applications are only the home's own: no web browser of the machine's
+    // answers Help.
+    if (command == Command::Help && browser)
+        QVERIFY(installBrowser(session.home(), marker));
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     const std::optional<TrayIcon> icon = waitForIconInTray(session, displaySize());
     QVERIFY2(icon,
              qPrintable(QStringLiteral("the icon never showed in the tray: ") +
