@@ -32,6 +32,14 @@ QStringList typing(const QString &text)
     return {QStringLiteral("type:") + text};
 }
 
+// A step that saves and waits until the file holds `bytes`: the state a row's commands left
+// midway, which the commands after it take back or bring back.
+const QLatin1String SavedMark("saved:");
+QString savedAs(const QByteArray &bytes)
+{
+    return SavedMark + QString::fromUtf8(bytes);
+}
+
 // Gives the steps to `window`, which has the keyboard (a menu, which grabs it, is given as none),
 // each after the one before has arrived. The keys go to whichever window has the keyboard, as a
 // keyboard's would: sent to one window, those released after a command moved the keyboard elsewhere
@@ -202,13 +210,16 @@ void TestDocumentCommands::textCommandsReachTheFile_data()
                           << QStringList {end} + typing(QStringLiteral("ab")) +
             QStringList {QStringLiteral("ctrl+z")} + typing(QStringLiteral("c"))
                           << PlainBefore + "c" << QString() << QString();
+    // The typing saved, gone after Undo, back after Redo.
     QTest::newRow("Redo") << txt << PlainBefore
                           << QStringList {end} + typing(QStringLiteral("ab")) +
-            QStringList {QStringLiteral("ctrl+z"), QStringLiteral("ctrl+shift+z")}
+            QStringList {savedAs(PlainBefore + "ab"), QStringLiteral("ctrl+z"),
+                         savedAs(PlainBefore), QStringLiteral("ctrl+shift+z")}
                           << PlainBefore + "ab" << QString() << QString();
+    // Cut leaves the file empty; pasting twice brings the text back twice.
     QTest::newRow("Select All, Cut, Paste")
         << txt << PlainBefore
-        << QStringList {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+x"),
+        << QStringList {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+x"), savedAs({}),
                         QStringLiteral("ctrl+v"), QStringLiteral("ctrl+v")}
         << PlainBefore + PlainBefore << QString() << QString();
     QTest::newRow("Copy, Paste") << txt << PlainBefore
@@ -289,7 +300,19 @@ void TestDocumentCommands::textCommandsReachTheFile()
     const std::optional<OpenedFile> opened = openInProgram(
         session, name, [&](const QString &path) { return writeBytes(path, before); }, &error);
     QVERIFY2(opened, qPrintable(error));
-    QVERIFY(give(opened->window, steps + QStringList {QStringLiteral("ctrl+s")}));
+    QStringList given;
+    for (const QString &step : steps) {
+        if (!step.startsWith(SavedMark)) {
+            given.append(step);
+            continue;
+        }
+        QVERIFY(give(opened->window, given + QStringList {QStringLiteral("ctrl+s")}));
+        given.clear();
+        const QByteArray midway = step.mid(SavedMark.size()).toUtf8();
+        fixtures::waitUntil([&] { return bytesOf(opened->path) == midway; });
+        QCOMPARE(bytesOf(opened->path), midway);
+    }
+    QVERIFY(give(opened->window, given + QStringList {QStringLiteral("ctrl+s")}));
 
     if (!after.isEmpty()) {
         QVERIFY2(fixtures::waitUntil([&] { return bytesOf(opened->path) == after; }),

@@ -5,6 +5,9 @@
 // starts the program in a fresh home with the one file in the default folder.
 #include "Scenario.h"
 
+#include "documents/Document.h"
+
+#include <QDateTime>
 #include <QTest>
 
 using namespace e2e;
@@ -16,8 +19,9 @@ const QPoint FirstItem(60, 120);
 
 enum class Ending { QuitCommand, TerminationSignal };
 
-// Typed at the end of the text.
-const QLatin1String Typed("typed before quitting");
+// Typed at the end of the text: the line's start, then its end just before the program is ended.
+const QLatin1String TypedStart("typed before");
+const QLatin1String TypedEnd(" quitting");
 
 // The program's store of versions and autosaved copies in the fresh home.
 const QLatin1String ProgramData("data/Penwick-Works-Inc.QuillboxPlus");
@@ -106,23 +110,29 @@ void TestQuitSaves::typedTextReachesTheFile()
     const QImage shown = settledPicture(frame);
     QVERIFY2(!shown.isNull(), "the document's window never settled");
 
-    // A click into the text (the lower pane of a Markdown window, below its preview), a line
-    // typed at the end and shown in the window, and the program ended at once: well within the
-    // few seconds after which the document would have written it by itself.
+    // A click into the text (the lower pane of a Markdown window, below its preview), the line's
+    // start typed at the end and shown in the window.
     QVERIFY(clickAt(QPoint(frame.center().x(), frame.bottom() - 40), 1));
     QVERIFY(keys(*window, {QStringLiteral("ctrl+End")}));
-    QVERIFY(type(*window, Typed));
+    QVERIFY(type(*window, TypedStart));
     QImage lastSeen;
-    const QImage typed = settledPicture(
+    const QImage started = settledPicture(
         frame, [&shown](const QImage &now) { return now != shown; }, &lastSeen);
+    if (started.isNull())
+        save(lastSeen, QStringLiteral("quitsaves-failed.png"));
+    QVERIFY2(!started.isNull(), "the typed text never showed");
+
+    // The line's end, shown too, and the program ended at once. Autosave writes no sooner than
+    // nine tenths of its delay after the last change (a coarse timer fires up to 5% early), and
+    // the last change comes after this moment: a write of the whole line before then is the
+    // ending's alone.
+    const QDateTime lastTyping = QDateTime::currentDateTime();
+    QVERIFY(type(*window, TypedEnd));
+    const QImage typed = settledPicture(
+        frame, [&started](const QImage &now) { return now != started; }, &lastSeen);
     if (typed.isNull())
         save(lastSeen, QStringLiteral("quitsaves-failed.png"));
-    QVERIFY2(!typed.isNull(), "the typed text never showed");
-    const QString shot = QStringLiteral("quitsaves-%1.png").arg(name.section(QLatin1Char('.'), -1));
-    QVERIFY(save(typed, shot));
-    // Only the ending may write the line: had autosave come first, this run could not tell.
-    if (bytesOf(file) != before)
-        QSKIP("autosave wrote the typed line before the program was ended");
+    QVERIFY2(!typed.isNull(), "the end of the line never showed");
     if (ending == Ending::QuitCommand) {
         QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
                  qPrintable(error));
@@ -136,19 +146,27 @@ void TestQuitSaves::typedTextReachesTheFile()
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
     }
+    const QString shot = QStringLiteral("quitsaves-%1.png").arg(name.section(QLatin1Char('.'), -1));
+    QVERIFY(save(typed, shot));
 
+    const QByteArray line = QByteArray(TypedStart.data()) + TypedEnd.data();
     const QByteArray written = bytesOf(file);
     if (exact) {
-        QCOMPARE(written, before + QByteArray(Typed.data()));
+        QCOMPARE(written, before + line);
     } else {
         QVERIFY2(written.startsWith("{\\rtf") && written.contains("First line.") &&
-                     written.contains(Typed.data()),
+                     written.contains(line),
                  written.constData());
     }
     // Written in place: nothing beside the file, and no autosaved copy, as nothing failed.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList {name});
     QVERIFY(!QFileInfo::exists(home.absoluteFilePath(ProgramData + QStringLiteral("/Autosaved"))));
+    const QDateTime writtenAt = QFileInfo(file).lastModified();
+    if (writtenAt >= lastTyping.addMSecs(Document::DefaultAutosaveDelay.count() * 9 / 10))
+        QSKIP(qPrintable(QStringLiteral("the line was written %1 ms after the last typing: "
+                                        "autosave may have come before the ending")
+                             .arg(lastTyping.msecsTo(writtenAt))));
 }
 
 QTEST_MAIN(TestQuitSaves)
