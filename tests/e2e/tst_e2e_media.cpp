@@ -123,10 +123,15 @@ void TestMedia::opensFromTheBrowser()
         const QRect picture = frame.adjusted(0, 0, 0, -ControlsHeight);
         const QImage loaded = settledPicture(controls);
         QVERIFY2(!loaded.isNull(), "the player's controls never settled");
-        // Settled too: on a busy machine the picture's own window may still be drawing when the
-        // controls are done.
-        const QImage empty = settledPicture(picture);
-        QVERIFY2(!empty.isNull(), "the player's picture never settled");
+        // The middle of the picture, clear of the window's menu bar and toolbar, where a message
+        // about the file would show: settled and empty before Play. On a busy machine the
+        // picture's own window may still be drawing (and hold still half drawn) when the controls
+        // are done.
+        const QRect middle(picture.center() - QPoint(picture.width() / 4, picture.height() / 6),
+                           QSize(picture.width() / 2, picture.height() / 3));
+        const QImage empty =
+            settledPicture(middle, [](const QImage &now) { return !showsAnything(now); });
+        QVERIFY2(!empty.isNull(), "the player's picture never settled empty");
         QVERIFY(clickAt(frame.bottomLeft() + PlayButtonFromBottomLeft, 1));
         // Away from the controls, which show where the pointer rests.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(picture.center().x()),
@@ -137,7 +142,7 @@ void TestMedia::opensFromTheBrowser()
         const QImage played = settledPicture(controls, loaded);
         QVERIFY(save(grab(frame), QStringLiteral("media-played.png")));
         QVERIFY2(!played.isNull(), "the position did not move after Play");
-        QCOMPARE(settledPicture(picture), empty);
+        QCOMPARE(settledPicture(middle), empty);
         // Nothing else came up: no message about the file.
         for (const QString &shown : shownOutside(opened->icon, *window))
             QVERIFY2(shownBefore.contains(shown), qPrintable(describeWindows({shown})));
