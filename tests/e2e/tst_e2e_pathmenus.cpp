@@ -183,6 +183,8 @@ private:
     // The program for this test function, started at its first row.
     Running *program(bool withSidebar);
     void stop();
+    // Clicks with `button` at `point` and waits for the menu that opens there.
+    bool openMenu(QPoint point, int button);
     // Chooses the item `items.last()` of the open menu, in the submenus of those before it.
     bool choose(const QStringList &items);
     // Right-clicks the empty ground and chooses the item `items.last()`.
@@ -320,6 +322,14 @@ void TestPathMenus::answerAgain()
         m_running->bus->registerService(QStringLiteral("org.freedesktop.FileManager1"));
 }
 
+bool TestPathMenus::openMenu(QPoint point, int button)
+{
+    if (openMenuAt(point, button))
+        return true;
+    m_choiceFailure = QStringLiteral("no menu opened at %1,%2").arg(point.x()).arg(point.y());
+    return false;
+}
+
 bool TestPathMenus::choose(const QStringList &items)
 {
     return m_running->session.menus().choose(items, &m_choiceFailure);
@@ -327,11 +337,7 @@ bool TestPathMenus::choose(const QStringList &items)
 
 bool TestPathMenus::chooseFromBackground(const QStringList &items)
 {
-    if (!openMenuAt(m_running->body.topLeft() + EmptyGround, 3)) {
-        m_choiceFailure = QStringLiteral("no menu after a right-click on the empty ground");
-        return false;
-    }
-    return choose(items);
+    return openMenu(m_running->body.topLeft() + EmptyGround, 3) && choose(items);
 }
 
 QString TestPathMenus::alertText(const QStringList &known)
@@ -571,9 +577,11 @@ void TestPathMenus::pathBarMenu()
     const QString documents = QDir(run->session.home()).absoluteFilePath(item);
     check(kind, documents, expected, [&] {
         const QList<QPoint> folders = pathBarFolders(run->body);
-        if (folders.size() < 2)
+        if (folders.size() < 2) {
+            m_choiceFailure = QStringLiteral("the path bar shows fewer than two folders");
             return false;
-        return openMenuAt(folders.at(folders.size() - 2), 3) && choose(menuItems);
+        }
+        return openMenu(folders.at(folders.size() - 2), 3) && choose(menuItems);
     });
     if (kind == Check::NewTabOn && !QTest::currentTestFailed()) {
         save(settledPicture(run->body), QStringLiteral("pathmenus-pathbar-newtab.png"));
@@ -610,7 +618,7 @@ void TestPathMenus::toolbarNewDocument()
     Running *run = program(false);
     QVERIFY2(run, "the program did not start and show its popover");
     check(kind, item, expected, [&] {
-        const bool shown = openMenuAt(run->body.topLeft() + FirstToolbarItem, 1);
+        const bool shown = openMenu(run->body.topLeft() + FirstToolbarItem, 1);
         if (shown && QTest::currentDataTag() == QLatin1String("Plain Text"))
             save(grab(run->body.adjusted(0, 0, 0, 0)), QStringLiteral("pathmenus-toolbar.png"));
         return shown && choose(menuItems);
@@ -674,7 +682,7 @@ void TestPathMenus::backgroundMenu()
     if (kind == Check::Moved) {
         // Alt held in the open menu shows Move Here in Paste's place.
         check(kind, item, expected, [&] {
-            const bool chosen = openMenuAt(run->body.topLeft() + EmptyGround, 3) &&
+            const bool chosen = openMenu(run->body.topLeft() + EmptyGround, 3) &&
                 xdotool({QStringLiteral("keydown"), QStringLiteral("alt")}) && choose(menuItems);
             return xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}) && chosen;
         });
@@ -725,7 +733,7 @@ void TestPathMenus::sidebarMenu()
     if (QTest::currentDataTag() == QLatin1String("Open"))
         save(settledPicture(run->shown.frame), QStringLiteral("pathmenus-sidebar.png"));
     check(kind, path, expected,
-          [&] { return openMenuAt(favoriteRow(row).center(), 3) && choose(menuItems); });
+          [&] { return openMenu(favoriteRow(row).center(), 3) && choose(menuItems); });
 }
 
 QTEST_MAIN(TestPathMenus)
