@@ -5,8 +5,7 @@
 // Qt's bridge speaks only once it finds, on the program's session bus, the accessibility bus with a
 // screen reader on, and a registry of event listeners there. This serves both on the session bus
 // itself (the accessibility bus is that same bus), from a thread of its own: the program asks them
-// synchronously as it starts, and sends each of its key presses by them, while the test itself
-// may be blocked waiting for a tool.
+// synchronously as it starts, while the test itself may be blocked waiting for a tool.
 #pragma once
 
 #include "support/Wait.h"
