@@ -94,8 +94,8 @@ inline QByteArray bytesOf(const QString &path)
 inline const QLatin1String DefaultFolder("Documents/Quillbox");
 // The arrow's tip hangs this far below the icon.
 constexpr int AnchorGap = 2;
-// Distance from the foot of the icon's menu to the middle of its last item, Quit.
-constexpr int QuitFromMenuFoot = 11;
+// The icon menu's item that ends the program.
+inline const QString QuitItem = QStringLiteral("Quit Quillbox Plus");
 
 inline QImage grab(const QRect &area)
 {
@@ -236,7 +236,7 @@ inline std::optional<ShownPopover> showPopover(const ProgramSession &session, QS
     return ShownPopover {*icon, *popover, frame};
 }
 
-// Quit, the icon menu's last item; true once the program ended with code 0 (`failure` says why
+// Quit from the icon's menu; true once the program ended with code 0 (`failure` says why
 // not otherwise). `shown` lists the program's windows open now besides the icon.
 inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QStringList &shown,
                          QString *failure)
@@ -250,11 +250,8 @@ inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QS
         *failure = QStringLiteral("no menu after a right-click on the icon");
         return false;
     }
-    const QRect menuFrame = windowGeometry(*menu);
-    if (!clickAt(QPoint(menuFrame.center().x(), menuFrame.bottom() + 1 - QuitFromMenuFoot), 1)) {
-        *failure = QStringLiteral("xdotool cannot click Quit");
+    if (!session.menus().choose(QuitItem, failure))
         return false;
-    }
     QProcess *program = session.process();
     if (!program->waitForFinished(ProcessTimeoutMs)) {
         *failure = QStringLiteral("the program did not end after Quit");

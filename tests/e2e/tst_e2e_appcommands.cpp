@@ -32,32 +32,25 @@ const QLatin1String BrowserEntry("qb-e2e-browser.desktop");
 // bottom-left corner.
 const QPoint PopoverSettingsPopUp(18, -12);
 
-// The keys that choose `command` in the icon's menu: the three items after New Document counted
-// from the top, Quit as the last.
-QStringList menuKeys(Command command)
+// The icon menu's item of `command`.
+QString menuItem(Command command)
 {
-    const QString down = QStringLiteral("Down");
-    QStringList keys;
     switch (command) {
     case Command::Settings:
-        keys = {down, down};
-        break;
+        return QStringLiteral("Settings…");
     case Command::Help:
-        keys = {down, down, down};
-        break;
+        return QStringLiteral("Quillbox Plus Help");
     case Command::Newsletter:
-        keys = {down, down, down, down};
-        break;
+        return QStringLiteral("Subscribe to Newsletter…");
     case Command::Quit:
-        keys = {QStringLiteral("Up")};
         break;
     }
-    return keys << QStringLiteral("Return");
+    return QuitItem;
 }
 
 // Opens the icon's menu with a right-click and chooses `command` with the keys of the open menu;
-// false with `failure` set when the menu never showed or never closed.
-bool choose(const TrayIcon &icon, Command command, QString *failure)
+// false with `failure` set when the menu never showed, lacked the item or never closed.
+bool choose(ProgramSession &session, const TrayIcon &icon, Command command, QString *failure)
 {
     const QStringList shown = QStringList {icon.window} + shownWindowsBesides(icon);
     if (!clickAt(icon.frame.center(), 3)) {
@@ -78,13 +71,12 @@ bool choose(const TrayIcon &icon, Command command, QString *failure)
     // The pointer leaves the menu, so that no item is taken for hovered before the keys choose.
     const QSize display = displaySize();
     if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("0"),
-                  QString::number(display.height() - 1)}) ||
-        !xdotool(
-            QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-            menuKeys(command))) {
-        *failure = QStringLiteral("xdotool cannot choose from the menu");
+                  QString::number(display.height() - 1)})) {
+        *failure = QStringLiteral("xdotool cannot move the pointer");
         return false;
     }
+    if (!session.menus().choose(menuItem(command), failure))
+        return false;
     if (!fixtures::waitUntil([&] { return !isViewable(*menu); })) {
         *failure = QStringLiteral("the menu stayed open");
         return false;
@@ -222,7 +214,8 @@ private Q_SLOTS:
 private:
     static void helpOpensInTheBrowser(const QString &marker, const QString &help);
     static void helpWithoutBrowserNamesTheAddress(const TrayIcon &icon, const QString &help);
-    static void newsletterWindowIsOneAndSaysItCannotConnect(const TrayIcon &icon);
+    static void newsletterWindowIsOneAndSaysItCannotConnect(ProgramSession &session,
+                                                            const TrayIcon &icon);
 };
 
 void TestAppCommands::initTestCase()
@@ -295,7 +288,7 @@ void TestAppCommands::trayMenuCommand()
              qPrintable(QStringLiteral("the icon never showed in the tray: ") +
                         QString::fromLocal8Bit(session.output())));
 
-    QVERIFY2(choose(*icon, command, &error),
+    QVERIFY2(choose(session, *icon, command, &error),
              qPrintable(error + QStringLiteral("; the program said: ") +
                         QString::fromLocal8Bit(session.output())));
     switch (command) {
@@ -319,7 +312,7 @@ void TestAppCommands::trayMenuCommand()
             helpWithoutBrowserNamesTheAddress(*icon, help);
         break;
     case Command::Newsletter:
-        newsletterWindowIsOneAndSaysItCannotConnect(*icon);
+        newsletterWindowIsOneAndSaysItCannotConnect(session, *icon);
         break;
     }
     if (QTest::currentTestFailed())
@@ -357,7 +350,8 @@ void TestAppCommands::helpWithoutBrowserNamesTheAddress(const TrayIcon &icon, co
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");
 }
 
-void TestAppCommands::newsletterWindowIsOneAndSaysItCannotConnect(const TrayIcon &icon)
+void TestAppCommands::newsletterWindowIsOneAndSaysItCannotConnect(ProgramSession &session,
+                                                                  const TrayIcon &icon)
 {
     const std::optional<QString> window = waitForWindowTitled(NewsletterTitle, {});
     QVERIFY2(window, "no newsletter window");
@@ -377,8 +371,8 @@ void TestAppCommands::newsletterWindowIsOneAndSaysItCannotConnect(const TrayIcon
     // Chosen again, it brings the same window forward. Settings, chosen after it, shows once the
     // program has dealt with the second choice.
     QString error;
-    QVERIFY2(choose(icon, Command::Newsletter, &error), qPrintable(error));
-    QVERIFY2(choose(icon, Command::Settings, &error), qPrintable(error));
+    QVERIFY2(choose(session, icon, Command::Newsletter, &error), qPrintable(error));
+    QVERIFY2(choose(session, icon, Command::Settings, &error), qPrintable(error));
     QVERIFY2(waitForWindowTitled(SettingsTitle, {}), "no settings window");
     QCOMPARE(windowsTitled(NewsletterTitle), QStringList {*window});
 
@@ -387,7 +381,7 @@ void TestAppCommands::newsletterWindowIsOneAndSaysItCannotConnect(const TrayIcon
     QVERIFY(pressIn(*failure, QStringLiteral("Return")));
     QVERIFY2(fixtures::waitUntil([&] { return windowsTitled(NewsletterTitle).isEmpty(); }),
              "the newsletter window stayed after its failure was answered");
-    QVERIFY2(choose(icon, Command::Newsletter, &error), qPrintable(error));
+    QVERIFY2(choose(session, icon, Command::Newsletter, &error), qPrintable(error));
     std::optional<QString> fresh;
     QVERIFY2(fixtures::waitUntil([&] {
                  const QStringList shown = windowsTitled(NewsletterTitle);
@@ -416,7 +410,7 @@ void TestAppCommands::newsletterRefusedWhereItsWebViewWouldEndTheProgram()
     const std::optional<TrayIcon> icon = waitForIconInTray(session, displaySize());
     QVERIFY2(icon, "the icon never showed in the tray");
 
-    QVERIFY2(choose(*icon, Command::Newsletter, &error), qPrintable(error));
+    QVERIFY2(choose(session, *icon, Command::Newsletter, &error), qPrintable(error));
     const std::optional<QString> alert = waitForOneOtherWindow({icon->window});
     QVERIFY2(alert,
              qPrintable(QStringLiteral("no alert; the program said: ") +
@@ -456,16 +450,14 @@ void TestAppCommands::popoverNewsletterItemShowsTheOneWindow()
     QVERIFY(!settledPicture(windowGeometry(*menu), [](const QImage &now) {
                  return showsAnything(now);
              }).isNull());
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                     QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                     QStringLiteral("Return")}));
+    QVERIFY2(session.menus().choose(QStringLiteral("Newsletter…"), &error), qPrintable(error));
     const std::optional<QString> window = waitForWindowTitled(NewsletterTitle, {});
     QVERIFY2(window, "no newsletter window from the popover's item");
     QVERIFY2(waitForWindowTransientFor(*window), "the newsletter window never told its failure");
 
     // The icon's menu brings the same window forward; Settings shows once that was dealt with.
-    QVERIFY2(choose(opened->icon, Command::Newsletter, &error), qPrintable(error));
-    QVERIFY2(choose(opened->icon, Command::Settings, &error), qPrintable(error));
+    QVERIFY2(choose(session, opened->icon, Command::Newsletter, &error), qPrintable(error));
+    QVERIFY2(choose(session, opened->icon, Command::Settings, &error), qPrintable(error));
     QVERIFY2(waitForWindowTitled(SettingsTitle, {}), "no settings window");
     QCOMPARE(windowsTitled(NewsletterTitle), QStringList {*window});
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),

@@ -13,11 +13,10 @@ namespace {
 constexpr int FileCount = 100;
 // Where the first item of the icon view lies in the popover.
 const QPoint FirstItem(60, 120);
-// The items' context menu: "Rename 100 Items..." comes after Open, Open With, Move to Trash and
-// Get Info, this far below the menu's top edge. Open With shows only where another application
-// opens text files: the fresh home gets one of its own (seedTextEditor()), so that the menu is the
-// same on a machine without any.
-constexpr int RenameItemFromMenuTop = 102;
+// The items' context menu's item for the whole selection. Open With shows only where another
+// application opens text files: the fresh home gets one of its own (seedTextEditor()), so that the
+// menu looks the same on a machine without any.
+const QString RenameItem = QStringLiteral("Rename 100 Items...");
 
 QString draftName(int index)
 {
@@ -141,7 +140,7 @@ void TestBatchRename::replaceInAHundredNamesAndUndo()
     QVERIFY2(menu, "no menu after a right-click on the selection");
     const QRect menuFrame = windowGeometry(*menu);
     QVERIFY(save(settledPicture(menuFrame), QStringLiteral("batchrename-menu.png")));
-    QVERIFY(clickAt(QPoint(menuFrame.center().x(), menuFrame.top() + RenameItemFromMenuTop), 1));
+    QVERIFY2(m_session.menus().click(RenameItem, &error), qPrintable(error));
     // The menu may still be mapped when the sheet shows (on a busy machine, for a while): the sheet
     // is the one window besides the icon, the popover and the menu.
     QString seen;

@@ -380,10 +380,10 @@ void TestDocumentCommands::newDocumentsSaveAsTheirKind_data()
         << QStringList {menu, QStringLiteral("d")} << QStringLiteral("fresh.rtfd") << true;
     QTest::newRow("New Markdown Document")
         << QStringList {menu, QStringLiteral("m")} << QStringLiteral("fresh.md") << false;
-    // The tray icon's menu: its first item's submenu.
+    // The tray icon's menu: the item in its New Document submenu.
     QTest::newRow("New RTF Document, from the tray icon's menu")
-        << QStringList {QStringLiteral("tray"), QStringLiteral("Down"), QStringLiteral("Right"),
-                        QStringLiteral("r")}
+        << QStringList {QStringLiteral("tray"), QStringLiteral("New Document"),
+                        QStringLiteral("New RTF Document")}
         << QStringLiteral("fresh.rtf") << true;
 }
 
@@ -404,7 +404,7 @@ void TestDocumentCommands::newDocumentsSaveAsTheirKind()
         QVERIFY(clickAt(icon->frame.center(), 3));
         const std::optional<QString> menu = waitForOneOtherWindow(known);
         QVERIFY2(menu, "no menu after a right-click on the icon");
-        QVERIFY(give(QString(), command.mid(1)));
+        QVERIFY2(session.menus().choose(command.mid(1), &error), qPrintable(error));
     } else {
         QVERIFY(give(opened->window, command));
     }

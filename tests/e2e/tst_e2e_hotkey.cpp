@@ -31,8 +31,8 @@ const QLatin1String FlagsKey("GlobalHotKeyToOpenCloseAppModifierFlags");
 // The settings pop-up button at the left end of the popover's bottom bar, from the popover's
 // bottom-left corner.
 const QPoint SettingsButtonFromFoot(18, -12);
-// The middle of the first item of a menu, Settings…, below the menu's top.
-constexpr int FirstMenuItemFromTop = 11;
+// The settings pop-up's item that opens the settings window.
+const QString SettingsItem = QStringLiteral("Settings…");
 // In the settings window, from its top-left corner: the toolbar's Hot Key button, and the
 // recorder field of the Hot Key pane.
 const QPoint HotKeyButton(282, 28);
@@ -218,9 +218,8 @@ void TestHotKey::hotKeyTogglesAndAHeldOneIsRefused()
         QPoint(opened->frame.left(), opened->frame.bottom() + 1) + SettingsButtonFromFoot, 1));
     const std::optional<QString> menu = waitForOneOtherWindow(withPopover);
     QVERIFY2(menu, "no menu from the settings button");
-    const QRect menuFrame = windowGeometry(*menu);
     const QStringList before = visibleWindowsOfClass(ProgramClass);
-    QVERIFY(clickAt(QPoint(menuFrame.center().x(), menuFrame.top() + FirstMenuItemFromTop), 1));
+    QVERIFY2(m_session.menus().click(SettingsItem, &error), qPrintable(error));
     std::optional<QString> settings;
     QVERIFY2(fixtures::waitUntil([&] {
                  QStringList now = visibleWindowsOfClass(ProgramClass);

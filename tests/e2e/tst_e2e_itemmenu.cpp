@@ -62,14 +62,9 @@ bool itemShownIn(const QImage &body, int index)
     return showsAnything(body.copy(QRect(middle - QPoint(40, 40), QSize(80, 90))));
 }
 
-// `count` presses of Down (the menu's first item is one press away), then Return.
-QStringList choose(int count)
-{
-    QStringList steps;
-    for (int i = 0; i < count; ++i)
-        steps << QStringLiteral("Down");
-    return steps << QStringLiteral("Return");
-}
+// The applications of the home's own, in the Open With submenu: the default first.
+const QString ChosenApplication = QStringLiteral("Chosen");
+const QString BrokenApplication = QStringLiteral("Broken");
 
 bool holdKey(const char *key, bool down)
 {
@@ -167,6 +162,28 @@ bool installApplications(const QString &home)
                            root.filePath(QStringLiteral("with"))) &&
         QProcess::execute(QStringLiteral("update-desktop-database"),
                           {root.filePath(QStringLiteral("data/applications"))}) == 0;
+}
+
+// Moves the keyboard to Open With in the open `menu` and opens its submenu with Right; the
+// submenu once it lists the home's three applications (and any of the system's after them): they
+// are fetched as the menu opens. None with `failure` set when it never did.
+std::optional<QString> openApplicationsSubmenu(ProgramSession &session, const QString &menu,
+                                               QString *failure)
+{
+    if (!session.menus().highlight({QStringLiteral("Open With")}, failure))
+        return std::nullopt;
+    const QStringList known = visibleWindowsOfClass(ProgramClass);
+    if (!give({QStringLiteral("Right")})) {
+        *failure = QStringLiteral("xdotool cannot press Right");
+        return std::nullopt;
+    }
+    const std::optional<QString> submenu = waitForOneOtherWindow(known);
+    if (!submenu ||
+        !fixtures::waitUntil([&] { return windowGeometry(*submenu).height() >= 3 * 22; })) {
+        *failure = QStringLiteral("Right opened no submenu of the applications beside ") + menu;
+        return std::nullopt;
+    }
+    return submenu;
 }
 
 } // namespace
@@ -348,40 +365,48 @@ void TestItemMenu::itemsOfTheIconView_data()
     QTest::addColumn<int>("selected");
     // Files on the clipboard when the menu opens, from the folder Elsewhere.
     QTest::addColumn<QStringList>("onClipboard");
-    // The menu's items before the chosen one, counted as Down presses.
-    QTest::addColumn<int>("downs");
+    // The menu's item chosen (with Open With, the application in its submenu).
+    QTest::addColumn<QString>("menuItem");
     QTest::addColumn<bool>("alt");
     QTest::addColumn<int>("effect");
 
-    // With one text file selected and no files on the clipboard, the menu reads: Open, Open With,
-    // Move to Trash, Get Info, Rename, Compress, Duplicate, Make Alias, Copy; then the tags.
-    const auto row = [](const char *name, const QStringList &files, int selected, int downs,
-                        Effect effect, bool alt = false, const QStringList &onClipboard = {}) {
-        QTest::newRow(name) << files << selected << onClipboard << downs << alt << int(effect);
+    // One text file selected and no files on the clipboard show Open, Open With, Move to Trash,
+    // Get Info, Rename, Compress, Duplicate, Make Alias, Copy and the tags.
+    const auto row = [](const char *name, const QStringList &files, int selected,
+                        const QString &menuItem, Effect effect, bool alt = false,
+                        const QStringList &onClipboard = {}) {
+        QTest::newRow(name) << files << selected << onClipboard << menuItem << alt << int(effect);
     };
     // Files of the home's own type go to their applications.
-    row("Open", {QStringLiteral("open-me.qbim")}, 1, 1, Effect::Opened);
-    row("Open With", {QStringLiteral("with-me.qbim")}, 1, 2, Effect::OpenedWith);
-    row("Move to Trash", {QStringLiteral("trash-me.txt")}, 1, 3, Effect::Trashed);
-    row("Get Info", {QStringLiteral("info me.txt")}, 1, 4, Effect::PropertiesAsked);
-    row("Rename", {QStringLiteral("rename-me.txt")}, 1, 5, Effect::Renamed);
-    row("Compress", {QStringLiteral("compress-me.txt")}, 1, 6, Effect::Compressed);
-    row("Duplicate", {QStringLiteral("duplicate-me.txt")}, 1, 7, Effect::Duplicated);
-    row("Make Alias", {QStringLiteral("alias-me.txt")}, 1, 8, Effect::AliasMade);
-    row("Copy", {QStringLiteral("copy-me.txt")}, 1, 9, Effect::AddressCopied);
-    // Files on the clipboard add Paste after Copy.
-    row("Paste", {QStringLiteral("here.txt")}, 1, 10, Effect::Pasted, false,
-        {QStringLiteral("pasted.txt")});
+    row("Open", {QStringLiteral("open-me.qbim")}, 1, QStringLiteral("Open"), Effect::Opened);
+    row("Open With", {QStringLiteral("with-me.qbim")}, 1, ChosenApplication, Effect::OpenedWith);
+    row("Move to Trash", {QStringLiteral("trash-me.txt")}, 1, QStringLiteral("Move to Trash"),
+        Effect::Trashed);
+    row("Get Info", {QStringLiteral("info me.txt")}, 1, QStringLiteral("Get Info"),
+        Effect::PropertiesAsked);
+    row("Rename", {QStringLiteral("rename-me.txt")}, 1, QStringLiteral("Rename"), Effect::Renamed);
+    row("Compress", {QStringLiteral("compress-me.txt")}, 1, QStringLiteral("Compress"),
+        Effect::Compressed);
+    row("Duplicate", {QStringLiteral("duplicate-me.txt")}, 1, QStringLiteral("Duplicate"),
+        Effect::Duplicated);
+    row("Make Alias", {QStringLiteral("alias-me.txt")}, 1, QStringLiteral("Make Alias"),
+        Effect::AliasMade);
+    row("Copy", {QStringLiteral("copy-me.txt")}, 1, QStringLiteral("Copy"), Effect::AddressCopied);
+    // Files on the clipboard add Paste.
+    row("Paste", {QStringLiteral("here.txt")}, 1, QStringLiteral("Paste Item"), Effect::Pasted,
+        false, {QStringLiteral("pasted.txt")});
     // Alt held shows each alternate in its primary's place.
-    row("Copy as Pathname", {QStringLiteral("path me.txt")}, 1, 9, Effect::PathCopied, true);
-    row("Move Here", {QStringLiteral("there.txt")}, 1, 10, Effect::MovedHere, true,
-        {QStringLiteral("moved.txt")});
-    // A package: Open, then Show Package Contents.
-    row("Show Package Contents", {QStringLiteral("Letter.rtfd/")}, 1, 2, Effect::PackageEntered);
-    // Two selected: New Folder with Selection (2 Items) follows Make Alias. The new folder's
-    // name is then edited in place.
-    row("New Folder with Selection", {QStringLiteral("one.txt"), QStringLiteral("two.txt")}, 2, 9,
-        Effect::FolderWithSelection);
+    row("Copy as Pathname", {QStringLiteral("path me.txt")}, 1, QStringLiteral("Copy as Pathname"),
+        Effect::PathCopied, true);
+    row("Move Here", {QStringLiteral("there.txt")}, 1, QStringLiteral("Move Item Here"),
+        Effect::MovedHere, true, {QStringLiteral("moved.txt")});
+    // A package shows Show Package Contents.
+    row("Show Package Contents", {QStringLiteral("Letter.rtfd/")}, 1,
+        QStringLiteral("Show Package Contents"), Effect::PackageEntered);
+    // Two selected show New Folder with Selection, counted. The new folder's name is then
+    // edited in place.
+    row("New Folder with Selection", {QStringLiteral("one.txt"), QStringLiteral("two.txt")}, 2,
+        QStringLiteral("New Folder with Selection (2 Items)"), Effect::FolderWithSelection);
 }
 
 void TestItemMenu::itemsOfTheIconView()
@@ -389,7 +414,7 @@ void TestItemMenu::itemsOfTheIconView()
     QFETCH(QStringList, files);
     QFETCH(int, selected);
     QFETCH(QStringList, onClipboard);
-    QFETCH(int, downs);
+    QFETCH(QString, menuItem);
     QFETCH(bool, alt);
     QFETCH(int, effect);
 
@@ -420,17 +445,11 @@ void TestItemMenu::itemsOfTheIconView()
     const std::optional<QString> menu = openMenuOnItems(selected);
     QVERIFY2(menu, "no menu after a right-click on the item");
     if (effect == int(Effect::OpenedWith)) {
-        const QStringList known = shownWindowsBesides(m_shown->icon) << m_shown->icon.window;
-        QVERIFY(give({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")}));
-        // The applications are fetched as the menu opens: the submenu lists the three once they
-        // came (and any of the system's after them).
-        const std::optional<QString> submenu = waitForOneOtherWindow(known);
-        QVERIFY2(submenu, "Right opened no submenu");
-        QVERIFY(fixtures::waitUntil([&] { return windowGeometry(*submenu).height() >= 3 * 22; }));
+        const std::optional<QString> submenu = openApplicationsSubmenu(m_session, *menu, &error);
+        QVERIFY2(submenu, qPrintable(error));
         const QRect both = windowGeometry(*menu).united(windowGeometry(*submenu));
         QVERIFY(save(settledPicture(both), QStringLiteral("itemmenu-open-with.png")));
-        // Opener (default), Broken, Chosen: Chosen is two below the first.
-        QVERIFY(give({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY2(m_session.menus().choose(menuItem, &error), qPrintable(error));
     } else {
         if (alt)
             QVERIFY(holdKey("alt", true));
@@ -439,14 +458,12 @@ void TestItemMenu::itemsOfTheIconView()
             if (alt)
                 holdKey("alt", false);
         });
-        QStringList steps = choose(downs);
-        const QString last = steps.takeLast();
-        QVERIFY(give(steps));
+        QVERIFY2(m_session.menus().highlight({menuItem}, &error), qPrintable(error));
         QVERIFY(save(grab(windowGeometry(*menu)),
                      QStringLiteral("itemmenu-%1.png")
                          .arg(QTest::currentDataTag())
                          .replace(QLatin1Char(' '), QLatin1Char('-'))));
-        QVERIFY(give({last}));
+        QVERIFY(give({QStringLiteral("Return")}));
         if (alt) {
             letGo.dismiss();
             QVERIFY(holdKey("alt", false));
@@ -649,8 +666,8 @@ void TestItemMenu::openInNewTab()
     QVERIFY(!showsAnything(before));
     const std::optional<QString> menu = openMenuOnItems(1);
     QVERIFY2(menu, "no menu after a right-click on the folder");
-    // For a folder: Open, Open in New Tab, ...
-    QVERIFY(give(choose(2)));
+    QVERIFY2(m_session.menus().choose(QStringLiteral("Open in New Tab"), &error),
+             qPrintable(error));
     QVERIFY2(waitForMenuToClose(*menu), "the menu stayed open");
     // The tab strip shows with the second tab.
     QVERIFY2(fixtures::waitUntil(
@@ -671,16 +688,19 @@ void TestItemMenu::openInNewTab()
 
 void TestItemMenu::failuresAreSaid_data()
 {
-    QTest::addColumn<int>("downs");
-    // In the submenu, after Right: Down presses to the application.
-    QTest::addColumn<int>("inSubmenu");
+    // The menu's item chosen; with Open With, the application in its submenu. None: the red dot
+    // of the tag chooser is clicked.
+    QTest::addColumn<QString>("menuItem");
+    QTest::addColumn<bool>("inSubmenu");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("Open With a broken application") << 2 << 1 << QStringLiteral("Open With");
-    QTest::newRow("Compress into a full folder") << 6 << -1 << QStringLiteral("Compress");
-    QTest::newRow("Make Alias in a full folder") << 8 << -1 << QStringLiteral("Make Alias");
-    // No Down presses: the red dot of the tag chooser is clicked.
-    QTest::newRow("Tags in a full folder") << 0 << -1 << QStringLiteral("Tags");
+    QTest::newRow("Open With a broken application")
+        << BrokenApplication << true << QStringLiteral("Open With");
+    QTest::newRow("Compress into a full folder")
+        << QStringLiteral("Compress") << false << QStringLiteral("Compress");
+    QTest::newRow("Make Alias in a full folder")
+        << QStringLiteral("Make Alias") << false << QStringLiteral("Make Alias");
+    QTest::newRow("Tags in a full folder") << QString() << false << QStringLiteral("Tags");
 }
 
 bool TestItemMenu::startOnAFullFileSystem(QString *failure)
@@ -727,8 +747,8 @@ bool TestItemMenu::startOnAFullFileSystem(QString *failure)
 // A file system whose every inode and block is taken: nothing more can be made in its folder.
 void TestItemMenu::failuresAreSaid()
 {
-    QFETCH(int, downs);
-    QFETCH(int, inSubmenu);
+    QFETCH(QString, menuItem);
+    QFETCH(bool, inSubmenu);
     QFETCH(QString, said);
 
     if (!m_failing) {
@@ -752,20 +772,19 @@ void TestItemMenu::failuresAreSaid()
     QVERIFY(clickAt(item(body, 0), 3));
     const std::optional<QString> menu = waitForOneOtherWindow(known);
     QVERIFY2(menu, "no menu after a right-click on the file");
-    if (downs == 0) {
+    QString error;
+    if (menuItem.isEmpty()) {
         QRect menuFrame;
         QVERIFY(fixtures::waitUntil([&] {
             menuFrame = windowGeometry(*menu);
             return isViewable(*menu) && !menuFrame.isEmpty();
         }));
         QVERIFY(clickAt(QPoint(menuFrame.left(), menuFrame.bottom() + 1) + RedFromMenuFoot, 1));
-    } else if (inSubmenu >= 0) {
-        QStringList steps = choose(downs);
-        steps.takeLast();
-        QVERIFY(give(steps << QStringLiteral("Right")));
-        QVERIFY(give(choose(inSubmenu)));
     } else {
-        QVERIFY(give(choose(downs)));
+        if (inSubmenu)
+            QVERIFY2(openApplicationsSubmenu(*m_failing, *menu, &error).has_value(),
+                     qPrintable(error));
+        QVERIFY2(m_failing->menus().choose(menuItem, &error), qPrintable(error));
     }
 
     // The alert's window is titled with the item's name.

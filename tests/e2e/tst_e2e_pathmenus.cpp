@@ -81,17 +81,6 @@ bool openMenuAt(QPoint point, int button)
     return clickAt(point, button) && waitForOneOtherWindow(known).has_value();
 }
 
-QStringList downs(int count)
-{
-    return QStringList(count, QStringLiteral("Down"));
-}
-
-// From the menu's foot: the items below Paste keep their place whether or not it shows.
-QStringList ups(int count)
-{
-    return QStringList(count, QStringLiteral("Up"));
-}
-
 // Whether a pixel is of the folder icons' blue.
 bool isFolderBlue(QRgb pixel)
 {
@@ -194,8 +183,12 @@ private:
     // The program for this test function, started at its first row.
     Running *program(bool withSidebar);
     void stop();
-    // Right-clicks the empty ground and chooses with `keys`.
-    bool chooseFromBackground(const QStringList &keys);
+    // Clicks with `button` at `point` and waits for the menu that opens there.
+    bool openMenu(QPoint point, int button);
+    // Chooses the item `items.last()` of the open menu, in the submenus of those before it.
+    bool choose(const QStringList &items);
+    // Right-clicks the empty ground and chooses the item `items.last()`.
+    bool chooseFromBackground(const QStringList &items);
     void check(Check kind, const QString &item, const QString &expected,
                const std::function<bool()> &choose);
     void stopAnswering();
@@ -207,6 +200,8 @@ private:
     std::unique_ptr<Running> m_running;
     bool m_runningWithSidebar = false;
     QString m_outside;
+    // Why the last item could not be chosen.
+    QString m_choiceFailure;
 };
 
 void TestPathMenus::initTestCase()
@@ -327,9 +322,22 @@ void TestPathMenus::answerAgain()
         m_running->bus->registerService(QStringLiteral("org.freedesktop.FileManager1"));
 }
 
-bool TestPathMenus::chooseFromBackground(const QStringList &keys)
+bool TestPathMenus::openMenu(QPoint point, int button)
 {
-    return openMenuAt(m_running->body.topLeft() + EmptyGround, 3) && give(keys);
+    if (openMenuAt(point, button))
+        return true;
+    m_choiceFailure = QStringLiteral("no menu opened at %1,%2").arg(point.x()).arg(point.y());
+    return false;
+}
+
+bool TestPathMenus::choose(const QStringList &items)
+{
+    return m_running->session.menus().choose(items, &m_choiceFailure);
+}
+
+bool TestPathMenus::chooseFromBackground(const QStringList &items)
+{
+    return openMenu(m_running->body.topLeft() + EmptyGround, 3) && choose(items);
 }
 
 QString TestPathMenus::alertText(const QStringList &known)
@@ -401,7 +409,9 @@ void TestPathMenus::check(Check kind, const QString &item, const QString &expect
     if (QTest::currentTestFailed())
         return;
 
-    QVERIFY2(choose(), "the item could not be chosen");
+    m_choiceFailure.clear();
+    QVERIFY2(choose(),
+             qPrintable(QStringLiteral("the item could not be chosen: ") + m_choiceFailure));
 
     switch (kind) {
     case Check::NewItem: {
@@ -497,7 +507,7 @@ void TestPathMenus::check(Check kind, const QString &item, const QString &expect
         }
         save(settledPicture(run.body), QStringLiteral("pathmenus-newfolder-shown.png"));
         // Get Info of the empty ground names the folder shown.
-        QVERIFY(chooseFromBackground(downs(3) + QStringList {QStringLiteral("Return")}));
+        QVERIFY2(chooseFromBackground({QStringLiteral("Get Info")}), qPrintable(m_choiceFailure));
         QVERIFY2(fixtures::waitUntil([&] { return !run.fileManager.asked.isEmpty(); }),
                  "Get Info of the folder shown asked nothing");
         QCOMPARE(run.fileManager.asked.first(),
@@ -536,7 +546,8 @@ void TestPathMenus::addRows(const std::function<void()> &columns)
     QTest::addColumn<Check>("kind");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<QStringList>("keys");
+    // The item chosen, after the submenus that hold it.
+    QTest::addColumn<QStringList>("menuItems");
     if (columns)
         columns();
 }
@@ -546,13 +557,13 @@ void TestPathMenus::addRows(const std::function<void()> &columns)
 void TestPathMenus::pathBarMenu_data()
 {
     addRows({});
-    const QStringList getInfo = downs(2) + QStringList {QStringLiteral("Return")};
+    const QStringList getInfo {QStringLiteral("Get Info")};
     QTest::newRow("Get Info") << Check::FileManager << QStringLiteral("Documents")
                               << QStringLiteral("ShowItemProperties") << getInfo;
     QTest::newRow("Get Info, no file manager")
         << Check::NoFileManager << QStringLiteral("Documents") << QString() << getInfo;
     QTest::newRow("Open in New Tab") << Check::NewTabOn << QStringLiteral("Documents") << QString()
-                                     << (downs(1) + QStringList {QStringLiteral("Return")});
+                                     << QStringList {QStringLiteral("Open in New Tab")};
 }
 
 void TestPathMenus::pathBarMenu()
@@ -560,15 +571,17 @@ void TestPathMenus::pathBarMenu()
     QFETCH(Check, kind);
     QFETCH(QString, item);
     QFETCH(QString, expected);
-    QFETCH(QStringList, keys);
+    QFETCH(QStringList, menuItems);
     Running *run = program(false);
     QVERIFY2(run, "the program did not start and show its popover");
     const QString documents = QDir(run->session.home()).absoluteFilePath(item);
     check(kind, documents, expected, [&] {
         const QList<QPoint> folders = pathBarFolders(run->body);
-        if (folders.size() < 2)
+        if (folders.size() < 2) {
+            m_choiceFailure = QStringLiteral("the path bar shows fewer than two folders");
             return false;
-        return openMenuAt(folders.at(folders.size() - 2), 3) && give(keys);
+        }
+        return openMenu(folders.at(folders.size() - 2), 3) && choose(menuItems);
     });
     if (kind == Check::NewTabOn && !QTest::currentTestFailed()) {
         save(settledPicture(run->body), QStringLiteral("pathmenus-pathbar-newtab.png"));
@@ -584,19 +597,16 @@ void TestPathMenus::pathBarMenu()
 void TestPathMenus::toolbarNewDocument_data()
 {
     addRows({});
-    // The pop-up's first line is its title, which the keyboard passes over.
-    QTest::newRow("Plain Text") << Check::NewItem << QStringLiteral("txt")
-                                << QStringLiteral("Untitled( \\d+)?\\.txt")
-                                << (downs(1) + QStringList {QStringLiteral("Return")});
-    QTest::newRow("Rich Text") << Check::NewItem << QStringLiteral("rtf")
-                               << QStringLiteral("Untitled( \\d+)?\\.rtf")
-                               << (downs(2) + QStringList {QStringLiteral("Return")});
-    QTest::newRow("Rich Text with Attachments")
-        << Check::NewItem << QStringLiteral("rtfd") << QStringLiteral("Untitled( \\d+)?\\.rtfd")
-        << (downs(3) + QStringList {QStringLiteral("Return")});
-    QTest::newRow("Markdown") << Check::NewItem << QStringLiteral("md")
-                              << QStringLiteral("Untitled( \\d+)?\\.md")
-                              << (downs(4) + QStringList {QStringLiteral("Return")});
+    // The pop-up's first line is its title.
+    const char *kinds[][2] = {{"Plain Text", "txt"},
+                              {"Rich Text", "rtf"},
+                              {"Rich Text with Attachments", "rtfd"},
+                              {"Markdown", "md"}};
+    for (const auto &[kind, extension] : kinds) {
+        QTest::newRow(kind) << Check::NewItem << QString::fromLatin1(extension)
+                            << (QStringLiteral("Untitled( \\d+)?\\.") + QLatin1String(extension))
+                            << QStringList {QString::fromLatin1(kind)};
+    }
 }
 
 void TestPathMenus::toolbarNewDocument()
@@ -604,14 +614,14 @@ void TestPathMenus::toolbarNewDocument()
     QFETCH(Check, kind);
     QFETCH(QString, item);
     QFETCH(QString, expected);
-    QFETCH(QStringList, keys);
+    QFETCH(QStringList, menuItems);
     Running *run = program(false);
     QVERIFY2(run, "the program did not start and show its popover");
     check(kind, item, expected, [&] {
-        const bool shown = openMenuAt(run->body.topLeft() + FirstToolbarItem, 1);
+        const bool shown = openMenu(run->body.topLeft() + FirstToolbarItem, 1);
         if (shown && QTest::currentDataTag() == QLatin1String("Plain Text"))
             save(grab(run->body.adjusted(0, 0, 0, 0)), QStringLiteral("pathmenus-toolbar.png"));
-        return shown && give(keys);
+        return shown && choose(menuItems);
     });
 }
 
@@ -622,41 +632,39 @@ void TestPathMenus::toolbarNewDocument()
 void TestPathMenus::backgroundMenu_data()
 {
     addRows({});
-    const QString ret = QStringLiteral("Return");
-    const QString right = QStringLiteral("Right");
-    // Arrange By ▸ None, Name, Date Modified, …
     QTest::newRow("Arrange By ▸ Date Modified")
         << Check::Rearranged << QString() << QString()
-        << (ups(4) + QStringList {right} + downs(2) + QStringList {ret});
+        << QStringList {QStringLiteral("Arrange By"), QStringLiteral("Date Modified")};
     QTest::newRow("New Folder") << Check::NewItem << QStringLiteral("folder")
                                 << QStringLiteral("untitled folder( \\d+)?")
-                                << (downs(1) + QStringList {ret});
+                                << QStringList {QStringLiteral("New Folder")};
     const char *kinds[][2] = {{"Plain Text", "txt"},
                               {"Rich Text", "rtf"},
                               {"Rich Text with Attachments", "rtfd"},
                               {"Markdown", "md"}};
-    for (int i = 0; i < 4; ++i) {
-        const QString extension = QString::fromLatin1(kinds[i][1]);
-        QTest::addRow("New Document ▸ %s", kinds[i][0])
-            << Check::NewItem << extension << (QStringLiteral("Untitled( \\d+)?\\.") + extension)
-            << (downs(2) + QStringList {right} + downs(i) + QStringList {ret});
+    for (const auto &[kind, extension] : kinds) {
+        QTest::addRow("New Document ▸ %s", kind)
+            << Check::NewItem << QString::fromLatin1(extension)
+            << (QStringLiteral("Untitled( \\d+)?\\.") + QLatin1String(extension))
+            << QStringList {QStringLiteral("New Document"), QString::fromLatin1(kind)};
     }
+    const QStringList getInfo {QStringLiteral("Get Info")};
     QTest::newRow("Get Info") << Check::FileManager << QString()
-                              << QStringLiteral("ShowItemProperties")
-                              << (downs(3) + QStringList {ret});
+                              << QStringLiteral("ShowItemProperties") << getInfo;
     QTest::newRow("Get Info, no file manager")
-        << Check::NoFileManager << QString() << QString() << (downs(3) + QStringList {ret});
-    // With files on the clipboard, Paste follows Get Info; Alt shows Move Here in its place.
+        << Check::NoFileManager << QString() << QString() << getInfo;
+    // With files on the clipboard, Paste shows; Alt shows Move Here in its place.
     QTest::newRow("Paste") << Check::Pasted << QStringLiteral("pasted.txt") << QString()
-                           << (downs(4) + QStringList {ret});
+                           << QStringList {QStringLiteral("Paste Item")};
     QTest::newRow("Move Here") << Check::Moved << QStringLiteral("moved.txt") << QString()
-                               << (downs(4) + QStringList {ret});
+                               << QStringList {QStringLiteral("Move Item Here")};
     QTest::newRow("Settings…") << Check::Window << QString() << QStringLiteral("Settings")
-                               << (ups(2) + QStringList {ret});
+                               << QStringList {QStringLiteral("Settings...")};
     QTest::newRow("Go to Folder…")
         << Check::GoesTo << QStringLiteral("Target") << QStringLiteral("Go to Folder")
-        << (ups(3) + QStringList {ret});
-    QTest::newRow("Quit") << Check::Quits << QString() << QString() << (ups(1) + QStringList {ret});
+        << QStringList {QStringLiteral("Go to Folder...")};
+    QTest::newRow("Quit") << Check::Quits << QString() << QString()
+                          << QStringList {QStringLiteral("Quit")};
 }
 
 void TestPathMenus::backgroundMenu()
@@ -664,7 +672,7 @@ void TestPathMenus::backgroundMenu()
     QFETCH(Check, kind);
     QFETCH(QString, item);
     QFETCH(QString, expected);
-    QFETCH(QStringList, keys);
+    QFETCH(QStringList, menuItems);
     Running *run = program(false);
     QVERIFY2(run, "the program did not start and show its popover");
     if (kind == Check::FileManager || kind == Check::NoFileManager)
@@ -674,14 +682,14 @@ void TestPathMenus::backgroundMenu()
     if (kind == Check::Moved) {
         // Alt held in the open menu shows Move Here in Paste's place.
         check(kind, item, expected, [&] {
-            const bool chosen = openMenuAt(run->body.topLeft() + EmptyGround, 3) &&
-                xdotool({QStringLiteral("keydown"), QStringLiteral("alt")}) && give(keys);
+            const bool chosen = openMenu(run->body.topLeft() + EmptyGround, 3) &&
+                xdotool({QStringLiteral("keydown"), QStringLiteral("alt")}) && choose(menuItems);
             return xdotool({QStringLiteral("keyup"), QStringLiteral("alt")}) && chosen;
         });
         return;
     }
     check(kind, item, expected, [&] {
-        const bool chosen = chooseFromBackground(keys);
+        const bool chosen = chooseFromBackground(menuItems);
         if (chosen && QTest::currentDataTag() == QLatin1String("Quit"))
             save(settledPicture(run->body), QStringLiteral("pathmenus-background.png"));
         return chosen;
@@ -694,22 +702,22 @@ void TestPathMenus::backgroundMenu()
 void TestPathMenus::sidebarMenu_data()
 {
     addRows({});
-    const QString ret = QStringLiteral("Return");
     QTest::newRow("Open") << Check::FileManager << QStringLiteral("Shelf/First")
-                          << QStringLiteral("ShowFolders") << (downs(2) + QStringList {ret});
+                          << QStringLiteral("ShowFolders") << QStringList {QStringLiteral("Open")};
     QTest::newRow("Show in Enclosing Folder")
         << Check::FileManager << QStringLiteral("Shelf/First") << QStringLiteral("ShowItems")
-        << (downs(3) + QStringList {ret});
+        << QStringList {QStringLiteral("Show in Enclosing Folder")};
+    const QStringList getInfo {QStringLiteral("Get Info")};
     QTest::newRow("Get Info") << Check::FileManager << QStringLiteral("Shelf/First")
-                              << QStringLiteral("ShowItemProperties")
-                              << (downs(4) + QStringList {ret});
+                              << QStringLiteral("ShowItemProperties") << getInfo;
     QTest::newRow("Get Info, no file manager")
-        << Check::NoFileManager << QStringLiteral("Shelf/First") << QString()
-        << (downs(4) + QStringList {ret});
-    QTest::newRow("Open in New Tab") << Check::NewTabOn << QStringLiteral("Shelf/First")
-                                     << QString() << (downs(1) + QStringList {ret});
-    QTest::newRow("Remove from Sidebar") << Check::RowGone << QStringLiteral("Shelf/Second")
-                                         << QString() << (downs(5) + QStringList {ret});
+        << Check::NoFileManager << QStringLiteral("Shelf/First") << QString() << getInfo;
+    QTest::newRow("Open in New Tab")
+        << Check::NewTabOn << QStringLiteral("Shelf/First") << QString()
+        << QStringList {QStringLiteral("Open in New Tab")};
+    QTest::newRow("Remove from Sidebar")
+        << Check::RowGone << QStringLiteral("Shelf/Second") << QString()
+        << QStringList {QStringLiteral("Remove from Sidebar")};
 }
 
 void TestPathMenus::sidebarMenu()
@@ -717,7 +725,7 @@ void TestPathMenus::sidebarMenu()
     QFETCH(Check, kind);
     QFETCH(QString, item);
     QFETCH(QString, expected);
-    QFETCH(QStringList, keys);
+    QFETCH(QStringList, menuItems);
     Running *run = program(true);
     QVERIFY2(run, "the program did not start and show its popover with its sidebar");
     const int row = item.endsWith(QLatin1String("Second")) ? 1 : 0;
@@ -725,7 +733,7 @@ void TestPathMenus::sidebarMenu()
     if (QTest::currentDataTag() == QLatin1String("Open"))
         save(settledPicture(run->shown.frame), QStringLiteral("pathmenus-sidebar.png"));
     check(kind, path, expected,
-          [&] { return openMenuAt(favoriteRow(row).center(), 3) && give(keys); });
+          [&] { return openMenu(favoriteRow(row).center(), 3) && choose(menuItems); });
 }
 
 QTEST_MAIN(TestPathMenus)

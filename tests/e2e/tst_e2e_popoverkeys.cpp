@@ -284,8 +284,8 @@ void TestPopoverKeys::overflowMenu()
     QVERIFY(save(grab(m_body.united(windowGeometry(*menu))),
                  QStringLiteral("popoverkeys-overflow-menu.png")));
     const QStringList before = entries(m_folder);
-    // New Folder is the menu's first item.
-    QVERIFY(give({QStringLiteral("Down"), QStringLiteral("Return")}));
+    QString error;
+    QVERIFY2(m_session.menus().choose(QStringLiteral("New Folder"), &error), qPrintable(error));
     QVERIFY2(fixtures::waitUntil(
                  [&] { return QFileInfo::exists(file(QStringLiteral("untitled folder"))); }),
              qPrintable(entries(m_folder).join(QLatin1Char(' '))));

@@ -32,8 +32,8 @@ const QLatin1String FlagsKey("GlobalHotKeyToOpenCloseAppModifierFlags");
 // The settings pop-up button at the left end of the popover's bottom bar, from the popover's
 // bottom-left corner.
 const QPoint SettingsButtonFromFoot(18, -12);
-// The middle of the first item of a menu, Settings…, below the menu's top.
-constexpr int FirstMenuItemFromTop = 11;
+// The settings pop-up's item that opens the settings window.
+const QString SettingsItem = QStringLiteral("Settings…");
 // In the settings window, from its top-left corner: the toolbar's Hot Key and Text Editor
 // buttons, the Hot Key pane's recorder field and the Text Editor pane's Change… button.
 const QPoint HotKeyButton(282, 28);
@@ -232,9 +232,9 @@ std::optional<QString> TestSettingsShowTruth::openSettings(QString *failure)
         *failure = QStringLiteral("no menu from the settings button");
         return std::nullopt;
     }
-    const QRect menuFrame = windowGeometry(*menu);
     const QStringList before = visibleWindowsOfClass(ProgramClass);
-    clickAt(QPoint(menuFrame.center().x(), menuFrame.top() + FirstMenuItemFromTop), 1);
+    if (!m_session.menus().click(SettingsItem, failure))
+        return std::nullopt;
     std::optional<QString> settings;
     if (!fixtures::waitUntil([&] {
             QStringList now = visibleWindowsOfClass(ProgramClass);

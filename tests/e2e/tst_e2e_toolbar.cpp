@@ -389,13 +389,15 @@ void TestToolbar::navigationButtons()
         !settledPicture(area(Content), [&](const QImage &now) { return now == icons; }).isNull(),
         "Ctrl+1 did not bring the icons back");
 
-    // Arrange By: the last of the pop-up's by-name entries reverses the order, the second one
+    // Arrange By: the pop-up's descending order by name reverses the order, the ascending one
     // puts it back.
+    QString error;
     QVERIFY(clickAt(at(ArrangeBy), 1));
-    QVERIFY(give(QStringList(9, QStringLiteral("Down")) + QStringList {QStringLiteral("Return")}));
+    QVERIFY2(m_session.menus().choose(QStringLiteral("Name (Descending)"), &error),
+             qPrintable(error));
     QVERIFY2(!settledPicture(area(Content), icons).isNull(), "Arrange By changed nothing");
     QVERIFY(clickAt(at(ArrangeBy), 1));
-    QVERIFY(give(QStringList(2, QStringLiteral("Down")) + QStringList {QStringLiteral("Return")}));
+    QVERIFY2(m_session.menus().choose(QStringLiteral("Name"), &error), qPrintable(error));
     QVERIFY2(
         !settledPicture(area(Content), [&](const QImage &now) { return now == icons; }).isNull(),
         "Arrange By did not put the order back");
@@ -422,9 +424,9 @@ void TestToolbar::navigationButtons()
                   .isNull(),
              "Ctrl+] did not go forward");
 
-    // The path pop-up's second entry is the enclosing folder.
+    // The path pop-up lists the enclosing folders.
     QVERIFY(clickAt(at(PathPopUp), 1));
-    QVERIFY(give({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QVERIFY2(m_session.menus().choose(QFileInfo(m_folder).fileName(), &error), qPrintable(error));
     QVERIFY2(!settledPicture(area(TitleLine), [&](const QImage &now) { return now == topTitle; })
                   .isNull(),
              "the path pop-up did not open the enclosing folder");

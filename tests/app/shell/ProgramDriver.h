@@ -5,6 +5,7 @@
 
 #include "platform/archives/PropertyList.h"
 
+#include "support/AccessibleMenus.h"
 #include "support/PrivateSession.h"
 #include "support/Wait.h"
 
@@ -131,7 +132,8 @@ inline QRect trayPanelAtTopRight(QSize display)
 }
 
 // The program, running in a fresh home (HOME and the XDG folders) on a dbus-daemon of its own,
-// so that no instance of the user's holds its name and nothing of the user's is read or written.
+// so that no instance of the user's holds its name and nothing of the user's is read or written;
+// its accessibility bridge on, so that its menus' items are chosen by their texts.
 class ProgramSession
 {
 public:
@@ -162,7 +164,7 @@ public:
     // Starts the program with `arguments`; false with `error` set when it could not be started.
     bool start(const QString &program, QString *error, const QStringList &arguments = {})
     {
-        if (!m_session.start(error))
+        if (!m_session.start(error) || !m_menus.start(m_session.busAddress(), error))
             return false;
         const QProcessEnvironment environment = m_session.environment();
 
@@ -177,6 +179,10 @@ public:
             *error = QStringLiteral("the program cannot be started");
             return false;
         }
+        // Its menus are read once its accessibility bridge speaks, which it starts on its own
+        // time: a menu opened before would never be announced. A program that ends first, or
+        // never shows a window, is for the test to find out.
+        fixtures::waitUntil([&] { return m_menus.isReady() || !isRunning(); });
         return true;
     }
 
@@ -187,10 +193,13 @@ public:
             m_program->kill();
             m_program->waitForFinished(ProcessTimeoutMs);
         }
+        m_menus.stop();
         m_session.stop();
     }
 
     QProcess *process() const { return m_program.get(); }
+    // The program's menus, whose items are chosen by their text.
+    fixtures::AccessibleMenus &menus() { return m_menus; }
     bool isRunning() const { return m_program && m_program->state() == QProcess::Running; }
     // What the program printed so far.
     QByteArray output() const { return m_output; }
@@ -205,6 +214,7 @@ private:
     QString path(const QString &relative) const { return m_session.path(relative); }
 
     fixtures::PrivateSession m_session;
+    fixtures::AccessibleMenus m_menus;
     std::unique_ptr<QProcess> m_program;
     QByteArray m_output;
 };

@@ -16,7 +16,8 @@ qb_add_test(tst_qbapplicationmenubar_x11
 
 # Not a test: pictures of the tray icon's menu and a window's menu bar, to look at.
 if(TARGET quillbox-plus)
-    add_executable(appmenu_screenshot appmenu_screenshot.cpp ProgramDriver.h)
+    add_executable(appmenu_screenshot appmenu_screenshot.cpp ProgramDriver.h
+        ${PROJECT_SOURCE_DIR}/tests/support/AccessibleMenus.h)
     qb_test_settings(appmenu_screenshot QuillboxPlus_objects)
     target_compile_definitions(appmenu_screenshot PRIVATE
         QB_PROGRAM="$<TARGET_FILE:quillbox-plus>")
