@@ -337,16 +337,33 @@ public:
         return true;
     }
 
-    // The same, then the item chosen with Return.
+    // The same, then the item chosen with Return; true once the menu has closed.
     bool choose(const QStringList &texts, QString *failure)
     {
         if (!highlight(texts, failure))
             return false;
+        const std::optional<accessibility::Object> menu = waitForMenu();
+        const qsizetype before = m_log->size();
         if (!key(QStringLiteral("Return"))) {
             *failure = QStringLiteral("xdotool cannot press Return");
             return false;
         }
-        return true;
+        const bool closed = menu && waitUntil([&] {
+                                for (const accessibility::Event &event : m_log->since(before)) {
+                                    if (event.kind == accessibility::Event::Hidden &&
+                                        event.object.path == menu->path)
+                                        return true;
+                                }
+                                return false;
+                            });
+        if (!closed) {
+            *failure = QStringLiteral("the menu stayed open after Return");
+            return false;
+        }
+        // A click that comes at once after the menu closed can be lost: the next step waits a
+        // moment, as a hand on the mouse would.
+        return QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("sleep"), QStringLiteral("0.3")}) == 0;
     }
 
     // The same for an item of the open menu itself.
