@@ -123,9 +123,10 @@ void TestMedia::opensFromTheBrowser()
         const QRect picture = frame.adjusted(0, 0, 0, -ControlsHeight);
         const QImage loaded = settledPicture(controls);
         QVERIFY2(!loaded.isNull(), "the player's controls never settled");
-        // Settled too: on a busy machine the picture's own window may still be drawing when the
-        // controls are done.
-        const QImage empty = settledPicture(picture);
+        // Settled too, and drawn: on a busy machine the picture's own window may still be drawing
+        // when the controls are done, and the menu bar and toolbar above the picture can stay
+        // black for longer than the settling takes.
+        const QImage empty = settledPicture(picture, showsAnything);
         QVERIFY2(!empty.isNull(), "the player's picture never settled");
         QVERIFY(clickAt(frame.bottomLeft() + PlayButtonFromBottomLeft, 1));
         // Away from the controls, which show where the pointer rests.
