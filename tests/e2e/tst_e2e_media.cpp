@@ -52,6 +52,18 @@ QStringList shownOutside(const TrayIcon &icon, const QString &window)
     return shown;
 }
 
+// The program's windows shown now besides the icon, and the popover's whether shown or not, as
+// quitFromMenu() wants them. The player's window gives the popover way, and when it goes the
+// popover can leave and come back while the icon's menu opens: taken for the menu, it would get
+// the click meant for Quit.
+QStringList shownAndPopover(const TrayIcon &icon, const QString &popover)
+{
+    QStringList known = shownWindowsBesides(icon);
+    if (!known.contains(popover))
+        known.append(popover);
+    return known;
+}
+
 } // namespace
 
 class TestMedia : public QObject
@@ -147,7 +159,8 @@ void TestMedia::opensFromTheBrowser()
         for (const QString &shown : shownOutside(opened->icon, *window))
             QVERIFY2(shownBefore.contains(shown), qPrintable(describeWindows({shown})));
         QVERIFY(!QFile::exists(marker));
-        QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+        QVERIFY2(quitFromMenu(session, opened->icon, shownAndPopover(opened->icon, opened->window),
+                              &error),
                  qPrintable(error));
     } else {
         // The sheet on the player's window.
@@ -186,7 +199,8 @@ void TestMedia::opensFromTheBrowser()
             return std::all_of(shown.cbegin(), shown.cend(),
                                [&](const QString &other) { return shownBefore.contains(other); });
         }));
-        QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+        QVERIFY2(quitFromMenu(session, opened->icon, shownAndPopover(opened->icon, opened->window),
+                              &error),
                  qPrintable(error));
     }
     QCOMPARE(bytesOf(file), before);

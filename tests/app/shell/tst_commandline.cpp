@@ -1,7 +1,9 @@
 // The built program's command line as a new user meets it on a machine without a display: --help
 // and --version answer and exit 0 (the help names every service with its arguments); a start
 // without a display, or with one that nothing serves, says in one line that it needs X11 and
-// exits 1 instead of aborting in the toolkit. None of them writes anything into the home.
+// exits 1 instead of aborting in the toolkit. None of them writes anything into the home. Started
+// through a symbolic link elsewhere or from a copy under another prefix, the program finds its
+// library in the lib/ folder beside the bin/ folder it really lies in.
 #include "shell/QBServicesBusObject.h"
 
 #include <QDir>
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void answersWithoutConnecting();
     void refusesToStartWithoutDisplay_data();
     void refusesToStartWithoutDisplay();
+    void findsItsLibraryBesideItsRealFolder_data();
+    void findsItsLibraryBesideItsRealFolder();
 
 private:
     struct Run
@@ -55,12 +59,14 @@ private:
         QByteArray err;
         bool homeUntouched = false;
     };
-    // Runs the program with `arguments` in a fresh home, without a platform of the test's own,
+    // Runs `programPath` with `arguments` in a fresh home, without a platform of the test's own,
     // without a session bus and with DISPLAY unset (NoDisplay) or naming an unserved one.
-    static bool run(const QStringList &arguments, const QString &display, Run *result);
+    static bool run(const QStringList &arguments, const QString &display, Run *result,
+                    const QString &programPath = QStringLiteral(QB_PROGRAM));
 };
 
-bool TestCommandLine::run(const QStringList &arguments, const QString &display, Run *result)
+bool TestCommandLine::run(const QStringList &arguments, const QString &display, Run *result,
+                          const QString &programPath)
 {
     QTemporaryDir home;
     if (!home.isValid())
@@ -83,7 +89,7 @@ bool TestCommandLine::run(const QStringList &arguments, const QString &display, 
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(home.path());
-    program.start(QStringLiteral(QB_PROGRAM), arguments);
+    program.start(programPath, arguments);
     if (!program.waitForFinished(ProcessTimeoutMs)) {
         program.kill();
         program.waitForFinished();
@@ -186,6 +192,55 @@ void TestCommandLine::refusesToStartWithoutDisplay()
     QVERIFY2(lines.constFirst().startsWith(QStringLiteral("quillbox-plus: needs an X11 display")),
              result.err.constData());
     QVERIFY2(lines.constFirst().contains(reason), result.err.constData());
+    QVERIFY(result.homeUntouched);
+}
+
+void TestCommandLine::findsItsLibraryBesideItsRealFolder_data()
+{
+    QTest::addColumn<QString>("placing");
+    QTest::addColumn<QString>("expected");
+
+    // A display nothing serves lets the start reach the program's library, which says so.
+    const QString loaded = QStringLiteral("quillbox-plus: needs an X11 display (XWayland on a "
+                                          "Wayland session); cannot open the display :");
+    QTest::newRow("a symbolic link in another folder") << QStringLiteral("link") << loaded;
+    QTest::newRow("a copy under a prefix whose lib/ holds the libraries")
+        << QStringLiteral("prefix") << loaded;
+    QTest::newRow("a copy under a prefix without the libraries")
+        << QStringLiteral("copy")
+        << QStringLiteral("quillbox-plus: the program cannot be loaded: ");
+}
+
+void TestCommandLine::findsItsLibraryBesideItsRealFolder()
+{
+    QFETCH(QString, placing);
+    QFETCH(QString, expected);
+
+    const QFileInfo built(QStringLiteral(QB_PROGRAM));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("bin")));
+    const QString placed = elsewhere.filePath(QStringLiteral("bin/quillbox-plus"));
+    if (placing == QLatin1String("link")) {
+        QVERIFY(QFile::link(built.absoluteFilePath(), placed));
+    } else {
+        QVERIFY(QFile::copy(built.absoluteFilePath(), placed));
+        if (placing == QLatin1String("prefix"))
+            QVERIFY(QFile::link(built.dir().absoluteFilePath(QStringLiteral("../lib")),
+                                elsewhere.filePath(QStringLiteral("lib"))));
+    }
+
+    Run result;
+    QVERIFY(run({}, DeadDisplay, &result, placed));
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = linesOf(result.err);
+    QVERIFY2(lines.size() == 1, result.err.constData());
+    QVERIFY2(lines.constFirst().startsWith(expected), result.err.constData());
+    if (placing == QLatin1String("copy"))
+        QVERIFY2(lines.constFirst().contains(QFileInfo(elsewhere.path()).canonicalFilePath() +
+                                             QStringLiteral("/lib/libQuillboxPlusProgram.so")),
+                 result.err.constData());
     QVERIFY(result.homeUntouched);
 }
 
