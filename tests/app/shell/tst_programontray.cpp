@@ -152,10 +152,9 @@ void TestProgramOnTray::quitFromTheIconsMenuEndsTheProgramAndSavesTheDefaults()
     // A right-click never shows the popover.
     QVERIFY(m_popover.isEmpty() || !isViewable(m_popover));
 
-    // Quit is the menu's last item.
-    const QRect menuFrame = windowGeometry(*menu);
-    QVERIFY(!menuFrame.isEmpty());
-    QVERIFY(clickAt(QPoint(menuFrame.center().x(), menuFrame.y() + menuFrame.height() - 11), 1));
+    QString failure;
+    QVERIFY2(m_session.menus().click(QStringLiteral("Quit Quillbox Plus"), &failure),
+             qPrintable(failure));
     QProcess *program = m_session.process();
     QVERIFY2(program->waitForFinished(ProcessTimeoutMs), "the program did not end after Quit");
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
