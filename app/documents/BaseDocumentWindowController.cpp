@@ -260,7 +260,13 @@ void BaseDocumentWindowController::revertDocumentToSaved()
     alert.setInformativeText(documentsText("Your changes not yet saved will be lost."));
     alert.addButtonWithTitle(documentsText("Revert"));
     alert.addButtonWithTitle(documentsText("Cancel"));
-    if (alert.runModal() != platform::Alert::FirstButtonReturn)
+    int response = 0;
+    {
+        // Autosave waits for the answer: a Revert finds the file as it was.
+        const Document::QuestionScope asking(m_document);
+        response = alert.runModal();
+    }
+    if (response != platform::Alert::FirstButtonReturn || !m_document)
         return;
     platform::Error error;
     if (!m_document->revertToContentsOfURL(m_document->fileURL(), m_document->fileType(), &error)) {

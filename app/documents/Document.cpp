@@ -18,6 +18,7 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
@@ -29,6 +30,9 @@
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcAutosave, "quillbox.documents.autosave", QtInfoMsg)
 
 namespace {
 
@@ -189,6 +193,46 @@ struct Document::SaveAnswer
     bool delivered = false;
 };
 
+// The edits as a kept copy holds them: the data, or a package's files, or either made on the save
+// queue from a snapshot.
+struct Document::CopyContents
+{
+    QByteArray data;
+    std::optional<FileWrapper> wrapper;
+    DeferredContents deferred;
+
+    // Writes the copy at `path`, in place of an earlier one there. Any thread.
+    platform::Error write(const QString &path) const
+    {
+        std::optional<FileWrapper> package = wrapper;
+        QByteArray bytes = data;
+        if (deferred.wrapper) {
+            package = deferred.wrapper();
+            if (!package)
+                return platform::Error(QStringLiteral("NSOSStatusErrorDomain"), -4);
+        } else if (deferred.data) {
+            bytes = deferred.data();
+        }
+        if (package)
+            return writePackage(path, *package);
+        return itemExists(path) ? platform::FileOps::replaceFileContents(path, bytes)
+                                : platform::FileOps::createFileExclusively(path, bytes);
+    }
+};
+
+Document::QuestionScope::QuestionScope(Document *document)
+    : m_document(document)
+{
+    if (m_document)
+        ++m_document->m_questionsOpen;
+}
+
+Document::QuestionScope::~QuestionScope()
+{
+    if (m_document)
+        --m_document->m_questionsOpen;
+}
+
 Document::Document(QObject *parent)
     : QObject(parent)
     , m_autosaveTimer(new QTimer(this))
@@ -332,7 +376,9 @@ void Document::updateChangeCount(ChangeType change)
         --m_changeCount;
         break;
     case ChangeCleared:
+        // The contents are a file's now: the copy kept aside has nothing more to hold.
         countChangesAfresh();
+        discardAutosavedCopy();
         break;
     }
     setEdited(isDocumentEdited());
@@ -364,21 +410,35 @@ void Document::setEdited(bool edited)
 
 void Document::scheduleAutosave()
 {
-    if (m_closed || !autosavesInPlace() || m_fileURL.isEmpty() || m_fileRemoved ||
-        m_autosavePaused || !isDocumentEdited())
+    if (m_closed || !autosavesInPlace() || m_autosavePaused || !isDocumentEdited())
         return;
     m_autosaveTimer->start(m_autosaveDelay);
 }
 
+bool Document::autosavesToFile() const
+{
+    return !m_fileURL.isEmpty() && !m_fileRemoved && autosavesInPlace();
+}
+
 void Document::autosaveTimerFired()
 {
-    if (m_savesInFlight > 0) {
-        // One write at a time; the next follows this one.
+    if (m_savesInFlight > 0 || m_questionsOpen > 0) {
+        // One write at a time, the next following this one; and none while the user decides
+        // about the edits (a Revert must find the file as it was).
         m_autosaveTimer->start(m_autosaveDelay);
         return;
     }
-    if (isDocumentEdited() && mayWriteOverFile(true))
-        startSave(false, false, nullptr);
+    if (!isDocumentEdited())
+        return;
+    // Edits no file can take now are kept aside, so that a program that ends unasked (the
+    // display gone) loses none of them.
+    if (!autosavesToFile() || !mayWriteOverFile(true)) {
+        updateAutosavedCopy();
+        return;
+    }
+    // A failure here (text the file's encoding cannot hold) was told; the edits are kept aside.
+    if (!startSave(false, false, nullptr) && isDocumentEdited())
+        updateAutosavedCopy();
 }
 
 bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error *error)
@@ -505,6 +565,8 @@ void Document::saveFinished(const platform::Error &error, std::optional<qint64> 
         Q_EMIT didSave();
         if (isDocumentEdited())
             scheduleAutosave();
+        else
+            discardAutosavedCopy();
     }
     if (!m_fileRemoved && !m_fileURL.isEmpty() && !m_closed)
         startWatching();
@@ -628,6 +690,14 @@ QWidget *Document::windowForSheet() const
 
 bool Document::revertToContentsOfURL(const QUrl &url, const QString &type, platform::Error *error)
 {
+    // A write under way finishes first, and its answer is taken now: what is read is what it
+    // left, and its answer cannot count the contents read as written.
+    if (!m_answersDue.isEmpty()) {
+        saveQueue().waitUntilAllOperationsAreFinished();
+        const QList<std::shared_ptr<SaveAnswer>> due = m_answersDue;
+        for (const std::shared_ptr<SaveAnswer> &answer : due)
+            deliverAnswer(answer);
+    }
     // The state being left is written first, so a revert never loses it.
     if (isDocumentEdited() && !m_fileURL.isEmpty() && autosavesInPlace() && !m_autosavePaused &&
         !m_fileRemoved && url != m_fileURL)
@@ -756,12 +826,17 @@ bool Document::askToSaveBeforeClosing(const QString &informativeText)
     alert.addButtonWithTitle(documentsText("Save…"));
     alert.addButtonWithTitle(documentsText("Don't Save"));
     alert.addButtonWithTitle(documentsText("Cancel"));
-    const int response = alert.runModal();
+    int response = 0;
+    {
+        const QuestionScope asking(this);
+        response = alert.runModal();
+    }
     if (response == platform::Alert::SecondButtonReturn) {
         // The user chose to let the changes go.
         countChangesAfresh();
         m_fileRemoved = false;
         setEdited(false);
+        discardAutosavedCopy();
         return true;
     }
     if (response != platform::Alert::FirstButtonReturn)
@@ -835,6 +910,8 @@ void Document::close()
 
 void Document::finishClose()
 {
+    if (!isDocumentEdited())
+        discardAutosavedCopy();
     if (m_controller)
         m_controller->removeDocument(this);
     deleteLater();
@@ -852,6 +929,7 @@ int Document::askAboutChangedFile(bool withCancel)
     alert.addButtonWithTitle(documentsText("Revert"));
     if (withCancel)
         alert.addButtonWithTitle(documentsText("Cancel"));
+    const QuestionScope asking(this);
     return alert.runModal() - platform::Alert::FirstButtonReturn;
 }
 
@@ -905,35 +983,10 @@ bool Document::keepForQuitWithoutAsking(QString *copyPath, platform::Error *erro
 
 bool Document::keepAutosavedCopy(QString *copyPath, platform::Error *error)
 {
-    platform::Error made;
-    QByteArray data;
-    std::optional<FileWrapper> wrapper;
-    const bool package = isPackageType(m_fileType);
-    if (const DeferredContents deferred = deferredContentsOfType(m_fileType)) {
-        if (deferred.wrapper)
-            wrapper = deferred.wrapper();
-        else
-            data = deferred.data();
-    } else if (package) {
-        wrapper = fileWrapperOfType(m_fileType, &made);
-    } else {
-        data = dataOfType(m_fileType, &made);
-    }
-    if (package && !wrapper && !made)
-        made = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
-                               documentsText("The document could not be saved."));
-    if (made) {
-        platform::setError(error, made);
+    const std::optional<CopyContents> contents = takeCopyContents(error);
+    if (!contents)
         return false;
-    }
-
-    const QString fileName = platform::lastPathComponent(m_fileURL.toLocalFile());
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
-    if (m_fileURL.isEmpty())
-        suffix = QMimeDatabase().mimeTypeForName(m_fileType).preferredSuffix();
-    const QString name = m_fileURL.isEmpty() ? displayName() : fileName.left(dot);
-    const QString path = DocumentVersions::newAutosavedCopyPath(name, suffix);
+    const QString path = pathForAutosavedCopy();
     if (path.isEmpty()) {
         platform::setError(error,
                            platform::FileOps::errorForErrno(errno ? errno : EACCES,
@@ -941,15 +994,90 @@ bool Document::keepAutosavedCopy(QString *copyPath, platform::Error *error)
                                                             platform::FileOps::Access::Write));
         return false;
     }
-    const platform::Error written = wrapper ? createPackage(path, *wrapper)
-                                            : platform::FileOps::createFileExclusively(path, data);
-    if (written) {
+    // Over the copy the autosave timer keeps, once its writes still under way are done.
+    saveQueue().waitUntilAllOperationsAreFinished();
+    if (const platform::Error written = contents->write(path)) {
         platform::setError(error, written);
         return false;
     }
     if (copyPath)
         *copyPath = path;
     return true;
+}
+
+std::optional<Document::CopyContents> Document::takeCopyContents(platform::Error *error) const
+{
+    CopyContents contents;
+    contents.deferred = deferredContentsOfType(m_fileType);
+    if (contents.deferred)
+        return contents;
+    platform::Error made;
+    if (isPackageType(m_fileType)) {
+        contents.wrapper = fileWrapperOfType(m_fileType, &made);
+        if (!contents.wrapper && !made)
+            made = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
+                                   documentsText("The document could not be saved."));
+    } else {
+        contents.data = dataOfType(m_fileType, &made);
+        if (made) {
+            // The file's own form cannot hold the edits; the copy holds them in another.
+            const QByteArray other = dataForCopyWhenUnwritable();
+            if (!other.isEmpty()) {
+                contents.data = other;
+                made = {};
+            }
+        }
+    }
+    if (made) {
+        platform::setError(error, made);
+        return std::nullopt;
+    }
+    return contents;
+}
+
+QString Document::pathForAutosavedCopy()
+{
+    if (!m_autosavedCopyPath.isEmpty())
+        return m_autosavedCopyPath;
+    const QString fileName = platform::lastPathComponent(m_fileURL.toLocalFile());
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
+    if (m_fileURL.isEmpty())
+        suffix = isPackageType(m_fileType)
+            ? QStringLiteral("rtfd")
+            : QMimeDatabase().mimeTypeForName(m_fileType).preferredSuffix();
+    const QString name = m_fileURL.isEmpty() ? displayName() : fileName.left(dot);
+    m_autosavedCopyPath = DocumentVersions::newAutosavedCopyPath(name, suffix);
+    return m_autosavedCopyPath;
+}
+
+void Document::updateAutosavedCopy()
+{
+    platform::Error error;
+    std::optional<CopyContents> contents = takeCopyContents(&error);
+    const QString path = contents ? pathForAutosavedCopy() : QString();
+    if (path.isEmpty()) {
+        qCWarning(
+            lcAutosave, "The changes to “%s” cannot be kept aside: %s", qPrintable(displayName()),
+            qPrintable(error ? error.localizedDescription() : DocumentVersions::autosavedFolder()));
+        return;
+    }
+    saveQueue().addOperation([path, contents = std::move(*contents)] {
+        if (const platform::Error written = contents.write(path))
+            qCWarning(lcAutosave, "The changes kept aside in %s could not be written: %s",
+                      qPrintable(path), qPrintable(written.localizedDescription()));
+    });
+}
+
+void Document::discardAutosavedCopy()
+{
+    if (m_autosavedCopyPath.isEmpty())
+        return;
+    const QString path = std::exchange(m_autosavedCopyPath, QString());
+    // After its writes still under way, which would otherwise make it again.
+    saveQueue().waitUntilAllOperationsAreFinished();
+    if (itemExists(path))
+        platform::FileOps::removeItem(path);
 }
 
 DocumentController *Document::documentController() const

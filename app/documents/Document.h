@@ -2,7 +2,10 @@
 // count, its own undo manager and its windows. Titled documents that autosave in place write
 // back on a background queue a few seconds after the last change and when they close; the file
 // as it was opened is kept as a version before it is first written over; a file that another
-// program changed or removed is never written over silently. Main thread only.
+// program changed or removed is never written over silently. Edits that cannot go to a file that
+// way (an untitled document, a file gone, text the file's encoding cannot hold) are kept on the
+// same timer as a copy in the Autosaved folder, until they are saved or let go. Nothing is written
+// while a question about the document is open. Main thread only.
 #pragma once
 
 #include "platform/files/FileIdentity.h"
@@ -97,6 +100,23 @@ public:
     bool isFileRemoved() const { return m_fileRemoved; }
     // Autosave waits for the user's answer about a file changed by another program.
     bool isAutosavePaused() const { return m_autosavePaused; }
+    // The copy in the Autosaved folder that holds the edits no file holds; empty when none.
+    QString autosavedCopyPath() const { return m_autosavedCopyPath; }
+
+    // While a question about the document is open (one that may take its edits back), autosave
+    // waits: an answer such as Revert finds the file as it was. Held by a QuestionScope.
+    class QuestionScope
+    {
+    public:
+        explicit QuestionScope(Document *document);
+        ~QuestionScope();
+        QuestionScope(const QuestionScope &) = delete;
+        QuestionScope &operator=(const QuestionScope &) = delete;
+
+    private:
+        QPointer<Document> m_document;
+    };
+    bool isQuestionOpen() const { return m_questionsOpen > 0; }
 
     platform::UndoManager *undoManager() { return &m_undoManager; }
 
@@ -189,6 +209,9 @@ protected:
     virtual bool mayWriteOverFile(bool canAskLater) { return true; }
     // Whether the file may be written over now without any question.
     virtual bool mayWriteOverFileWithoutAsking() const { return true; }
+    // The contents of a kept copy where the file's own form cannot hold them (text that the
+    // file's encoding cannot encode); empty when there is no other form.
+    virtual QByteArray dataForCopyWhenUnwritable() const { return {}; }
 
 private:
     struct SaveRequest;
@@ -210,6 +233,17 @@ private:
     // "Save…", "Don't Save" or "Cancel", with `informativeText` below the question when given.
     bool askToSaveBeforeClosing(const QString &informativeText = QString());
     bool keepAutosavedCopy(QString *copyPath, platform::Error *error);
+    // What a kept copy is written from, taken on the main thread.
+    struct CopyContents;
+    std::optional<CopyContents> takeCopyContents(platform::Error *error) const;
+    // The copy's path, chosen at its first write; empty when the folder cannot be made.
+    QString pathForAutosavedCopy();
+    // Writes the edits to the kept copy on the save queue.
+    void updateAutosavedCopy();
+    // The edits are in the file, or were let go: the kept copy goes.
+    void discardAutosavedCopy();
+    // Whether an autosave writes the document's own file.
+    bool autosavesToFile() const;
     // "Keep This Version", "Revert" and, where given, "Cancel"; the button's index.
     int askAboutChangedFile(bool withCancel);
     void finishClose();
@@ -228,6 +262,8 @@ private:
     bool m_versionKept = false;
     bool m_closed = false;
     bool m_savingSynchronously = false;
+    int m_questionsOpen = 0;
+    QString m_autosavedCopyPath;
     // A failed write tells nobody: the quit asks about it, or keeps a copy, itself.
     bool m_reportsNoSaveError = false;
     int m_savesInFlight = 0;

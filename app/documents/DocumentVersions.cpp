@@ -8,6 +8,7 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -108,6 +109,32 @@ QString newAutosavedCopyPath(const QString &name, const QString &suffix, const Q
     for (int n = 2; itemExists(path); ++n)
         path = folder + QLatin1Char('/') + dated + QStringLiteral(" %1").arg(n) + dotSuffix;
     return path;
+}
+
+QList<AutosavedCopy> autosavedCopies()
+{
+    QList<AutosavedCopy> copies;
+    const QByteArray folder = platform::encodeFileName(autosavedFolder());
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return copies;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        struct stat st
+        { };
+        if (name.startsWith('.') || ::lstat((folder + '/' + name).constData(), &st) != 0 ||
+            !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            continue;
+        copies.append(
+            {platform::decodeFileName(name),
+             QDateTime::fromMSecsSinceEpoch(
+                 qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC)});
+    }
+    ::closedir(dir);
+    std::sort(copies.begin(), copies.end(), [](const AutosavedCopy &a, const AutosavedCopy &b) {
+        return a.modified < b.modified;
+    });
+    return copies;
 }
 
 QString storeKeyForFile(const QString &path)

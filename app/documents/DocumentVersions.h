@@ -46,4 +46,14 @@ QString autosavedFolder();
 QString newAutosavedCopyPath(const QString &name, const QString &suffix,
                              const QDateTime &date = QDateTime::currentDateTime());
 
+struct AutosavedCopy
+{
+    // Its name in the folder.
+    QString name;
+    // When it was last written (UTC).
+    QDateTime modified;
+};
+// The copies in that folder (files and packages), oldest first.
+QList<AutosavedCopy> autosavedCopies();
+
 } // namespace DocumentVersions

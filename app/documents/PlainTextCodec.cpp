@@ -26,10 +26,12 @@ const Mark Marks[] = {
     {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE, StringEncoding::Unicode, true},
 };
 
-// Strict: a byte sequence the encoding does not allow is no text of that encoding.
+// Strict: a byte sequence the encoding does not allow is no text of that encoding. The data is
+// the whole file, so a sequence cut off at its end is one too (a Latin-1 file ending in "é").
 std::optional<QString> decode(QByteArrayView data, QStringConverter::Encoding encoding)
 {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(data);
     if (decoder.hasError())
         return std::nullopt;

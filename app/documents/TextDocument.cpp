@@ -464,6 +464,11 @@ bool TextDocument::mayWriteOverFileWithoutAsking() const
     return m_loss.isEmpty() || m_consent == Consent::Overwrite;
 }
 
+QByteArray TextDocument::dataForCopyWhenUnwritable() const
+{
+    return m_isRichText ? QByteArray() : plainText().toUtf8();
+}
+
 platform::Alert TextDocument::consentAlert() const
 {
     platform::Alert alert;

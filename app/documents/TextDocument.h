@@ -119,6 +119,8 @@ Q_SIGNALS:
 protected:
     bool mayWriteOverFile(bool canAskLater) override;
     bool mayWriteOverFileWithoutAsking() const override;
+    // Plain text its encoding cannot hold is kept as UTF-8.
+    QByteArray dataForCopyWhenUnwritable() const override;
 
 private:
     void setTextStorage(QTextDocument *storage);

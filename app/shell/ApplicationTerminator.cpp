@@ -22,6 +22,23 @@ ApplicationTerminator::ApplicationTerminator(BaseAppDelegate *delegate,
     , m_exit([](int code) { QCoreApplication::exit(code); })
 { }
 
+void ApplicationTerminator::keepEverythingForLostDisplay()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    qCWarning(lcQuit,
+              "The display went away: the open documents and the tabs are kept before the "
+              "program ends.");
+    if (m_documents)
+        m_documents->keepUnsavedDocumentsForQuit();
+    // The popover's controller saves the tabs where it is asked whether the program may end.
+    if (m_delegate)
+        m_delegate->applicationShouldTerminate();
+    if (!LHUserDefaults::standardUserDefaults()->synchronize())
+        qCWarning(lcQuit, "The settings could not be saved.");
+}
+
 bool ApplicationTerminator::terminate(QObject *)
 {
     return quit(Questions::MayAsk);

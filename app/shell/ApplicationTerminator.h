@@ -3,7 +3,8 @@
 // tabs, then the settings, then the delegate cleans up and the event loop ends. A cancel in the
 // documents' step keeps the program running. Where no one can be asked (a signal to a program
 // without a screen, a session manager that does not let the program interact), the documents
-// are kept without questions and the program ends.
+// are kept without questions and the program ends. When the display goes away the process ends
+// at once, and what the documents, the tabs and the settings hold is kept first.
 #pragma once
 
 #include <QObject>
@@ -33,6 +34,12 @@ public:
     // The session manager's request to save before the session ends takes the same path, asking
     // only with the manager's leave; a cancel is passed on to it.
     void followSessionManager(QGuiApplication *application);
+
+    // The display went away and the process ends as soon as this returns: the documents are
+    // kept without questions (written to their files, or kept as copies), then the tabs and the
+    // settings are saved. Nothing is shown, since there is nowhere to show it. Does nothing once
+    // the program has quit.
+    void keepEverythingForLostDisplay();
 
     bool isTerminating() const { return m_terminated; }
 

@@ -2,6 +2,7 @@
 // application, the single-instance name, the tray icon, the popover and the documents.
 #include "documents/DocumentController.h"
 #include "documents/DocumentKinds.h"
+#include "documents/KeptCopies.h"
 #include "documents/MarkdownDocument.h"
 #include "documents/RVFilePreviewWindowController.h"
 #include "documents/RVWorkspaceExtension.h"
@@ -28,6 +29,7 @@
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "imagebrowser/LHImageBrowserViewThumbnailCache.h"
+#include "platform/desktop/DisplayConnectionWatch.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/StartupHeap.h"
@@ -237,6 +239,10 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
     // Every way of quitting reviews the open documents before the tabs and the settings go.
     ApplicationTerminator terminator(&delegate, &documentController);
     terminator.followSessionManager(&app);
+    // The X server going away (a crash, a display manager ending the session) ends the process
+    // at once: what was typed is kept first.
+    platform::DisplayConnectionWatch displayWatch(
+        [&terminator] { terminator.keepEverythingForLostDisplay(); });
     QObject::connect(&delegate, &AppDelegate::terminateRequested, &terminator,
                      [&terminator](QObject *sender) { terminator.terminate(sender); });
     QObject::connect(
@@ -266,6 +272,8 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
                 writeUserDesktopEntryIfMissing(QCoreApplication::applicationFilePath());
             service.openURIs(uris);
             delegate.applicationDidFinishLaunching();
+            // Changes kept aside when the program last ended are said once, with where they are.
+            KeptCopies::tellOnce();
             // A service asked for at the first start runs once the popover's controller exists.
             if (!serviceName.isEmpty())
                 servicesObject.invoke(serviceName, serviceArguments, [](const QString &error) {

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void fileCommandsMoveAndCopyTheFile();
     void windowCommands_data();
     void windowCommands();
+    void revertWithItsQuestionLeftOpen();
     void viewerCommands_data();
     void viewerCommands();
 };
@@ -562,6 +563,39 @@ void TestDocumentCommands::windowCommands()
             QSKIP("autosave wrote the typed words before Revert came");
         QCOMPARE(bytesOf(opened->path), PlainBefore + "kept");
     }
+}
+
+void TestDocumentCommands::revertWithItsQuestionLeftOpen()
+{
+    ProgramSession session;
+    QString error;
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QStringList known = visibleWindowsOfClass(ProgramClass);
+    QVERIFY(give(opened->window,
+                 QStringList {QStringLiteral("ctrl+End")} + typing(QStringLiteral("lost"))));
+    QVERIFY(give(opened->window, {QStringLiteral("alt+f"), QStringLiteral("v")}));
+    QString question;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 question = focusedWindow();
+                 return !question.isEmpty() && !known.contains(question);
+             }),
+             "Revert to Saved asked nothing");
+
+    // The user takes longer over the question than the autosave delay: the file stays as it was.
+    QVERIFY2(!QTest::qWaitFor([&] { return bytesOf(opened->path) != PlainBefore; },
+                              int(Document::DefaultAutosaveDelay.count() * 3 / 2)),
+             bytesOf(opened->path).constData());
+    QVERIFY(give(question, {QStringLiteral("Return")}));
+    QVERIFY2(fixtures::waitUntil([&] { return focusedWindow() == opened->window; }),
+             "the question stayed");
+    QCOMPARE(bytesOf(opened->path), PlainBefore);
+    // The window shows the file's text again: what is typed now follows it alone.
+    QVERIFY(give(opened->window,
+                 QStringList {QStringLiteral("ctrl+End")} + typing(QStringLiteral("kept")) +
+                     QStringList {QStringLiteral("ctrl+s")}));
+    QVERIFY2(fixtures::waitUntil([&] { return bytesOf(opened->path) == PlainBefore + "kept"; }),
+             bytesOf(opened->path).constData());
 }
 
 void TestDocumentCommands::viewerCommands_data()

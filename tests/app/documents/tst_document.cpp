@@ -5,10 +5,12 @@
 
 #include "documents/DocumentController.h"
 #include "documents/DocumentVersions.h"
+#include "documents/KeptCopies.h"
 #include "documents/MediaPlayerDocument.h"
 #include "documents/VersionsWindow.h"
 
 #include "filemanager/model/DocumentNotices.h"
+#include "filemanager/model/LHUserDefaults.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
@@ -100,6 +102,10 @@ private Q_SLOTS:
     void quitWithoutQuestionsKeepsWhatItCannotWrite_data();
     void quitWithoutQuestionsKeepsWhatItCannotWrite();
     void revertTellsFirstWindowOnlyOnSuccess();
+    void revertWithItsQuestionOpenPastTheAutosaveDelay();
+    void untitledEditsAreKeptAsideUntilSavedOrLetGo_data();
+    void untitledEditsAreKeptAsideUntilSavedOrLetGo();
+    void keptCopiesAreToldOnce();
     void undoAndRedoItemsFollowUndoManager();
     void menuItemsByTag_data();
     void menuItemsByTag();
@@ -682,6 +688,135 @@ void TestDocumentLayer::revertTellsFirstWindowOnlyOnSuccess()
         &error));
     QVERIFY(error);
     QCOMPARE(document->testWindowController()->reverted, 1);
+}
+
+void TestDocumentLayer::revertWithItsQuestionOpenPastTheAutosaveDelay()
+{
+    const QString path = makeFile(QStringLiteral("notes.txt"), "on disk");
+    TestDocument *document = open(path);
+    QVERIFY(document);
+    document->setAutosaveDelay(20ms);
+    document->edit("typed");
+    // The user takes many times the autosave delay over the question: no write comes meanwhile.
+    bool writtenWhileAsked = true;
+    const auto takeAWhile = [&](int answer) {
+        platform::Alert::setResponder([&writtenWhileAsked, &path, answer](const platform::Alert &) {
+            writtenWhileAsked = QTest::qWaitFor([&] { return contents(path) != "on disk"; }, 300);
+            return answer;
+        });
+    };
+    takeAWhile(platform::Alert::FirstButtonReturn);
+    document->testWindowController()->revertDocumentToSaved();
+    QVERIFY(!writtenWhileAsked);
+    QCOMPARE(document->text, QByteArray("on disk"));
+    QVERIFY(!document->isDocumentEdited());
+    QCOMPARE(contents(path), QByteArray("on disk"));
+
+    // Cancel keeps the edits, which autosave then writes.
+    document->edit("typed again");
+    takeAWhile(platform::Alert::SecondButtonReturn);
+    document->testWindowController()->revertDocumentToSaved();
+    QVERIFY(!writtenWhileAsked);
+    QVERIFY(fixtures::waitUntil([&] { return contents(path) == "typed again"; }));
+}
+
+namespace {
+
+enum class UntitledEnding { SavedToAFile, LetGoOnClosing, KeptAtAQuitWithoutQuestions };
+
+QStringList keptCopies()
+{
+    return QDir(DocumentVersions::autosavedFolder())
+        .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void TestDocumentLayer::untitledEditsAreKeptAsideUntilSavedOrLetGo_data()
+{
+    QTest::addColumn<UntitledEnding>("ending");
+    QTest::newRow("saved to a file") << UntitledEnding::SavedToAFile;
+    QTest::newRow("let go on closing") << UntitledEnding::LetGoOnClosing;
+    QTest::newRow("kept at a quit without questions")
+        << UntitledEnding::KeptAtAQuitWithoutQuestions;
+}
+
+void TestDocumentLayer::untitledEditsAreKeptAsideUntilSavedOrLetGo()
+{
+    QFETCH(UntitledEnding, ending);
+    AlertAnswers alerts;
+    m_controller->doMakeUntitledDocumentOfType(QStringLiteral("text/plain"), true);
+    auto *document = qobject_cast<TestDocument *>(m_controller->documents().last());
+    QVERIFY(document);
+    document->setAutosaveDelay(20ms);
+
+    // Kept on the autosave timer, and kept up to date in the same copy.
+    document->edit("first words");
+    QVERIFY(fixtures::waitUntil([&] { return keptCopies().size() == 1; }));
+    const QString copy = QDir(DocumentVersions::autosavedFolder()).filePath(keptCopies()[0]);
+    QVERIFY2(keptCopies()[0].startsWith(QLatin1String("Untitled (unsaved ")) &&
+                 copy.endsWith(QLatin1String(".txt")),
+             qPrintable(copy));
+    QCOMPARE(document->autosavedCopyPath(), copy);
+    QVERIFY(fixtures::waitUntil([&] { return contents(copy) == "first words"; }));
+    document->edit("second words");
+    QVERIFY(fixtures::waitUntil([&] { return contents(copy) == "second words"; }));
+    QCOMPARE(keptCopies().size(), 1);
+    QVERIFY(alerts.messages.isEmpty());
+
+    const QString target = m_dir->filePath(QStringLiteral("saved.txt"));
+    switch (ending) {
+    case UntitledEnding::SavedToAFile:
+        QVERIFY(document->saveToURL(QUrl::fromLocalFile(target)));
+        QCOMPARE(contents(target), QByteArray("second words"));
+        QCOMPARE(keptCopies(), QStringList());
+        break;
+    case UntitledEnding::LetGoOnClosing: {
+        alerts.answers = {QStringLiteral("Don't Save")};
+        QPointer<TestDocument> alive(document);
+        QVERIFY(document->testWindowController()->window()->close());
+        QVERIFY(fixtures::waitUntil([&] { return alive.isNull(); }));
+        QCOMPARE(keptCopies(), QStringList());
+        break;
+    }
+    case UntitledEnding::KeptAtAQuitWithoutQuestions:
+        document->setAutosaveDelay(1h);
+        document->edit("last words");
+        m_controller->keepUnsavedDocumentsForQuit();
+        // Into the copy the timer kept, not beside it.
+        QCOMPARE(keptCopies().size(), 1);
+        QCOMPARE(contents(copy), QByteArray("last words"));
+        QCOMPARE(alerts.messages, QStringList());
+        break;
+    }
+}
+
+void TestDocumentLayer::keptCopiesAreToldOnce()
+{
+    LHUserDefaults::standardUserDefaults()->removeObjectForKey(
+        QLatin1String(KeptCopies::ToldDateKey));
+    QVERIFY(!KeptCopies::tellOnce());
+    QVERIFY(QDir().mkpath(DocumentVersions::autosavedFolder()));
+    const QString first =
+        DocumentVersions::newAutosavedCopyPath(QStringLiteral("letter"), QStringLiteral("txt"));
+    QVERIFY(writeFile(first, "kept"));
+    QCOMPARE(KeptCopies::untoldCopies(), QStringList {QFileInfo(first).fileName()});
+
+    AlertAnswers alerts;
+    QVERIFY(KeptCopies::tellOnce());
+    QVERIFY(fixtures::waitUntil([&] { return alerts.messages.size() == 1; }));
+    QVERIFY(!KeptCopies::tellOnce());
+    QCOMPARE(KeptCopies::untoldCopies(), QStringList());
+
+    // One kept after the telling is told at the next start, alone.
+    const QString second =
+        DocumentVersions::newAutosavedCopyPath(QStringLiteral("Untitled"), QStringLiteral("txt"));
+    QVERIFY(writeFile(second, "kept later"));
+    QFile later(second);
+    QVERIFY(later.open(QIODevice::ReadWrite));
+    QVERIFY(later.setFileTime(QDateTime::currentDateTimeUtc().addSecs(1),
+                              QFileDevice::FileModificationTime));
+    QCOMPARE(KeptCopies::untoldCopies(), QStringList {QFileInfo(second).fileName()});
 }
 
 void TestDocumentLayer::undoAndRedoItemsFollowUndoManager()

@@ -197,6 +197,8 @@ private Q_SLOTS:
     void rtfdSaveReplacesThePackageOnlyOnceWritten();
     void savesIntoAFolderWhoseNameIsNotUTF8_data();
     void savesIntoAFolderWhoseNameIsNotUTF8();
+    void editsNoFileCanTakeAreKeptAside_data();
+    void editsNoFileCanTakeAreKeptAside();
 
 private:
     TextDocument *open(const QString &path);
@@ -360,6 +362,9 @@ void TestTextDocument::plainTextRoundTrips_data()
         latin1.append(char(byte));
     QTest::newRow("Latin-1 bytes 0x80-0xFF") << QByteArray("upper half: ") + latin1 + "\n"
                                              << QByteArray("\xE9") << StringEncoding::ISOLatin1;
+    // A letter that would begin a UTF-8 sequence, at the file's end: Latin-1, and kept.
+    QTest::newRow("Latin-1, a letter at the end")
+        << QByteArray("caf\xE9") << QByteArray("\xE9") << StringEncoding::ISOLatin1;
     QTest::newRow("CRLF") << QByteArray("one\r\ntwo\r\n") << typed.toUtf8() << StringEncoding::UTF8;
     QTest::newRow("CR") << QByteArray("one\rtwo\r") << typed.toUtf8() << StringEncoding::UTF8;
 }
@@ -1080,6 +1085,81 @@ void TestTextDocument::savesIntoAFolderWhoseNameIsNotUTF8()
              QString::fromLatin1(kind == 0       ? PlainTextDocumentType
                                      : kind == 1 ? RTFTextDocumentType
                                                  : RTFDTextDocumentType));
+}
+
+void TestTextDocument::editsNoFileCanTakeAreKeptAside_data()
+{
+    // A new document of a kind (0 plain, 1 RTF, 2 RTFD), or -1: a Latin-1 file.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("untitled plain text") << 0 << "txt"
+                                         << "Kept words";
+    QTest::newRow("untitled RTF") << 1 << "rtf"
+                                  << "Kept words";
+    QTest::newRow("untitled RTFD") << 2 << "rtfd"
+                                   << "Kept words";
+    // Omega is not in Latin-1: the file cannot take the edits, the copy holds them in
+    // UTF-8.
+    QTest::newRow("Latin-1 file, a character Latin-1 lacks") << -1 << "txt"
+                                                             << "café Ω";
+}
+
+void TestTextDocument::editsNoFileCanTakeAreKeptAside()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+    platform::Alert::setResponder([this](const platform::Alert &alert) {
+        m_alerts.append(alert.messageText());
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    const QByteArray latin1("caf\xe9");
+    QString path;
+    TextDocument *document = nullptr;
+    if (kind < 0) {
+        path = makeFile(QStringLiteral("latin.txt"), latin1);
+        document = open(path);
+    } else {
+        makeUntitled(kind);
+        document = qobject_cast<TextDocument *>(m_controller->documents().first());
+    }
+    QVERIFY(document);
+    document->setAutosaveDelay(std::chrono::milliseconds(20));
+    typeAtEnd(document, kind < 0 ? QStringLiteral(" Ω") : QStringLiteral("Kept words"));
+
+    const QDir folder(DocumentVersions::autosavedFolder());
+    QString copy;
+    QVERIFY(fixtures::waitUntil([&] {
+        const QStringList copies =
+            folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        if (copies.size() != 1)
+            return false;
+        copy = folder.filePath(copies[0]);
+        return true;
+    }));
+    QVERIFY2(copy.endsWith(QLatin1Char('.') + suffix), qPrintable(copy));
+    QString kept;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 if (kind == 1 || kind == 2) {
+                     QTextDocument reread;
+                     const bool read = kind == 2
+                         ? platform::readRTFD(copy, &reread).ok
+                         : platform::readRTF(fixtures::readFile(copy), &reread).ok;
+                     kept = read ? reread.toPlainText() : QString();
+                 } else {
+                     kept = QString::fromUtf8(fixtures::readFile(copy));
+                 }
+                 return kept == expected;
+             }),
+             qPrintable(kept));
+    if (kind < 0) {
+        // The file stays as it was; the failed write was told once.
+        QCOMPARE(fixtures::readFile(path), latin1);
+        QCOMPARE(m_alerts.size(), 1);
+    } else {
+        QCOMPARE(m_alerts, QStringList());
+    }
 }
 
 QTEST_MAIN(TestTextDocument)

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void terminationSignalTakesTheQuitPath_data();
     void terminationSignalTakesTheQuitPath();
     void signalDuringADocumentQuestionIsDropped();
+    void lostDisplayKeepsEverythingUnasked_data();
+    void lostDisplayKeepsEverythingUnasked();
 
 private:
     // Makes the settings store dirty, so that saving it writes the file.
@@ -209,6 +211,43 @@ void TestApplicationTerminator::signalDuringADocumentQuestionIsDropped()
     QVERIFY(m_terminator->terminate());
     QCOMPARE(m_partners->journal, FullQuit);
     QCOMPARE(m_exitCodes, QList<int> {0});
+}
+
+void TestApplicationTerminator::lostDisplayKeepsEverythingUnasked_data()
+{
+    QTest::addColumn<bool>("duringQuit");
+    QTest::newRow("while running") << false;
+    // A Quit asking about a document when the display goes: its question is never answered.
+    QTest::newRow("during a quit's question") << true;
+}
+
+void TestApplicationTerminator::lostDisplayKeepsEverythingUnasked()
+{
+    QFETCH(bool, duringQuit);
+    // Someone could answer, were the display there: still nothing is asked.
+    platform::Alert::setResponder(
+        [](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+    const QStringList kept {QStringLiteral("documents kept"), QStringLiteral("tabs saved"),
+                            QStringLiteral("settings written")};
+    QStringList journal;
+    const auto loseDisplay = [&] {
+        m_partners->journal.clear();
+        changeASetting();
+        m_terminator->keepEverythingForLostDisplay();
+        journal = m_partners->journal;
+    };
+    if (duringQuit) {
+        m_partners->documents.duringReview = loseDisplay;
+        m_terminator->terminate();
+    } else {
+        loseDisplay();
+        // The process ends by itself: neither the event loop's end nor the quit path follows.
+        QVERIFY(m_exitCodes.isEmpty());
+        QVERIFY(m_terminator->terminate());
+        QCOMPARE(m_partners->journal, kept);
+    }
+    QCOMPARE(journal, kept);
+    QVERIFY(m_terminator->isTerminating());
 }
 
 QTEST_MAIN(TestApplicationTerminator)
