@@ -284,7 +284,22 @@ public:
     // Stops serving; before the bus ends.
     void stop()
     {
+        using namespace accessibility;
         if (m_connection) {
+            // The hooks on this side's objects go first, each on the bus's thread while this one
+            // waits: a connection closed with them left lets go of them on that thread while the
+            // objects are destroyed on this one.
+            if (m_log) {
+                m_connection->disconnect(
+                    QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Focus"),
+                    QStringLiteral("Focus"), m_log.get(), SLOT(focused(QDBusMessage)));
+                m_connection->disconnect(
+                    QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                    QStringLiteral("StateChanged"), m_log.get(), SLOT(stateChanged(QDBusMessage)));
+            }
+            for (const QLatin1String path :
+                 {BusPath, RegistryPath, DeviceEventControllerPath, RootPath})
+                m_connection->unregisterObject(path);
             m_connection.reset();
             QDBusConnection::disconnectFromBus(m_connectionName);
         }
