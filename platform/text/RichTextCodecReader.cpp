@@ -488,7 +488,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // By (\ls or -style, level). The document deletes a list whose last paragraph goes, as when
     // its cell is merged into the one before: such a list is made anew.
     QHash<QPair<int, int>, QPointer<QTextList>> lists;
-    bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
+    // An attachment's group is followed, in the group around it, by one character that stands for
+    // the picture: U+FFFC, or the code page's 0xAC ("¬") from older writers. It is no text.
+    bool afterAttachment = false;
     qint64 totalPicturePixels = 0;
     // The table being read: its current row, the cell the text goes to, the one the cursor is in.
     QTextTable *table = nullptr;
@@ -882,7 +884,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         if (afterAttachment) {
             afterAttachment = false;
-            if (c == QChar(0xFFFC))
+            if (c == QChar(0xFFFC) || c == QChar(0x00AC))
                 return;
         }
         if (textLength >= limits.maximumTextLength) {
@@ -929,6 +931,11 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto emitByte = [&](char b) {
         if (pendingSkip > 0) {
             --pendingSkip;
+            return;
+        }
+        if (afterAttachment && static_cast<unsigned char>(b) == 0xAC && bytes.isEmpty() &&
+            state.destination == Destination::Text && !state.inPicture) {
+            afterAttachment = false;
             return;
         }
         if (state.destination == Destination::Text && inSymbolFont()) {
@@ -1002,6 +1009,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto emitBreak = [&] {
         if (state.destination != Destination::Text || state.inPicture)
             return;
+        afterAttachment = false;
         if (textLength >= limits.maximumTextLength) {
             flush();
             return;
@@ -1132,6 +1140,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 return result;
             }
             flush();
+            afterAttachment = false;
             stack.append(state);
             firstGroupSeen = true;
             lastGroupOpen = i;
@@ -1139,6 +1148,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (c == '}') {
             flush();
+            afterAttachment = false;
             if (stack.isEmpty())
                 break;
             const bool endsPicture = state.inPicture;

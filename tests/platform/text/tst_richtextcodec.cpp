@@ -206,6 +206,8 @@ private Q_SLOTS:
     void deepNestingIsAnErrorNotACrash();
     void packageWithTwoPicturesRoundTrips();
     void packageNamesNeverLeaveThePackage();
+    void attachmentStandInIsNoText_data();
+    void attachmentStandInIsNoText();
     void rtfdFolderHoldsTextAndPictureFiles();
     void readsOtherProgramsPictures_data();
     void readsOtherProgramsPictures();
@@ -1020,6 +1022,77 @@ void TestRichTextCodec::packageNamesNeverLeaveThePackage()
     QVERIFY2(rtf.contains("\\NeXTGraphic link.png "), rtf);
     QVERIFY(!rtf.contains(".."));
     QCOMPARE(QDir(again).entryList(QDir::Files), QStringList {QStringLiteral("TXT.rtf")});
+}
+
+void TestRichTextCodec::attachmentStandInIsNoText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    const QByteArray graphic = "{\\NeXTGraphic dot.png \\width1200 \\height800}";
+    QTest::newRow("the code page's 0xAC")
+        << "{\\rtf1\\ansi a{" + graphic + "\\'ac}b}" << QStringLiteral("a\uFFFCb");
+    QTest::newRow("U+FFFC without fallback")
+        << "{\\rtf1\\ansi a{" + graphic + "\\uc0\\u65532 }b}" << QStringLiteral("a\uFFFCb");
+    QTest::newRow("U+FFFC with a fallback byte")
+        << "{\\rtf1\\ansi a{" + graphic + "\\u65532?}b}" << QStringLiteral("a\uFFFCb");
+    QTest::newRow("0xAC in another code page")
+        << "{\\rtf1\\mac a{" + graphic + "\\'ac}b}" << QStringLiteral("a\uFFFCb");
+    // Only the one character right after the picture stands for it.
+    QTest::newRow("text after the picture in its group") << "{\\rtf1\\ansi a{" + graphic +
+            "\\'ac more \\'ac}b}" << QStringLiteral("a\uFFFC more \u00acb");
+    QTest::newRow("a second \\'ac is text")
+        << "{\\rtf1\\ansi a{" + graphic + "\\'ac\\'ac}b}" << QStringLiteral("a\uFFFC\u00acb");
+    QTest::newRow("text at once, no stand-in")
+        << "{\\rtf1\\ansi a{" + graphic + "x}b}" << QStringLiteral("a\uFFFCxb");
+    QTest::newRow("a \\'ac in a group of its own is text")
+        << "{\\rtf1\\ansi a{" + graphic + "}{\\'ac}b}" << QStringLiteral("a\uFFFC\u00acb");
+    QTest::newRow("a \\'ac after the enclosing group is text")
+        << "{\\rtf1\\ansi a{" + graphic + "}\\'ac b}" << QStringLiteral("a\uFFFC\u00ac b");
+    QTest::newRow("a \\'ac in the next paragraph is text")
+        << "{\\rtf1\\ansi a{" + graphic + "\\par\\'ac}b}" << QStringLiteral("a\uFFFC\n\u00acb");
+    QTest::newRow("a missing picture's stand-in")
+        << QByteArray("{\\rtf1\\ansi a{{\\NeXTGraphic gone.png \\width20 \\height20}\\'ac}b}")
+        << QStringLiteral("a\uFFFCb");
+    // As this program has always written its pictures (a missing one with no size).
+    QTest::newRow("our own writer's form")
+        << QByteArray("{\\rtf1\\ansi a{{\\NeXTGraphic dot.png \\width120 \\height80}\\uc0\\u-4 }"
+                      "{{\\NeXTGraphic gone.png \\width0 \\height0}\\uc0\\u-4 }{\\u172\\'ac}b}")
+        << QStringLiteral("a\uFFFC\uFFFC\u00acb");
+}
+
+// The character after a package's picture stands for the picture: it is neither shown nor
+// written back as text.
+void TestRichTextCodec::attachmentStandInIsNoText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture().save(&buffer, "PNG");
+    const auto source = [&png](const QString &name) {
+        return name == QLatin1String("dot.png") ? png : QByteArray();
+    };
+    QTextDocument document;
+    const platform::RichTextReadResult result =
+        platform::readRTFWithAttachments(rtf, &document, source);
+    QVERIFY(result.ok);
+    QCOMPARE(document.toPlainText(), text);
+    QCOMPARE(pictureCount(document), int(text.count(QChar(0xFFFC))));
+
+    // Written as a package and read again, the text is the same: nothing gained, nothing lost.
+    QList<platform::RTFDAttachment> attachments;
+    const QByteArray written = platform::writeRTF(document, &attachments);
+    QCOMPARE(written.count("\\u172"), text.count(QChar(0x00AC)));
+    QTextDocument back;
+    QVERIFY(platform::readRTFWithAttachments(written, &back, [&](const QString &name) {
+                for (const platform::RTFDAttachment &attachment : std::as_const(attachments))
+                    if (attachment.name == name)
+                        return attachment.data;
+                return QByteArray();
+            }).ok);
+    QCOMPARE(back.toPlainText(), text);
+    QCOMPARE(describe(back), describe(document));
 }
 
 void TestRichTextCodec::rtfdFolderHoldsTextAndPictureFiles()
