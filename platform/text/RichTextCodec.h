@@ -36,6 +36,8 @@ inline constexpr int StyleSheet = QTextFormat::UserProperty + 0x5212;
 inline constexpr int ParagraphStyle = QTextFormat::UserProperty + 0x5213;
 // Run: the number of its font in the font table (\fN), an int.
 inline constexpr int FontNumber = QTextFormat::UserProperty + 0x5214;
+// Root frame: the number of the default font (\deffN), an int, where the file named one.
+inline constexpr int DefaultFont = QTextFormat::UserProperty + 0x5215;
 } // namespace RichTextProperty
 
 // The page and view facts an RTF file carries beside its text, kept so that a save writes them

@@ -692,14 +692,23 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
     bool unknownHasText = false;
 
+    // The font table's entry for the current font: the one the text names (\f), else the
+    // document's default font (\deff); none when neither is in the table.
+    int defaultFont = -1;
+    const auto currentFontEntry = [&]() -> const FontEntry * {
+        auto it = fontIndex.constFind(state.font);
+        if (it == fontIndex.cend())
+            it = fontIndex.constFind(defaultFont);
+        return it != fontIndex.cend() ? &fonts.at(*it) : nullptr;
+    };
     // Whether the current font is the Symbol font, looked up once per font change.
     int symbolFontId = INT_MIN;
     bool symbolFont = false;
     const auto inSymbolFont = [&] {
         if (state.font != symbolFontId) {
             symbolFontId = state.font;
-            const auto it = fontIndex.constFind(state.font);
-            symbolFont = it != fontIndex.cend() && fonts.at(*it).symbol;
+            const FontEntry *font = currentFontEntry();
+            symbolFont = font && font->symbol;
         }
         return symbolFont;
     };
@@ -746,13 +755,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setUnderlineStyle(state.underline);
         if (state.strike)
             format.setFontStrikeOut(true);
-        if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).family.isEmpty()) {
-            format.setFontFamilies({fonts.at(*it).family});
-            format.setProperty(RichTextProperty::FontNumber, state.font);
+        // Text names its font and size as RTF gives them to text that names none: what a view
+        // or a later edit shows then does not depend on the desktop's font.
+        if (const FontEntry *font = currentFontEntry(); font && !font->family.isEmpty()) {
+            format.setFontFamilies({font->family});
+            format.setProperty(RichTextProperty::FontNumber, font->number);
         }
-        if (state.halfPoints > 0)
-            format.setFontPointSize(state.halfPoints / 2.0);
+        format.setFontPointSize((state.halfPoints > 0 ? state.halfPoints : DefaultHalfPoints) /
+                                2.0);
         if (const QColor color = colorAt(state.foreground); color.isValid())
             format.setForeground(color);
         if (const QColor color = colorAt(state.highlight); color.isValid())
@@ -907,9 +917,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     // The code page of the current font, else the document's.
     const auto currentCodec = [&]() -> const QByteArray & {
-        if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
-            return fonts.at(*it).codec;
+        if (const FontEntry *font = currentFontEntry(); font && !font->codec.isEmpty())
+            return font->codec;
         return documentCodec;
     };
     auto flushBytes = [&] {
@@ -1006,6 +1015,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             cursorBlockListed = true;
         }
     };
+    // The character format in force where the first paragraph ends: the one text typed into it
+    // takes while it is empty.
+    int firstParagraphFormat = -1;
     auto emitBreak = [&] {
         if (state.destination != Destination::Text || state.inPicture)
             return;
@@ -1017,6 +1029,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         flushBytes();
         if (pendingBreaks)
             flush(); // its paragraphs first, as they came
+        if (firstParagraphFormat < 0)
+            firstParagraphFormat = currentFormatIndex();
         ++textLength;
         place();
         applyParagraph();
@@ -1514,6 +1528,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.strike = on;
         } else if (is(word, "f")) {
             state.font = value;
+        } else if (is(word, "deff")) {
+            defaultFont = value;
+            forgetFormats();
+            symbolFontId = INT_MIN;
         } else if (is(word, "fs")) {
             state.halfPoints = qBound(0, value, 3276);
         } else if (is(word, "cf")) {
@@ -1694,6 +1712,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     }
     flush();
     insertRuns();
+    if (const QTextBlock first = document->begin(); first.length() == 1)
+        QTextCursor(first).setBlockCharFormat(piece->formatCollection()->charFormat(
+            firstParagraphFormat >= 0 ? firstParagraphFormat : currentFormatIndex()));
     // (The empty paragraph after a last \par is the document's own and stays plain.)
     if (lastParagraph && cursor.block().length() > 1)
         state = *lastParagraph;
@@ -1723,6 +1744,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         kept.setProperty(RichTextProperty::ColorTable, colorTable);
     if (!styleSheet.isEmpty())
         kept.setProperty(RichTextProperty::StyleSheet, styleSheet);
+    if (fontIndex.contains(defaultFont))
+        kept.setProperty(RichTextProperty::DefaultFont, defaultFont);
     document->rootFrame()->setFrameFormat(kept);
     return result;
 }

@@ -97,6 +97,9 @@ struct Tables
         int charset = 0; // -1: not said
     };
     QList<Font> fonts;
+    // The number of the font that text naming none is in (\deff), when the document was read
+    // with one.
+    std::optional<int> defaultFont;
     // From index 1; an invalid colour is an empty entry.
     QList<QColor> colors;
 
@@ -115,6 +118,9 @@ struct Tables
             fonts.append({number, fields.at(3).toString(), fields.at(1).toByteArray(),
                           fields.at(2).toInt()});
         }
+        if (const QVariant number = kept.property(RichTextProperty::DefaultFont);
+            number.isValid() && fontWithNumber(number.toInt()) >= 0)
+            defaultFont = number.toInt();
         const QVariantList colorTable = kept.property(RichTextProperty::ColorTable).toList();
         for (qsizetype i = 1; i < colorTable.size(); ++i) {
             const QColor color = colorTable.at(i).value<QColor>();
@@ -194,15 +200,22 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
     }
     if (format.fontStrikeOut())
         out += "\\strike";
+    // Each run names its font and size, so that every reader shows it alike, whatever it takes
+    // for text that names none.
     const QStringList families = format.fontFamilies().toStringList();
     if (!families.isEmpty() && !families.first().isEmpty()) {
         const QVariant number = format.property(RichTextProperty::FontNumber);
         out += "\\f" +
             QByteArray::number(tables.font(
                 families.first(), number.isValid() ? std::optional(number.toInt()) : std::nullopt));
+    } else if (tables.defaultFont) {
+        out += "\\f" + QByteArray::number(*tables.defaultFont);
     }
-    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
-        out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
+    out += "\\fs" +
+        QByteArray::number(format.hasProperty(QTextFormat::FontPointSize) &&
+                                   format.fontPointSize() > 0
+                               ? qRound(format.fontPointSize() * 2)
+                               : DefaultHalfPoints);
     if (format.hasProperty(QTextFormat::ForegroundBrush) &&
         format.foreground().style() != Qt::NoBrush)
         out += "\\cf" + QByteArray::number(tables.color(format.foreground().color()));
@@ -466,7 +479,11 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
             body += "\\par\n";
     }
 
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    // Without a default font of its own, the text that names none is in no font in particular.
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252";
+    if (tables.defaultFont)
+        out += "\\deff" + QByteArray::number(*tables.defaultFont);
+    out += "\\uc1\n{\\fonttbl";
     if (tables.fonts.isEmpty())
         tables.font(QStringLiteral("Helvetica"));
     for (const Tables::Font &font : std::as_const(tables.fonts)) {
