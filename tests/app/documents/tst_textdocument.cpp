@@ -335,6 +335,17 @@ void TestTextDocument::richTextSnapshotWritesTheSameText()
     QCOMPARE(copiedPictures.size(), 1);
     QCOMPARE(copiedPictures.first().data, originalPictures.first().data);
 
+    // What the text was read with beside its runs is written back too.
+    QTextDocument read;
+    QVERIFY(platform::readRTF("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss "
+                              "Arial;}}{\\colortbl;\\red1\\green2\\blue3;\\red4\\green5\\blue6;}"
+                              "{\\stylesheet{\\s0 Normal;}}\\pard\\s0 {\\cf2 a}\\par}",
+                              &read)
+                .ok);
+    const std::optional<RichTextSnapshot> readSnapshot = RichTextSnapshot::take(read);
+    QVERIFY(readSnapshot);
+    QCOMPARE(platform::writeRTF(*readSnapshot->makeDocument()), platform::writeRTF(read));
+
     // A table is not carried: the caller writes such text itself.
     cursor.insertTable(2, 2);
     QVERIFY(!RichTextSnapshot::take(text));
