@@ -245,6 +245,31 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
     return out;
 }
 
+// The words of the border sides kept in `property` of `format`, each after its side's word.
+QByteArray borderWords(const QTextFormat &format, int property,
+                       std::initializer_list<const char *> sideWords, Tables &tables)
+{
+    QByteArray out;
+    const QVariantList sides = format.property(property).toList();
+    auto word = sideWords.begin();
+    for (qsizetype i = 0; i < sides.size() && word != sideWords.end(); ++i, ++word) {
+        const QVariantList side = sides.at(i).toList();
+        if (side.size() != 3)
+            continue;
+        out += '\\';
+        out += *word;
+        const QByteArray style = side.at(0).toByteArray();
+        if (!style.isEmpty() && std::all_of(style.cbegin(), style.cend(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            out += '\\' + style;
+        out += "\\brdrw" + QByteArray::number(side.at(1).toInt());
+        if (const QColor color = side.at(2).value<QColor>(); color.isValid())
+            out += "\\brdrcf" + QByteArray::number(tables.color(color));
+    }
+    return out;
+}
+
 QByteArray paragraphWords(const QTextBlockFormat &format)
 {
     QByteArray out = "\\pard";
@@ -417,10 +442,22 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
     };
     const auto writeTable = [&](QTextTable *table) {
         const int columns = table->columns();
+        const QTextTableFormat tableFormat = table->format();
+        // The spacing and borders the table was read with, said again in each row.
+        QByteArray rowWords;
+        const QVariant gap = tableFormat.property(RichTextProperty::RowGap);
+        const QVariant left = tableFormat.property(RichTextProperty::RowLeft);
+        if (gap.isValid())
+            rowWords += "\\trgaph" + QByteArray::number(gap.toInt());
+        if (left.isValid())
+            rowWords += "\\trleft" + QByteArray::number(left.toInt());
+        rowWords +=
+            borderWords(tableFormat, RichTextProperty::RowBorders,
+                        {"trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr", "trbrdrh", "trbrdrv"}, tables);
         // Where each cell ends: after the widths the table was read with, a default width each.
         QList<int> boundaries;
-        const QList<QTextLength> widths = table->format().columnWidthConstraints();
-        for (int column = 0, right = 0; column < columns; ++column) {
+        const QList<QTextLength> widths = tableFormat.columnWidthConstraints();
+        for (int column = 0, right = left.toInt(); column < columns; ++column) {
             const bool known = column < widths.size() &&
                 widths.at(column).type() == QTextLength::FixedLength &&
                 widths.at(column).rawValue() > 0;
@@ -428,7 +465,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
             boundaries.append(right);
         }
         for (int row = 0; row < table->rows(); ++row) {
-            body += "\\trowd";
+            body += "\\trowd" + rowWords;
             for (int column = 0; column < columns; ++column) {
                 const QTextTableCell cell = table->cellAt(row, column);
                 if (cell.column() < column)
@@ -439,6 +476,8 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                     body += "\\clvmrg";
                 else if (cell.rowSpan() > 1)
                     body += "\\clvmgf";
+                body += borderWords(cell.format(), RichTextProperty::CellBorders,
+                                    {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}, tables);
                 body += "\\cellx" + QByteArray::number(boundaries.at(column));
             }
             body += '\n';

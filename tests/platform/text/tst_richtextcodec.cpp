@@ -218,6 +218,8 @@ private Q_SLOTS:
     void roundTripKeepsEveryFeature();
     void tablesKeepMergedCellsAndPictures_data();
     void tablesKeepMergedCellsAndPictures();
+    void tableBordersAndSpacingAreKept_data();
+    void tableBordersAndSpacingAreKept();
     void readsWhatOtherWritersWrite_data();
     void readsWhatOtherWritersWrite();
     void textNamingNoFontTakesTheDefaults_data();
@@ -485,6 +487,101 @@ void TestRichTextCodec::tablesKeepMergedCellsAndPictures()
     QCOMPARE(result.dropped, QStringList());
     QCOMPARE(describe(back), describe(*withDefaultSize(document)));
     QCOMPARE(platform::writeRTF(back), rtf);
+}
+
+void TestRichTextCodec::tableBordersAndSpacingAreKept_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("kept");
+    // Whether the reader says it could not keep all of them.
+    QTest::addColumn<bool>("lossy");
+    // How the first cell's bottom border is shown: style, width, colour; empty for no border.
+    QTest::addColumn<QString>("shown");
+    const QByteArray start = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
+    const QByteArray boxed = "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 "
+                             "\\clbrdrb\\brdrdb\\brdrw30\\brdrcf1 \\clbrdrr\\brdrs\\brdrw10 ";
+    const QByteArray row = "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl"
+                           "\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
+                           "\\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 " +
+        boxed + "\\cellx2000\\clbrdrt\\brdrdot\\brdrw15 \\cellx4000\n";
+    QTest::newRow("a bordered table as word processors write it")
+        << start + row + "\\pard\\intbl a\\cell b\\cell\\row\n" + row +
+            "\\pard\\intbl c\\cell d\\cell\\row\n\\pard after}"
+        << QByteArrayList {"\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10\\trbrdrl"
+                           "\\brdrs\\brdrw10\\trbrdrb\\brdrs\\brdrw10\\trbrdrr\\brdrs\\brdrw10"
+                           "\\trbrdrh\\brdrs\\brdrw10\\trbrdrv\\brdrs\\brdrw10\\clbrdrt\\brdrs"
+                           "\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrdb\\brdrw30\\brdrcf1"
+                           "\\clbrdrr\\brdrs\\brdrw10\\cellx2000\\clbrdrt\\brdrdot\\brdrw15"
+                           "\\cellx4000\n"}
+        << false << QStringLiteral("4 1.5 #ff0000");
+    // A paragraph's border in a cell is no border of the cell's.
+    QTest::newRow("a paragraph border in a cell")
+        << start +
+            "\\trowd\\clbrdrb\\brdrs\\brdrw20 \\cellx3000\\pard\\intbl\\brdrb\\brdrdb"
+            "\\brdrw60 a\\cell\\row}"
+        << QByteArrayList {"\\trowd\\clbrdrb\\brdrs\\brdrw20\\cellx3000\n"} << false
+        << QStringLiteral("3 1 #000000");
+    QTest::newRow("no borders or spacing")
+        << start + "\\trowd\\cellx3000\\pard\\intbl a\\cell\\row}"
+        << QByteArrayList {"\\trowd\\cellx3000\n"} << false << QString();
+    // The table keeps its first row's: the others' are named as lost.
+    QTest::newRow("rows of other spacing")
+        << start +
+            "\\trowd\\trgaph100\\cellx3000\\pard\\intbl a\\cell\\row"
+            "\\trowd\\trgaph50\\cellx3000\\pard\\intbl b\\cell\\row}"
+        << QByteArrayList {"\\trowd\\trgaph100\\cellx3000\n"} << true << QString();
+    QTest::newRow("rows of other outer borders")
+        << start +
+            "\\trowd\\trbrdrt\\brdrs\\brdrw10 \\cellx3000\\pard\\intbl a\\cell\\row"
+            "\\trowd\\cellx3000\\pard\\intbl b\\cell\\row}"
+        << QByteArrayList {"\\trowd\\trbrdrt\\brdrs\\brdrw10\\cellx3000\n"} << true << QString();
+    QTest::newRow("a merged cell whose covered part has other borders")
+        << start +
+            "\\trowd\\clmgf\\clbrdrl\\brdrs\\brdrw10 \\cellx2000\\clmrg\\clbrdrr"
+            "\\brdrs\\brdrw10 \\cellx4000\\pard\\intbl a\\cell\\cell\\row}"
+        << QByteArrayList {"\\clmgf\\clbrdrl\\brdrs\\brdrw10\\cellx2000"} << true << QString();
+    QTest::newRow("the space between a border and its text") << start +
+            "\\trowd\\clbrdrb\\brdrs\\brdrw10\\brsp40 \\cellx3000\\pard\\intbl a\\cell"
+            "\\row}" << QByteArrayList {"\\clbrdrb\\brdrs\\brdrw10\\cellx3000"}
+                                                             << true
+                                                             << QStringLiteral("3 0.5 #000000");
+}
+
+// A table's borders and spacing go through reading and writing as they were; what cannot is
+// named among what was dropped, so that the file is not written over unasked.
+void TestRichTextCodec::tableBordersAndSpacingAreKept()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, kept);
+    QFETCH(bool, lossy);
+    QFETCH(QString, shown);
+    QTextDocument first;
+    const platform::RichTextReadResult read = platform::readRTF(rtf, &first);
+    QVERIFY(read.ok);
+    QCOMPARE(read.dropped.contains(QLatin1String(platform::RichTextLoss::TableBorders)), lossy);
+    const QByteArray written = platform::writeRTF(first);
+    for (const QByteArray &words : std::as_const(kept))
+        QVERIFY2(written.contains(words),
+                 qPrintable(QString::fromLatin1(words + "\nnot in\n" + written)));
+
+    const auto *table = qobject_cast<QTextTable *>(first.rootFrame()->childFrames().value(0));
+    QVERIFY(table);
+    const QTextTableCellFormat cell = table->cellAt(0, 0).format().toTableCellFormat();
+    QCOMPARE(cell.bottomBorderStyle() == QTextFrameFormat::BorderStyle_None
+                 ? QString()
+                 : QStringLiteral("%1 %2 %3")
+                       .arg(int(cell.bottomBorderStyle()))
+                       .arg(cell.bottomBorder())
+                       .arg(cell.bottomBorderBrush().color().name()),
+             shown);
+
+    QTextDocument second;
+    const platform::RichTextReadResult again = platform::readRTF(written, &second);
+    QVERIFY(again.ok);
+    QCOMPARE(again.dropped, QStringList());
+    QCOMPARE(describe(second), describe(first));
+    QCOMPARE(describeKept(second), describeKept(first));
+    QCOMPARE(platform::writeRTF(second), written);
 }
 
 void TestRichTextCodec::readsWhatOtherWritersWrite_data()
