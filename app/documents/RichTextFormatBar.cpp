@@ -189,7 +189,8 @@ void RichTextFormatBar::syncWithCursor()
         return;
     m_shown = Shown {format, block, listStyle, background};
     const QScopedValueRollback syncing(m_syncing, true);
-    const QFont font = format.font();
+    // What the text is shown in: what it names, else the text's default.
+    const QFont font = format.font().resolve(m_textEdit->document()->defaultFont());
     m_family->setCurrentFont(font);
     m_size->setEditText(QString::number(font.pointSizeF() > 0 ? font.pointSizeF() : 12));
     m_bold->setChecked(font.bold());

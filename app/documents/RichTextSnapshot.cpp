@@ -16,6 +16,7 @@ std::optional<RichTextSnapshot> RichTextSnapshot::take(const QTextDocument &docu
     snapshot.m_text = document.toRawText();
     snapshot.m_formats = document.allFormats();
     snapshot.m_defaultFont = document.defaultFont();
+    snapshot.m_rootFrameFormat = document.rootFrame()->frameFormat();
     snapshot.m_documentMargin = document.documentMargin();
     // What each format is, asked once per format rather than once per run.
     const qsizetype formatCount = snapshot.m_formats.size();
@@ -77,6 +78,7 @@ std::unique_ptr<QTextDocument> RichTextSnapshot::makeDocument() const
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(m_defaultFont);
     document->setDocumentMargin(m_documentMargin);
+    document->rootFrame()->setFrameFormat(m_rootFrameFormat);
     for (const auto &[name, image] : m_images)
         document->addResource(QTextDocument::ImageResource, QUrl(name), image);
     QList<QTextList *> lists(m_lists.size(), nullptr);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QTextFormat>
+#include <QTextFrameFormat>
 #include <QVariant>
 
 #include <memory>
@@ -47,5 +48,7 @@ private:
     QList<QTextListFormat> m_lists;
     QList<std::pair<QString, QVariant>> m_images;
     QFont m_defaultFont;
+    // What the text was read with beside its runs (its file's font and colour tables, styles).
+    QTextFrameFormat m_rootFrameFormat;
     qreal m_documentMargin = 0;
 };

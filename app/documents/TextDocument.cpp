@@ -16,6 +16,7 @@
 
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -172,6 +173,14 @@ void TextDocument::becomeKind(const QString &type)
     const QScopedValueRollback loading(m_loading, true);
     if (!m_textStorage->isEmpty()) {
         storage->setPlainText(plainText());
+    } else if (m_isRichText) {
+        // Empty rich text types in a font of its own, not the desktop's, which no file names.
+        QTextCharFormat format;
+        format.setFontFamilies({QString::fromLatin1(NewRichTextFontFamily)});
+        format.setFontPointSize(NewRichTextPointSize);
+        storage->setUndoRedoEnabled(false);
+        QTextCursor(storage).setBlockCharFormat(format);
+        storage->setUndoRedoEnabled(true);
     }
     storage->setModified(false);
     QTextDocument *previous = m_textStorage;

@@ -24,6 +24,11 @@ inline constexpr const char *PlainTextDocumentType = "NSPlainText";
 inline constexpr const char *RTFTextDocumentType = "NSRTF";
 inline constexpr const char *RTFDTextDocumentType = "NSRTFD";
 
+// What new rich text is typed in, and what a saved file then names: a face every RTF reader
+// knows, at RTF's own default size.
+inline constexpr const char *NewRichTextFontFamily = "Helvetica";
+inline constexpr qreal NewRichTextPointSize = 12;
+
 // MIME types of the three kinds, as documents are made and saved.
 inline constexpr const char *PlainTextType = "text/plain";
 inline constexpr const char *RTFType = "application/rtf";

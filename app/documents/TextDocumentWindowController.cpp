@@ -286,8 +286,12 @@ void TextDocumentWindowController::syncInterfaceWithDocument()
             m_layout->addWidget(view, 1);
             m_richTextView = view;
         }
-        if (m_richTextView->document() != storage)
+        if (m_richTextView->document() != storage) {
             m_richTextView->setDocument(storage);
+            // The view would go on typing in the format of the text it showed before: it types
+            // in that of the text it shows now.
+            m_richTextView->setTextCursor(QTextCursor(storage));
+        }
         m_richTextView->setAcceptRichText(true);
         static_cast<RichTextView *>(m_richTextView.data())->importsGraphics =
             text->documentType() == QLatin1String(RTFDTextDocumentType);

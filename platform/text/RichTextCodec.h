@@ -36,6 +36,18 @@ inline constexpr int StyleSheet = QTextFormat::UserProperty + 0x5212;
 inline constexpr int ParagraphStyle = QTextFormat::UserProperty + 0x5213;
 // Run: the number of its font in the font table (\fN), an int.
 inline constexpr int FontNumber = QTextFormat::UserProperty + 0x5214;
+// Root frame: the number of the default font (\deffN), an int, where the file named one.
+inline constexpr int DefaultFont = QTextFormat::UserProperty + 0x5215;
+// Table: the space between its cells' text and their edges (\trgaphN) and where its first cell
+// begins (\trleftN), in twips, ints; each where the file gave it.
+inline constexpr int RowGap = QTextFormat::UserProperty + 0x5216;
+inline constexpr int RowLeft = QTextFormat::UserProperty + 0x5217;
+// Table: its outer and inner borders (\trbrdrt, l, b, r, h, v); table cell: its borders
+// (\clbrdrt, l, b, r). A QVariantList of one entry a side, in that order: invalid where the
+// side has none, else a QVariantList {style word (QByteArray after \: brdrs, brdrdb, ...),
+// width in twips (int), colour (QColor, invalid: automatic)}.
+inline constexpr int RowBorders = QTextFormat::UserProperty + 0x5218;
+inline constexpr int CellBorders = QTextFormat::UserProperty + 0x5219;
 } // namespace RichTextProperty
 
 // The page and view facts an RTF file carries beside its text, kept so that a save writes them
@@ -65,6 +77,7 @@ inline constexpr const char *Comments = "comments";
 inline constexpr const char *EmbeddedObjects = "embedded objects";
 inline constexpr const char *Fields = "fields";
 inline constexpr const char *Pictures = "pictures";
+inline constexpr const char *TableBorders = "table borders and spacing";
 inline constexpr const char *UnknownText = "unknown text";
 } // namespace RichTextLoss
 

@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace platform {
 
@@ -139,6 +140,69 @@ enum CellMerge : quint8 {
     MergeFirstDown = 4,
     MergeContinuesDown = 8
 };
+
+// One side of a table's or a cell's border, as the file gives it: its style word (brdrs,
+// brdrdb, ...), its width in twips (\brdrw) and its colour (\brdrcf).
+struct BorderSide
+{
+    QByteArray style;
+    int width = 0;
+    int color = 0;
+    bool operator==(const BorderSide &) const = default;
+};
+// A cell's top, left, bottom and right borders (\clbrdrt, \clbrdrl, \clbrdrb, \clbrdrr).
+using CellBorders = std::array<std::optional<BorderSide>, 4>;
+// A row's (\trbrdrt, \trbrdrl, \trbrdrb, \trbrdrr, then the inside \trbrdrh, \trbrdrv).
+using RowBorders = std::array<std::optional<BorderSide>, 6>;
+// What a row definition says of the spacing and borders of its table.
+struct RowSpacing
+{
+    std::optional<int> gap; // \trgaph, twips
+    std::optional<int> left; // \trleft, twips
+    RowBorders borders;
+    bool operator==(const RowSpacing &) const = default;
+};
+
+// The words that give a border side its style.
+bool isBorderStyleWord(QByteArrayView word)
+{
+    static const QByteArrayView words[] = {
+        "brdrs",        "brdrth",         "brdrsh",     "brdrdb",       "brdrdot",
+        "brdrdash",     "brdrhair",       "brdrdashsm", "brdrdashd",    "brdrdashdd",
+        "brdrdashdot",  "brdrdashdotdot", "brdrtriple", "brdrtnthsg",   "brdrthtnsg",
+        "brdrtnthtnsg", "brdrtnthmg",     "brdrthtnmg", "brdrtnthtnmg", "brdrtnthlg",
+        "brdrthtnlg",   "brdrtnthtnlg",   "brdrwavy",   "brdrwavydb",   "brdrdashdotstr",
+        "brdremboss",   "brdrengrave",    "brdroutset", "brdrinset",    "brdrnone",
+        "brdrnil",      "brdrtbl",        "brdrframe"};
+    return word.size() > 4 && word.startsWith("brdr") &&
+        std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
+
+// How a view draws a border of the style a file names.
+QTextFrameFormat::BorderStyle borderStyleForWord(const QByteArray &word)
+{
+    if (word == "brdrnone" || word == "brdrnil" || word == "brdrtbl")
+        return QTextFrameFormat::BorderStyle_None;
+    if (word == "brdrdot")
+        return QTextFrameFormat::BorderStyle_Dotted;
+    if (word.startsWith("brdrdashdotdot"))
+        return QTextFrameFormat::BorderStyle_DotDotDash;
+    if (word.startsWith("brdrdashdot"))
+        return QTextFrameFormat::BorderStyle_DotDash;
+    if (word.startsWith("brdrdash"))
+        return QTextFrameFormat::BorderStyle_Dashed;
+    if (word == "brdrdb" || word == "brdrtriple")
+        return QTextFrameFormat::BorderStyle_Double;
+    if (word == "brdrengrave")
+        return QTextFrameFormat::BorderStyle_Groove;
+    if (word == "brdremboss")
+        return QTextFrameFormat::BorderStyle_Ridge;
+    if (word == "brdrinset")
+        return QTextFrameFormat::BorderStyle_Inset;
+    if (word == "brdroutset")
+        return QTextFrameFormat::BorderStyle_Outset;
+    return QTextFrameFormat::BorderStyle_Solid;
+}
 
 // A control word is the literal: inline, as the reader compares each word with dozens of them.
 template<qsizetype N>
@@ -474,6 +538,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int fontBeingDefined = -1;
     QString fontName;
     QList<QColor> colors;
+    auto colorAt = [&colors](int index) {
+        return index > 0 && index < colors.size() ? colors.at(index) : QColor();
+    };
     int red = -1, green = -1, blue = -1;
     QString fieldInstruction;
     QString shapePropertyName, shapePropertyValue;
@@ -488,7 +555,9 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     // By (\ls or -style, level). The document deletes a list whose last paragraph goes, as when
     // its cell is merged into the one before: such a list is made anew.
     QHash<QPair<int, int>, QPointer<QTextList>> lists;
-    bool afterAttachment = false; // the attachment's own U+FFFC follows it in the text
+    // An attachment's group is followed, in the group around it, by one character that stands for
+    // the picture: U+FFFC, or the code page's 0xAC ("¬") from older writers. It is no text.
+    bool afterAttachment = false;
     qint64 totalPicturePixels = 0;
     // The table being read: its current row, the cell the text goes to, the one the cursor is in.
     QTextTable *table = nullptr;
@@ -546,6 +615,118 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     quint8 cellMerge = 0;
     QList<quint8> rowMerges;
     QHash<int, QList<quint8>> tableMerges;
+    // Spacing and borders: those of the row definition being read, of the cell being defined, of
+    // each cell of the definition, and those of each row read, given to the cells when the table
+    // ends. The side a border word goes to, while one is being defined.
+    RowSpacing rowSpacing;
+    CellBorders cellBorders;
+    QList<CellBorders> rowCellBorders;
+    QHash<int, QList<CellBorders>> tableBorders;
+    std::optional<BorderSide> *borderSide = nullptr;
+    // A border side as the document keeps it: {style word, width in twips, colour}.
+    const auto borderVariant = [&](const std::optional<BorderSide> &side) {
+        return side ? QVariant(QVariantList {side->style, side->width, colorAt(side->color)})
+                    : QVariant();
+    };
+    const auto keepBorders = [&] {
+        const auto bordersAt = [&](int row, int column) -> CellBorders {
+            const auto it = tableBorders.constFind(row);
+            return it != tableBorders.cend() && column < it->size() ? it->at(column)
+                                                                    : CellBorders();
+        };
+        QList<int> rows = tableBorders.keys();
+        std::sort(rows.begin(), rows.end());
+        for (const int row : std::as_const(rows)) {
+            for (int column = 0;
+                 column < qMin(int(tableBorders.value(row).size()), table->columns()); ++column) {
+                const CellBorders borders = bordersAt(row, column);
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column) {
+                    // A cell merged into another has that one's borders.
+                    if (borders != bordersAt(cell.row(), cell.column()))
+                        note(RichTextLoss::TableBorders);
+                    continue;
+                }
+                if (borders == CellBorders())
+                    continue;
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                QVariantList kept;
+                for (int side = 0; side < 4; ++side) {
+                    kept.append(borderVariant(borders[side]));
+                    const BorderSide shown = borders[side].value_or(BorderSide {"brdrnone"});
+                    const QTextFrameFormat::BorderStyle style = borderStyleForWord(shown.style);
+                    const qreal width = style == QTextFrameFormat::BorderStyle_None
+                        ? 0
+                        : qMax(shown.width / 20.0, 0.5);
+                    const QColor color = colorAt(shown.color);
+                    const QBrush brush(color.isValid() ? color : QColor(Qt::black));
+                    switch (side) {
+                    case 0:
+                        format.setTopBorder(width);
+                        format.setTopBorderStyle(style);
+                        format.setTopBorderBrush(brush);
+                        break;
+                    case 1:
+                        format.setLeftBorder(width);
+                        format.setLeftBorderStyle(style);
+                        format.setLeftBorderBrush(brush);
+                        break;
+                    case 2:
+                        format.setBottomBorder(width);
+                        format.setBottomBorderStyle(style);
+                        format.setBottomBorderBrush(brush);
+                        break;
+                    default:
+                        format.setRightBorder(width);
+                        format.setRightBorderStyle(style);
+                        format.setRightBorderBrush(brush);
+                        break;
+                    }
+                }
+                format.setProperty(RichTextProperty::CellBorders, kept);
+                table->cellAt(row, column).setFormat(format);
+            }
+        }
+        if (!tableBorders.isEmpty()) {
+            // The cells' own borders are drawn, and no others.
+            QTextTableFormat format = table->format();
+            format.setBorderCollapse(true);
+            format.setBorder(0);
+            table->setFormat(format);
+        }
+        tableBorders.clear();
+    };
+    // What the table keeps of its first row's spacing and borders; another row that says
+    // otherwise cannot be kept.
+    const auto keepRowSpacing = [&](bool firstRow) {
+        QTextTableFormat format = table->format();
+        if (!firstRow) {
+            const auto intOf = [&format](int property) {
+                const QVariant value = format.property(property);
+                return value.isValid() ? std::optional(value.toInt()) : std::nullopt;
+            };
+            QVariantList borders;
+            for (const std::optional<BorderSide> &side : rowSpacing.borders)
+                borders.append(borderVariant(side));
+            const QVariant keptBorders = format.property(RichTextProperty::RowBorders);
+            if (intOf(RichTextProperty::RowGap) != rowSpacing.gap ||
+                intOf(RichTextProperty::RowLeft) != rowSpacing.left ||
+                (keptBorders.isValid() ? keptBorders.toList() : QVariantList(6)) != borders)
+                note(RichTextLoss::TableBorders);
+            return;
+        }
+        if (rowSpacing.gap)
+            format.setProperty(RichTextProperty::RowGap, *rowSpacing.gap);
+        if (rowSpacing.left)
+            format.setProperty(RichTextProperty::RowLeft, *rowSpacing.left);
+        if (rowSpacing.borders != RowBorders()) {
+            QVariantList borders;
+            for (const std::optional<BorderSide> &side : rowSpacing.borders)
+                borders.append(borderVariant(side));
+            format.setProperty(RichTextProperty::RowBorders, borders);
+        }
+        table->setFormat(format);
+    };
     const auto mergeCells = [&] {
         QList<int> merged = tableMerges.keys();
         std::sort(merged.begin(), merged.end());
@@ -589,8 +770,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         if (widths.size() < columns)
             widths.resize(columns);
         for (int column = from; column < columns; ++column) {
-            const int width =
-                rowBoundaries.at(column) - (column > 0 ? rowBoundaries.at(column - 1) : 0);
+            const int width = rowBoundaries.at(column) -
+                (column > 0 ? rowBoundaries.at(column - 1) : rowSpacing.left.value_or(0));
             widths[column] =
                 width > 0 ? QTextLength(QTextLength::FixedLength, width / 20.0) : QTextLength();
         }
@@ -601,9 +782,15 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     std::optional<QTextBlockFormat> cursorBlockFormat;
     // Whether the cursor's paragraph was put in a list: a paragraph split off it would be too.
     bool cursorBlockListed = false;
+    const auto recordRowBorders = [&] {
+        if (std::any_of(rowCellBorders.cbegin(), rowCellBorders.cend(),
+                        [](const CellBorders &borders) { return borders != CellBorders(); }))
+            tableBorders.insert(tableRow, rowCellBorders);
+    };
     const auto openRow = [&] {
         insertRuns();
         cursorBlockFormat.reset();
+        const bool newTable = !table;
         if (!table) {
             // The paragraph before a table ended with its \par; the table goes right after it,
             // not after the empty paragraph the \par began.
@@ -625,6 +812,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         cellStart = cursor.block();
         rowOpen = true;
+        keepRowSpacing(newTable);
+        recordRowBorders();
         setColumnWidths(int(table->format().columnWidthConstraints().size()));
         tableColumn = cursorColumn = 0;
         cursorBlockListed = false;
@@ -632,6 +821,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     const auto closeTable = [&] {
         insertRuns();
         mergeCells();
+        keepBorders();
         cursorBlockFormat.reset();
         cursor = table->lastCursorPosition();
         cursorBlockListed = false;
@@ -690,19 +880,25 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     int unknownDepth = -1; // the depth of an unknown ignorable destination being skipped
     bool unknownHasText = false;
 
+    // The font table's entry for the current font: the one the text names (\f), else the
+    // document's default font (\deff); none when neither is in the table.
+    int defaultFont = -1;
+    const auto currentFontEntry = [&]() -> const FontEntry * {
+        auto it = fontIndex.constFind(state.font);
+        if (it == fontIndex.cend())
+            it = fontIndex.constFind(defaultFont);
+        return it != fontIndex.cend() ? &fonts.at(*it) : nullptr;
+    };
     // Whether the current font is the Symbol font, looked up once per font change.
     int symbolFontId = INT_MIN;
     bool symbolFont = false;
     const auto inSymbolFont = [&] {
         if (state.font != symbolFontId) {
             symbolFontId = state.font;
-            const auto it = fontIndex.constFind(state.font);
-            symbolFont = it != fontIndex.cend() && fonts.at(*it).symbol;
+            const FontEntry *font = currentFontEntry();
+            symbolFont = font && font->symbol;
         }
         return symbolFont;
-    };
-    auto colorAt = [&colors](int index) {
-        return index > 0 && index < colors.size() ? colors.at(index) : QColor();
     };
     // The formats made so far by their properties, as the document's indices of them: most runs
     // share a few formats, each built and looked up by the document once.
@@ -744,13 +940,14 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             format.setUnderlineStyle(state.underline);
         if (state.strike)
             format.setFontStrikeOut(true);
-        if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).family.isEmpty()) {
-            format.setFontFamilies({fonts.at(*it).family});
-            format.setProperty(RichTextProperty::FontNumber, state.font);
+        // Text names its font and size as RTF gives them to text that names none: what a view
+        // or a later edit shows then does not depend on the desktop's font.
+        if (const FontEntry *font = currentFontEntry(); font && !font->family.isEmpty()) {
+            format.setFontFamilies({font->family});
+            format.setProperty(RichTextProperty::FontNumber, font->number);
         }
-        if (state.halfPoints > 0)
-            format.setFontPointSize(state.halfPoints / 2.0);
+        format.setFontPointSize((state.halfPoints > 0 ? state.halfPoints : DefaultHalfPoints) /
+                                2.0);
         if (const QColor color = colorAt(state.foreground); color.isValid())
             format.setForeground(color);
         if (const QColor color = colorAt(state.highlight); color.isValid())
@@ -882,7 +1079,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             return;
         if (afterAttachment) {
             afterAttachment = false;
-            if (c == QChar(0xFFFC))
+            if (c == QChar(0xFFFC) || c == QChar(0x00AC))
                 return;
         }
         if (textLength >= limits.maximumTextLength) {
@@ -905,9 +1102,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     };
     // The code page of the current font, else the document's.
     const auto currentCodec = [&]() -> const QByteArray & {
-        if (const auto it = fontIndex.constFind(state.font);
-            it != fontIndex.cend() && !fonts.at(*it).codec.isEmpty())
-            return fonts.at(*it).codec;
+        if (const FontEntry *font = currentFontEntry(); font && !font->codec.isEmpty())
+            return font->codec;
         return documentCodec;
     };
     auto flushBytes = [&] {
@@ -929,6 +1125,11 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     auto emitByte = [&](char b) {
         if (pendingSkip > 0) {
             --pendingSkip;
+            return;
+        }
+        if (afterAttachment && static_cast<unsigned char>(b) == 0xAC && bytes.isEmpty() &&
+            state.destination == Destination::Text && !state.inPicture) {
+            afterAttachment = false;
             return;
         }
         if (state.destination == Destination::Text && inSymbolFont()) {
@@ -999,9 +1200,13 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             cursorBlockListed = true;
         }
     };
+    // The character format in force where the first paragraph ends: the one text typed into it
+    // takes while it is empty.
+    int firstParagraphFormat = -1;
     auto emitBreak = [&] {
         if (state.destination != Destination::Text || state.inPicture)
             return;
+        afterAttachment = false;
         if (textLength >= limits.maximumTextLength) {
             flush();
             return;
@@ -1009,6 +1214,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         flushBytes();
         if (pendingBreaks)
             flush(); // its paragraphs first, as they came
+        if (firstParagraphFormat < 0)
+            firstParagraphFormat = currentFormatIndex();
         ++textLength;
         place();
         applyParagraph();
@@ -1132,6 +1339,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                 return result;
             }
             flush();
+            afterAttachment = false;
             stack.append(state);
             firstGroupSeen = true;
             lastGroupOpen = i;
@@ -1139,6 +1347,7 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         }
         if (c == '}') {
             flush();
+            afterAttachment = false;
             if (stack.isEmpty())
                 break;
             const bool endsPicture = state.inPicture;
@@ -1504,6 +1713,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             state.strike = on;
         } else if (is(word, "f")) {
             state.font = value;
+        } else if (is(word, "deff")) {
+            defaultFont = value;
+            forgetFormats();
+            symbolFontId = INT_MIN;
         } else if (is(word, "fs")) {
             state.halfPoints = qBound(0, value, 3276);
         } else if (is(word, "cf")) {
@@ -1544,6 +1757,36 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             rowBoundaries.clear();
             cellMerge = 0;
             rowMerges.clear();
+            rowSpacing = {};
+            cellBorders = {};
+            rowCellBorders.clear();
+            borderSide = nullptr;
+        } else if (is(word, "trgaph")) {
+            rowSpacing.gap = value;
+        } else if (is(word, "trleft")) {
+            rowSpacing.left = value;
+        } else if (is(word, "clbrdrt") || is(word, "clbrdrl") || is(word, "clbrdrb") ||
+                   is(word, "clbrdrr")) {
+            const char side = word.back();
+            borderSide = &cellBorders[side == 't' ? 0 : side == 'l' ? 1 : side == 'b' ? 2 : 3];
+            *borderSide = BorderSide();
+        } else if (is(word, "trbrdrt") || is(word, "trbrdrl") || is(word, "trbrdrb") ||
+                   is(word, "trbrdrr") || is(word, "trbrdrh") || is(word, "trbrdrv")) {
+            static constexpr char sides[] = "tlbrhv";
+            borderSide = &rowSpacing.borders[std::strchr(sides, word.back()) - sides];
+            *borderSide = BorderSide();
+        } else if (is(word, "brdrt") || is(word, "brdrl") || is(word, "brdrb") ||
+                   is(word, "brdrr") || is(word, "box") || is(word, "brdrbtw") ||
+                   is(word, "brdrbar")) {
+            borderSide = nullptr; // a paragraph's border, not the table's
+        } else if (borderSide && is(word, "brdrw")) {
+            (*borderSide)->width = qBound(0, value, 32767);
+        } else if (borderSide && is(word, "brdrcf")) {
+            (*borderSide)->color = qMax(0, value);
+        } else if (borderSide && isBorderStyleWord(word)) {
+            (*borderSide)->style = word.toByteArray();
+        } else if (borderSide && is(word, "brsp")) {
+            note(RichTextLoss::TableBorders);
         } else if (is(word, "clmgf")) {
             cellMerge |= MergeFirst;
         } else if (is(word, "clmrg")) {
@@ -1559,6 +1802,10 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
             if (rowMerges.size() < MaximumColumns)
                 rowMerges.append(cellMerge);
             cellMerge = 0;
+            if (rowCellBorders.size() < MaximumColumns)
+                rowCellBorders.append(cellBorders);
+            cellBorders = {};
+            borderSide = nullptr;
         } else if (is(word, "intbl")) {
             state.inTable = true;
         } else if (is(word, "cell") || is(word, "nestcell")) {
@@ -1574,6 +1821,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
                     return flags != 0;
                 }))
                 tableMerges.insert(tableRow, rowMerges);
+            if (table)
+                recordRowBorders();
             rowOpen = false;
         } else if (is(word, "ls")) {
             state.listOverride = qMax(0, value);
@@ -1684,13 +1933,18 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
     }
     flush();
     insertRuns();
+    if (const QTextBlock first = document->begin(); first.length() == 1)
+        QTextCursor(first).setBlockCharFormat(piece->formatCollection()->charFormat(
+            firstParagraphFormat >= 0 ? firstParagraphFormat : currentFormatIndex()));
     // (The empty paragraph after a last \par is the document's own and stays plain.)
     if (lastParagraph && cursor.block().length() > 1)
         state = *lastParagraph;
     if (!table || rowOpen)
         applyParagraph();
-    if (table)
+    if (table) {
         mergeCells();
+        keepBorders();
+    }
     if (textTruncated)
         note("text beyond the size limit");
     result.ok = firstGroupSeen;
@@ -1713,6 +1967,8 @@ RichTextReadResult readRTFWithAttachments(const QByteArray &data, QTextDocument 
         kept.setProperty(RichTextProperty::ColorTable, colorTable);
     if (!styleSheet.isEmpty())
         kept.setProperty(RichTextProperty::StyleSheet, styleSheet);
+    if (fontIndex.contains(defaultFont))
+        kept.setProperty(RichTextProperty::DefaultFont, defaultFont);
     document->rootFrame()->setFrameFormat(kept);
     return result;
 }

@@ -97,6 +97,9 @@ struct Tables
         int charset = 0; // -1: not said
     };
     QList<Font> fonts;
+    // The number of the font that text naming none is in (\deff), when the document was read
+    // with one.
+    std::optional<int> defaultFont;
     // From index 1; an invalid colour is an empty entry.
     QList<QColor> colors;
 
@@ -115,6 +118,9 @@ struct Tables
             fonts.append({number, fields.at(3).toString(), fields.at(1).toByteArray(),
                           fields.at(2).toInt()});
         }
+        if (const QVariant number = kept.property(RichTextProperty::DefaultFont);
+            number.isValid() && fontWithNumber(number.toInt()) >= 0)
+            defaultFont = number.toInt();
         const QVariantList colorTable = kept.property(RichTextProperty::ColorTable).toList();
         for (qsizetype i = 1; i < colorTable.size(); ++i) {
             const QColor color = colorTable.at(i).value<QColor>();
@@ -194,15 +200,22 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
     }
     if (format.fontStrikeOut())
         out += "\\strike";
+    // Each run names its font and size, so that every reader shows it alike, whatever it takes
+    // for text that names none.
     const QStringList families = format.fontFamilies().toStringList();
     if (!families.isEmpty() && !families.first().isEmpty()) {
         const QVariant number = format.property(RichTextProperty::FontNumber);
         out += "\\f" +
             QByteArray::number(tables.font(
                 families.first(), number.isValid() ? std::optional(number.toInt()) : std::nullopt));
+    } else if (tables.defaultFont) {
+        out += "\\f" + QByteArray::number(*tables.defaultFont);
     }
-    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
-        out += "\\fs" + QByteArray::number(qRound(format.fontPointSize() * 2));
+    out += "\\fs" +
+        QByteArray::number(format.hasProperty(QTextFormat::FontPointSize) &&
+                                   format.fontPointSize() > 0
+                               ? qRound(format.fontPointSize() * 2)
+                               : DefaultHalfPoints);
     if (format.hasProperty(QTextFormat::ForegroundBrush) &&
         format.foreground().style() != Qt::NoBrush)
         out += "\\cf" + QByteArray::number(tables.color(format.foreground().color()));
@@ -229,6 +242,31 @@ QByteArray characterWords(const QTextCharFormat &format, Tables &tables)
         out += "\\expndtw" + twips(format.fontLetterSpacing());
     if (!out.isEmpty())
         out += ' ';
+    return out;
+}
+
+// The words of the border sides kept in `property` of `format`, each after its side's word.
+QByteArray borderWords(const QTextFormat &format, int property,
+                       std::initializer_list<const char *> sideWords, Tables &tables)
+{
+    QByteArray out;
+    const QVariantList sides = format.property(property).toList();
+    auto word = sideWords.begin();
+    for (qsizetype i = 0; i < sides.size() && word != sideWords.end(); ++i, ++word) {
+        const QVariantList side = sides.at(i).toList();
+        if (side.size() != 3)
+            continue;
+        out += '\\';
+        out += *word;
+        const QByteArray style = side.at(0).toByteArray();
+        if (!style.isEmpty() && std::all_of(style.cbegin(), style.cend(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            }))
+            out += '\\' + style;
+        out += "\\brdrw" + QByteArray::number(side.at(1).toInt());
+        if (const QColor color = side.at(2).value<QColor>(); color.isValid())
+            out += "\\brdrcf" + QByteArray::number(tables.color(color));
+    }
     return out;
 }
 
@@ -404,10 +442,22 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
     };
     const auto writeTable = [&](QTextTable *table) {
         const int columns = table->columns();
+        const QTextTableFormat tableFormat = table->format();
+        // The spacing and borders the table was read with, said again in each row.
+        QByteArray rowWords;
+        const QVariant gap = tableFormat.property(RichTextProperty::RowGap);
+        const QVariant left = tableFormat.property(RichTextProperty::RowLeft);
+        if (gap.isValid())
+            rowWords += "\\trgaph" + QByteArray::number(gap.toInt());
+        if (left.isValid())
+            rowWords += "\\trleft" + QByteArray::number(left.toInt());
+        rowWords +=
+            borderWords(tableFormat, RichTextProperty::RowBorders,
+                        {"trbrdrt", "trbrdrl", "trbrdrb", "trbrdrr", "trbrdrh", "trbrdrv"}, tables);
         // Where each cell ends: after the widths the table was read with, a default width each.
         QList<int> boundaries;
-        const QList<QTextLength> widths = table->format().columnWidthConstraints();
-        for (int column = 0, right = 0; column < columns; ++column) {
+        const QList<QTextLength> widths = tableFormat.columnWidthConstraints();
+        for (int column = 0, right = left.toInt(); column < columns; ++column) {
             const bool known = column < widths.size() &&
                 widths.at(column).type() == QTextLength::FixedLength &&
                 widths.at(column).rawValue() > 0;
@@ -415,7 +465,7 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
             boundaries.append(right);
         }
         for (int row = 0; row < table->rows(); ++row) {
-            body += "\\trowd";
+            body += "\\trowd" + rowWords;
             for (int column = 0; column < columns; ++column) {
                 const QTextTableCell cell = table->cellAt(row, column);
                 if (cell.column() < column)
@@ -426,6 +476,8 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
                     body += "\\clvmrg";
                 else if (cell.rowSpan() > 1)
                     body += "\\clvmgf";
+                body += borderWords(cell.format(), RichTextProperty::CellBorders,
+                                    {"clbrdrt", "clbrdrl", "clbrdrb", "clbrdrr"}, tables);
                 body += "\\cellx" + QByteArray::number(boundaries.at(column));
             }
             body += '\n';
@@ -466,7 +518,11 @@ QByteArray writeRTF(const QTextDocument &document, QList<RTFDAttachment> *attach
             body += "\\par\n";
     }
 
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    // Without a default font of its own, the text that names none is in no font in particular.
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252";
+    if (tables.defaultFont)
+        out += "\\deff" + QByteArray::number(*tables.defaultFont);
+    out += "\\uc1\n{\\fonttbl";
     if (tables.fonts.isEmpty())
         tables.font(QStringLiteral("Helvetica"));
     for (const Tables::Font &font : std::as_const(tables.fonts)) {

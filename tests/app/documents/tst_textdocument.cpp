@@ -24,13 +24,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFontComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -185,6 +188,8 @@ private Q_SLOTS:
     void packageOpensFromItsFolderURL();
     void rulerMarkersChangeTheParagraph();
     void formatBarFollowsAndSetsTheText();
+    void typingContinuesTheFontAroundIt_data();
+    void typingContinuesTheFontAroundIt();
     void undoFollowsTheTextAndSaveStartsANewStep();
     void untitledRTFDocument();
     void untitledDocumentsSaveAsTheirKind_data();
@@ -331,6 +336,17 @@ void TestTextDocument::richTextSnapshotWritesTheSameText()
              platform::writeRTF(text, &originalPictures));
     QCOMPARE(copiedPictures.size(), 1);
     QCOMPARE(copiedPictures.first().data, originalPictures.first().data);
+
+    // What the text was read with beside its runs is written back too.
+    QTextDocument read;
+    QVERIFY(platform::readRTF("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss "
+                              "Arial;}}{\\colortbl;\\red1\\green2\\blue3;\\red4\\green5\\blue6;}"
+                              "{\\stylesheet{\\s0 Normal;}}\\pard\\s0 {\\cf2 a}\\par}",
+                              &read)
+                .ok);
+    const std::optional<RichTextSnapshot> readSnapshot = RichTextSnapshot::take(read);
+    QVERIFY(readSnapshot);
+    QCOMPARE(platform::writeRTF(*readSnapshot->makeDocument()), platform::writeRTF(read));
 
     // A table is not carried: the caller writes such text itself.
     cursor.insertTable(2, 2);
@@ -761,6 +777,77 @@ void TestTextDocument::formatBarFollowsAndSetsTheText()
     QCOMPARE(document->textStorage()->find(QStringLiteral("end")).charFormat().fontWeight(),
              int(QFont::Normal));
     QVERIFY(document->isDocumentEdited());
+}
+
+void TestTextDocument::typingContinuesTheFontAroundIt_data()
+{
+    // The file (none: a new RTF document) and whether typing goes at its end or where the window
+    // opens.
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("atEnd");
+    // The letter names no font or size of its own: it is in the file's default font at 12 points.
+    const QByteArray letter =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}Letter}";
+    QTest::newRow("at the end of the text") << letter << true;
+    QTest::newRow("where the window opens") << letter << false;
+    QTest::newRow("in a new document") << QByteArray() << false;
+}
+
+// Text typed in rich text is in the font and size of the text around it, the format bar shows
+// them, and the file written names them.
+void TestTextDocument::typingContinuesTheFontAroundIt()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, atEnd);
+    const QString path = m_dir->filePath(QStringLiteral("letter.rtf"));
+    TextDocument *document = nullptr;
+    if (rtf.isEmpty()) {
+        makeUntitled(1);
+        document = qobject_cast<TextDocument *>(m_controller->documents().value(0));
+    } else {
+        QVERIFY(writeFile(path, rtf));
+        document = open(path);
+    }
+    QVERIFY(document);
+    TextDocumentWindowController *controller = document->textWindowController();
+    QTextEdit *view = controller->richTextView();
+    QVERIFY(view);
+    auto *family =
+        controller->formatBar()->findChild<QFontComboBox *>(QStringLiteral("fontFamily"));
+    auto *size = controller->formatBar()->findChild<QComboBox *>(QStringLiteral("fontSize"));
+    QVERIFY(family && size);
+    // What the bar shows for Helvetica, whichever face stands in for it here.
+    QFontComboBox helvetica;
+    helvetica.setCurrentFont(QFont(QStringLiteral("Helvetica")));
+
+    if (atEnd)
+        view->moveCursor(QTextCursor::End);
+    QCOMPARE(family->currentText(), helvetica.currentText());
+    QCOMPARE(size->currentText(), QStringLiteral("12"));
+    QTest::keyClicks(view, QStringLiteral("typed"));
+    const QTextCharFormat typed =
+        document->textStorage()->find(QStringLiteral("typed")).charFormat();
+    QCOMPARE(typed.fontFamilies().toStringList(), QStringList {QStringLiteral("Helvetica")});
+    QCOMPARE(typed.fontPointSize(), 12.0);
+    QCOMPARE(family->currentText(), helvetica.currentText());
+    QCOMPARE(size->currentText(), QStringLiteral("12"));
+
+    platform::Error error;
+    if (rtf.isEmpty())
+        QVERIFY2(document->saveToURLOfType(QUrl::fromLocalFile(path), QString::fromLatin1(RTFType),
+                                           &error),
+                 qPrintable(error.localizedDescription()));
+    else
+        QVERIFY2(document->saveSynchronously(&error), qPrintable(error.localizedDescription()));
+    const QByteArray written = contents(path);
+    const QRegularExpressionMatch run =
+        QRegularExpression(QStringLiteral(R"(\{\\f(\d+)\\fs24 [^}]*typed)"))
+            .match(QString::fromLatin1(written));
+    QVERIFY2(run.hasMatch(), written.constData());
+    QVERIFY2(QString::fromLatin1(written).contains(QRegularExpression(
+                 QStringLiteral(R"(\{\\f%1\\f[a-z]+(\\fcharset\d+)? Helvetica;\})")
+                     .arg(run.captured(1)))),
+             written.constData());
 }
 
 void TestTextDocument::undoFollowsTheTextAndSaveStartsANewStep()

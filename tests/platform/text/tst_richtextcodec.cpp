@@ -173,6 +173,30 @@ QStringList describeKept(const QTextDocument &document)
     return lines;
 }
 
+// The document as RTF gives it back: text that names no size is 12 points there.
+std::unique_ptr<QTextDocument> withDefaultSize(const QTextDocument &document)
+{
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    QList<std::pair<int, int>> unsized;
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat() && !format.hasProperty(QTextFormat::FontPointSize))
+                unsized.append({fragment.position(), fragment.length()});
+        }
+    }
+    QTextCharFormat size;
+    size.setFontPointSize(12);
+    for (const auto &[position, length] : std::as_const(unsized)) {
+        QTextCursor cursor(copy.get());
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(size);
+    }
+    return copy;
+}
+
 QTextCharFormat charFormat(void (*set)(QTextCharFormat &))
 {
     QTextCharFormat format;
@@ -194,8 +218,12 @@ private Q_SLOTS:
     void roundTripKeepsEveryFeature();
     void tablesKeepMergedCellsAndPictures_data();
     void tablesKeepMergedCellsAndPictures();
+    void tableBordersAndSpacingAreKept_data();
+    void tableBordersAndSpacingAreKept();
     void readsWhatOtherWritersWrite_data();
     void readsWhatOtherWritersWrite();
+    void textNamingNoFontTakesTheDefaults_data();
+    void textNamingNoFontTakesTheDefaults();
     void readsFixtureFiles_data();
     void readsFixtureFiles();
     void writingWhatWasReadIsStable();
@@ -206,6 +234,8 @@ private Q_SLOTS:
     void deepNestingIsAnErrorNotACrash();
     void packageWithTwoPicturesRoundTrips();
     void packageNamesNeverLeaveThePackage();
+    void attachmentStandInIsNoText_data();
+    void attachmentStandInIsNoText();
     void rtfdFolderHoldsTextAndPictureFiles();
     void readsOtherProgramsPictures_data();
     void readsOtherProgramsPictures();
@@ -407,7 +437,7 @@ void TestRichTextCodec::roundTripKeepsEveryFeature()
     const platform::RichTextReadResult result = platform::readRTF(rtf, &back);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.dropped, QStringList());
-    QCOMPARE(describe(back), describe(document));
+    QCOMPARE(describe(back), describe(*withDefaultSize(document)));
     QCOMPARE(result.attributes, attributes);
 }
 
@@ -455,8 +485,103 @@ void TestRichTextCodec::tablesKeepMergedCellsAndPictures()
     const platform::RichTextReadResult result = platform::readRTF(rtf, &back);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.dropped, QStringList());
-    QCOMPARE(describe(back), describe(document));
+    QCOMPARE(describe(back), describe(*withDefaultSize(document)));
     QCOMPARE(platform::writeRTF(back), rtf);
+}
+
+void TestRichTextCodec::tableBordersAndSpacingAreKept_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("kept");
+    // Whether the reader says it could not keep all of them.
+    QTest::addColumn<bool>("lossy");
+    // How the first cell's bottom border is shown: style, width, colour; empty for no border.
+    QTest::addColumn<QString>("shown");
+    const QByteArray start = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}";
+    const QByteArray boxed = "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 "
+                             "\\clbrdrb\\brdrdb\\brdrw30\\brdrcf1 \\clbrdrr\\brdrs\\brdrw10 ";
+    const QByteArray row = "\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 \\trbrdrl"
+                           "\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
+                           "\\trbrdrh\\brdrs\\brdrw10 \\trbrdrv\\brdrs\\brdrw10 " +
+        boxed + "\\cellx2000\\clbrdrt\\brdrdot\\brdrw15 \\cellx4000\n";
+    QTest::newRow("a bordered table as word processors write it")
+        << start + row + "\\pard\\intbl a\\cell b\\cell\\row\n" + row +
+            "\\pard\\intbl c\\cell d\\cell\\row\n\\pard after}"
+        << QByteArrayList {"\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10\\trbrdrl"
+                           "\\brdrs\\brdrw10\\trbrdrb\\brdrs\\brdrw10\\trbrdrr\\brdrs\\brdrw10"
+                           "\\trbrdrh\\brdrs\\brdrw10\\trbrdrv\\brdrs\\brdrw10\\clbrdrt\\brdrs"
+                           "\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrdb\\brdrw30\\brdrcf1"
+                           "\\clbrdrr\\brdrs\\brdrw10\\cellx2000\\clbrdrt\\brdrdot\\brdrw15"
+                           "\\cellx4000\n"}
+        << false << QStringLiteral("4 1.5 #ff0000");
+    // A paragraph's border in a cell is no border of the cell's.
+    QTest::newRow("a paragraph border in a cell")
+        << start +
+            "\\trowd\\clbrdrb\\brdrs\\brdrw20 \\cellx3000\\pard\\intbl\\brdrb\\brdrdb"
+            "\\brdrw60 a\\cell\\row}"
+        << QByteArrayList {"\\trowd\\clbrdrb\\brdrs\\brdrw20\\cellx3000\n"} << false
+        << QStringLiteral("3 1 #000000");
+    QTest::newRow("no borders or spacing")
+        << start + "\\trowd\\cellx3000\\pard\\intbl a\\cell\\row}"
+        << QByteArrayList {"\\trowd\\cellx3000\n"} << false << QString();
+    // The table keeps its first row's: the others' are named as lost.
+    QTest::newRow("rows of other spacing")
+        << start +
+            "\\trowd\\trgaph100\\cellx3000\\pard\\intbl a\\cell\\row"
+            "\\trowd\\trgaph50\\cellx3000\\pard\\intbl b\\cell\\row}"
+        << QByteArrayList {"\\trowd\\trgaph100\\cellx3000\n"} << true << QString();
+    QTest::newRow("rows of other outer borders")
+        << start +
+            "\\trowd\\trbrdrt\\brdrs\\brdrw10 \\cellx3000\\pard\\intbl a\\cell\\row"
+            "\\trowd\\cellx3000\\pard\\intbl b\\cell\\row}"
+        << QByteArrayList {"\\trowd\\trbrdrt\\brdrs\\brdrw10\\cellx3000\n"} << true << QString();
+    QTest::newRow("a merged cell whose covered part has other borders")
+        << start +
+            "\\trowd\\clmgf\\clbrdrl\\brdrs\\brdrw10 \\cellx2000\\clmrg\\clbrdrr"
+            "\\brdrs\\brdrw10 \\cellx4000\\pard\\intbl a\\cell\\cell\\row}"
+        << QByteArrayList {"\\clmgf\\clbrdrl\\brdrs\\brdrw10\\cellx2000"} << true << QString();
+    QTest::newRow("the space between a border and its text") << start +
+            "\\trowd\\clbrdrb\\brdrs\\brdrw10\\brsp40 \\cellx3000\\pard\\intbl a\\cell"
+            "\\row}" << QByteArrayList {"\\clbrdrb\\brdrs\\brdrw10\\cellx3000"}
+                                                             << true
+                                                             << QStringLiteral("3 0.5 #000000");
+}
+
+// A table's borders and spacing go through reading and writing as they were; what cannot is
+// named among what was dropped, so that the file is not written over unasked.
+void TestRichTextCodec::tableBordersAndSpacingAreKept()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, kept);
+    QFETCH(bool, lossy);
+    QFETCH(QString, shown);
+    QTextDocument first;
+    const platform::RichTextReadResult read = platform::readRTF(rtf, &first);
+    QVERIFY(read.ok);
+    QCOMPARE(read.dropped.contains(QLatin1String(platform::RichTextLoss::TableBorders)), lossy);
+    const QByteArray written = platform::writeRTF(first);
+    for (const QByteArray &words : std::as_const(kept))
+        QVERIFY2(written.contains(words),
+                 qPrintable(QString::fromLatin1(words + "\nnot in\n" + written)));
+
+    const auto *table = qobject_cast<QTextTable *>(first.rootFrame()->childFrames().value(0));
+    QVERIFY(table);
+    const QTextTableCellFormat cell = table->cellAt(0, 0).format().toTableCellFormat();
+    QCOMPARE(cell.bottomBorderStyle() == QTextFrameFormat::BorderStyle_None
+                 ? QString()
+                 : QStringLiteral("%1 %2 %3")
+                       .arg(int(cell.bottomBorderStyle()))
+                       .arg(cell.bottomBorder())
+                       .arg(cell.bottomBorderBrush().color().name()),
+             shown);
+
+    QTextDocument second;
+    const platform::RichTextReadResult again = platform::readRTF(written, &second);
+    QVERIFY(again.ok);
+    QCOMPARE(again.dropped, QStringList());
+    QCOMPARE(describe(second), describe(first));
+    QCOMPARE(describeKept(second), describeKept(first));
+    QCOMPARE(platform::writeRTF(second), written);
 }
 
 void TestRichTextCodec::readsWhatOtherWritersWrite_data()
@@ -467,31 +592,33 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
     const QString plain = QStringLiteral("block align 1 fi 0 li 0 ri 0 sb 0 sa 0");
     QTest::newRow("code page 1252 byte")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}")
-        << QStringList {plain, QStringLiteral("caf\u00e9 \u20ac []")};
+        << QStringList {plain, QStringLiteral("caf\u00e9 \u20ac [12pt]")};
     QTest::newRow("hex digits in either case")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'E9\\'e9\\'C4}")
-        << QStringList {plain, QStringLiteral("caf\u00e9\u00e9\u00c4 []")};
+        << QStringList {plain, QStringLiteral("caf\u00e9\u00e9\u00c4 [12pt]")};
     QTest::newRow("escape without two hex digits is left out")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252 a\\'g1b\\'4 c\\'-1d}")
-        << QStringList {plain, QStringLiteral("abcd []")};
-    QTest::newRow("unicode with one fallback") << QByteArray("{\\rtf1\\ansi\\uc1 \\u8364?5}")
-                                               << QStringList {plain, QStringLiteral("\u20ac5 []")};
-    QTest::newRow("unicode without fallback") << QByteArray("{\\rtf1\\ansi\\uc0\\u8364 5}")
-                                              << QStringList {plain, QStringLiteral("\u20ac5 []")};
+        << QStringList {plain, QStringLiteral("abcd [12pt]")};
+    QTest::newRow("unicode with one fallback")
+        << QByteArray("{\\rtf1\\ansi\\uc1 \\u8364?5}")
+        << QStringList {plain, QStringLiteral("\u20ac5 [12pt]")};
+    QTest::newRow("unicode without fallback")
+        << QByteArray("{\\rtf1\\ansi\\uc0\\u8364 5}")
+        << QStringList {plain, QStringLiteral("\u20ac5 [12pt]")};
     QTest::newRow("fallback of two bytes skipped")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932\\uc2\\u28450\\'8a\\'bf!}")
-        << QStringList {plain, QStringLiteral("\u6f22! []")};
+        << QStringList {plain, QStringLiteral("\u6f22! [12pt]")};
     QTest::newRow("Shift-JIS code page")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'8a\\'bf}")
-        << QStringList {plain, QStringLiteral("\u3042\u6f22 []")};
+        << QStringList {plain, QStringLiteral("\u3042\u6f22 [12pt]")};
     QTest::newRow("Shift-JIS font charset")
         << QByteArray(
                "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\froman Times;}{\\f1\\fnil\\fcharset128 "
                "MS Mincho;}}\\f1 \\'82\\'a0}")
-        << QStringList {plain, QStringLiteral("\u3042 [MS Mincho]")};
+        << QStringList {plain, QStringLiteral("\u3042 [MS Mincho,12pt]")};
     QTest::newRow("Cyrillic font charset")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'c4\\'e0}")
-        << QStringList {plain, QStringLiteral("\u0414\u0430 [Arial]")};
+        << QStringList {plain, QStringLiteral("\u0414\u0430 [Arial,12pt]")};
     // A word processor's paragraph: styles, fonts, colours and a reset with \pard and \plain.
     QTest::newRow("word processor styles")
         << QByteArray(
@@ -504,30 +631,30 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                         QStringLiteral("Title [bold,Arial,14pt]"),
                         QStringLiteral("block align 1 fi -18 li 36 ri 0 sb 0 sa 0"),
                         QStringLiteral("red [Arial,14pt,fg #ff0000,bg #0000ff]"),
-                        QStringLiteral("  []"),
-                        QStringLiteral("2 [italic,valign 1]"),
-                        plain};
+                        // \\plain goes back to the default font and size.
+                        QStringLiteral("  [Times New Roman,12pt]"),
+                        QStringLiteral("2 [italic,Times New Roman,12pt,valign 1]"), plain};
     QTest::newRow("a link field")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}"
                       "{\\fldrslt{\\ul\\cf1 site}}} after}")
-        << QStringList {plain, QStringLiteral("site [underline 1,link https://example.org/]"),
-                        QStringLiteral(" after []")};
+        << QStringList {plain, QStringLiteral("site [underline 1,12pt,link https://example.org/]"),
+                        QStringLiteral(" after [12pt]")};
     QTest::newRow("a table as word processors write it")
         << QByteArray(
                "{\\rtf1 before\\par\n\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\n"
                "\\pard\\intbl A1\\cell\\pard\\intbl\\qc B1\\cell\\cell\\row\n"
                "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\cell\\cell C2\\cell\\row\n"
                "\\pard after\\par}")
-        << QStringList {plain, QStringLiteral("before []"),
-                        QStringLiteral("cell 0,0 of 2x3 ") + plain, QStringLiteral("A1 []"),
+        << QStringList {plain, QStringLiteral("before [12pt]"),
+                        QStringLiteral("cell 0,0 of 2x3 ") + plain, QStringLiteral("A1 [12pt]"),
                         QStringLiteral("cell 0,1 of 2x3 block align 4 fi 0 li 0 ri 0 sb 0 sa 0"),
-                        QStringLiteral("B1 []"),
+                        QStringLiteral("B1 [12pt]"),
                         // No \\pard between: the centring carries on.
                         QStringLiteral("cell 0,2 of 2x3 block align 4 fi 0 li 0 ri 0 sb 0 sa 0"),
                         QStringLiteral("cell 1,0 of 2x3 ") + plain,
                         QStringLiteral("cell 1,1 of 2x3 ") + plain,
-                        QStringLiteral("cell 1,2 of 2x3 ") + plain, QStringLiteral("C2 []"), plain,
-                        QStringLiteral("after []"), plain};
+                        QStringLiteral("cell 1,2 of 2x3 ") + plain, QStringLiteral("C2 [12pt]"),
+                        plain, QStringLiteral("after [12pt]"), plain};
     QTest::newRow("a numbered list with its table")
         << QByteArray(
                "{\\rtf1{\\*\\listtable{\\list\\listtemplateid7{\\listlevel\\levelnfc0"
@@ -537,36 +664,37 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                "{\\listtext 2.\\tab}two\\par\\pard\\ls1\\ilvl1{\\listtext a.\\tab}sub\\par"
                "\\pard plain}")
         << QStringList {QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
-                        QStringLiteral("one []"),
+                        QStringLiteral("one [12pt]"),
                         QStringLiteral("list 0 style -4 indent 1 item 1 ") + plain,
-                        QStringLiteral("two []"),
+                        QStringLiteral("two [12pt]"),
                         QStringLiteral("list 1 style -5 indent 2 item 0 ") + plain,
-                        QStringLiteral("sub []"),
+                        QStringLiteral("sub [12pt]"),
                         plain,
-                        QStringLiteral("plain []")};
+                        QStringLiteral("plain [12pt]")};
     QTest::newRow("the older numbering form")
         << QByteArray("{\\rtf1\\pard{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnindent0"
                       "{\\pntxtb\\'b7}}dot\\par{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}one"
                       "\\par\\pard none}")
         << QStringList {QStringLiteral("list 0 style -1 indent 1 item 0 ") + plain,
-                        QStringLiteral("dot []"),
+                        QStringLiteral("dot [12pt]"),
                         QStringLiteral("list 1 style -4 indent 1 item 0 ") + plain,
-                        QStringLiteral("one []"),
+                        QStringLiteral("one [12pt]"),
                         plain,
-                        QStringLiteral("none []")};
+                        QStringLiteral("none [12pt]")};
     QTest::newRow("Symbol font characters, as bytes and as private-use code points")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\froman Times;}{\\f1\\ftech\\fcharset2 Symbol;}}"
                       "\\f0 x {\\f1 a\\'b3b\\u-3913\\'b7}p}")
-        << QStringList {plain, QStringLiteral("x  [Times]"),
-                        QStringLiteral("\u03b1\u2265\u03b2\u2022 [Symbol]"),
-                        QStringLiteral("p [Times]")};
+        << QStringList {plain, QStringLiteral("x  [Times,12pt]"),
+                        QStringLiteral("\u03b1\u2265\u03b2\u2022 [Symbol,12pt]"),
+                        QStringLiteral("p [Times,12pt]")};
     QTest::newRow("a font name with control characters")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 \\'04\\'04Symbol;}}\\f0 A}")
-        << QStringList {plain, QStringLiteral("\u0391 [Symbol]")};
+        << QStringList {plain, QStringLiteral("\u0391 [Symbol,12pt]")};
     QTest::newRow("raised and lowered text")
         << QByteArray("{\\rtf1 a{\\up6 b}{\\fs20\\dn4 c}{\\up d}}")
-        << QStringList {plain, QStringLiteral("a []"), QStringLiteral("b [baseline 25]"),
-                        QStringLiteral("c [10pt,baseline -20]"), QStringLiteral("d [baseline 25]")};
+        << QStringList {plain, QStringLiteral("a [12pt]"), QStringLiteral("b [12pt,baseline 25]"),
+                        QStringLiteral("c [10pt,baseline -20]"),
+                        QStringLiteral("d [12pt,baseline 25]")};
     QTest::newRow("merged cells as word processors write them")
         << QByteArray("{\\rtf1\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\clvmgf\\cellx6000"
                       "\\pard\\intbl wide\\cell\\cell tall\\cell\\row\n"
@@ -574,36 +702,36 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                       "b\\cell\\cell\\row\\pard after}")
         << QStringList {plain,
                         QStringLiteral("cell 0,0 of 2x3 spans 1x2 ") + plain,
-                        QStringLiteral("wide []"),
+                        QStringLiteral("wide [12pt]"),
                         QStringLiteral("cell 0,2 of 2x3 spans 2x1 ") + plain,
-                        QStringLiteral("tall []"),
+                        QStringLiteral("tall [12pt]"),
                         QStringLiteral("cell 1,0 of 2x3 ") + plain,
-                        QStringLiteral("a []"),
+                        QStringLiteral("a [12pt]"),
                         QStringLiteral("cell 1,1 of 2x3 ") + plain,
-                        QStringLiteral("b []"),
+                        QStringLiteral("b [12pt]"),
                         plain,
-                        QStringLiteral("after []")};
+                        QStringLiteral("after [12pt]")};
     QTest::newRow("special characters")
         << QByteArray("{\\rtf1 a\\~b\\emdash c\\ldblquote d\\rdblquote\\tab e\\line f}")
-        << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f []")};
+        << QStringList {plain, QStringLiteral("a\u00a0b\u2014c\u201cd\u201d\te\u2028f [12pt]")};
     // A paragraph's runs go in together: each keeps its place and format wherever the text is cut.
     QTest::newRow("a paragraph end inside the text, among runs")
         << QByteArray("{\\rtf1 a{\\b b}\\u8233?c{\\i d}\\par e}")
-        << QStringList {plain, QStringLiteral("a []"), QStringLiteral("b [bold]"),
-                        plain, QStringLiteral("c []"), QStringLiteral("d [italic]"),
-                        plain, QStringLiteral("e []")};
+        << QStringList {plain, QStringLiteral("a [12pt]"), QStringLiteral("b [bold,12pt]"),
+                        plain, QStringLiteral("c [12pt]"), QStringLiteral("d [italic,12pt]"),
+                        plain, QStringLiteral("e [12pt]")};
     QTest::newRow("paragraphs whose runs run on across their ends, and an empty one")
         << QByteArray("{\\rtf1 a\\par b{\\b c}\\par d\\par\\par e}")
         << QStringList {plain,
-                        QStringLiteral("a []"),
+                        QStringLiteral("a [12pt]"),
                         plain,
-                        QStringLiteral("b []"),
-                        QStringLiteral("c [bold]"),
+                        QStringLiteral("b [12pt]"),
+                        QStringLiteral("c [bold,12pt]"),
                         plain,
-                        QStringLiteral("d []"),
+                        QStringLiteral("d [12pt]"),
                         plain,
                         plain,
-                        QStringLiteral("e []")};
+                        QStringLiteral("e [12pt]")};
     // The list the merged-away cell began is gone from the document; the next such paragraph
     // begins a list of its own.
     QTest::newRow("a numbered paragraph in a cell merged into the one before")
@@ -611,9 +739,9 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
                       "{\\*\\pn\\pndec}b\\cell\\row\\pard{\\*\\pn\\pndec}c\\par}")
         << QStringList {plain,
                         QStringLiteral("cell 0,0 of 1x2 spans 1x2 ") + plain,
-                        QStringLiteral("a b []"),
+                        QStringLiteral("a b [12pt]"),
                         QStringLiteral("list 0 style -4 indent 1 item 0 ") + plain,
-                        QStringLiteral("c []"),
+                        QStringLiteral("c [12pt]"),
                         plain};
     QTest::newRow("runs in cells and around a picture")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl x{\\b y}\\cell{\\i z}w\\cell\\row"
@@ -621,17 +749,17 @@ void TestRichTextCodec::readsWhatOtherWritersWrite_data()
             pngHex(picture()) + "}{\\i r}s}"
         << QStringList {plain,
                         QStringLiteral("cell 0,0 of 1x2 ") + plain,
-                        QStringLiteral("x []"),
-                        QStringLiteral("y [bold]"),
+                        QStringLiteral("x [12pt]"),
+                        QStringLiteral("y [bold,12pt]"),
                         QStringLiteral("cell 0,1 of 1x2 ") + plain,
-                        QStringLiteral("z [italic]"),
-                        QStringLiteral("w []"),
+                        QStringLiteral("z [italic,12pt]"),
+                        QStringLiteral("w [12pt]"),
                         plain,
-                        QStringLiteral("p []"),
-                        QStringLiteral("q [bold]"),
+                        QStringLiteral("p [12pt]"),
+                        QStringLiteral("q [bold,12pt]"),
                         QStringLiteral("picture 6x4"),
-                        QStringLiteral("r [italic]"),
-                        QStringLiteral("s []")};
+                        QStringLiteral("r [italic,12pt]"),
+                        QStringLiteral("s [12pt]")};
 }
 
 void TestRichTextCodec::readsWhatOtherWritersWrite()
@@ -642,6 +770,83 @@ void TestRichTextCodec::readsWhatOtherWritersWrite()
     const platform::RichTextReadResult result = platform::readRTF(rtf, &document);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(describe(document), expected);
+}
+
+void TestRichTextCodec::textNamingNoFontTakesTheDefaults_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("runs");
+    // What text typed at the start of the document is in.
+    QTest::addColumn<QString>("typed");
+    // What the writer writes for it: each run names its font (where the file had a default one)
+    // and its size.
+    QTest::addColumn<QByteArrayList>("written");
+    const QByteArray times = "{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}";
+    QTest::newRow("the default font, no size")
+        << "{\\rtf1\\ansi\\deff0" + times + "Plain\\par}"
+        << QStringList {QStringLiteral("Plain [Times New Roman,12pt]")}
+        << QStringLiteral("Times New Roman,12pt")
+        << QByteArrayList {"\\deff0\\uc1", "{\\f0\\fs24 Plain}"};
+    QTest::newRow("the default font with a size")
+        << "{\\rtf1\\ansi\\deff0" + times + "\\fs20 small {\\f1 arial}}"
+        << QStringList {QStringLiteral("small  [Times New Roman,10pt]"),
+                        QStringLiteral("arial [Arial,10pt]")}
+        << QStringLiteral("Times New Roman,10pt")
+        << QByteArrayList {"{\\f0\\fs20 small }", "{\\f1\\fs20 arial}"};
+    QTest::newRow("a default font other than the first")
+        << "{\\rtf1\\ansi\\deff1" + times + "a{\\f0 b}c}"
+        << QStringList {QStringLiteral("a [Arial,12pt]"),
+                        QStringLiteral("b [Times New Roman,12pt]"),
+                        QStringLiteral("c [Arial,12pt]")}
+        << QStringLiteral("Arial,12pt")
+        << QByteArrayList {"\\deff1\\uc1", "{\\f1\\fs24 a}", "{\\f0\\fs24 b}"};
+    QTest::newRow("\\plain after a font change")
+        << "{\\rtf1\\ansi\\deff0" + times + "\\f1\\fs32\\b big\\plain plain}"
+        << QStringList {QStringLiteral("big [bold,Arial,16pt]"),
+                        QStringLiteral("plain [Times New Roman,12pt]")}
+        << QStringLiteral("bold,Arial,16pt")
+        << QByteArrayList {"{\\b\\f1\\fs32 big}", "{\\f0\\fs24 plain}"};
+    // No font is forced on text naming none; its size is RTF's all the same.
+    QTest::newRow("no default font")
+        << "{\\rtf1\\ansi" + times + "a{\\f1 b}}"
+        << QStringList {QStringLiteral("a [12pt]"), QStringLiteral("b [Arial,12pt]")}
+        << QStringLiteral("12pt") << QByteArrayList {"\\ansicpg1252\\uc1", "{\\fs24 a}"};
+    QTest::newRow("a default font not in the table")
+        << "{\\rtf1\\ansi\\deff5" + times + "a}" << QStringList {QStringLiteral("a [12pt]")}
+        << QStringLiteral("12pt") << QByteArrayList {"\\ansicpg1252\\uc1", "{\\fs24 a}"};
+    QTest::newRow("the default font's code page")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Arial;}}\\'c4\\'e0}")
+        << QStringList {QStringLiteral("\u0414\u0430 [Arial,12pt]")} << QStringLiteral("Arial,12pt")
+        << QByteArrayList {"{\\f0\\fs24 \\u1044?\\u1072?}"};
+    // Text typed into the empty first paragraph is in what was in force there.
+    QTest::newRow("an empty first paragraph")
+        << "{\\rtf1\\ansi\\deff0" + times + "\\fs28\\par\\f1 text}"
+        << QStringList {QStringLiteral("text [Arial,14pt]")}
+        << QStringLiteral("Times New Roman,14pt") << QByteArrayList {"{\\f1\\fs28 text}"};
+}
+
+void TestRichTextCodec::textNamingNoFontTakesTheDefaults()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, runs);
+    QFETCH(QString, typed);
+    QFETCH(QByteArrayList, written);
+    QTextDocument document;
+    const platform::RichTextReadResult result = platform::readRTF(rtf, &document);
+    QVERIFY(result.ok);
+    QStringList read = describe(document);
+    read.removeIf([](const QString &line) { return line.startsWith(QLatin1String("block ")); });
+    QCOMPARE(read, runs);
+    QCOMPARE(describe(QTextCursor(&document).charFormat()), typed);
+
+    // Written and read again, the text keeps its font and size, and the file names both.
+    const QByteArray rtfAgain = platform::writeRTF(document);
+    for (const QByteArray &words : std::as_const(written))
+        QVERIFY2(rtfAgain.contains(words), rtfAgain);
+    QTextDocument back;
+    QVERIFY(platform::readRTF(rtfAgain, &back).ok);
+    QCOMPARE(describe(back), describe(document));
+    QCOMPARE(platform::writeRTF(back), rtfAgain);
 }
 
 void TestRichTextCodec::readsFixtureFiles_data()
@@ -659,45 +864,45 @@ void TestRichTextCodec::readsFixtureFiles_data()
     // their text with a paragraph.
     QTest::newRow("made by pandoc")
         << QStringLiteral("pandoc-features.rtf")
-        << QStringList {
-               after,
-               QStringLiteral("Plain  [Helvetica]"),
-               QStringLiteral("bold [bold,Helvetica]"),
-               QStringLiteral(" and  [Helvetica]"),
-               QStringLiteral("italic [italic,Helvetica]"),
-               QStringLiteral(" caf\u00e9 \u20ac. [Helvetica]"),
-               item,
-               QStringLiteral("1.\tfirst [Helvetica]"),
-               item,
-               QStringLiteral("2.\tsecond [Helvetica]"),
-               QStringLiteral("block align 1 fi -18 li 18 ri 0 sb 0 sa 9 tab 18/0"),
-               QStringLiteral("3.\tthird [Helvetica]"),
-               after,
-               QStringLiteral("See  [Helvetica]"),
-               QStringLiteral("the site [underline 1,Helvetica,link https://example.org/page]"),
-               QStringLiteral(". [Helvetica]"),
-               cell(0, 0),
-               QStringLiteral("Name [Helvetica]"),
-               cell(0, 0),
-               cell(0, 1),
-               QStringLiteral("Size [Helvetica]"),
-               cell(0, 1),
-               cell(1, 0),
-               QStringLiteral("one [Helvetica]"),
-               cell(1, 0),
-               cell(1, 1),
-               QStringLiteral("1 [Helvetica]"),
-               cell(1, 1),
-               cell(2, 0),
-               QStringLiteral("two [Helvetica]"),
-               cell(2, 0),
-               cell(2, 1),
-               QStringLiteral("2 [Helvetica]"),
-               cell(2, 1),
-               after,
-               after,
-               QStringLiteral("picture 5x3"),
-               plain};
+        << QStringList {after,
+                        QStringLiteral("Plain  [Helvetica,12pt]"),
+                        QStringLiteral("bold [bold,Helvetica,12pt]"),
+                        QStringLiteral(" and  [Helvetica,12pt]"),
+                        QStringLiteral("italic [italic,Helvetica,12pt]"),
+                        QStringLiteral(" caf\u00e9 \u20ac. [Helvetica,12pt]"),
+                        item,
+                        QStringLiteral("1.\tfirst [Helvetica,12pt]"),
+                        item,
+                        QStringLiteral("2.\tsecond [Helvetica,12pt]"),
+                        QStringLiteral("block align 1 fi -18 li 18 ri 0 sb 0 sa 9 tab 18/0"),
+                        QStringLiteral("3.\tthird [Helvetica,12pt]"),
+                        after,
+                        QStringLiteral("See  [Helvetica,12pt]"),
+                        QStringLiteral(
+                            "the site [underline 1,Helvetica,12pt,link https://example.org/page]"),
+                        QStringLiteral(". [Helvetica,12pt]"),
+                        cell(0, 0),
+                        QStringLiteral("Name [Helvetica,12pt]"),
+                        cell(0, 0),
+                        cell(0, 1),
+                        QStringLiteral("Size [Helvetica,12pt]"),
+                        cell(0, 1),
+                        cell(1, 0),
+                        QStringLiteral("one [Helvetica,12pt]"),
+                        cell(1, 0),
+                        cell(1, 1),
+                        QStringLiteral("1 [Helvetica,12pt]"),
+                        cell(1, 1),
+                        cell(2, 0),
+                        QStringLiteral("two [Helvetica,12pt]"),
+                        cell(2, 0),
+                        cell(2, 1),
+                        QStringLiteral("2 [Helvetica,12pt]"),
+                        cell(2, 1),
+                        after,
+                        after,
+                        QStringLiteral("picture 5x3"),
+                        plain};
     QTest::newRow("a word processor's code page, Symbol font, list, merged cells and picture")
         << QStringLiteral("wordprocessor.rtf")
         << QStringList {
@@ -768,8 +973,9 @@ void TestRichTextCodec::roundTripKeepsWhatWasRead_data()
         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}}";
     QTest::newRow("bold, italic, underlines and strike")
         << start + "\\f0 {\\b b}{\\i i}{\\ul u}{\\uld d}{\\uldash h}{\\ulwave w}{\\strike s}}"
-        << QByteArrayList {"\\b\\f0 b}",      "\\i\\f0 i}",      "\\ul\\f0 u}",    "\\uld\\f0 d}",
-                           "\\uldash\\f0 h}", "\\ulwave\\f0 w}", "\\strike\\f0 s}"};
+        << QByteArrayList {"\\b\\f0\\fs24 b}",     "\\i\\f0\\fs24 i}",      "\\ul\\f0\\fs24 u}",
+                           "\\uld\\f0\\fs24 d}",   "\\uldash\\f0\\fs24 h}", "\\ulwave\\f0\\fs24 w}",
+                           "\\strike\\f0\\fs24 s}"};
     QTest::newRow("size and colours")
         << start +
             "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
@@ -779,7 +985,7 @@ void TestRichTextCodec::roundTripKeepsWhatWasRead_data()
     QTest::newRow("a colour table used out of its order")
         << start + "{\\colortbl;\\red1\\green2\\blue3;;\\red4\\green5\\blue6;}{\\cf3 a}{\\cf1 b}}"
         << QByteArrayList {"{\\colortbl;\\red1\\green2\\blue3;;\\red4\\green5\\blue6;}",
-                           "{\\cf3 a}", "{\\cf1 b}"};
+                           "{\\fs24\\cf3 a}", "{\\fs24\\cf1 b}"};
     QTest::newRow("raised, lowered, superscript, subscript, spacing")
         << start + "{\\up6 a}{\\dn4 b}{\\super c}{\\sub d}{\\expndtw40 e}}"
         << QByteArrayList {"\\up6 a}", "\\dn4 b}", "\\super c}", "\\sub d}", "\\expndtw40 e}"};
@@ -832,13 +1038,13 @@ void TestRichTextCodec::roundTripKeepsWhatWasRead_data()
                       "New;}}\\f1 a{\\f2 b}{\\f0 c}}")
         << QByteArrayList {"{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss"
                            "\\fcharset0 Arial;}{\\f2\\fmodern\\fcharset0 Courier New;}}",
-                           "{\\f1 a}", "{\\f2 b}", "{\\f0 c}"};
+                           "{\\f1\\fs24 a}", "{\\f2\\fs24 b}", "{\\f0\\fs24 c}"};
     QTest::newRow("a font table's numbers, unused fonts and charsets not given")
         << QByteArray("{\\rtf1{\\fonttbl{\\f3\\fnil Menlo;}{\\f7\\fdecor\\fcharset2 Wingdings;}"
                       "{\\f9\\fscript Zapfino;}}\\f9 a{\\f3 b}}")
         << QByteArrayList {"{\\fonttbl{\\f3\\fnil Menlo;}{\\f7\\fdecor\\fcharset2 Wingdings;}"
                            "{\\f9\\fscript Zapfino;}}",
-                           "{\\f9 a}", "{\\f3 b}"};
+                           "{\\f9\\fs24 a}", "{\\f3\\fs24 b}"};
     QTest::newRow("a font of another code page and the Symbol font")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\ftech"
                       "\\fcharset2 Symbol;}}\\f0 \\'93\\'fa{\\f1 a\\'b3}}")
@@ -982,7 +1188,7 @@ void TestRichTextCodec::packageWithTwoPicturesRoundTrips()
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.dropped, QStringList());
     QCOMPARE(result.attributes, attributes);
-    QCOMPARE(describe(back), describe(document));
+    QCOMPARE(describe(back), describe(*withDefaultSize(document)));
 }
 
 void TestRichTextCodec::packageNamesNeverLeaveThePackage()
@@ -1005,10 +1211,10 @@ void TestRichTextCodec::packageNamesNeverLeaveThePackage()
     const platform::RichTextReadResult result = platform::readRTFD(path, &document);
     QVERIFY(result.ok);
     QCOMPARE(pictureCount(document), 2);
-    QCOMPARE(
-        describe(document).mid(1),
-        (QStringList {QStringLiteral("a []"), QStringLiteral("picture 0x0"), QStringLiteral("b []"),
-                      QStringLiteral("picture 0x0"), QStringLiteral("c []")}));
+    QCOMPARE(describe(document).mid(1),
+             (QStringList {QStringLiteral("a [12pt]"), QStringLiteral("picture 0x0"),
+                           QStringLiteral("b [12pt]"), QStringLiteral("picture 0x0"),
+                           QStringLiteral("c [12pt]")}));
     QVERIFY(result.dropped.contains(QLatin1String(platform::RichTextLoss::Pictures)));
 
     const QString again = dir.filePath(QStringLiteral("Again.rtfd"));
@@ -1020,6 +1226,77 @@ void TestRichTextCodec::packageNamesNeverLeaveThePackage()
     QVERIFY2(rtf.contains("\\NeXTGraphic link.png "), rtf);
     QVERIFY(!rtf.contains(".."));
     QCOMPARE(QDir(again).entryList(QDir::Files), QStringList {QStringLiteral("TXT.rtf")});
+}
+
+void TestRichTextCodec::attachmentStandInIsNoText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    const QByteArray graphic = "{\\NeXTGraphic dot.png \\width1200 \\height800}";
+    QTest::newRow("the code page's 0xAC")
+        << "{\\rtf1\\ansi a{" + graphic + "\\'ac}b}" << QStringLiteral("a\uFFFCb");
+    QTest::newRow("U+FFFC without fallback")
+        << "{\\rtf1\\ansi a{" + graphic + "\\uc0\\u65532 }b}" << QStringLiteral("a\uFFFCb");
+    QTest::newRow("U+FFFC with a fallback byte")
+        << "{\\rtf1\\ansi a{" + graphic + "\\u65532?}b}" << QStringLiteral("a\uFFFCb");
+    QTest::newRow("0xAC in another code page")
+        << "{\\rtf1\\mac a{" + graphic + "\\'ac}b}" << QStringLiteral("a\uFFFCb");
+    // Only the one character right after the picture stands for it.
+    QTest::newRow("text after the picture in its group") << "{\\rtf1\\ansi a{" + graphic +
+            "\\'ac more \\'ac}b}" << QStringLiteral("a\uFFFC more \u00acb");
+    QTest::newRow("a second \\'ac is text")
+        << "{\\rtf1\\ansi a{" + graphic + "\\'ac\\'ac}b}" << QStringLiteral("a\uFFFC\u00acb");
+    QTest::newRow("text at once, no stand-in")
+        << "{\\rtf1\\ansi a{" + graphic + "x}b}" << QStringLiteral("a\uFFFCxb");
+    QTest::newRow("a \\'ac in a group of its own is text")
+        << "{\\rtf1\\ansi a{" + graphic + "}{\\'ac}b}" << QStringLiteral("a\uFFFC\u00acb");
+    QTest::newRow("a \\'ac after the enclosing group is text")
+        << "{\\rtf1\\ansi a{" + graphic + "}\\'ac b}" << QStringLiteral("a\uFFFC\u00ac b");
+    QTest::newRow("a \\'ac in the next paragraph is text")
+        << "{\\rtf1\\ansi a{" + graphic + "\\par\\'ac}b}" << QStringLiteral("a\uFFFC\n\u00acb");
+    QTest::newRow("a missing picture's stand-in")
+        << QByteArray("{\\rtf1\\ansi a{{\\NeXTGraphic gone.png \\width20 \\height20}\\'ac}b}")
+        << QStringLiteral("a\uFFFCb");
+    // As this program has always written its pictures (a missing one with no size).
+    QTest::newRow("our own writer's form")
+        << QByteArray("{\\rtf1\\ansi a{{\\NeXTGraphic dot.png \\width120 \\height80}\\uc0\\u-4 }"
+                      "{{\\NeXTGraphic gone.png \\width0 \\height0}\\uc0\\u-4 }{\\u172\\'ac}b}")
+        << QStringLiteral("a\uFFFC\uFFFC\u00acb");
+}
+
+// The character after a package's picture stands for the picture: it is neither shown nor
+// written back as text.
+void TestRichTextCodec::attachmentStandInIsNoText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture().save(&buffer, "PNG");
+    const auto source = [&png](const QString &name) {
+        return name == QLatin1String("dot.png") ? png : QByteArray();
+    };
+    QTextDocument document;
+    const platform::RichTextReadResult result =
+        platform::readRTFWithAttachments(rtf, &document, source);
+    QVERIFY(result.ok);
+    QCOMPARE(document.toPlainText(), text);
+    QCOMPARE(pictureCount(document), int(text.count(QChar(0xFFFC))));
+
+    // Written as a package and read again, the text is the same: nothing gained, nothing lost.
+    QList<platform::RTFDAttachment> attachments;
+    const QByteArray written = platform::writeRTF(document, &attachments);
+    QCOMPARE(written.count("\\u172"), text.count(QChar(0x00AC)));
+    QTextDocument back;
+    QVERIFY(platform::readRTFWithAttachments(written, &back, [&](const QString &name) {
+                for (const platform::RTFDAttachment &attachment : std::as_const(attachments))
+                    if (attachment.name == name)
+                        return attachment.data;
+                return QByteArray();
+            }).ok);
+    QCOMPARE(back.toPlainText(), text);
+    QCOMPARE(describe(back), describe(document));
 }
 
 void TestRichTextCodec::rtfdFolderHoldsTextAndPictureFiles()
