@@ -1241,8 +1241,9 @@ void TestTextDocument::editsNoFileCanTakeAreKeptAside()
              }),
              qPrintable(kept));
     if (kind < 0) {
-        // The file stays as it was; the failed write was told once.
+        // The file stays as it was; the failed write was told (on the window, a moment later).
         QCOMPARE(fixtures::readFile(path), latin1);
+        QVERIFY(fixtures::waitUntil([&] { return !m_alerts.isEmpty(); }));
         QCOMPARE(m_alerts.size(), 1);
     } else {
         QCOMPARE(m_alerts, QStringList());
