@@ -193,7 +193,7 @@ struct Document::SaveAnswer
     bool delivered = false;
 };
 
-// The edits as a kept copy holds them: the data, or a package's files, or either made on the save
+// The contents as a write takes them: the data, or a package's files, or either made on the save
 // queue from a snapshot.
 struct Document::CopyContents
 {
@@ -201,7 +201,7 @@ struct Document::CopyContents
     std::optional<FileWrapper> wrapper;
     DeferredContents deferred;
 
-    // Writes the copy at `path`, in place of an earlier one there. Any thread.
+    // Writes them as a kept copy at `path`, in place of an earlier one there. Any thread.
     platform::Error write(const QString &path) const
     {
         std::optional<FileWrapper> package = wrapper;
@@ -465,16 +465,10 @@ bool Document::startSave(bool synchronous, bool ignoreConflict, platform::Error 
     SaveRequest request;
     request.path = m_fileURL.toLocalFile();
     platform::Error snapshotError;
-    request.deferred = deferredContentsOfType(m_fileType);
-    if (request.deferred) {
-        // Made on the save queue.
-    } else if (isPackageType(m_fileType)) {
-        request.wrapper = fileWrapperOfType(m_fileType, &snapshotError);
-        if (!request.wrapper && !snapshotError)
-            snapshotError = platform::Error(QStringLiteral("NSCocoaErrorDomain"), 513,
-                                            documentsText("The document could not be saved."));
-    } else {
-        request.data = dataOfType(m_fileType, &snapshotError);
+    if (std::optional<CopyContents> contents = takeContents(&snapshotError)) {
+        request.data = std::move(contents->data);
+        request.wrapper = std::move(contents->wrapper);
+        request.deferred = std::move(contents->deferred);
     }
     if (snapshotError) {
         saveFinished(snapshotError, std::nullopt, m_diskState, false, false);
@@ -1005,7 +999,7 @@ bool Document::keepAutosavedCopy(QString *copyPath, platform::Error *error)
     return true;
 }
 
-std::optional<Document::CopyContents> Document::takeCopyContents(platform::Error *error) const
+std::optional<Document::CopyContents> Document::takeContents(platform::Error *error) const
 {
     CopyContents contents;
     contents.deferred = deferredContentsOfType(m_fileType);
@@ -1019,20 +1013,27 @@ std::optional<Document::CopyContents> Document::takeCopyContents(platform::Error
                                    documentsText("The document could not be saved."));
     } else {
         contents.data = dataOfType(m_fileType, &made);
-        if (made) {
-            // The file's own form cannot hold the edits; the copy holds them in another.
-            const QByteArray other = dataForCopyWhenUnwritable();
-            if (!other.isEmpty()) {
-                contents.data = other;
-                made = {};
-            }
-        }
     }
     if (made) {
         platform::setError(error, made);
         return std::nullopt;
     }
     return contents;
+}
+
+std::optional<Document::CopyContents> Document::takeCopyContents(platform::Error *error) const
+{
+    platform::Error made;
+    if (std::optional<CopyContents> contents = takeContents(&made))
+        return contents;
+    // The file's own form cannot hold the edits; the copy holds them in another.
+    if (QByteArray other = dataForCopyWhenUnwritable(); !other.isEmpty()) {
+        CopyContents contents;
+        contents.data = std::move(other);
+        return contents;
+    }
+    platform::setError(error, made);
+    return std::nullopt;
 }
 
 QString Document::pathForAutosavedCopy()

@@ -233,8 +233,10 @@ private:
     // "Save…", "Don't Save" or "Cancel", with `informativeText` below the question when given.
     bool askToSaveBeforeClosing(const QString &informativeText = QString());
     bool keepAutosavedCopy(QString *copyPath, platform::Error *error);
-    // What a kept copy is written from, taken on the main thread.
+    // What a write takes, on the main thread: the contents in the file's own form; for a kept
+    // copy, in another where that form cannot hold them.
     struct CopyContents;
+    std::optional<CopyContents> takeContents(platform::Error *error) const;
     std::optional<CopyContents> takeCopyContents(platform::Error *error) const;
     // The copy's path, chosen at its first write; empty when the folder cannot be made.
     QString pathForAutosavedCopy();

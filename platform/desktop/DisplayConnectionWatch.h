@@ -1,9 +1,8 @@
 // Tells, on the main thread, that the connection to the X server broke (the server crashed, a
 // display manager ended the session), before the toolkit ends the process for it. The toolkit
-// calls exit() from its event loop as soon as it finds the connection broken, and the exit
-// handlers then run among objects already torn down; this watch looks at the connection in the
-// same loop, ahead of the toolkit, so that what the program holds can be kept while everything
-// still stands.
+// calls exit() as soon as it finds the connection broken, and the exit handlers then run among
+// objects already torn down; it says why first, in a warning, and that warning is the moment this
+// watch takes, while everything still stands.
 #pragma once
 
 #include "lhplatform_export.h"
@@ -16,23 +15,22 @@ class LHPLATFORM_EXPORT DisplayConnectionWatch
 {
 public:
     // `handler` runs once, on the main thread, when the connection is found broken; nothing can be
-    // shown by then. The process ends after it returns.
+    // shown by then, and the process ends after it returns. One watch at a time.
     explicit DisplayConnectionWatch(std::function<void()> handler);
     ~DisplayConnectionWatch();
     DisplayConnectionWatch(const DisplayConnectionWatch &) = delete;
     DisplayConnectionWatch &operator=(const DisplayConnectionWatch &) = delete;
 
-    // False without an X connection, or where the event loop is not GLib's.
-    bool isWatching() const { return m_source != nullptr; }
+    // False without an X connection.
+    bool isWatching() const { return m_watching; }
 
-    // Runs the handler, once; the event loop's source calls it.
-    void connectionBroke();
-
-    struct Source;
+    // Runs the handler once the connection is broken, when called on the main thread; the
+    // toolkit's warnings call it.
+    void checkConnection();
 
 private:
-    Source *m_source = nullptr;
     std::function<void()> m_handler;
+    bool m_watching = false;
 };
 
 } // namespace platform
