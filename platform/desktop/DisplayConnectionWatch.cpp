@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace platform {
@@ -55,8 +56,8 @@ DisplayConnectionWatch::~DisplayConnectionWatch()
 void DisplayConnectionWatch::checkConnection()
 {
     // Only the main thread may touch what the handler keeps; a broken connection stays broken.
-    if (!m_handler || !watchedConnection || xcb_connection_has_error(watchedConnection) == 0 ||
-        QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (QThread::currentThread() != QCoreApplication::instance()->thread() || !m_handler ||
+        !watchedConnection || xcb_connection_has_error(watchedConnection) == 0)
         return;
     std::exchange(m_handler, nullptr)();
 }
