@@ -1,11 +1,14 @@
 #include "platform/desktop/DisplayConnectionWatch.h"
 
+#include "platform/runtime/MainQueue.h"
+
 #include <QGuiApplication>
-#include <QThread>
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -15,6 +18,10 @@ namespace {
 DisplayConnectionWatch *activeWatch = nullptr;
 xcb_connection_t *watchedConnection = nullptr;
 QtMessageHandler handlerBeforeWatch = nullptr;
+
+// How long another thread that found the connection broken holds the process for the main thread
+// to keep what the program holds.
+constexpr std::chrono::seconds LongestWaitForKeeping {30};
 
 void watchMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -55,9 +62,20 @@ DisplayConnectionWatch::~DisplayConnectionWatch()
 
 void DisplayConnectionWatch::checkConnection()
 {
-    // Only the main thread may touch what the handler keeps; a broken connection stays broken.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread() || !m_handler ||
-        !watchedConnection || xcb_connection_has_error(watchedConnection) == 0)
+    // A broken connection stays broken.
+    if (!watchedConnection || xcb_connection_has_error(watchedConnection) == 0)
+        return;
+    if (!isMainThread()) {
+        // The toolkit's Xlib display found the break on this thread and ends the process from
+        // here once the warning is out. The main thread finds it in its own loop, keeps what the
+        // program holds and ends the process itself: this thread waits for that, a while at most,
+        // rather than tear the process down under the keeping.
+        const auto giveUp = std::chrono::steady_clock::now() + LongestWaitForKeeping;
+        while (std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return;
+    }
+    if (!m_handler)
         return;
     std::exchange(m_handler, nullptr)();
 }

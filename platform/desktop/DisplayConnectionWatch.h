@@ -2,7 +2,9 @@
 // display manager ended the session), before the toolkit ends the process for it. The toolkit
 // calls exit() as soon as it finds the connection broken, and the exit handlers then run among
 // objects already torn down; it says why first, in a warning, and that warning is the moment this
-// watch takes, while everything still stands.
+// watch takes, while everything still stands. Where the toolkit's Xlib display finds the break on
+// another thread, which would end the process from there, that thread waits for the main thread
+// to find it too, keep what the program holds and end the process.
 #pragma once
 
 #include "lhplatform_export.h"
@@ -24,8 +26,8 @@ public:
     // False without an X connection.
     bool isWatching() const { return m_watching; }
 
-    // Runs the handler once the connection is broken, when called on the main thread; the
-    // toolkit's warnings call it.
+    // Once the connection is broken: on the main thread, runs the handler (once); on another,
+    // waits a while for the main thread to end the process. The toolkit's warnings call it.
     void checkConnection();
 
 private:

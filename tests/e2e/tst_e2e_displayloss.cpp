@@ -191,15 +191,15 @@ void TestDisplayLoss::typingIsKeptWhenTheDisplayGoes()
     QVERIFY2(program->waitForFinished(ProcessTimeoutMs), "the program went on without a display");
 
     // Both lines in their files, written as Quit writes them.
-    QCOMPARE(bytesOf(notes), NotesBefore + "In notes.");
-    QCOMPARE(bytesOf(todo), TodoBefore + "In todo.");
+    const QString output = QString::fromLocal8Bit(session.output());
+    QVERIFY2(bytesOf(notes) == NotesBefore + "In notes.", qPrintable(output));
+    QVERIFY2(bytesOf(todo) == TodoBefore + "In todo.", qPrintable(output));
     // The untitled document's line in the Autosaved folder.
     const QDir kept(home.absoluteFilePath(Autosaved));
     const QStringList copies = kept.entryList(QDir::Files);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(copies[0].startsWith(QLatin1String("Untitled (unsaved ")), qPrintable(copies[0]));
     QCOMPARE(bytesOf(kept.filePath(copies[0])), QByteArray("Untitled words"));
-    const QString output = QString::fromLocal8Bit(session.output());
     QVERIFY2(output.contains(QLatin1String("The display went away")), qPrintable(output));
     // Autosave writes no sooner than nine tenths of its delay after the last change: a write of
     // the files before then is the ending's alone.
