@@ -1,5 +1,6 @@
 // The file-manager kit's lookup of user-visible text: the English text is the key, and a text
-// that the kit's table lacks comes back unchanged. Private to the kit.
+// that no table holds comes back unchanged. The few texts looked up by a key of capitals and
+// underscores have their English wording in the kit's own table. Private to the kit.
 #pragma once
 
 #include <QString>

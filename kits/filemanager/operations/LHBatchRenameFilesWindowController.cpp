@@ -41,17 +41,6 @@ QString batchRenameText(const char *key)
     return LHFMAK_LocalizedString(QString::fromUtf8(key));
 }
 
-// The kit's table has no entry for this key yet; the English text stands in for one.
-QString beginsWithDotText()
-{
-    const QString key = QString::fromLatin1(BeginsWithDotKey);
-    const QString text = LHFMAK_LocalizedString(key);
-    if (text != key)
-        return text;
-    return QStringLiteral(
-        "A name can’t be empty or begin with a period (“.”). Please choose another name.");
-}
-
 QString batchRenameFileNameOf(const LHFileURLImageBrowserItemPtr &item)
 {
     if (!item)
@@ -428,7 +417,7 @@ void LHBatchRenameFilesWindowController::renameButtonAction()
         _formatTextModeViewController->isCurrentFormatModeDateWithoutOriginalName();
     quint64 numberInBatch = 0;
     const QString invalidFilename = batchRenameText("Invalid Filename");
-    const QString beginsWithDot = beginsWithDotText();
+    const QString beginsWithDot = batchRenameText(BeginsWithDotKey);
     // Whether an extension counts depends on the extension alone; the type lookup behind it is
     // the dearest step of a name, and a batch has few distinct extensions.
     QHash<QString, QString> validExtensions;

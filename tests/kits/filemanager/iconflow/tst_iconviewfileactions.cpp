@@ -4,7 +4,6 @@
 
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewController.h"
 #include "filemanager/iconflow/LHFileManagerImageBrowserViewControllerDragAndDropHandler.h"
-#include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/operations/LHFileManagementUndoManager.h"
 
 #include "platform/desktop/Alert.h"
@@ -80,8 +79,9 @@ QStringList namesIn(const QString &folder)
 
 QString leadingDotTitle()
 {
-    return LHFMAK_LocalizedString(
-        QStringLiteral("COULD_NOT_RENAME_FILE_NAME_BEGINS_WITH_DOT_CHOOSE_ANOTHER_NAME"));
+    // Worded, never the key it is looked up by.
+    return QStringLiteral(
+        "A name can’t be empty or begin with a period (“.”). Please choose another name.");
 }
 
 } // namespace
@@ -299,9 +299,7 @@ void TestIconViewFileActions::renameOntoATakenNameChangesNeither()
     controller->collectionViewShouldBeginEditingTitleForItemAtIndexPath(grid, path);
     QVERIFY(!controller->collectionViewCommitEditingTitleForItemAtIndexPath(
         grid, QStringLiteral("b.txt"), path));
-    QCOMPARE(m_alertTitles,
-             QStringList {LHFMAK_LocalizedString(
-                 QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE"))});
+    QCOMPARE(m_alertTitles, QStringList {QStringLiteral("The file could not be renamed.")});
     QVERIFY(m_alertTexts.first().contains(QLatin1String("b.txt")));
     QCOMPARE(readAll(folder.path(QStringLiteral("a.txt"))), QByteArray("first"));
     QCOMPARE(readAll(folder.path(QStringLiteral("b.txt"))), QByteArray("second"));

@@ -203,8 +203,8 @@ void TestLHDirectoryTreeAsFileSystemBrowserDelegate::renameRules_data()
     QTest::addColumn<QString>("alert");
     QTest::addColumn<QString>("informative");
 
-    const QString dot = LHFMAK_LocalizedString(
-        QStringLiteral("COULD_NOT_RENAME_FILE_NAME_BEGINS_WITH_DOT_CHOOSE_ANOTHER_NAME"));
+    const QString dot = QStringLiteral(
+        "A name can’t be empty or begin with a period (“.”). Please choose another name.");
     const QString invalid = LHFMAK_LocalizedString(QStringLiteral("Invalid Filename"));
     const QString hint = LHFMAK_LocalizedString(
         QStringLiteral("Try using a name with fewer characters, or with no punctuation marks."));

@@ -7,7 +7,6 @@
 #include "filemanager/listcolumn/LHFileSystemBrowser.h"
 #include "filemanager/listcolumn/LHNSBrowserEditingSessionHandlerBaseClassViewController.h"
 #include "filemanager/model/LHDirectoryTree.h"
-#include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/LHFileManagementUndoActionCreateNewFolder.h"
 #include "filemanager/operations/LHFileManagementUndoActionRename.h"
@@ -300,8 +299,7 @@ void TestLHNSBrowserEditingSessionRename::takenNameAlertsWithTheTypedName()
     QVERIFY(f.rename(QStringLiteral("Report.pdf"), QStringLiteral("Other.pdf")));
     QCOMPARE(m_beeps, 1);
     QCOMPARE(m_alerts.size(), 1);
-    QCOMPARE(m_alerts.at(0).title,
-             LHFMAK_LocalizedString(QStringLiteral("COULD_NOT_RENAME_FILE_ERROR_ALERT_MESSAGE")));
+    QCOMPARE(m_alerts.at(0).title, QStringLiteral("The file could not be renamed."));
     QVERIFY2(m_alerts.at(0).informative.contains(QLatin1String("Other.pdf")),
              qPrintable(m_alerts.at(0).informative));
     QVERIFY(!m_alerts.at(0).informative.contains(QLatin1String("%@")));
