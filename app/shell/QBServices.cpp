@@ -288,8 +288,10 @@ void QBServices::doStartMoveOperationService(const QList<QUrl> &sourceURLs,
             request.leftOutItems = leftOut;
             request.leftOutMessages = leftOutMessages;
             if (noBookmarks) {
+                // Nothing was handed over: the caller hears the alert's words as the failure.
                 if (request.reply)
-                    std::exchange(request.reply, {})(QString());
+                    std::exchange(request.reply,
+                                  {})(failedToStartBecauseSourceURLsCouldNotBeDetermined());
                 platform::beep();
                 platform::Alert alert;
                 alert.setMessageText(failedToStartBecauseSourceURLsCouldNotBeDetermined());
@@ -325,10 +327,9 @@ void QBServices::handleMoveReply(quint64 requestId, bool success, const QStringL
     if (it == m_pendingMoves.end())
         return;
     PendingMove &pending = **it;
-    // The move has ended: a caller waiting for the files finds them in place.
-    if (pending.reply)
-        std::exchange(pending.reply, {})(QString());
 
+    // What each alert will say, message and informative text.
+    QList<std::pair<QString, QString>> alerts;
     if (success) {
         QStringList items = failedItems;
         QStringList texts = messages;
@@ -337,30 +338,37 @@ void QBServices::handleMoveReply(quint64 requestId, bool success, const QStringL
             texts.append(QString());
         items += pending.leftOutItems;
         texts += pending.leftOutMessages;
-        if (!items.isEmpty()) {
-            platform::beep();
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                platform::Alert alert;
-                alert.setMessageText(QStringLiteral("%1%2").arg(failedToMove(), items.at(i)));
-                alert.setInformativeText(texts.value(i));
-                alert.runModal();
-            }
-        }
-        if (pending.playMoveSoundOnSuccess)
-            playMoveSound();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            alerts.append(
+                {QStringLiteral("%1%2").arg(failedToMove(), items.at(i)), texts.value(i)});
     } else {
-        const QString informative = messages.isEmpty() ? errorMovingFiles() : messages.first();
-        platform::beep();
         QString message = failedToMove();
         for (const QString &path : std::as_const(pending.sourcePaths))
             message += platform::lastPathComponent(path) + QStringLiteral(", ");
         while (!message.isEmpty() && (message.back() == u',' || message.back().isSpace()))
             message.chop(1);
+        alerts.append({message, messages.isEmpty() ? errorMovingFiles() : messages.first()});
+    }
+
+    // The move has ended: a caller waiting for the files finds them in place, or hears what the
+    // alerts say when something did not move.
+    if (pending.reply) {
+        QStringList told;
+        for (const auto &[message, informative] : std::as_const(alerts))
+            told.append(informative.isEmpty() ? message : message + u'\n' + informative);
+        std::exchange(pending.reply, {})(told.join(u'\n'));
+    }
+
+    if (!alerts.isEmpty())
+        platform::beep();
+    for (const auto &[message, informative] : std::as_const(alerts)) {
         platform::Alert alert;
         alert.setMessageText(message);
         alert.setInformativeText(informative);
         alert.runModal();
     }
+    if (success && pending.playMoveSoundOnSuccess)
+        playMoveSound();
     cleanUpAndInvalidateMoveFilesConnection(requestId);
 }
 

@@ -81,10 +81,17 @@ void QBServicesProvider::showInQuillboxPlusService(const QList<QUrl> &urls, cons
 {
     if (inEditingSession())
         return answer(reply, QBServicesText::cannotShowWhileEditing());
-    if (urls.isEmpty())
+    // Only items that are there can be selected: a missing one would open the nearest folder that
+    // exists and select nothing.
+    QList<QUrl> items;
+    for (const QUrl &url : urls)
+        if (url.isLocalFile() &&
+            platform::FileFacts::read(platform::localPathWithoutTrailingSlashes(url)).exists())
+            items.append(url);
+    if (items.isEmpty())
         return answer(reply, QBServicesText::failedToDetectSourceFiles());
     if (!isPopoverShown())
         showPopover();
-    performShowInQuillboxPlusServiceWithURLs(urls);
+    performShowInQuillboxPlusServiceWithURLs(items);
     answer(reply);
 }

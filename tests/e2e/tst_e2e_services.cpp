@@ -5,8 +5,11 @@
 // "Interactive" the overlay shows, Escape on it gives up with the service's message (and the
 // command's code 1), leaving no file and no temporary folder, and a drag on it saves that area;
 // "interactive" in lower case saves the whole screen without an overlay. A service that starts the
-// program shows the popover under the tray icon, not where the icon waited for the tray. Each row
-// starts the program in a fresh home and ends with Quit.
+// program shows the popover under the tray icon, not where the icon waited for the tray. Each
+// service asked for from the command line with a path that does not exist answers as the README
+// says: code 1 and its message on standard error, the popover's view left as it was (MoveHere's
+// alert says it too); SaveScreenshot takes its argument for user data and saves the screen. Each
+// row starts the program in a fresh home and ends with Quit.
 #include "Scenario.h"
 
 #include <QDBusConnection>
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void saveScreenshot_data();
     void saveScreenshot();
     void serviceOfTheFirstStartShowsThePopoverUnderTheIcon();
+    void missingPath_data();
+    void missingPath();
 };
 
 void TestServices::initTestCase()
@@ -299,6 +304,93 @@ void TestServices::serviceOfTheFirstStartShowsThePopoverUnderTheIcon()
         save(grab(QRect(QPoint(0, 0), displaySize())), QStringLiteral("services-first-start.png")));
 
     QVERIFY2(quitFromMenu(session, *icon, shownWindowsBesides(*icon), &error), qPrintable(error));
+}
+
+void TestServices::missingPath_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("said");
+    QTest::addColumn<bool>("alert");
+    const QByteArray noSources("quillbox-plus: Failed to detect source files.\n");
+    QTest::newRow("MoveHere") << QStringLiteral("MoveHere") << 1
+                              << QByteArray("quillbox-plus: Failed to start move operation service "
+                                            "because source urls could not be determined.\n")
+                              << true;
+    QTest::newRow("ViewChecksums") << QStringLiteral("ViewChecksums") << 1 << noSources << false;
+    QTest::newRow("OpenFoldersInNewTabs")
+        << QStringLiteral("OpenFoldersInNewTabs") << 1 << noSources << false;
+    QTest::newRow("ShowFiles") << QStringLiteral("ShowFiles") << 1 << noSources << false;
+    // Its argument is user data, not a path: anything but "Interactive" saves the whole screen.
+    QTest::newRow("SaveScreenshot")
+        << QStringLiteral("SaveScreenshot") << 0 << QByteArray() << false;
+}
+
+void TestServices::missingPath()
+{
+    QFETCH(QString, service);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, said);
+    QFETCH(bool, alert);
+
+    ProgramSession session;
+    QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
+    const QDir home(session.home());
+    const QString shownFolder = home.absoluteFilePath(DefaultFolder);
+    QVERIFY(QDir().mkpath(shownFolder));
+    QVERIFY(writeFile(shownFolder + QStringLiteral("/here.txt"), "here\n"));
+    const QString missing = home.absoluteFilePath(QStringLiteral("nowhere/missing.txt"));
+
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    const std::optional<ShownPopover> opened = showPopover(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QImage before = settledPicture(opened->frame);
+    QVERIFY2(!before.isNull(), "the popover never settled");
+    const QStringList windows =
+        shownWindowsBesides(opened->icon) + QStringList {opened->icon.window};
+
+    QProcess command;
+    command.setProcessEnvironment(session.process()->processEnvironment());
+    command.setWorkingDirectory(session.home());
+    command.start(QStringLiteral(QB_PROGRAM), {QStringLiteral("--service"), service, missing});
+    QVERIFY(command.waitForStarted(ProcessTimeoutMs));
+    QVERIFY2(command.waitForFinished(ProcessTimeoutMs), "the service never answered");
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    const QByteArray stderrText = command.readAllStandardError();
+    QCOMPARE(stderrText, said);
+    QCOMPARE(command.exitCode(), exitCode);
+
+    if (alert) {
+        // The program tells it too, in an alert of its own.
+        const std::optional<QString> shown = waitForOneOtherWindow(windows);
+        QVERIFY2(shown, "no alert told of the failed move");
+        QRect frame;
+        QVERIFY(fixtures::waitUntil([&] {
+            frame = clientArea(*shown);
+            return isViewable(*shown) && !frame.isEmpty();
+        }));
+        QVERIFY(save(settledPicture(frame), QStringLiteral("services-missing-alert.png")));
+        QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *shown}));
+        QVERIFY(give({QStringLiteral("Return")}));
+        QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*shown); }), "the alert stayed");
+    }
+    const QStringList pictures =
+        QDir(shownFolder).entryList({QStringLiteral("Screen Shot *.png")}, QDir::Files);
+    if (exitCode == 0) {
+        QCOMPARE(pictures.size(), 1);
+    } else {
+        // Nothing was opened, shown or moved: the view still shows the folder as it was.
+        QCOMPARE(pictures, QStringList());
+        QCOMPARE(entries(shownFolder), QStringList {QStringLiteral("here.txt")});
+        QCOMPARE(shownWindowsBesides(opened->icon) + QStringList {opened->icon.window}, windows);
+        if (!alert)
+            QCOMPARE(settledPicture(opened->frame), before);
+    }
+    QVERIFY2(session.isRunning(), session.output().constData());
+
+    QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+             qPrintable(error));
 }
 
 QTEST_MAIN(TestServices)

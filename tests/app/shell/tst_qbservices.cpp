@@ -273,7 +273,9 @@ void TestQBServices::aNameClashIsToldThenTheSoundPlays()
     const QString b = m_folder->filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(a, "new") && writeFile(b));
     QVERIFY(writeFile(m_folder->filePath(QStringLiteral("shown/a.txt")), "old"));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, b}}), QString());
+    // The caller hears of the item that stayed, as the alert tells it.
+    const QString answer = call(QStringLiteral("MoveHere"), {QStringList {a, b}});
+    QVERIFY2(answer.startsWith(QLatin1String("Failed to move: a.txt\n")), qPrintable(answer));
     QTRY_COMPARE_WITH_TIMEOUT(
         recorder.kinds(),
         (QStringList {QStringLiteral("beep"), QStringLiteral("alert"), QStringLiteral("sound")}),
@@ -312,7 +314,14 @@ void TestQBServices::failedItemsGetOneAlertEach()
     QBServices::sharedServices()->setMoveServiceForTesting(mover);
     const QString a = m_folder->filePath(QStringLiteral("a.txt"));
     QVERIFY(writeFile(a));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a}}), QString());
+    // The caller hears every alert's words.
+    QStringList told;
+    for (qsizetype i = 0; i < failedItems.size(); ++i)
+        told.append(QStringLiteral("Failed to move: ") + failedItems.at(i) +
+                    (informativeTexts.at(i).isEmpty()
+                         ? QString()
+                         : QLatin1Char('\n') + informativeTexts.at(i)));
+    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a}}), told.join(QLatin1Char('\n')));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.kinds().size(), failedItems.size() + 2, 10000);
     QCOMPARE(recorder.kinds().constFirst(), QStringLiteral("beep"));
     QCOMPARE(recorder.kinds().constLast(), QStringLiteral("sound"));
@@ -333,7 +342,8 @@ void TestQBServices::aFailedOperationNamesEverySource()
     const QString a = m_folder->filePath(QStringLiteral("a.txt"));
     const QString b = m_folder->filePath(QStringLiteral("b.txt"));
     QVERIFY(writeFile(a) && writeFile(b));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, b}}), QString());
+    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, b}}),
+             QStringLiteral("Failed to move: a.txt, b.txt\nError moving files."));
     QTRY_COMPARE_WITH_TIMEOUT(
         recorder.kinds(), (QStringList {QStringLiteral("beep"), QStringLiteral("alert")}), 10000);
     QCOMPARE(recorder.alerts().constFirst().message,
@@ -347,7 +357,8 @@ void TestQBServices::aMoverThatCannotStartStillEndsTheRequest()
     QBServices::sharedServices()->setMoveServiceForTesting(nullptr, false);
     const QString a = m_folder->filePath(QStringLiteral("a.txt"));
     QVERIFY(writeFile(a));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a}}), QString());
+    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a}}),
+             QStringLiteral("Failed to move: a.txt\nFailed to start move operation service."));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.alerts().size(), 1, 10000);
     QCOMPARE(recorder.alerts().constFirst().message, QStringLiteral("Failed to move: a.txt"));
     QCOMPARE(recorder.alerts().constFirst().informative,
@@ -362,7 +373,8 @@ void TestQBServices::aVanishedSourceGetsItsOwnAlert()
     const QString a = m_folder->filePath(QStringLiteral("a.txt"));
     const QString gone = m_folder->filePath(QStringLiteral("gone.txt"));
     QVERIFY(writeFile(a));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {a, gone}}), QString());
+    const QString answer = call(QStringLiteral("MoveHere"), {QStringList {a, gone}});
+    QVERIFY2(answer.startsWith(QLatin1String("Failed to move: gone.txt")), qPrintable(answer));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.kinds().size(), 3, 10000);
     QCOMPARE(recorder.alerts().size(), 1);
     QCOMPARE(recorder.alerts().constFirst().message, QStringLiteral("Failed to move: gone.txt"));
@@ -373,7 +385,9 @@ void TestQBServices::noSourceLeftGivesOneAlert()
 {
     TellingRecorder recorder;
     const QString gone = m_folder->filePath(QStringLiteral("gone.txt"));
-    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {gone}}), QString());
+    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {gone}}),
+             QStringLiteral("Failed to start move operation service because source urls could "
+                            "not be determined."));
     QTRY_COMPARE_WITH_TIMEOUT(
         recorder.kinds(), (QStringList {QStringLiteral("beep"), QStringLiteral("alert")}), 10000);
     QCOMPARE(recorder.alerts().constFirst().message,
@@ -518,6 +532,13 @@ void TestQBServices::showFilesOpensThePopoverWithoutActivating()
     QCOMPARE(m_provider.showPopoverCalls, 1);
     QCOMPARE(call(QStringLiteral("ShowFiles"), {QStringList {}}),
              QStringLiteral("Failed to detect source files."));
+    // A missing item is left out; with nothing left there is nothing to show.
+    const QString gone = m_folder->filePath(QStringLiteral("gone.txt"));
+    QCOMPARE(call(QStringLiteral("ShowFiles"), {QStringList {gone}}),
+             QStringLiteral("Failed to detect source files."));
+    QCOMPARE(call(QStringLiteral("ShowFiles"), {QStringList {gone, a}}), QString());
+    QCOMPARE(m_provider.showRequests.size(), 3);
+    QCOMPARE(m_provider.showRequests.constLast(), QList<QUrl> {QUrl::fromLocalFile(a)});
 }
 
 void TestQBServices::showFilesIsRefusedWhileEditing()
