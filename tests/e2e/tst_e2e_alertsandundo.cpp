@@ -8,6 +8,7 @@
 //   paste made before it. The shown folder is then a small file system of its own, which only root
 //   can mount.
 // Each scenario starts the program in a fresh home and ends with Quit.
+#include "ReadThrottle.h"
 #include "Scenario.h"
 
 #include "filemanager/browser/LHSidebarFavoritesStoredList_p.h"
@@ -319,30 +320,39 @@ void TestAlertsAndUndo::failedPasteLeavesNoStep_data()
 {
     // What the paste brings: one file, or a folder, larger than the file system.
     QTest::addColumn<QStringList>("files");
-    QTest::newRow("a file") << QStringList {QStringLiteral("large.bin")};
+    QTest::addColumn<qint64>("fileSize");
+    // Read at a held pace, so that the copy runs a while (its window may show) before the space
+    // runs out.
+    QTest::addColumn<bool>("slowly");
+    QTest::newRow("a file") << QStringList {QStringLiteral("large.bin")} << qint64(3 << 20)
+                            << false;
     QTest::newRow("a folder, part-way")
-        << QStringList {QStringLiteral("large/a.bin"), QStringLiteral("large/b.bin")};
+        << QStringList {QStringLiteral("large/a.bin"), QStringLiteral("large/b.bin")}
+        << qint64(700 << 10) << false;
+    QTest::newRow("a file read slowly")
+        << QStringList {QStringLiteral("large.bin")} << qint64(24 << 20) << true;
 }
 
 void TestAlertsAndUndo::failedPasteLeavesNoStep()
 {
     QFETCH(QStringList, files);
+    QFETCH(qint64, fileSize);
+    QFETCH(bool, slowly);
     ProgramSession session;
     QVERIFY(session.prepareHome());
     const QDir home(session.home());
     const QString folder = home.absoluteFilePath(DefaultFolder);
     const QString sources = home.absoluteFilePath(QStringLiteral("sources"));
     QVERIFY(QDir().mkpath(folder) && QDir().mkpath(sources));
-    // The shown folder holds one MiB: the large file cannot be copied into it.
-    SmallFileSystem small(folder, "size=1m,mode=0755");
+    // The shown folder holds less than the paste brings.
+    SmallFileSystem small(folder, slowly ? "size=16m,mode=0755" : "size=1m,mode=0755");
     if (!small.isMounted())
         QSKIP("mounting a small file system needs root");
     const QString first = sources + QStringLiteral("/first.txt");
     QVERIFY(writeFile(first, "first\n"));
     QVERIFY(QDir().mkpath(sources + QStringLiteral("/large")));
     for (const QString &file : std::as_const(files))
-        QVERIFY(writeNoise(sources + QLatin1Char('/') + file,
-                           files.size() == 1 ? 3 * 1024 * 1024 : 700 * 1024, 95));
+        QVERIFY(writeNoise(sources + QLatin1Char('/') + file, fileSize, 95));
     const QString large = sources + QLatin1Char('/') + files.constFirst().section(u'/', 0, 0);
     QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {SidebarHiddenKey, true}}));
     QString error;
@@ -365,6 +375,13 @@ void TestAlertsAndUndo::failedPasteLeavesNoStep()
     QVERIFY(fixtures::waitUntil([&] { return !windowTitled(QStringLiteral("Copy"), windows); }));
 
     // The paste that runs out of space: an alert says so, and nothing of it is left.
+    ReadThrottle throttle;
+    QString noThrottle;
+    if (slowly &&
+        (!evictFromCache(sources + QLatin1Char('/') + files.constFirst()) ||
+         !throttle.start(session.process()->processId(),
+                         sources + QLatin1Char('/') + files.constFirst(), 8 << 20, &noThrottle)))
+        QSKIP(qPrintable(QStringLiteral("a copy cannot be held long enough: ") + noThrottle));
     putOnClipboard(large);
     QVERIFY(clickAt(body.topLeft() + EmptyGround, 1));
     QVERIFY(give({QStringLiteral("ctrl+v")}));
@@ -372,7 +389,9 @@ void TestAlertsAndUndo::failedPasteLeavesNoStep()
     QVERIFY2(failed, qPrintable(entries(folder).join(u',')));
     const QRect frame = clientArea(*failed);
     QVERIFY(save(settledPicture(frame),
-                 QStringLiteral("alertsandundo-paste-failed-%1.png").arg(files.size())));
+                 QStringLiteral("alertsandundo-paste-failed-%1%2.png")
+                     .arg(files.size())
+                     .arg(slowly ? QStringLiteral("-slowly") : QString())));
     QCOMPARE(selectedAt(frame.topLeft() + MessageInAlert),
              QStringLiteral("Some items could not be copied."));
     QVERIFY2(answerAlert(*failed), "the alert stayed");
