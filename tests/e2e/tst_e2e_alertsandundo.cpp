@@ -16,6 +16,7 @@
 #include "support/XdotoolDrag.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
@@ -324,13 +325,17 @@ void TestAlertsAndUndo::failedPasteLeavesNoStep_data()
     // Read at a held pace, so that the copy runs a while (its window may show) before the space
     // runs out.
     QTest::addColumn<bool>("slowly");
-    QTest::newRow("a file") << QStringList {QStringLiteral("large.bin")} << qint64(3 << 20)
+    // The shown folder a link to the small file system.
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("a file") << QStringList {QStringLiteral("large.bin")} << qint64(3 << 20) << false
                             << false;
     QTest::newRow("a folder, part-way")
         << QStringList {QStringLiteral("large/a.bin"), QStringLiteral("large/b.bin")}
-        << qint64(700 << 10) << false;
+        << qint64(700 << 10) << false << false;
     QTest::newRow("a file read slowly")
-        << QStringList {QStringLiteral("large.bin")} << qint64(24 << 20) << true;
+        << QStringList {QStringLiteral("large.bin")} << qint64(24 << 20) << true << false;
+    QTest::newRow("a file, into a folder shown through a link")
+        << QStringList {QStringLiteral("large.bin")} << qint64(3 << 20) << false << true;
 }
 
 void TestAlertsAndUndo::failedPasteLeavesNoStep()
@@ -338,14 +343,20 @@ void TestAlertsAndUndo::failedPasteLeavesNoStep()
     QFETCH(QStringList, files);
     QFETCH(qint64, fileSize);
     QFETCH(bool, slowly);
+    QFETCH(bool, throughLink);
     ProgramSession session;
     QVERIFY(session.prepareHome());
     const QDir home(session.home());
     const QString folder = home.absoluteFilePath(DefaultFolder);
+    const QString volume = throughLink ? home.absoluteFilePath(QStringLiteral("volume")) : folder;
     const QString sources = home.absoluteFilePath(QStringLiteral("sources"));
-    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(sources));
+    QVERIFY(QDir().mkpath(volume) && QDir().mkpath(sources));
+    if (throughLink) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QVERIFY(QFile::link(volume, folder));
+    }
     // The shown folder holds less than the paste brings.
-    SmallFileSystem small(folder, slowly ? "size=16m,mode=0755" : "size=1m,mode=0755");
+    SmallFileSystem small(volume, slowly ? "size=16m,mode=0755" : "size=1m,mode=0755");
     if (!small.isMounted())
         QSKIP("mounting a small file system needs root");
     const QString first = sources + QStringLiteral("/first.txt");
