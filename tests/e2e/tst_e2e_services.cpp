@@ -365,10 +365,12 @@ void TestServices::missingPath()
         // The program tells it too, in an alert of its own.
         const std::optional<QString> shown = waitForOneOtherWindow(windows);
         QVERIFY2(shown, "no alert told of the failed move");
+        // Read once the window manager has placed it: the same frame twice in a row.
         QRect frame;
+        QRect last;
         QVERIFY(fixtures::waitUntil([&] {
-            frame = clientArea(*shown);
-            return isViewable(*shown) && !frame.isEmpty();
+            last = std::exchange(frame, clientArea(*shown));
+            return isViewable(*shown) && !frame.isEmpty() && frame == last;
         }));
         QVERIFY(save(settledPicture(frame), QStringLiteral("services-missing-alert.png")));
         QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *shown}));
