@@ -697,21 +697,26 @@ void TestDocumentCommands::undoWaitsForSomethingToUndo()
     QVERIFY2(untitled, "no new document's window");
 
     // Edit ▸ Undo and Redo in a fresh document, with nothing done yet: both disabled.
-    const auto editMenuSays = [&](const QString &item) -> std::optional<bool> {
+    // "enabled", "disabled", or "absent" when the menu showed no such item.
+    const auto editMenuSays = [&](const QString &item) -> QString {
         if (!give(*untitled, {QStringLiteral("alt+e")}))
-            return std::nullopt;
+            return QStringLiteral("no menu");
         const std::optional<bool> enabled = session.menus().isEnabled(item);
-        give({}, {QStringLiteral("Escape")});
-        return enabled;
+        // The first Escape closes the menu, the second leaves the menu bar, which would take the
+        // next letters typed for its menus' mnemonics.
+        give({}, {QStringLiteral("Escape"), QStringLiteral("Escape")});
+        if (!enabled)
+            return QStringLiteral("absent");
+        return *enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
     };
-    QCOMPARE(editMenuSays(QStringLiteral("Undo")), std::optional<bool>(false));
-    QCOMPARE(editMenuSays(QStringLiteral("Redo")), std::optional<bool>(false));
+    QCOMPARE(editMenuSays(QStringLiteral("Undo")), QStringLiteral("disabled"));
+    QCOMPARE(editMenuSays(QStringLiteral("Redo")), QStringLiteral("disabled"));
     // Something typed: Undo takes it back, and then Redo can bring it again.
     QVERIFY(give(*untitled, typing(QStringLiteral("words"))));
-    QCOMPARE(editMenuSays(QStringLiteral("Undo")), std::optional<bool>(true));
-    QCOMPARE(editMenuSays(QStringLiteral("Redo")), std::optional<bool>(false));
+    QCOMPARE(editMenuSays(QStringLiteral("Undo")), QStringLiteral("enabled"));
+    QCOMPARE(editMenuSays(QStringLiteral("Redo")), QStringLiteral("disabled"));
     QVERIFY(give(*untitled, {QStringLiteral("ctrl+z")}));
-    QCOMPARE(editMenuSays(QStringLiteral("Redo")), std::optional<bool>(true));
+    QCOMPARE(editMenuSays(QStringLiteral("Redo")), QStringLiteral("enabled"));
 }
 
 void TestDocumentCommands::viewMenuHasNoPathBar()

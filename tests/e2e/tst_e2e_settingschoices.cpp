@@ -8,7 +8,6 @@
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/files/Bookmark.h"
 
-#include <QClipboard>
 #include <QTest>
 
 using namespace e2e;
@@ -38,24 +37,6 @@ bool press(const QString &combination)
     return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
                     combination, QStringLiteral("sleep"), QStringLiteral("0.3")})
         .has_value();
-}
-
-// An alert's texts as the desktop's message dialogs copy them (Ctrl+C); empty when none came.
-QString copiedTexts(const QString &window)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    QString text;
-    fixtures::waitUntil([&] {
-        if (focusedWindow() != window) {
-            xdotool({QStringLiteral("windowactivate"), window});
-            return false;
-        }
-        press(QStringLiteral("ctrl+c"));
-        text = clipboard->text();
-        return !text.isEmpty();
-    });
-    return text;
 }
 
 } // namespace
@@ -163,7 +144,9 @@ void TestSettingsChoices::commonShortcutIsRefusedWithAnAlert()
         return isViewable(*alert) && !frame.isEmpty();
     }));
     QVERIFY(save(settledPicture(frame), QStringLiteral("settingschoices-hotkey-conflict.png")));
-    const QString texts = copiedTexts(*alert);
+    // Its texts, as a screen reader reads them out.
+    const QString texts =
+        m_session.menus().shownTexts(QStringLiteral("label")).join(QLatin1Char('\n'));
     QVERIFY2(texts.contains(QLatin1String("Global Hotkey Conflict")), qPrintable(texts));
     QVERIFY2(texts.contains(QLatin1String("to perform the following operation:Copy selection.")),
              qPrintable(texts));

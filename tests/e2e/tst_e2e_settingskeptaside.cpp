@@ -4,7 +4,6 @@
 // start finds the settings the first one saved and says nothing.
 #include "Scenario.h"
 
-#include <QClipboard>
 #include <QTest>
 
 using namespace e2e;
@@ -18,24 +17,6 @@ const QByteArray Damaged("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
 // What the program logs when it tells.
 const QByteArray Told("The settings file could not be read");
-
-// The alert's texts as the desktop's message dialogs copy them (Ctrl+C); empty when none came.
-QString copiedTexts(const QString &window)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    QString text;
-    fixtures::waitUntil([&] {
-        xdotool({QStringLiteral("windowactivate"), window});
-        if (focusedWindow() != window)
-            return false;
-        xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
-                 QStringLiteral("ctrl+c")});
-        text = clipboard->text();
-        return !text.isEmpty();
-    });
-    return text;
-}
 
 } // namespace
 
@@ -84,13 +65,19 @@ void TestSettingsKeptAside::damagedSettingsAreToldOnce()
         return !frame.isEmpty();
     }));
     QVERIFY(save(settledPicture(frame), QStringLiteral("settingskeptaside-notice.png")));
-    const QString texts = copiedTexts(*notice);
+    // Its texts, as a screen reader reads them out.
+    const QString texts =
+        session.menus().shownTexts(QStringLiteral("label")).join(QLatin1Char('\n'));
     QVERIFY2(texts.contains(QLatin1String("Your settings could not be read")), qPrintable(texts));
     QVERIFY2(texts.contains(QStringLiteral("“%1”").arg(kept.constFirst())), qPrintable(texts));
     QVERIFY2(texts.contains(QStringLiteral("“%1”").arg(folder)), qPrintable(texts));
     QVERIFY(session.output().contains(Told));
     // Answered.
-    QVERIFY(keys(*notice, {QStringLiteral("Return")}));
+    QVERIFY(fixtures::waitUntil([&] {
+        xdotool({QStringLiteral("windowactivate"), *notice});
+        return focusedWindow() == *notice;
+    }));
+    QVERIFY(give({QStringLiteral("Return")}));
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*notice); }), "the alert stayed");
 
     const std::optional<ShownPopover> popover = showPopover(session, &error);
@@ -104,11 +91,13 @@ void TestSettingsKeptAside::damagedSettingsAreToldOnce()
     // The next start: nothing new kept aside, and no word. The alert would come before the icon
     // shows; the popover that a click on the icon shows is the only window then.
     session.stop();
+    const qsizetype firstRun = session.output().size();
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     const std::optional<ShownPopover> again = showPopover(session, &error);
     QVERIFY2(again, qPrintable(error));
     QCOMPARE(shownWindowsBesides(again->icon), QStringList {again->window});
-    QVERIFY2(!session.output().contains(Told), session.output().constData());
+    const QByteArray secondRun = session.output().mid(firstRun);
+    QVERIFY2(!secondRun.contains(Told), secondRun.constData());
     QCOMPARE(entries(folder).filter(QStringLiteral("LHUserDefaults.plist.corrupt-")), kept);
     QVERIFY2(quitFromMenu(session, again->icon, shownWindowsBesides(again->icon), &error),
              qPrintable(error));

@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -456,32 +457,26 @@ public:
     // is none such.
     QRect extentsOfObject(const QString &role, const QString &name)
     {
-        QString bus;
-        for (const accessibility::Event &event : m_log->since(0)) {
-            bus = event.object.bus;
-            break;
-        }
-        if (bus.isEmpty())
-            return QRect();
-        // Breadth first from the program's root, as far as a settings window's controls lie.
-        QList<accessibility::Object> next {{bus, QString(accessibility::RootPath)}};
-        QList<QString> seen;
-        while (!next.isEmpty() && seen.size() < MostObjects) {
-            const accessibility::Object object = next.takeFirst();
-            if (seen.contains(object.path))
-                continue;
-            seen.append(object.path);
-            if (object.path != QLatin1String(accessibility::RootPath) &&
-                !hasState(object, ShowingState))
-                continue;
-            if ((role.isEmpty() || roleOf(object) == role) && textOf(object) == name) {
-                const QRect extents = extentsOf(object);
-                if (!extents.isEmpty())
-                    return extents;
-            }
-            next.append(childrenOf(object));
-        }
-        return QRect();
+        QRect extents;
+        visitShownObjects([&](const accessibility::Object &object) {
+            if ((role.isEmpty() || roleOf(object) == role) && textOf(object) == name)
+                extents = extentsOf(object);
+            return !extents.isEmpty();
+        });
+        return extents;
+    }
+
+    // The names of the program's shown objects of the role ("label"), as a screen reader reads
+    // them out: the texts of its windows on the screen.
+    QStringList shownTexts(const QString &role)
+    {
+        QStringList texts;
+        visitShownObjects([&](const accessibility::Object &object) {
+            if (roleOf(object) == role)
+                texts.append(textOf(object));
+            return false;
+        });
+        return texts;
     }
 
 private:
@@ -490,6 +485,33 @@ private:
     static constexpr int ShowingState = 25;
     // More objects than the windows of a scenario show.
     static constexpr qsizetype MostObjects = 5000;
+
+    // Gives `visit` the program's shown objects, breadth first from its root, until it answers
+    // true.
+    void visitShownObjects(const std::function<bool(const accessibility::Object &)> &visit)
+    {
+        QString bus;
+        for (const accessibility::Event &event : m_log->since(0)) {
+            bus = event.object.bus;
+            break;
+        }
+        if (bus.isEmpty())
+            return;
+        QList<accessibility::Object> next {{bus, QString(accessibility::RootPath)}};
+        QList<QString> seen;
+        while (!next.isEmpty() && seen.size() < MostObjects) {
+            const accessibility::Object object = next.takeFirst();
+            if (seen.contains(object.path))
+                continue;
+            seen.append(object.path);
+            const bool root = object.path == QLatin1String(accessibility::RootPath);
+            if (!root && !hasState(object, ShowingState))
+                continue;
+            if (!root && visit(object))
+                return;
+            next.append(childrenOf(object));
+        }
+    }
 
     // Whether the object is in the state (one of the bits above).
     bool hasState(const accessibility::Object &object, int state) const
