@@ -145,9 +145,12 @@ void TestSettingsChoices::commonShortcutIsRefusedWithAnAlert()
     }));
     QVERIFY(save(settledPicture(frame), QStringLiteral("settingschoices-hotkey-conflict.png")));
     // Its texts, as a screen reader reads them out.
-    const QString texts =
-        m_session.menus().shownTexts(QStringLiteral("label")).join(QLatin1Char('\n'));
-    QVERIFY2(texts.contains(QLatin1String("Global Hotkey Conflict")), qPrintable(texts));
+    QString texts;
+    const bool named = fixtures::waitUntil([&] {
+        texts = m_session.menus().shownTexts(QStringLiteral("label")).join(QLatin1Char('\n'));
+        return texts.contains(QLatin1String("Global Hotkey Conflict"));
+    });
+    QVERIFY2(named, qPrintable(texts));
     QVERIFY2(texts.contains(QLatin1String("to perform the following operation:Copy selection.")),
              qPrintable(texts));
     QVERIFY(press(QStringLiteral("Return")));

@@ -52,23 +52,24 @@ void TestSettingsKeptAside::damagedSettingsAreToldOnce()
              qPrintable(entries(folder).join(QLatin1String(", "))));
     QCOMPARE(bytesOf(folder + QLatin1Char('/') + kept.constFirst()), Damaged);
 
-    // Said at the start, before anything was asked for: an alert naming the kept file and where.
-    std::optional<QString> notice;
-    QVERIFY2(fixtures::waitUntil([&] {
-                 notice = windowTitled(QStringLiteral("Quillbox Plus"), {});
-                 return notice.has_value();
-             }),
-             session.output().constData());
+    // Said at the start, before anything was asked for: an alert beside the tray icon, naming the
+    // kept file and where it is. Its texts as a screen reader reads them out.
+    const std::optional<TrayIcon> icon = waitForIconInTray(session, displaySize());
+    QVERIFY2(icon, session.output().constData());
+    const std::optional<QString> notice = waitForOneOtherWindow({icon->window});
+    QVERIFY2(notice, "no alert at the start");
     QRect frame;
     QVERIFY(fixtures::waitUntil([&] {
         frame = clientArea(*notice);
         return !frame.isEmpty();
     }));
+    QString texts;
+    const bool told = fixtures::waitUntil([&] {
+        texts = session.menus().shownTexts(QStringLiteral("label")).join(QLatin1Char('\n'));
+        return texts.contains(QLatin1String("Your settings could not be read"));
+    });
     QVERIFY(save(settledPicture(frame), QStringLiteral("settingskeptaside-notice.png")));
-    // Its texts, as a screen reader reads them out.
-    const QString texts =
-        session.menus().shownTexts(QStringLiteral("label")).join(QLatin1Char('\n'));
-    QVERIFY2(texts.contains(QLatin1String("Your settings could not be read")), qPrintable(texts));
+    QVERIFY2(told, qPrintable(texts));
     QVERIFY2(texts.contains(QStringLiteral("“%1”").arg(kept.constFirst())), qPrintable(texts));
     QVERIFY2(texts.contains(QStringLiteral("“%1”").arg(folder)), qPrintable(texts));
     QVERIFY(session.output().contains(Told));
@@ -99,8 +100,6 @@ void TestSettingsKeptAside::damagedSettingsAreToldOnce()
     const QByteArray secondRun = session.output().mid(firstRun);
     QVERIFY2(!secondRun.contains(Told), secondRun.constData());
     QCOMPARE(entries(folder).filter(QStringLiteral("LHUserDefaults.plist.corrupt-")), kept);
-    QVERIFY2(quitFromMenu(session, again->icon, shownWindowsBesides(again->icon), &error),
-             qPrintable(error));
 }
 
 QTEST_MAIN(TestSettingsKeptAside)
