@@ -329,6 +329,9 @@ QUrl DocumentController::saveLocationForDocument(Document *document)
     QString name = document->displayName();
     if (document->fileURL().isEmpty() && !suffix.isEmpty())
         name += QLatin1Char('.') + suffix;
+    // A document with a file is saved elsewhere starting from beside it.
+    if (!document->fileURL().isEmpty())
+        dialog.setDirectory(platform::parentPath(document->fileURL().toLocalFile()));
     dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QUrl();

@@ -397,9 +397,11 @@ void TextDocumentWindowController::saveDocumentAs()
         filters.append(QStringLiteral("%1 (*.%2)").arg(name, suffix));
     }
     QString chosenFilter;
-    QString path =
-        QFileDialog::getSaveFileName(window(), documentsText("Save As"), text->displayName(),
-                                     filters.join(QLatin1String(";;")), &chosenFilter);
+    // The dialog starts beside the document's file, with its name proposed.
+    const QString proposed =
+        text->fileURL().isEmpty() ? text->displayName() : text->fileURL().toLocalFile();
+    QString path = QFileDialog::getSaveFileName(window(), documentsText("Save As"), proposed,
+                                                filters.join(QLatin1String(";;")), &chosenFilter);
     if (path.isEmpty())
         return;
     const qsizetype index = std::max<qsizetype>(0, filters.indexOf(chosenFilter));

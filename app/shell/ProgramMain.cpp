@@ -24,6 +24,7 @@
 #include "shell/QBServicesBusObject.h"
 #include "shell/QBServicesProvider.h"
 #include "shell/QBStatusBarButton.h"
+#include "shell/SettingsKeptAside.h"
 #include "shell/UnixSignalWatcher.h"
 #include "tabs/QBFileManagerViewController.h"
 
@@ -274,6 +275,8 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
             delegate.applicationDidFinishLaunching();
             // Changes kept aside when the program last ended are said once, with where they are.
             KeptCopies::tellOnce();
+            // So is a settings file that could not be read and was kept aside.
+            SettingsKeptAside::tellOnce();
             // A service asked for at the first start runs once the popover's controller exists.
             if (!serviceName.isEmpty())
                 servicesObject.invoke(serviceName, serviceArguments, [](const QString &error) {

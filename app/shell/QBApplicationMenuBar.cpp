@@ -4,6 +4,7 @@
 
 #include "platform/desktop/KeyModifiers.h"
 #include "platform/desktop/ResponderChain.h"
+#include "platform/desktop/UndoMenuValidation.h"
 #include "platform/runtime/LocalizedString.h"
 
 #include <QAction>
@@ -77,8 +78,19 @@ QObject *handlerOfItem(const QAction *item, QWidget *window)
 // `bool validateMenuItem(QAction *)` decides for itself.
 bool handlerAllows(QObject *handler, QAction *item)
 {
-    if (handler->metaObject()->indexOfMethod("validateMenuItem(QAction*)") < 0)
+    if (handler->metaObject()->indexOfMethod("validateMenuItem(QAction*)") < 0) {
+        // A text editor takes Undo and Redo itself but has no say on them: its own history does,
+        // as it does for the window's toolbar.
+        const QString action = item->property(ActionProperty).toString();
+        auto *editor = qobject_cast<QWidget *>(handler);
+        if (editor && (action == QLatin1String("undo:") || action == QLatin1String("redo:")) &&
+            platform::textEditorWithOwnUndo(editor->window()) == editor)
+            return platform::validateUndoAction(editor->window(),
+                                                action == QLatin1String("undo:")
+                                                    ? platform::UndoAction::Undo
+                                                    : platform::UndoAction::Redo);
         return true;
+    }
     bool valid = false;
     QMetaObject::invokeMethod(handler, "validateMenuItem", Qt::DirectConnection,
                               Q_RETURN_ARG(bool, valid), Q_ARG(QAction *, item));
@@ -498,8 +510,9 @@ QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
     format << nullptr << _makeFontBiggerMenuItem << _makeFontSmallerMenuItem << nullptr
            << _fontStyleCopyMenuItem << _pasteStyleMenuItem;
     addMenu(menuText("F&ormat"), format);
-    addMenu(menuText("&View"),
-            {_zoomInMenuItem, _zoomOutMenuItem, nullptr, _togglePathBarVisibilityMenuItem});
+    // The path bar is the popover's alone, which has no menu bar: in these windows the item
+    // could only show or hide the popover's.
+    addMenu(menuText("&View"), {_zoomInMenuItem, _zoomOutMenuItem});
     addMenu(menuText("&Window"), {m_minimizeMenuItem});
     addMenu(menuText("&Help"), {m_helpMenuItem, m_newsletterMenuItem});
     window->setMenuBar(bar);

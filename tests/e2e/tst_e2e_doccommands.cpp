@@ -184,6 +184,10 @@ private Q_SLOTS:
     void revertWithItsQuestionLeftOpen();
     void viewerCommands_data();
     void viewerCommands();
+    void undoWaitsForSomethingToUndo();
+    void viewMenuHasNoPathBar();
+    void saveAsStartsBesideTheFile_data();
+    void saveAsStartsBesideTheFile();
 };
 
 void TestDocumentCommands::initTestCase()
@@ -679,6 +683,106 @@ void TestDocumentCommands::viewerCommands()
             xdotool({QStringLiteral("getwindowname"), focusedWindow()}).value_or(QString());
         QVERIFY2(title.startsWith(QLatin1String("Page Setup")), qPrintable(title));
     }
+}
+
+void TestDocumentCommands::undoWaitsForSomethingToUndo()
+{
+    ProgramSession session;
+    QString error;
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QStringList known = visibleWindowsOfClass(ProgramClass);
+    QVERIFY(give(opened->window, {QStringLiteral("ctrl+n")}));
+    const std::optional<QString> untitled = waitForWindowTitled(QStringLiteral("Untitled"), known);
+    QVERIFY2(untitled, "no new document's window");
+
+    // Edit ▸ Undo and Redo in a fresh document, with nothing done yet: both disabled.
+    // "enabled", "disabled", or "absent" when the menu showed no such item.
+    const auto editMenuSays = [&](const QString &item) -> QString {
+        if (!give(*untitled, {QStringLiteral("alt+e")}))
+            return QStringLiteral("no menu");
+        const std::optional<bool> enabled = session.menus().isEnabled(item);
+        // The first Escape closes the menu, the second leaves the menu bar, which would take the
+        // next letters typed for its menus' mnemonics.
+        give({}, {QStringLiteral("Escape"), QStringLiteral("Escape")});
+        if (!enabled)
+            return QStringLiteral("absent");
+        return *enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
+    };
+    QCOMPARE(editMenuSays(QStringLiteral("Undo")), QStringLiteral("disabled"));
+    QCOMPARE(editMenuSays(QStringLiteral("Redo")), QStringLiteral("disabled"));
+    // Something typed: Undo takes it back, and then Redo can bring it again.
+    QVERIFY(give(*untitled, typing(QStringLiteral("words"))));
+    QCOMPARE(editMenuSays(QStringLiteral("Undo")), QStringLiteral("enabled"));
+    QCOMPARE(editMenuSays(QStringLiteral("Redo")), QStringLiteral("disabled"));
+    QVERIFY(give(*untitled, {QStringLiteral("ctrl+z")}));
+    QCOMPARE(editMenuSays(QStringLiteral("Redo")), QStringLiteral("enabled"));
+}
+
+void TestDocumentCommands::viewMenuHasNoPathBar()
+{
+    ProgramSession session;
+    QString error;
+    const std::optional<OpenedFile> opened = openNotes(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    // The path bar is the popover's: a document window's View menu offers none.
+    QVERIFY(give(opened->window, {QStringLiteral("alt+v")}));
+    const std::optional<QStringList> items = session.menus().itemTexts();
+    QVERIFY(give({}, {QStringLiteral("Escape")}));
+    QVERIFY2(items, "alt+v opened no menu");
+    QCOMPARE(*items, QStringList({QStringLiteral("Zoom In"), QStringLiteral("Zoom Out")}));
+    // Nor does the popover's key reach the popover's path bar from here.
+    QVERIFY(give(opened->window, {QStringLiteral("ctrl+alt+p")}));
+    const std::optional<TrayIcon> icon = waitForIconInTray(session, displaySize());
+    QVERIFY2(icon, "no icon in the tray");
+    QVERIFY2(quitFromMenu(session, *icon, shownWindowsBesides(*icon), &error), qPrintable(error));
+    const QVariantMap saved = platform::PropertyList::fromFile(session.settingsFile()).toMap();
+    QVERIFY(saved.contains(QStringLiteral("PathControlHiddenKey")));
+    QCOMPARE(saved.value(QStringLiteral("PathControlHiddenKey")).toBool(), false);
+}
+
+void TestDocumentCommands::saveAsStartsBesideTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("copy");
+
+    QTest::newRow("text") << QStringLiteral("notes.txt") << QStringLiteral("copy.txt");
+    QTest::newRow("picture") << QStringLiteral("picture.png") << QStringLiteral("copy.png");
+}
+
+void TestDocumentCommands::saveAsStartsBesideTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, copy);
+
+    ProgramSession session;
+    QString error;
+    const std::optional<OpenedFile> opened = openInProgram(
+        session, name,
+        [](const QString &path) {
+            return path.endsWith(QLatin1String(".png")) ? writePicture(path)
+                                                        : writeBytes(path, PlainBefore);
+        },
+        &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QStringList known = visibleWindowsOfClass(ProgramClass);
+    QVERIFY(give(opened->window, {QStringLiteral("ctrl+shift+s")}));
+    QVERIFY2(fixtures::waitUntil([&] {
+                 const QString focused = focusedWindow();
+                 return !focused.isEmpty() && !known.contains(focused);
+             }),
+             "no dialog asked where");
+    QVERIFY(save(settledPicture(clientArea(focusedWindow())),
+                 QStringLiteral("doccommands-saveas-%1.png").arg(name)));
+    // A bare name: the dialog's folder, the one it started in, takes it.
+    QVERIFY(give(focusedWindow(), answerFileDialog(copy)));
+    const QString folder = QFileInfo(opened->path).absolutePath();
+    QVERIFY2(
+        fixtures::waitUntil([&] { return QFileInfo::exists(folder + QLatin1Char('/') + copy); }),
+        qPrintable(QStringLiteral("in the file's folder: %1; in the home: %2")
+                       .arg(entries(folder).join(QLatin1String(", ")),
+                            entries(session.home()).join(QLatin1String(", ")))));
+    QVERIFY(!QFileInfo::exists(QDir(session.home()).absoluteFilePath(copy)));
 }
 
 QTEST_MAIN(TestDocumentCommands)

@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -423,7 +424,109 @@ public:
         return false;
     }
 
+    // The texts of the open menu's items, in order, separators left out; none when no menu shows.
+    std::optional<QStringList> itemTexts()
+    {
+        const std::optional<accessibility::Object> menu = waitForMenu();
+        if (!menu)
+            return std::nullopt;
+        QStringList texts;
+        for (const accessibility::Object &item : childrenOf(*menu)) {
+            if (roleOf(item) != QLatin1String("separator"))
+                texts.append(textOf(item));
+        }
+        return texts;
+    }
+
+    // Whether the open menu's item that reads `text` can be chosen now, as the bridge tells a
+    // screen reader; none when the menu has no such item.
+    std::optional<bool> isEnabled(const QString &text)
+    {
+        const std::optional<accessibility::Object> menu = waitForMenu();
+        if (!menu)
+            return std::nullopt;
+        for (const accessibility::Object &item : childrenOf(*menu)) {
+            if (textOf(item) == text)
+                return hasState(item, EnabledState);
+        }
+        return std::nullopt;
+    }
+
+    // Where the program's shown object with the role (as the bridge names it: "push button") and
+    // accessible name given is drawn on the screen (any role for an empty one); empty when there
+    // is none such.
+    QRect extentsOfObject(const QString &role, const QString &name)
+    {
+        QRect extents;
+        visitShownObjects([&](const accessibility::Object &object) {
+            if ((role.isEmpty() || roleOf(object) == role) && textOf(object) == name)
+                extents = extentsOf(object);
+            return !extents.isEmpty();
+        });
+        return extents;
+    }
+
+    // The names of the program's shown objects of the role ("label"), as a screen reader reads
+    // them out: the texts of its windows on the screen.
+    QStringList shownTexts(const QString &role)
+    {
+        QStringList texts;
+        visitShownObjects([&](const accessibility::Object &object) {
+            if (roleOf(object) == role)
+                texts.append(textOf(object));
+            return false;
+        });
+        return texts;
+    }
+
 private:
+    // The bridge's states, by their bit in the set it answers.
+    static constexpr int EnabledState = 8;
+    static constexpr int ShowingState = 25;
+    // More objects than the windows of a scenario show.
+    static constexpr qsizetype MostObjects = 5000;
+
+    // Gives `visit` the program's shown objects, breadth first from its root, until it answers
+    // true.
+    void visitShownObjects(const std::function<bool(const accessibility::Object &)> &visit)
+    {
+        QString bus;
+        for (const accessibility::Event &event : m_log->since(0)) {
+            bus = event.object.bus;
+            break;
+        }
+        if (bus.isEmpty())
+            return;
+        QList<accessibility::Object> next {{bus, QString(accessibility::RootPath)}};
+        QList<QString> seen;
+        while (!next.isEmpty() && seen.size() < MostObjects) {
+            const accessibility::Object object = next.takeFirst();
+            if (seen.contains(object.path))
+                continue;
+            seen.append(object.path);
+            const bool root = object.path == QLatin1String(accessibility::RootPath);
+            if (!root && !hasState(object, ShowingState))
+                continue;
+            if (!root && visit(object))
+                return;
+            next.append(childrenOf(object));
+        }
+    }
+
+    // Whether the object is in the state (one of the bits above).
+    bool hasState(const accessibility::Object &object, int state) const
+    {
+        const QDBusMessage reply = m_connection->call(QDBusMessage::createMethodCall(
+            object.bus, object.path, accessibility::AccessibleInterface,
+            QStringLiteral("GetState")));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        QList<uint> words;
+        reply.arguments().constFirst().value<QDBusArgument>() >> words;
+        const qsizetype word = state / 32;
+        return word < words.size() && (words.at(word) & (1u << (state % 32))) != 0;
+    }
+
     // More items than any menu of the program has: a menu whose items change as they are passed
     // (filled as it opens) would otherwise never be found to lack the wanted one.
     static constexpr qsizetype MostItems = 60;

@@ -214,9 +214,12 @@ void QBSettingsTabsViewController::changeDefaultFolderForNewTabsButtonAction()
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly, true);
     panel->setWindowModality(Qt::WindowModal);
-    connect(panel, &QFileDialog::urlsSelected, this, [this](const QList<QUrl> &urls) {
-        if (!urls.isEmpty() && panelShouldEnableURL(urls.first()))
-            defaultFolderWasChosen(urls.first());
+    // Qt's own dialog tells the chosen folder only by its path; a desktop's dialog is told
+    // through the same signal for local folders.
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        const QUrl chosen = QUrl::fromLocalFile(path);
+        if (!path.isEmpty() && panelShouldEnableURL(chosen))
+            defaultFolderWasChosen(chosen);
     });
     panel->open();
 }

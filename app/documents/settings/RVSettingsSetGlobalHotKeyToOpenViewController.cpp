@@ -50,6 +50,11 @@ RVSettingsSetGlobalHotKeyToOpenViewController::RVSettingsSetGlobalHotKeyToOpenVi
     m_field->setTarget(this);
     m_field->setAction(QStringLiteral("hotKeyTextFieldAction:"));
     m_field->setHotKeyDelegate(this);
+    // A combination that the desktop and ordinary programs already use is refused with a word
+    // on what it normally does: taken globally, it would stop working everywhere else.
+    m_field
+        ->setAutomaticallyPreventUserAndShowAlertWhenEnteringCommonHotKeyThatMayConflictWithOtherAppsAndTheSystem(
+            true);
     m_hintText =
         settingsPaneText("Click the field, then press the combination. It needs at least one "
                          "of Ctrl, Alt, Shift or Super.");

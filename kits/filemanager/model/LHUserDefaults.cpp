@@ -175,8 +175,8 @@ QString moveAside(const QString &path, int *err)
 // The settings the file at `url` holds. A file that was read but is not a settings dictionary is
 // damaged and moved aside; one that cannot be read at all (no permission, not a plain file) may
 // still hold the user's settings, so it is left alone and `readOnly` is set: saving over it would
-// lose them.
-QVariantMap readSettingsFile(const QUrl &url, bool *readOnly)
+// lose them. `keptAside` gets where a damaged file went.
+QVariantMap readSettingsFile(const QUrl &url, bool *readOnly, QString *keptAside)
 {
     if (!url.isLocalFile())
         return {};
@@ -213,6 +213,7 @@ QVariantMap readSettingsFile(const QUrl &url, bool *readOnly)
         qWarning("LHUserDefaults: the settings file %s cannot be read (%s); it was kept as %s and "
                  "the settings start empty",
                  qPrintable(path), qPrintable(reason), qPrintable(aside));
+        *keptAside = aside;
     }
     return {};
 }
@@ -238,7 +239,10 @@ LHUserDefaults::LHUserDefaults(const QString &suiteName, QObject *parent)
           std::make_unique<platform::OperationQueue>(QString::fromLatin1(SyncQueueLabel), 1))
 {
     _saveURL = urlForDefaultsPropertyListFileWithSuiteName(_suiteName);
-    _backingDict = readSettingsFile(_saveURL, &m_readOnly);
+    QString keptAside;
+    _backingDict = readSettingsFile(_saveURL, &m_readOnly, &keptAside);
+    if (!keptAside.isEmpty())
+        m_keptAsideURL = QUrl::fromLocalFile(keptAside);
     setAutomaticallySynchornizeWhenAppResignsActive(true);
 }
 

@@ -109,6 +109,9 @@ public:
 
     QUrl saveURL() const;
     void setSaveURL(const QUrl &url);
+    // Where the settings file went when it was found damaged as the store was made; empty when
+    // it was not. The program tells the user, who would otherwise only see every setting reset.
+    QUrl settingsFileKeptAsideURL() const { return m_keptAsideURL; }
     QString suiteName() const;
 
     // For tests: runs on the save queue right before each write.
@@ -138,6 +141,7 @@ private:
     std::function<void()> _willWriteHook;
     // The settings file could not be read at start: saving would replace what it holds.
     bool m_readOnly = false;
+    QUrl m_keptAsideURL;
 
     // Last, so that it goes first: its destructor waits for a write in progress.
     std::unique_ptr<platform::OperationQueue> _syncDataOpertionQueue;

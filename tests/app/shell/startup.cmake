@@ -26,3 +26,5 @@ if(TARGET quillbox-plus)
 endif()
 # The popover's controller over the tabbed content.
 qb_add_test(tst_qbpopovercontroller SOURCES tst_qbpopovercontroller.cpp LIBS QuillboxPlus_objects)
+# A settings file kept aside as damaged is told once.
+qb_add_test(tst_settingskeptaside SOURCES tst_settingskeptaside.cpp LIBS QuillboxPlus_objects)

@@ -16,9 +16,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void sliderLabelTruncatesTheSeconds();
     void policyChangesResizeThePaneAndTheWindow();
     void choosingTheDefaultFolder();
+    void changeTakesTheFolderChosenInTheDialog();
     void restoreCheckboxReachesTheTabList();
 
 private:
@@ -430,6 +433,33 @@ void TestSettingsWindow::choosingTheDefaultFolder()
     pane.resetDefaultFolderForNewTabsToDefaultFilePathButtonAction();
     QVERIFY(!pane.resetToDefaultFilePathButton()->isVisibleTo(&pane));
     QCOMPARE(folderURL(pane.defaultDirectoryDisplayPathTextField()->text()), folderURL(container));
+}
+
+void TestSettingsWindow::changeTakesTheFolderChosenInTheDialog()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("typed"));
+    QVERIFY(QDir().mkpath(folder));
+    Pane pane;
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    // Change… opens Qt's own folder dialog; the folder's path typed into its name field and
+    // Return, as a user chooses it.
+    pane.changeDefaultDirectoryButton()->click();
+    QPointer<QFileDialog> dialog;
+    QVERIFY(fixtures::waitUntil([&] {
+        dialog = pane.findChild<QFileDialog *>();
+        return dialog && dialog->isVisible();
+    }));
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(folder);
+    QTest::keyClick(name, Qt::Key_Return);
+    QVERIFY(fixtures::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+
+    QCOMPARE(Restoration::defaultRootDirectoryURLForNewTabs(), folderURL(folder));
+    QCOMPARE(pane.defaultDirectoryDisplayPathTextField()->text(), folder);
+    QVERIFY(pane.resetToDefaultFilePathButton()->isVisibleTo(&pane));
 }
 
 void TestSettingsWindow::restoreCheckboxReachesTheTabList()

@@ -491,6 +491,9 @@ void TestLHUserDefaults::damagedFileIsKeptAside()
         QDir(settingsFolder()).entryList({name + QStringLiteral(".plist.corrupt-*")});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(readFile(QDir(settingsFolder()).filePath(aside.first())), content);
+    // The store says where, for the program to tell the user.
+    QCOMPARE(defaults.settingsFileKeptAsideURL(),
+             QUrl::fromLocalFile(QDir(settingsFolder()).filePath(aside.first())));
 
     // Saving writes a new file and leaves the kept one alone.
     defaults.setBoolForKey(true, QStringLiteral("fresh"));
@@ -568,6 +571,7 @@ void TestLHUserDefaults::whatCannotBeReadWholeIsLeftAloneAndNeverSavedOver()
     QCOMPARE(readFile(target), settings);
     QVERIFY(
         QDir(settingsFolder()).entryList({name + QStringLiteral(".plist.corrupt-*")}).isEmpty());
+    QVERIFY(defaults.settingsFileKeptAsideURL().isEmpty());
 }
 
 void TestLHUserDefaults::unreadableFileIsLeftAloneAndNeverSavedOver()
