@@ -413,8 +413,14 @@ void LHDirectoryTree::deliverListedBatch(const LHFileURLImageBrowserItemArray &r
             return m_cancelledCopyKeys.contains(item->urlKeyString()) &&
                 !platform::FileFacts::read(item->factsPath()).exists();
         });
+        // A partial file that is gone now cannot be listed by a later listing; one still there
+        // is taken back by its copy, which announces it, and a listing that saw it before may
+        // still deliver.
         if (finished)
-            m_cancelledCopyKeys.clear();
+            m_cancelledCopyKeys.removeIf([](const QString &key) {
+                return !platform::FileFacts::read(platform::pathWithoutTrailingSlashes(key))
+                            .exists();
+            });
     }
     if (isOutlineOrBrowserInEditingSession()) {
         _gatheredItemsDuringEditingSessionCacheTable.addEvent(

@@ -321,6 +321,10 @@ public:
     void removeItems(const LHFileURLImageBrowserItemArray &items);
 
     void didBeginCopyingFileToDestination(const QUrl &url);
+    // A copy into the destination completed. Its writes are this process's own, which the
+    // watcher leaves out: the item's facts and the views' rows are refreshed as after another
+    // program's change, so that no size or date read while the copy ran stays.
+    void didFinishCopyingFileToDestination(const QUrl &url);
     void copyfileToURLWasCancelled(const QUrl &url, bool wasDirectory);
     void copiedFilesAtURLsWereUndoneRootLevel(const QList<QUrl> &rootLevelURLs,
                                               const QList<QUrl> &descendantLevelUndone);
@@ -620,8 +624,10 @@ private:
     quint64 m_scanGeneration = 0;
     // Root-level copies stopped while a listing may have seen their partial files: a batch that
     // lists one of them again after it was removed does not bring it back. Forgotten when a
-    // listing ends.
+    // listing ends with the partial file gone.
     QSet<QString> m_cancelledCopyKeys;
+    // Copies that completed since the last turn of the main loop.
+    QList<QUrl> m_finishedCopyURLs;
     // The vanished root was reported to the delegate; again only after it came back.
     bool m_didReportVanishedRoot = false;
 
