@@ -21,6 +21,7 @@
 #include "LHFileURLImageBrowserItem.h"
 
 #include "platform/runtime/Cache.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/IndexPath.h"
 #include "platform/runtime/IndexSet.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -204,6 +205,9 @@ public:
     {
         _hasDirectoryTreeBeenInvalidated = invalidated;
     }
+    // Why the last listing could not read the root folder (no permission, say); no error when
+    // it could. Set before that listing's batches arrive. Main thread.
+    const platform::Error &rootReadError() const { return m_rootReadError; }
 
     LHDirectoryWatcher::Ptr dirWatcher() const;
     void setDirWatcher(const LHDirectoryWatcher::Ptr &watcher);
@@ -587,6 +591,7 @@ private:
                const LHFileURLImageBrowserItemArray &noteItemsForShowInFileViewer);
     void _refreshFileOperationsBackgrounQueueRecommendation(const QUrl &rootURL);
     void runListing(const QUrl &folder, bool includeHiddenFiles, bool includeFilesWithPeriodPrefix);
+    void setRootReadError(const platform::Error &error) { m_rootReadError = error; }
     void deliverListedBatch(const LHFileURLImageBrowserItemArray &removedItems,
                             const LHFileURLImageBrowserItemArray &addedItems, bool finished);
     void finishHardScanWithSortedList(const std::shared_ptr<LHFileItemOrderedSet> &sorted,
@@ -630,6 +635,7 @@ private:
     QList<QUrl> m_finishedCopyURLs;
     // The vanished root was reported to the delegate; again only after it came back.
     bool m_didReportVanishedRoot = false;
+    platform::Error m_rootReadError;
 
     // ---- (b) sorting, selection, editing sessions ----
     // The hidden-files policy when there is no watcher to keep it.
