@@ -23,10 +23,12 @@
 #include <QObject>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -423,7 +425,53 @@ public:
         return false;
     }
 
+    // The texts the program shows now, as a screen reader reads them: the names of its accessible
+    // objects that are showing (a label's text, say), in the order of its windows' trees. Empty
+    // before its bridge announced anything.
+    QStringList shownTexts()
+    {
+        QStringList texts;
+        QSet<QString> buses;
+        for (const accessibility::Event &event : m_log->since(0))
+            buses.insert(event.object.bus);
+        qsizetype visited = 0;
+        const std::function<void(const accessibility::Object &, int)> walk =
+            [&](const accessibility::Object &object, int depth) {
+                // Bounds against a tree that changes while it is read.
+                if (++visited > MostObjectsRead || depth > 40)
+                    return;
+                if (depth > 0) {
+                    if (!isShowing(object))
+                        return;
+                    const QString name = property(object, QStringLiteral("Name"));
+                    if (!name.isEmpty())
+                        texts.append(name);
+                }
+                for (const accessibility::Object &child : childrenOf(object))
+                    walk(child, depth + 1);
+            };
+        for (const QString &bus : std::as_const(buses))
+            walk({bus, QString(accessibility::RootPath)}, 0);
+        return texts;
+    }
+
 private:
+    // More objects than the program's windows show, and still a quick read.
+    static constexpr qsizetype MostObjectsRead = 20000;
+
+    // Whether the object is showing on the screen (the "showing" state of its state set).
+    bool isShowing(const accessibility::Object &object) const
+    {
+        constexpr uint ShowingState = 25;
+        const QDBusMessage reply = m_connection->call(QDBusMessage::createMethodCall(
+            object.bus, object.path, accessibility::AccessibleInterface,
+            QStringLiteral("GetState")));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QList<uint> states = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
+        return !states.isEmpty() && (states.constFirst() & (1u << ShowingState));
+    }
+
     // More items than any menu of the program has: a menu whose items change as they are passed
     // (filled as it opens) would otherwise never be found to lack the wanted one.
     static constexpr qsizetype MostItems = 60;
