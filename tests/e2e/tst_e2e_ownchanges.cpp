@@ -22,9 +22,13 @@ using namespace e2e;
 
 namespace {
 
-// The file the paste scenario copies: large enough that a throttled read lasts a few seconds.
+// The paste scenario's reads are held to a pace at which its first file takes about a second and
+// a half: long enough for the list to read a partial size, short enough that the copy's own
+// writes are all this process's recent changes, which the watcher leaves out. The second file,
+// larger, takes long enough to be stopped.
+constexpr qint64 ThrottledReadBytesPerSecond = 16 * 1024 * 1024;
 constexpr qint64 PastedSize = 24 * 1024 * 1024;
-constexpr qint64 ThrottledReadBytesPerSecond = 4 * 1024 * 1024;
+constexpr qint64 StoppedSize = 160 * 1024 * 1024;
 // The list view in the popover's body: rows from the first one's middle, their pitch, the band
 // a row's texts are drawn in, and where the row's facts (date, size, kind) begin, right of the
 // short names used here.
@@ -236,8 +240,8 @@ void TestOwnChanges::savedDocumentsAreCountedInTheShownFolder()
 
 // A paste into a folder the list showed a moment before, read at a held pace: once the copy is
 // done, its row shows the same facts (the same size above all) as a file of the same size and
-// date listed there before. Then another program deletes the copy and a second paste of it is
-// stopped part-way: the list shows exactly the folder's three entries, and counts three.
+// date listed there before. Then another program deletes the copy and a second paste of that name
+// is stopped part-way: the list shows exactly the folder's three entries, and counts three.
 void TestOwnChanges::pasteShowsItsWholeSizeAndAStoppedOneLeavesNothing()
 {
     ProgramSession session;
@@ -255,6 +259,10 @@ void TestOwnChanges::pasteShowsItsWholeSizeAndAStoppedOneLeavesNothing()
     QVERIFY(writeFile(target + QStringLiteral("/c.txt"), "small\n"));
     const QString big = sources + QStringLiteral("/d.bin");
     QVERIFY(writeNoise(big, PastedSize, 92));
+    // The same name, from elsewhere: what the second paste brings.
+    QVERIFY(QDir().mkpath(sources + QStringLiteral("/larger")));
+    const QString larger = sources + QStringLiteral("/larger/d.bin");
+    QVERIFY(writeNoise(larger, StoppedSize, 93));
     setModificationTime(reference);
     setModificationTime(big);
     const QString pasted = target + QStringLiteral("/d.bin");
@@ -310,8 +318,8 @@ void TestOwnChanges::pasteShowsItsWholeSizeAndAStoppedOneLeavesNothing()
     QVERIFY(QFile::remove(pasted));
     QVERIFY2(fixtures::waitUntil([&] { return rowsDrawn(body, 3); }),
              "the copy another program deleted is still drawn");
-    QVERIFY(evictFromCache(big));
-    putOnClipboard(big);
+    QVERIFY(evictFromCache(larger));
+    putOnClipboard(larger);
     QVERIFY(focusList(body));
     QVERIFY(give({QStringLiteral("ctrl+v")}));
     const std::optional<QString> progress = waitForWindowTitled(QStringLiteral("Copy"), shown);
