@@ -6,6 +6,7 @@
 #include "documents/VersionsWindow.h"
 
 #include "filemanager/model/DocumentNotices.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/model/LHURLWatcherOneRenameOrRemoveEventOnly.h"
 
 #include "documents/DocumentStrings.h"
@@ -41,6 +42,20 @@ platform::SerialQueue &saveQueue()
     static platform::SerialQueue queue(
         QStringLiteral("Penwick-Works-Inc.QuillboxPlus.documents.save"));
     return queue;
+}
+
+// Tells every folder view of the process that a save made a new item at `path`. The event
+// stream leaves out this process's own creations, so without this the views of that folder would
+// not show a document saved there for the first time. Any thread.
+void announceNewItem(const QString &path, bool isFolder)
+{
+    const QUrl url = isFolder ? platform::folderURL(path) : QUrl::fromLocalFile(path);
+    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+        .simulateEventForCreatedFileURL(
+            url,
+            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                platform::folderURL(platform::parentPath(path)), nullptr),
+            isFolder);
 }
 
 // Makes the folder `folder` (which must not exist) holding the wrapper's files; on failure
@@ -215,8 +230,12 @@ struct Document::CopyContents
         }
         if (package)
             return writePackage(path, *package);
-        return itemExists(path) ? platform::FileOps::replaceFileContents(path, bytes)
-                                : platform::FileOps::createFileExclusively(path, bytes);
+        if (itemExists(path))
+            return platform::FileOps::replaceFileContents(path, bytes);
+        platform::Error error = platform::FileOps::createFileExclusively(path, bytes);
+        if (!error)
+            announceNewItem(path, false);
+        return error;
     }
 };
 
@@ -300,6 +319,8 @@ platform::Error Document::placePackage(const QString &path, const PackageWriter 
     const bool replacing = itemExists(path);
     error = replacing ? platform::FileOps::replaceItemWithPackage(path, side)
                       : platform::FileOps::renameItem(side, path);
+    if (!error && !replacing)
+        announceNewItem(path, true);
     // What is beside now is the new package, or the old one where only its removal failed.
     if (error && itemExists(side))
         platform::FileOps::removeItem(side);
@@ -727,13 +748,15 @@ bool Document::saveToURL(const QUrl &url, platform::Error *error)
         platform::setError(error, snapshotError);
         return false;
     }
-    platform::Error writeError = diskStateOfPath(path).identity.isValid()
-        ? platform::FileOps::replaceFileContents(path, data)
-        : platform::FileOps::createFileExclusively(path, data);
+    const bool replacing = diskStateOfPath(path).identity.isValid();
+    platform::Error writeError = replacing ? platform::FileOps::replaceFileContents(path, data)
+                                           : platform::FileOps::createFileExclusively(path, data);
     if (writeError) {
         platform::setError(error, writeError);
         return false;
     }
+    if (!replacing)
+        announceNewItem(path, false);
     setFileURL(url);
     m_fileRemoved = false;
     m_versionKept = true;

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
@@ -479,6 +480,20 @@ public:
         return texts;
     }
 
+    // The texts the program shows now, as a screen reader reads them: the names of its shown
+    // accessible objects of any role (a label's text, say). Empty before its bridge announced
+    // anything.
+    QStringList shownTexts()
+    {
+        QStringList texts;
+        visitShownObjects([&](const accessibility::Object &object) {
+            if (const QString name = property(object, QStringLiteral("Name")); !name.isEmpty())
+                texts.append(name);
+            return false;
+        });
+        return texts;
+    }
+
 private:
     // The bridge's states, by their bit in the set it answers.
     static constexpr int EnabledState = 8;
@@ -498,12 +513,12 @@ private:
         if (bus.isEmpty())
             return;
         QList<accessibility::Object> next {{bus, QString(accessibility::RootPath)}};
-        QList<QString> seen;
+        QSet<QString> seen;
         while (!next.isEmpty() && seen.size() < MostObjects) {
             const accessibility::Object object = next.takeFirst();
             if (seen.contains(object.path))
                 continue;
-            seen.append(object.path);
+            seen.insert(object.path);
             const bool root = object.path == QLatin1String(accessibility::RootPath);
             if (!root && !hasState(object, ShowingState))
                 continue;

@@ -290,6 +290,7 @@ void LHFileManagerViewController::relayoutInterface()
     for (LHBaseDirectoryDisplayViewController *child : {_icon.data(), _column.data(), _list.data()})
         if (child && child->viewIfLoaded())
             child->viewIfLoaded()->setGeometry(0, 0, paneView->width(), paneView->height());
+    updateUnreadableFolderMessage();
 }
 
 void LHFileManagerViewController::viewDidDisappear()
@@ -557,6 +558,8 @@ void LHFileManagerViewController::setViewType(qint64 type)
     setSelectionStatusDisplayString(target->selectionStatusDisplayString());
     if (LHFileManagerImageBrowserViewController *icon = iconViewController())
         icon->setViewTypeForRestorableState(type);
+    // Shown above whichever view is shown now.
+    updateUnreadableFolderMessage();
 }
 
 void LHFileManagerViewController::showLastColumnFolderInIconView()

@@ -32,6 +32,7 @@
 #include <mutex>
 
 class QAction;
+class QLabel;
 class QDropEvent;
 class QMenu;
 class LHBaseDirectoryDisplayViewController;
@@ -659,6 +660,8 @@ private:
     void showTreeSearchTextInField();
     void fileTreeProcessingFlagDidChangeNotification(const platform::Notification &note);
     void updateProgressIndicator();
+    // Shows over the views why the pane's folder could not be read, while it cannot.
+    void updateUnreadableFolderMessage();
     void connectZoomOfIconView();
     void setPathControlURL(const QUrl &url);
     LHFileManagerImageBrowserViewController *iconForCommands() const;
@@ -740,6 +743,7 @@ private:
     QPointer<LHArrangeFilesPullDownButton> m_arrangeFilesPullDownButton;
     QPointer<LHSidebarFileManagerViewController> m_sidebarViewController;
     QPointer<QProgressBar> m_progressIndicator;
+    QPointer<QLabel> m_unreadableFolderMessage;
     QPointer<LHPathControl> m_pathControl;
     QPointer<LHPathSelectorButton> m_pathSelectorButton;
     QPointer<QFileDialog> m_goToFolderPanel;

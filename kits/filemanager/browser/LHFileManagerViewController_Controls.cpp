@@ -14,6 +14,7 @@
 #include "filemanager/display/LHSegmentedControl.h"
 #include "filemanager/display/LHSharingService.h"
 #include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/LHFileURLImageBrowserItem.h"
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/FileManagerUtilities.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -423,9 +425,58 @@ void LHFileManagerViewController::fileTreeProcessingFlagDidChangeNotification(
         return;
     if (platform::isMainThread()) {
         updateProgressIndicator();
+        updateUnreadableFolderMessage();
         return;
     }
-    platform::mainQueue().async(this, [this] { updateProgressIndicator(); });
+    platform::mainQueue().async(this, [this] {
+        updateProgressIndicator();
+        updateUnreadableFolderMessage();
+    });
+}
+
+void LHFileManagerViewController::updateUnreadableFolderMessage()
+{
+    QWidget *paneView = viewIfLoaded();
+    if (!paneView)
+        return;
+    LHFileManagerImageBrowserViewController *icon = iconViewController();
+    const LHDirectoryTree::Ptr tree = icon ? icon->fileTree() : nullptr;
+    // Told once the listing has ended: until then the folder may still be read.
+    const platform::Error error =
+        tree && !tree->isProcessing() ? tree->rootReadError() : platform::Error();
+    if (!error) {
+        if (m_unreadableFolderMessage)
+            m_unreadableFolderMessage->hide();
+        return;
+    }
+    QLabel *message = m_unreadableFolderMessage;
+    if (!message) {
+        message = new QLabel(paneView);
+        message->setObjectName(QStringLiteral("unreadableFolderMessage"));
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        message->setTextFormat(Qt::PlainText);
+        message->setContentsMargins(24, 24, 24, 24);
+        message->setForegroundRole(QPalette::PlaceholderText);
+        // The views below keep their clicks and drops: the message only tells.
+        message->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_unreadableFolderMessage = message;
+    }
+    const QString name = platform::displayFileName(
+        platform::lastPathComponent(platform::localPathWithoutTrailingSlashes(tree->rootURL())));
+    const platform::Error underlying = error.userInfo()
+                                           .value(QLatin1String(platform::UnderlyingErrorKey))
+                                           .value<platform::Error>();
+    const QString reason = error.code() == platform::FileReadNoPermissionError
+        ? LHFMAK_LocalizedString(QStringLiteral("You don't have permission to see its contents."))
+        : (underlying ? underlying.localizedDescription() + QLatin1Char('.')
+                      : error.localizedDescription());
+    message->setText(
+        LHFMAK_LocalizedString(QStringLiteral("The folder “%1” can't be read.")).arg(name) +
+        QLatin1Char('\n') + reason);
+    message->setGeometry(0, 0, paneView->width(), paneView->height());
+    message->raise();
+    message->show();
 }
 
 void LHFileManagerViewController::updateProgressIndicator()

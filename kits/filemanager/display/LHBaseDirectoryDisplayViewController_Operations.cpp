@@ -152,6 +152,8 @@ void LHBaseDirectoryDisplayViewController::
         notification, LHCopyFilesProgressWindowControllerDidCopyFileToDestinationURLUserInfoKey);
     if (!isURLInRootOrBelow(destination))
         return;
+    if (_fileTree)
+        _fileTree->didFinishCopyingFileToDestination(destination);
     const double duration =
         notification.userInfo
             .value(notificationKey(

@@ -12,12 +12,15 @@
 
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
 
 #include <QSet>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +57,25 @@ std::optional<bool> readWritable(const QUrl &url)
     if (path.isEmpty() || ::stat(platform::encodeFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return ::access(platform::encodeFileName(path).constData(), W_OK) == 0;
+}
+
+// Why the folder cannot be listed; no error when it can, or when it is gone (the watcher
+// reports a vanished root on its own).
+platform::Error treeRootListingReadError(const QUrl &folder)
+{
+    const QString path = localPathWithoutTrailingSlashes(folder);
+    if (path.isEmpty())
+        return {};
+    const int fd =
+        ::open(platform::encodeFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    const int err = errno;
+    if (err == ENOENT)
+        return {};
+    return platform::FileOps::errorForErrno(err, path, platform::FileOps::Access::Read);
 }
 
 using fileitems::beginsWithPeriod;
@@ -316,6 +338,12 @@ void LHDirectoryTree::runListing(const QUrl &folder, bool includeHiddenFiles,
 
     auto listing = [weak, snapshot, isFirstLoad, policy, folder, includeHiddenFiles,
                     includeFilesWithPeriodPrefix](const platform::Operation &operation) {
+        // A folder that cannot be read lists as empty; the views say why.
+        platform::Error unreadable = treeRootListingReadError(folder);
+        platform::mainQueue().async([weak, unreadable = std::move(unreadable)] {
+            if (const auto tree = weak.lock())
+                tree->setRootReadError(unreadable);
+        });
         // The saved manual order only matters in the manual order.
         const LHDirectoryStateRestorePtr savedState = policy == 0
             ? LHDirectoryStateRestore::stateRestoreFileInDirectory(folder, true)
@@ -413,8 +441,14 @@ void LHDirectoryTree::deliverListedBatch(const LHFileURLImageBrowserItemArray &r
             return m_cancelledCopyKeys.contains(item->urlKeyString()) &&
                 !platform::FileFacts::read(item->factsPath()).exists();
         });
+        // A partial file that is gone now cannot be listed by a later listing; one still there
+        // is taken back by its copy, which announces it, and a listing that saw it before may
+        // still deliver.
         if (finished)
-            m_cancelledCopyKeys.clear();
+            m_cancelledCopyKeys.removeIf([](const QString &key) {
+                return !platform::FileFacts::read(platform::pathWithoutTrailingSlashes(key))
+                            .exists();
+            });
     }
     if (isOutlineOrBrowserInEditingSession()) {
         _gatheredItemsDuringEditingSessionCacheTable.addEvent(

@@ -21,6 +21,7 @@
 #include "LHFileURLImageBrowserItem.h"
 
 #include "platform/runtime/Cache.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/IndexPath.h"
 #include "platform/runtime/IndexSet.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -204,6 +205,9 @@ public:
     {
         _hasDirectoryTreeBeenInvalidated = invalidated;
     }
+    // Why the last listing could not read the root folder (no permission, say); no error when
+    // it could. Set before that listing's batches arrive. Main thread.
+    const platform::Error &rootReadError() const { return m_rootReadError; }
 
     LHDirectoryWatcher::Ptr dirWatcher() const;
     void setDirWatcher(const LHDirectoryWatcher::Ptr &watcher);
@@ -321,6 +325,10 @@ public:
     void removeItems(const LHFileURLImageBrowserItemArray &items);
 
     void didBeginCopyingFileToDestination(const QUrl &url);
+    // A copy into the destination completed. Its writes are this process's own, which the
+    // watcher leaves out: the item's facts and the views' rows are refreshed as after another
+    // program's change, so that no size or date read while the copy ran stays.
+    void didFinishCopyingFileToDestination(const QUrl &url);
     void copyfileToURLWasCancelled(const QUrl &url, bool wasDirectory);
     void copiedFilesAtURLsWereUndoneRootLevel(const QList<QUrl> &rootLevelURLs,
                                               const QList<QUrl> &descendantLevelUndone);
@@ -583,6 +591,7 @@ private:
                const LHFileURLImageBrowserItemArray &noteItemsForShowInFileViewer);
     void _refreshFileOperationsBackgrounQueueRecommendation(const QUrl &rootURL);
     void runListing(const QUrl &folder, bool includeHiddenFiles, bool includeFilesWithPeriodPrefix);
+    void setRootReadError(const platform::Error &error) { m_rootReadError = error; }
     void deliverListedBatch(const LHFileURLImageBrowserItemArray &removedItems,
                             const LHFileURLImageBrowserItemArray &addedItems, bool finished);
     void finishHardScanWithSortedList(const std::shared_ptr<LHFileItemOrderedSet> &sorted,
@@ -620,10 +629,13 @@ private:
     quint64 m_scanGeneration = 0;
     // Root-level copies stopped while a listing may have seen their partial files: a batch that
     // lists one of them again after it was removed does not bring it back. Forgotten when a
-    // listing ends.
+    // listing ends with the partial file gone.
     QSet<QString> m_cancelledCopyKeys;
+    // Copies that completed since the last turn of the main loop.
+    QList<QUrl> m_finishedCopyURLs;
     // The vanished root was reported to the delegate; again only after it came back.
     bool m_didReportVanishedRoot = false;
+    platform::Error m_rootReadError;
 
     // ---- (b) sorting, selection, editing sessions ----
     // The hidden-files policy when there is no watcher to keep it.

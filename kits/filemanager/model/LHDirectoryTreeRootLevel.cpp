@@ -8,8 +8,10 @@
 #include "LHFileURLImageBrowserItem_RootTreeItem.h"
 
 #include "platform/files/Paths.h"
+#include "platform/runtime/MainQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -265,19 +267,50 @@ void LHDirectoryTree::didBeginCopyingFileToDestination(const QUrl &url)
     aliasExpandedCheckIn_didBeginCopyingFileToDestinationAddChange(change);
 }
 
+void LHDirectoryTree::didFinishCopyingFileToDestination(const QUrl &url)
+{
+    if (url.isEmpty() || _hasDirectoryTreeBeenInvalidated)
+        return;
+    // A paste of many items ends one item after another: their rows are refreshed together, on
+    // the next turn of the main loop, not each with a reload of the views.
+    const bool first = m_finishedCopyURLs.isEmpty();
+    m_finishedCopyURLs.append(url);
+    if (!first)
+        return;
+    const std::weak_ptr<LHDirectoryTree> weak = weak_from_this();
+    platform::mainQueue().async([weak] {
+        const auto tree = weak.lock();
+        if (!tree)
+            return;
+        const QList<QUrl> urls = std::exchange(tree->m_finishedCopyURLs, {});
+        if (tree->_hasDirectoryTreeBeenInvalidated)
+            return;
+        LHDirectoryWatcherChangeArray rootLevel;
+        LHDirectoryWatcherChangeArray descendants;
+        for (const QUrl &finished : urls) {
+            (tree->isURLAtRootLevel(finished) ? rootLevel : descendants)
+                .append(changeFor(LHFSEventFlagItemInodeMetaMod, finished));
+        }
+        if (!rootLevel.isEmpty())
+            tree->scanDirectoryWithChangesDetectedHints(rootLevel);
+        if (!descendants.isEmpty())
+            tree->processChangesDetectedInDescendantDirectory(descendants);
+    });
+}
+
 void LHDirectoryTree::copyfileToURLWasCancelled(const QUrl &url, bool wasDirectory)
 {
     if (url.isEmpty())
         return;
     if (isURLAtRootLevel(url)) {
-        if (_isDoingHardScan) {
-            m_cancelledCopyKeys.insert(LHFileURLImageBrowserItem::urlKeyForURL(url).string);
-            if (wasDirectory)
-                m_cancelledCopyKeys.insert(
-                    LHFileURLImageBrowserItem::urlKeyForURL(
-                        QUrl::fromLocalFile(localPathWithoutTrailingSlashes(url)))
-                        .string);
-        }
+        // A listing may see the partial file before the copy has taken it back, whether it runs
+        // now or starts in the moment until then.
+        m_cancelledCopyKeys.insert(LHFileURLImageBrowserItem::urlKeyForURL(url).string);
+        if (wasDirectory)
+            m_cancelledCopyKeys.insert(
+                LHFileURLImageBrowserItem::urlKeyForURL(
+                    QUrl::fromLocalFile(localPathWithoutTrailingSlashes(url)))
+                    .string);
         LHFileURLImageBrowserItemArray items;
         if (wasDirectory) {
             // The placeholder may be listed in either form; whichever is there goes.

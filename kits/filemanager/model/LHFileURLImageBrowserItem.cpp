@@ -576,7 +576,9 @@ void LHFileURLImageBrowserItem::copyingURLOperationInProgressNotification(
     if (finished) {
         setProgress(1.0);
         setMainFlag(CopyingFlag, false);
-        forgetFacts(LeafKnown | LeafValue);
+        // Whatever was read of the file while it was being written (its size, its dates, whether
+        // a folder opens) is read again: the copy's writes never reach the watcher.
+        invalidateCachedFacts();
         // Copied in: the item observes nothing any more.
         platform::NotificationCenter::defaultCenter().removeObserver(e.copyObserver);
         e.copyObserver = platform::ObserverToken();

@@ -3,6 +3,7 @@
 #include "LHBackgroundTimer.h"
 
 #include "kits/filemanager/model/CopyFileInBackgroundProgress.h"
+#include "kits/filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "kits/filemanager/model/UrlExtras.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOps.h"
@@ -344,12 +345,22 @@ void CopyFileInBackgroundFileManager::copyEnded(const std::shared_ptr<CopyRun> &
             }
             run->poster->postFinished();
         }
-    } else if (d->abortionPerformed &&
-               error.is(platform::CocoaErrorDomain, platform::UserCancelledError)) {
-        if (errorBlock)
-            errorBlock(destination, platform::Error());
-    } else if (errorBlock) {
-        errorBlock(destination, error);
+    } else {
+        // A stopped or failed copy has taken back what it made. That removal is this process's
+        // own, which the watchers leave out: a view that listed the partial item meanwhile
+        // learns here that it is gone.
+        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+            .simulateEventForRemovedFileURL(
+                destination,
+                LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                    URLByDeletingLastPathComponent(destination), nullptr));
+        if (d->abortionPerformed &&
+            error.is(platform::CocoaErrorDomain, platform::UserCancelledError)) {
+            if (errorBlock)
+                errorBlock(destination, platform::Error());
+        } else if (errorBlock) {
+            errorBlock(destination, error);
+        }
     }
     // The poster ends the destination's mark once its last notice is delivered. A callback above
     // may already have started the next copy on this engine: that one stays.

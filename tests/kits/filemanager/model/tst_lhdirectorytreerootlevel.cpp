@@ -4,6 +4,7 @@
 #include "filemanager/model/LHDirectoryStateRestoreInMemoryCache.h"
 #include "filemanager/model/LHDirectoryTree.h"
 
+#include "platform/files/SelfChangeRegistry.h"
 #include "platform/runtime/MainQueue.h"
 
 #include "support/TestFolder.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void cancelledCopyRemovesThePlaceholder_data();
     void cancelledCopyRemovesThePlaceholder();
     void listingThatSawACancelledCopyDoesNotBringItBack();
+    void listingStartedBeforeTheStoppedCopyTookItsFileBack();
+    void finishedCopyShowsTheWholeFile();
     void undoneCopiesLeaveTheRootList();
 
     void renamesInManualOrder_data();
@@ -460,6 +463,56 @@ void TestLHDirectoryTreeRootLevel::listingThatSawACancelledCopyDoesNotBringItBac
     QVERIFY(makeFile(partial));
     f.tree->startScanning();
     QVERIFY(waitUntil([&f] { return f.rootTitles().size() == 2; }));
+    QCOMPARE(f.rootTitles(), QStringList({"a", "big.bin"}));
+}
+
+void TestLHDirectoryTreeRootLevel::listingStartedBeforeTheStoppedCopyTookItsFileBack()
+{
+    Fixture f({QStringLiteral("a")});
+    QVERIFY(f.ok);
+    QVERIFY(f.loadSorted(1));
+
+    // The copy is stopped while no listing runs; one starts in the moment before the copy has
+    // removed its partial file, and delivers once the file is gone.
+    const QString partial = f.dir.path(QStringLiteral("big.bin"));
+    QVERIFY(makeFile(partial));
+    f.tree->didBeginCopyingFileToDestination(f.dir.url(QStringLiteral("big.bin")));
+    f.tree->copyfileToURLWasCancelled(f.dir.url(QStringLiteral("big.bin")), false);
+    QCOMPARE(f.rootTitles(), QStringList({"a"}));
+    f.tree->startScanning();
+    QCoreApplication::processEvents();
+    f.tree->fileTreeScanQueue().waitUntilAllOperationsAreFinished();
+    QVERIFY(QFile::remove(partial));
+
+    QVERIFY(waitUntil([&f] { return !f.tree->isDoingHardScan() && !f.tree->isProcessing(); }));
+    QCOMPARE(f.rootTitles(), QStringList({"a"}));
+}
+
+void TestLHDirectoryTreeRootLevel::finishedCopyShowsTheWholeFile()
+{
+    Fixture f({QStringLiteral("a")});
+    QVERIFY(f.ok);
+    QVERIFY(f.loadSorted(1));
+    // Listed while the copy had written nothing yet; its facts are read, and kept.
+    const QString path = f.dir.path(QStringLiteral("big.bin"));
+    const QUrl url = f.dir.url(QStringLiteral("big.bin"));
+    QVERIFY(makeFile(path));
+    f.tree->startScanning();
+    QVERIFY(waitUntil([&f] { return f.rootTitles().size() == 2 && !f.tree->isProcessing(); }));
+    const auto listed = [&] { return f.tree->allItemsInRootUnfiltered()->itemForURL(url); };
+    QVERIFY(listed());
+    QCOMPARE(listed()->sortFacts().size, quint64(0));
+
+    // The rest is written as this process's copy writes, which the watcher leaves out.
+    platform::SelfChangeRegistry::shared().noteChange(path);
+    const QByteArray rest(5000, 'x');
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(rest), rest.size());
+    }
+    f.tree->didFinishCopyingFileToDestination(url);
+    QVERIFY(waitUntil([&] { return listed() && listed()->sortFacts().size == quint64(5000); }));
     QCOMPARE(f.rootTitles(), QStringList({"a", "big.bin"}));
 }
 
