@@ -348,12 +348,14 @@ void CopyFileInBackgroundFileManager::copyEnded(const std::shared_ptr<CopyRun> &
     } else {
         // A stopped or failed copy has taken back what it made. That removal is this process's
         // own, which the watchers leave out: a view that listed the partial item meanwhile
-        // learns here that it is gone.
-        LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
-            .simulateEventForRemovedFileURL(
-                destination,
-                LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
-                    URLByDeletingLastPathComponent(destination), nullptr));
+        // learns here that it is gone. An item still there is not the copy's (a copy refused
+        // because its destination exists) and stays listed.
+        if (!itemExists(localPath(destination)))
+            LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+                .simulateEventForRemovedFileURL(
+                    destination,
+                    LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                        URLByDeletingLastPathComponent(destination), nullptr));
         if (d->abortionPerformed &&
             error.is(platform::CocoaErrorDomain, platform::UserCancelledError)) {
             if (errorBlock)

@@ -2,6 +2,8 @@
 // progress notices, the status callback, the final report), an existing destination, and
 // stops and failures, which leave nothing of the copy and touch nothing else.
 #include "filemanager/model/CopyFileInBackgroundProgress.h"
+#include "filemanager/model/LHDirectoryWatcherChange.h"
+#include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "filemanager/operations/CopyFileInBackgroundFileManager.h"
 
 #include "platform/files/FileOps.h"
@@ -235,6 +237,15 @@ void TestCopyFileInBackground::existingDestinationFailsWithoutProgress()
     const QUrl destination = m_dir->url(QStringLiteral("copy"));
     CopyFileInBackgroundFileManager engine;
     Recorder recorder(destination);
+    // What the folder views are told of the destination's folder.
+    auto &centre = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
+    QStringList announced;
+    const platform::ObserverToken announcements =
+        centre.addObserver([&announced](const platform::Notification &note) {
+            for (const LHDirectoryWatcherChangePtr &change :
+                 LHSimulatedFSEventDirectoryChangeNotificationCenter::changesOfNotification(note))
+                announced.append(change->URL().toLocalFile());
+        });
     engine.copyItemOnBackgroundThreadAtURL(m_dir->url(QStringLiteral("source")), destination, 3,
                                            recorder.status(), recorder.errors());
     QVERIFY(waitUntil([&] { return recorder.ended; }));
@@ -247,6 +258,9 @@ void TestCopyFileInBackground::existingDestinationFailsWithoutProgress()
     QVERIFY(recorder.statusValues.isEmpty());
     QVERIFY(engine.finishedDestinationURLs().isEmpty());
     QCOMPARE(readFile(m_dir->path(QStringLiteral("copy"))), QByteArray("old"));
+    // The copy made and took back nothing: the file that was there stays in the views.
+    centre.removeObserver(announcements);
+    QVERIFY2(announced.isEmpty(), qPrintable(announced.join(QLatin1String(", "))));
 }
 
 void TestCopyFileInBackground::emptySourceReportsNinetyNinePercentWhileCopying()
