@@ -83,6 +83,19 @@ void TestFaults::unreadableSettingsFile()
 
     QString error;
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    if (damaged) {
+        // Damaged bytes are set aside, which the start says in a notice; it is answered first.
+        const std::optional<TrayIcon> icon = waitForIconInTray(session, displaySize());
+        QVERIFY2(icon, session.output().constData());
+        const std::optional<QString> notice = waitForOneOtherWindow({icon->window});
+        QVERIFY2(notice, "no notice of the settings set aside");
+        QVERIFY(fixtures::waitUntil([&] {
+            xdotool({QStringLiteral("windowactivate"), *notice});
+            return focusedWindow() == *notice;
+        }));
+        QVERIFY(give({QStringLiteral("Return")}));
+        QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*notice); }), "the notice stayed");
+    }
     // It starts as ever: the icon, the popover on the default folder.
     const std::optional<ShownPopover> opened = showPopover(session, &error);
     QVERIFY2(opened, qPrintable(error));

@@ -449,7 +449,7 @@ void TestLHFileManagerListViewController::renameRules_data()
         << "b.rtf" << int(platform::Alert::SecondButtonReturn) << "b.rtf" << false << "extension";
     QTest::newRow("case of the extension") << "b.TXT" << first << "b.TXT" << false << "";
     QTest::newRow("colon accepted") << "a:b.txt" << first << "a:b.txt" << false << "";
-    QTest::newRow("leading dot") << ".x" << first << "a.txt" << false << "dot";
+    QTest::newRow("leading dot") << ".x" << first << "a.txt" << false << "begin with a period";
     QTest::newRow("slash") << "a/b.txt" << first << "a.txt" << false << "Invalid Filename";
     QTest::newRow("parent entry") << ".." << first << "a.txt" << false << "Invalid Filename";
     QTest::newRow("taken name") << "c.txt" << first << "a.txt" << false << "rename";
