@@ -188,6 +188,7 @@ private Q_SLOTS:
     void viewMenuHasNoPathBar();
     void saveAsStartsBesideTheFile_data();
     void saveAsStartsBesideTheFile();
+    void windowMenuListsTheDocuments();
 };
 
 void TestDocumentCommands::initTestCase()
@@ -783,6 +784,76 @@ void TestDocumentCommands::saveAsStartsBesideTheFile()
                        .arg(entries(folder).join(QLatin1String(", ")),
                             entries(session.home()).join(QLatin1String(", ")))));
     QVERIFY(!QFileInfo::exists(QDir(session.home()).absoluteFilePath(copy)));
+}
+
+void TestDocumentCommands::windowMenuListsTheDocuments()
+{
+    ProgramSession session;
+    QVERIFY(session.prepareHome());
+    const QString folder = QDir(session.home()).absoluteFilePath(DefaultFolder);
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names {QStringLiteral("first.txt"), QStringLiteral("second.txt")};
+    QStringList paths;
+    for (const QString &name : names) {
+        paths.append(folder + QLatin1Char('/') + name);
+        QVERIFY(writeBytes(paths.last(), PlainBefore));
+    }
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error, paths), qPrintable(error));
+    QHash<QString, QString> windows;
+    for (const QString &name : names) {
+        const std::optional<QString> window = waitForWindowTitled(name, {});
+        QVERIFY2(window, qPrintable(name));
+        windows.insert(name, *window);
+    }
+    // Whichever took the keyboard last is the key window.
+    QString key;
+    QVERIFY(fixtures::waitUntil([&] {
+        key = windows.key(focusedWindow());
+        return !key.isEmpty() && isViewable(windows.value(names.at(0))) &&
+            isViewable(windows.value(names.at(1)));
+    }));
+    const QString other = key == names.at(0) ? names.at(1) : names.at(0);
+
+    // "&Window" opens with Alt+W.
+    const auto openWindowMenu = [&](const QString &in) {
+        return give(windows.value(in), {QStringLiteral("alt+w")});
+    };
+    QVERIFY(openWindowMenu(key));
+    const std::optional<QStringList> items = session.menus().itemTexts();
+    const std::optional<bool> keyChecked = session.menus().isChecked(key);
+    const std::optional<bool> otherChecked = session.menus().isChecked(other);
+    QVERIFY(save(grab(QGuiApplication::primaryScreen()->geometry()),
+                 QStringLiteral("doccommands-window-menu.png")));
+    QVERIFY(give({}, {QStringLiteral("Escape"), QStringLiteral("Escape")}));
+    QVERIFY2(items, "alt+w opened no menu");
+    QCOMPARE(*items, QStringList({QStringLiteral("Minimize"), names.at(0), names.at(1)}));
+    QCOMPARE(keyChecked, std::optional<bool>(true));
+    QCOMPARE(otherChecked, std::optional<bool>(false));
+
+    // Choosing the other brings it to the front, with the keyboard: typed words reach its file.
+    QVERIFY(openWindowMenu(key));
+    QVERIFY2(session.menus().choose(other, &error), qPrintable(error));
+    QVERIFY2(fixtures::waitUntil([&] { return focusedWindow() == windows.value(other); }),
+             "the chosen window did not come to the front");
+    QVERIFY(give(windows.value(other),
+                 QStringList {QStringLiteral("ctrl+End")} + typing(QStringLiteral("front")) +
+                     QStringList {QStringLiteral("ctrl+s")}));
+    const QString otherPath = folder + QLatin1Char('/') + other;
+    QVERIFY2(fixtures::waitUntil([&] { return bytesOf(otherPath) == PlainBefore + "front"; }),
+             bytesOf(otherPath).constData());
+
+    // A minimized window comes back too.
+    QVERIFY(give(windows.value(other), {QStringLiteral("ctrl+m")}));
+    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(windows.value(other)); }),
+             "the window stayed");
+    QVERIFY(xdotool({QStringLiteral("windowactivate"), windows.value(key)}));
+    QVERIFY(openWindowMenu(key));
+    QVERIFY2(session.menus().choose(other, &error), qPrintable(error));
+    QVERIFY2(fixtures::waitUntil([&] {
+                 return isViewable(windows.value(other)) && focusedWindow() == windows.value(other);
+             }),
+             "the minimized window did not come back");
 }
 
 QTEST_MAIN(TestDocumentCommands)
