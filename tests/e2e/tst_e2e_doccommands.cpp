@@ -189,6 +189,7 @@ private Q_SLOTS:
     void saveAsStartsBesideTheFile_data();
     void saveAsStartsBesideTheFile();
     void windowMenuListsTheDocuments();
+    void typingAfterAListStyleReachesTheText();
 };
 
 void TestDocumentCommands::initTestCase()
@@ -854,6 +855,47 @@ void TestDocumentCommands::windowMenuListsTheDocuments()
                  return isViewable(windows.value(other)) && focusedWindow() == windows.value(other);
              }),
              "the minimized window did not come back");
+}
+
+void TestDocumentCommands::typingAfterAListStyleReachesTheText()
+{
+    ProgramSession session;
+    QString error;
+    const std::optional<OpenedFile> opened = openInProgram(
+        session, QStringLiteral("letter.rtf"),
+        [](const QString &path) { return writeBytes(path, RichBefore); }, &error);
+    QVERIFY2(opened, qPrintable(error));
+    QVERIFY(give(opened->window, {QStringLiteral("ctrl+End")}));
+    // The format bar's list pop-up, which reads its current style.
+    const auto clickObject = [&](const QString &role, const QString &name) {
+        QRect extents;
+        fixtures::waitUntil([&] {
+            extents = session.menus().extentsOfObject(role, name);
+            return !extents.isEmpty();
+        });
+        return !extents.isEmpty() &&
+            xdotool({QStringLiteral("mousemove"), QString::number(extents.center().x()),
+                     QString::number(extents.center().y()), QStringLiteral("click"),
+                     QStringLiteral("1")}) &&
+            xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")});
+    };
+    QVERIFY2(clickObject(QStringLiteral("combo box"), QStringLiteral("No List")),
+             "no list pop-up in the format bar");
+    QVERIFY2(clickObject(QStringLiteral("list item"), QStringLiteral("• Bullets")),
+             "the list pop-up offers no bullets");
+    QVERIFY(save(settledPicture(opened->frame), QStringLiteral("doccommands-list-chosen.png")));
+    QVERIFY(give(opened->window,
+                 typing(QStringLiteral("Listed")) + QStringList {QStringLiteral("ctrl+s")}));
+    std::unique_ptr<QTextDocument> written;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 written = richTextOf(opened->path);
+                 return written && written->toPlainText().contains(QLatin1String("Listed"));
+             }),
+             bytesOf(opened->path).constData());
+    // Into the list that was chosen.
+    const QTextCursor found = written->find(QStringLiteral("Listed"));
+    QVERIFY(!found.isNull());
+    QVERIFY(found.block().textList());
 }
 
 QTEST_MAIN(TestDocumentCommands)
