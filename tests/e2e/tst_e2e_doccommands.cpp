@@ -807,13 +807,15 @@ void TestDocumentCommands::windowMenuListsTheDocuments()
         QVERIFY2(window, qPrintable(name));
         windows.insert(name, *window);
     }
-    // Whichever took the keyboard last is the key window.
-    QString key;
     QVERIFY(fixtures::waitUntil([&] {
-        key = windows.key(focusedWindow());
-        return !key.isEmpty() && isViewable(windows.value(names.at(0))) &&
-            isViewable(windows.value(names.at(1)));
+        return isViewable(windows.value(names.at(0))) && isViewable(windows.value(names.at(1)));
     }));
+    // The first window shown is made key half a second later: the screen settles once that has
+    // happened (the key window's title bar shows it), and whichever has the keyboard then is the
+    // key window.
+    QVERIFY(!settledPicture(QGuiApplication::primaryScreen()->geometry()).isNull());
+    const QString key = windows.key(focusedWindow());
+    QVERIFY2(!key.isEmpty(), "neither window has the keyboard");
     const QString other = key == names.at(0) ? names.at(1) : names.at(0);
 
     // "&Window" opens with Alt+W.
@@ -896,6 +898,19 @@ void TestDocumentCommands::typingAfterAListStyleReachesTheText()
     const QTextCursor found = written->find(QStringLiteral("Listed"));
     QVERIFY(!found.isNull());
     QVERIFY(found.block().textList());
+
+    // The window's toolbar leaves the keyboard in the text too: Undo takes the typing back, and
+    // what is typed next follows the list's other words.
+    QVERIFY2(clickObject(QStringLiteral("push button"), QStringLiteral("Undo")),
+             "no Undo in the window's toolbar");
+    QVERIFY(give(opened->window,
+                 typing(QStringLiteral("Kept")) + QStringList {QStringLiteral("ctrl+s")}));
+    QVERIFY2(fixtures::waitUntil([&] {
+                 written = richTextOf(opened->path);
+                 return written && written->toPlainText().contains(QLatin1String("Kept")) &&
+                     !written->toPlainText().contains(QLatin1String("Listed"));
+             }),
+             bytesOf(opened->path).constData());
 }
 
 QTEST_MAIN(TestDocumentCommands)
