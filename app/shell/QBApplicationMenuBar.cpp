@@ -171,7 +171,7 @@ QString shownWindowTitle(const QWidget *window)
 }
 
 // Below the menu's own items: one item per document window, by title, the key window's checked.
-// Choosing one brings its window to the front, out of the Dock if it was minimized.
+// Choosing one brings its window to the front, restored if it was minimized.
 void listDocumentWindowsInMenu(QMenu *menu, QWidget *menuWindow)
 {
     const QList<QAction *> items = menu->actions();
