@@ -2,6 +2,7 @@
 
 #include "documents/DocumentStrings.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -141,6 +142,24 @@ RichTextFormatBar::RichTextFormatBar(QWidget *parent)
     });
     connect(m_lineSpacing, &QComboBox::activated, this, &RichTextFormatBar::applyLineSpacing);
     connect(m_list, &QComboBox::activated, this, &RichTextFormatBar::applyList);
+
+    // Once a control's choice is made, what is typed next goes into the text again.
+    for (QComboBox *box :
+         {static_cast<QComboBox *>(m_family), m_size, m_alignment, m_lineSpacing, m_list})
+        connect(box, &QComboBox::textActivated, this, &RichTextFormatBar::returnKeyboardToText);
+    for (QToolButton *button :
+         {m_bold, m_italic, m_underline, m_textColorButton, m_backgroundColorButton})
+        connect(button, &QToolButton::clicked, this, &RichTextFormatBar::returnKeyboardToText);
+}
+
+void RichTextFormatBar::returnKeyboardToText()
+{
+    if (!m_textEdit || !m_textEdit->isVisible())
+        return;
+    // Unless the choice opened another window that has the keyboard now.
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->window() == window())
+        m_textEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void RichTextFormatBar::setTextEdit(QTextEdit *textEdit)

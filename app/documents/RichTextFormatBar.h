@@ -37,6 +37,7 @@ private:
     void pickBackgroundColor();
     void applyLineSpacing(int index);
     void applyList(int index);
+    void returnKeyboardToText();
 
     QPointer<QTextEdit> m_textEdit;
     QFontComboBox *m_family = nullptr;

@@ -50,6 +50,20 @@ bool doesApplicationHaveDocumentWindowControllerOpen()
     return anyVisibleWindow([&query](QWidget *window) { return query(window); });
 }
 
+QList<QWidget *> applicationDocumentWindows()
+{
+    const DocumentWindowQuery query = documentWindowQuery();
+    QList<QWidget *> found;
+    if (!query)
+        return found;
+    anyVisibleWindow([&](QWidget *window) {
+        if (query(window))
+            found.append(window);
+        return false;
+    });
+    return found;
+}
+
 bool doesApplicationHaveWindowShowingInScreen(const QString &screenName, QPointF point)
 {
     return anyVisibleWindow([&](QWidget *window) {

@@ -2,6 +2,7 @@
 // Main thread only.
 #pragma once
 
+#include <QList>
 #include <QPointF>
 #include <QString>
 
@@ -16,6 +17,9 @@ bool doesApplicationHaveFullScreenWindowOnActiveSpace();
 // Some window belongs to a document (as the installed document-window query answers); false
 // while no query is installed.
 bool doesApplicationHaveDocumentWindowControllerOpen();
+// The windows that belong to documents, as that query answers, minimized ones included; none
+// while no query is installed.
+QList<QWidget *> applicationDocumentWindows();
 // Some window on the screen named `screenName` has a frame that holds `point` (global
 // coordinates). The left and top edges are inside the frame, the right and bottom edges
 // outside, so that the pixels of two windows side by side never overlap.

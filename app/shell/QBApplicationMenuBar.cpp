@@ -1,5 +1,6 @@
 #include "shell/QBApplicationMenuBar.h"
 
+#include "shell/ApplicationQueries.h"
 #include "shell/RVPopoverWindow.h"
 
 #include "platform/desktop/KeyModifiers.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -142,6 +144,66 @@ QWidget *widgetOfWindow(QWindow *window)
             return widget;
     }
     return nullptr;
+}
+
+constexpr char WindowListItemProperty[] = "qbWindowListItem";
+
+// A window's title as the desktop shows it: without the edited mark's place, "[*][*]" standing
+// for "[*]".
+QString shownWindowTitle(const QWidget *window)
+{
+    const QString title = window->windowTitle();
+    const QLatin1String mark("[*]");
+    QString shown;
+    for (qsizetype at = 0; at < title.size();) {
+        if (QStringView(title).mid(at).startsWith(mark)) {
+            if (QStringView(title).mid(at + mark.size()).startsWith(mark)) {
+                shown += mark;
+                at += 2 * mark.size();
+            } else {
+                at += mark.size();
+            }
+            continue;
+        }
+        shown += title.at(at++);
+    }
+    return shown;
+}
+
+// Below the menu's own items: one item per document window, by title, the key window's checked.
+// Choosing one brings its window to the front, restored if it was minimized.
+void listDocumentWindowsInMenu(QMenu *menu, QWidget *menuWindow)
+{
+    const QList<QAction *> items = menu->actions();
+    for (QAction *item : items) {
+        if (item->property(WindowListItemProperty).toBool())
+            delete item;
+    }
+    QList<QWidget *> windows = applicationDocumentWindows();
+    if (windows.isEmpty())
+        return;
+    std::stable_sort(windows.begin(), windows.end(), [](const QWidget *a, const QWidget *b) {
+        return shownWindowTitle(a).localeAwareCompare(shownWindowTitle(b)) < 0;
+    });
+    QWidget *keyWindow = QApplication::activeWindow() ? QApplication::activeWindow() : menuWindow;
+    menu->addSeparator()->setProperty(WindowListItemProperty, true);
+    for (QWidget *window : std::as_const(windows)) {
+        QString title = shownWindowTitle(window);
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *item = menu->addAction(title);
+        item->setProperty(WindowListItemProperty, true);
+        item->setCheckable(true);
+        item->setChecked(window == keyWindow);
+        QObject::connect(item, &QAction::triggered, window, [shown = QPointer<QWidget>(window)] {
+            if (!shown)
+                return;
+            if (shown->isMinimized())
+                shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+            shown->show();
+            shown->raise();
+            shown->activateWindow();
+        });
+    }
 }
 
 } // namespace
@@ -513,7 +575,10 @@ QMenuBar *QBApplicationMenuBar::installMenuBarInWindow(QMainWindow *window)
     // The path bar is the popover's alone, which has no menu bar: in these windows the item
     // could only show or hide the popover's.
     addMenu(menuText("&View"), {_zoomInMenuItem, _zoomOutMenuItem});
-    addMenu(menuText("&Window"), {m_minimizeMenuItem});
+    QMenu *windowMenu = addMenu(menuText("&Window"), {m_minimizeMenuItem});
+    // The open documents' windows, listed afresh each time the menu opens.
+    connect(windowMenu, &QMenu::aboutToShow, windowMenu,
+            [windowMenu, window] { listDocumentWindowsInMenu(windowMenu, window); });
     addMenu(menuText("&Help"), {m_helpMenuItem, m_newsletterMenuItem});
     window->setMenuBar(bar);
     return bar;

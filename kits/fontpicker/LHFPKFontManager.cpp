@@ -64,8 +64,14 @@ FontSetPtr listFaces(FcPattern *pattern)
 
 LHFPKFont fontOf(FcPattern *face, qreal pointSize)
 {
-    LHFPKFont font {stringOf(face, FC_POSTSCRIPT_NAME), stringOf(face, FC_FAMILY),
-                    stringOf(face, FC_STYLE), pointSize, stringOf(face, FC_FULLNAME)};
+    LHFPKFont font {stringOf(face, FC_POSTSCRIPT_NAME),
+                    stringOf(face, FC_FAMILY),
+                    stringOf(face, FC_STYLE),
+                    pointSize,
+                    stringOf(face, FC_FULLNAME),
+                    numberOf(face, FC_WEIGHT, FC_WEIGHT_REGULAR),
+                    numberOf(face, FC_WIDTH, FC_WIDTH_NORMAL),
+                    numberOf(face, FC_SLANT, FC_SLANT_ROMAN)};
     if (font.displayName.isEmpty())
         font.displayName =
             QStringList {font.familyName, font.styleName}.join(QLatin1Char(' ')).trimmed();

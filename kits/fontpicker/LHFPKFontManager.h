@@ -22,6 +22,11 @@ struct LHFONTPICKERKIT_EXPORT LHFPKFont
     // The face's full name as font lists show it ("DejaVu Serif", "DejaVu Serif Bold"); the
     // family and style when the face names none.
     QString displayName;
+    // Where the face stands among its family's, on fontconfig's scales (regular 80, normal
+    // width 100, roman 0).
+    double weight = 80;
+    double width = 100;
+    double slant = 0;
 
     // The face as Qt draws it: its family with its style, at the size in pixels.
     QFont font() const;

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 #include <functional>
 
@@ -56,6 +58,32 @@ constexpr int WindowHeight = 400;
 constexpr int ButtonMargin = 12;
 constexpr int ButtonSpacing = 8;
 constexpr int MinimumButtonWidth = 90;
+
+// The row of the face of `members` with the weight, width and slant of the face named
+// `typeface` (italic and oblique count as one); else that of the family's regular face; else the
+// first row.
+qint64 rowOfTypefaceMatching(const QList<std::shared_ptr<LHFontNameObject>> &members,
+                             const QString &typeface)
+{
+    const auto styleOf = [](const QString &name) {
+        return LHFPKFontManager::fontWithName(name, LookupFontSize);
+    };
+    const auto sameStyle = [](const LHFPKFont &face, double weight, double width, double slant) {
+        return face.weight == weight && face.width == width && (face.slant > 0) == (slant > 0);
+    };
+    const std::optional<LHFPKFont> previous = styleOf(typeface);
+    qint64 regular = -1;
+    for (qint64 row = 0; row < members.size(); ++row) {
+        const std::optional<LHFPKFont> face = styleOf(members[row]->fontPostscriptName());
+        if (!face)
+            continue;
+        if (previous && sameStyle(*face, previous->weight, previous->width, previous->slant))
+            return row;
+        if (regular < 0 && sameStyle(*face, FC_WEIGHT_REGULAR, FC_WIDTH_NORMAL, FC_SLANT_ROMAN))
+            regular = row;
+    }
+    return regular >= 0 ? regular : 0;
+}
 
 QString localized(const char *text)
 {
@@ -387,13 +415,22 @@ LHFontPickerWindowController::browserSelectionIndexesForProposedSelectionInColum
         return proposedSelection;
     if (!proposedSelection.isEmpty()) {
         _lastSelectedRowInFontNameColumn = proposedSelection.firstIndex();
+        const auto family = selectedFamilyObject();
+        if (family && _lastSelectedRowInFontNameColumn < family->membersOfFamily().size())
+            m_lastSelectedTypeface =
+                family->membersOfFamily()[_lastSelectedRowInFontNameColumn]->fontPostscriptName();
         return proposedSelection;
     }
     const auto family = selectedFamilyObject();
     const qint64 count = family ? family->membersOfFamily().size() : 0;
     if (count == 0)
         return proposedSelection;
-    if (_lastSelectedRowInFontNameColumn == -1 || _lastSelectedRowInFontNameColumn >= count)
+    // Families list their faces in different orders: the row of the face chosen before would
+    // land on an unrelated face of the new family, so the face is matched instead.
+    if (!m_lastSelectedTypeface.isEmpty())
+        _lastSelectedRowInFontNameColumn =
+            rowOfTypefaceMatching(family->membersOfFamily(), m_lastSelectedTypeface);
+    else if (_lastSelectedRowInFontNameColumn == -1 || _lastSelectedRowInFontNameColumn >= count)
         _lastSelectedRowInFontNameColumn = 0;
     return platform::IndexSet(_lastSelectedRowInFontNameColumn);
 }

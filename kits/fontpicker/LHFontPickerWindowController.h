@@ -128,6 +128,8 @@ private:
     QPointer<LHFontBrowser> _browser;
     QPointer<QPushButton> _setButton;
     qint64 _lastSelectedRowInFontNameColumn = 0;
+    // The PostScript name of the typeface last chosen, which a new family's face is matched to.
+    QString m_lastSelectedTypeface;
 
     QPointer<QDialog> m_window;
     QPointer<QPushButton> m_cancelButton;

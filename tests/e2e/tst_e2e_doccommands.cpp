@@ -188,6 +188,8 @@ private Q_SLOTS:
     void viewMenuHasNoPathBar();
     void saveAsStartsBesideTheFile_data();
     void saveAsStartsBesideTheFile();
+    void windowMenuListsTheDocuments();
+    void typingAfterAListStyleReachesTheText();
 };
 
 void TestDocumentCommands::initTestCase()
@@ -783,6 +785,132 @@ void TestDocumentCommands::saveAsStartsBesideTheFile()
                        .arg(entries(folder).join(QLatin1String(", ")),
                             entries(session.home()).join(QLatin1String(", ")))));
     QVERIFY(!QFileInfo::exists(QDir(session.home()).absoluteFilePath(copy)));
+}
+
+void TestDocumentCommands::windowMenuListsTheDocuments()
+{
+    ProgramSession session;
+    QVERIFY(session.prepareHome());
+    const QString folder = QDir(session.home()).absoluteFilePath(DefaultFolder);
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList names {QStringLiteral("first.txt"), QStringLiteral("second.txt")};
+    QStringList paths;
+    for (const QString &name : names) {
+        paths.append(folder + QLatin1Char('/') + name);
+        QVERIFY(writeBytes(paths.last(), PlainBefore));
+    }
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error, paths), qPrintable(error));
+    QHash<QString, QString> windows;
+    for (const QString &name : names) {
+        const std::optional<QString> window = waitForWindowTitled(name, {});
+        QVERIFY2(window, qPrintable(name));
+        windows.insert(name, *window);
+    }
+    QVERIFY(fixtures::waitUntil([&] {
+        return isViewable(windows.value(names.at(0))) && isViewable(windows.value(names.at(1)));
+    }));
+    // The first window shown is made key half a second later: the screen settles once that has
+    // happened (the key window's title bar shows it), and whichever has the keyboard then is the
+    // key window.
+    QVERIFY(!settledPicture(QGuiApplication::primaryScreen()->geometry()).isNull());
+    const QString key = windows.key(focusedWindow());
+    QVERIFY2(!key.isEmpty(), "neither window has the keyboard");
+    const QString other = key == names.at(0) ? names.at(1) : names.at(0);
+
+    // "&Window" opens with Alt+W.
+    const auto openWindowMenu = [&](const QString &in) {
+        return give(windows.value(in), {QStringLiteral("alt+w")});
+    };
+    QVERIFY(openWindowMenu(key));
+    const std::optional<QStringList> items = session.menus().itemTexts();
+    const std::optional<bool> keyChecked = session.menus().isChecked(key);
+    const std::optional<bool> otherChecked = session.menus().isChecked(other);
+    QVERIFY(save(grab(QGuiApplication::primaryScreen()->geometry()),
+                 QStringLiteral("doccommands-window-menu.png")));
+    QVERIFY(give({}, {QStringLiteral("Escape"), QStringLiteral("Escape")}));
+    QVERIFY2(items, "alt+w opened no menu");
+    QCOMPARE(*items, QStringList({QStringLiteral("Minimize"), names.at(0), names.at(1)}));
+    QCOMPARE(keyChecked, std::optional<bool>(true));
+    QCOMPARE(otherChecked, std::optional<bool>(false));
+
+    // Choosing the other brings it to the front, with the keyboard: typed words reach its file.
+    QVERIFY(openWindowMenu(key));
+    QVERIFY2(session.menus().choose(other, &error), qPrintable(error));
+    QVERIFY2(fixtures::waitUntil([&] { return focusedWindow() == windows.value(other); }),
+             "the chosen window did not come to the front");
+    QVERIFY(give(windows.value(other),
+                 QStringList {QStringLiteral("ctrl+End")} + typing(QStringLiteral("front")) +
+                     QStringList {QStringLiteral("ctrl+s")}));
+    const QString otherPath = folder + QLatin1Char('/') + other;
+    QVERIFY2(fixtures::waitUntil([&] { return bytesOf(otherPath) == PlainBefore + "front"; }),
+             bytesOf(otherPath).constData());
+
+    // A minimized window comes back too.
+    QVERIFY(give(windows.value(other), {QStringLiteral("ctrl+m")}));
+    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(windows.value(other)); }),
+             "the window stayed");
+    QVERIFY(xdotool({QStringLiteral("windowactivate"), windows.value(key)}));
+    QVERIFY(openWindowMenu(key));
+    QVERIFY2(session.menus().choose(other, &error), qPrintable(error));
+    QVERIFY2(fixtures::waitUntil([&] {
+                 return isViewable(windows.value(other)) && focusedWindow() == windows.value(other);
+             }),
+             "the minimized window did not come back");
+}
+
+void TestDocumentCommands::typingAfterAListStyleReachesTheText()
+{
+    ProgramSession session;
+    QString error;
+    const std::optional<OpenedFile> opened = openInProgram(
+        session, QStringLiteral("letter.rtf"),
+        [](const QString &path) { return writeBytes(path, RichBefore); }, &error);
+    QVERIFY2(opened, qPrintable(error));
+    QVERIFY(give(opened->window, {QStringLiteral("ctrl+End")}));
+    // The format bar's list pop-up, which reads its current style.
+    const auto clickObject = [&](const QString &role, const QString &name) {
+        QRect extents;
+        fixtures::waitUntil([&] {
+            extents = session.menus().extentsOfObject(role, name);
+            return !extents.isEmpty();
+        });
+        return !extents.isEmpty() &&
+            xdotool({QStringLiteral("mousemove"), QString::number(extents.center().x()),
+                     QString::number(extents.center().y()), QStringLiteral("click"),
+                     QStringLiteral("1")}) &&
+            xdotool({QStringLiteral("sleep"), QStringLiteral("0.3")});
+    };
+    QVERIFY2(clickObject(QStringLiteral("combo box"), QStringLiteral("No List")),
+             "no list pop-up in the format bar");
+    QVERIFY2(clickObject(QStringLiteral("list item"), QStringLiteral("• Bullets")),
+             "the list pop-up offers no bullets");
+    QVERIFY(save(settledPicture(opened->frame), QStringLiteral("doccommands-list-chosen.png")));
+    QVERIFY(give(opened->window,
+                 typing(QStringLiteral("Listed")) + QStringList {QStringLiteral("ctrl+s")}));
+    std::unique_ptr<QTextDocument> written;
+    QVERIFY2(fixtures::waitUntil([&] {
+                 written = richTextOf(opened->path);
+                 return written && written->toPlainText().contains(QLatin1String("Listed"));
+             }),
+             bytesOf(opened->path).constData());
+    // Into the list that was chosen.
+    const QTextCursor found = written->find(QStringLiteral("Listed"));
+    QVERIFY(!found.isNull());
+    QVERIFY(found.block().textList());
+
+    // The window's toolbar leaves the keyboard in the text too: Undo takes the typing back, and
+    // what is typed next follows the list's other words.
+    QVERIFY2(clickObject(QStringLiteral("push button"), QStringLiteral("Undo")),
+             "no Undo in the window's toolbar");
+    QVERIFY(give(opened->window,
+                 typing(QStringLiteral("Kept")) + QStringList {QStringLiteral("ctrl+s")}));
+    QVERIFY2(fixtures::waitUntil([&] {
+                 written = richTextOf(opened->path);
+                 return written && written->toPlainText().contains(QLatin1String("Kept")) &&
+                     !written->toPlainText().contains(QLatin1String("Listed"));
+             }),
+             bytesOf(opened->path).constData());
 }
 
 QTEST_MAIN(TestDocumentCommands)

@@ -441,17 +441,11 @@ public:
 
     // Whether the open menu's item that reads `text` can be chosen now, as the bridge tells a
     // screen reader; none when the menu has no such item.
-    std::optional<bool> isEnabled(const QString &text)
-    {
-        const std::optional<accessibility::Object> menu = waitForMenu();
-        if (!menu)
-            return std::nullopt;
-        for (const accessibility::Object &item : childrenOf(*menu)) {
-            if (textOf(item) == text)
-                return hasState(item, EnabledState);
-        }
-        return std::nullopt;
-    }
+    std::optional<bool> isEnabled(const QString &text) { return itemHasState(text, EnabledState); }
+
+    // Whether the open menu's item that reads `text` shows a check mark; none when the menu has no
+    // such item.
+    std::optional<bool> isChecked(const QString &text) { return itemHasState(text, CheckedState); }
 
     // Where the program's shown object with the role (as the bridge names it: "push button") and
     // accessible name given is drawn on the screen (any role for an empty one); empty when there
@@ -496,6 +490,7 @@ public:
 
 private:
     // The bridge's states, by their bit in the set it answers.
+    static constexpr int CheckedState = 4;
     static constexpr int EnabledState = 8;
     static constexpr int ShowingState = 25;
     // More objects than the windows of a scenario show.
@@ -526,6 +521,20 @@ private:
                 return;
             next.append(childrenOf(object));
         }
+    }
+
+    // Whether the open menu's item that reads `text` is in the state; none when there is no such
+    // item.
+    std::optional<bool> itemHasState(const QString &text, int state)
+    {
+        const std::optional<accessibility::Object> menu = waitForMenu();
+        if (!menu)
+            return std::nullopt;
+        for (const accessibility::Object &item : childrenOf(*menu)) {
+            if (textOf(item) == text)
+                return hasState(item, state);
+        }
+        return std::nullopt;
     }
 
     // Whether the object is in the state (one of the bits above).

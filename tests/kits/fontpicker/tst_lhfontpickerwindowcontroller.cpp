@@ -111,8 +111,8 @@ private Q_SLOTS:
     void windowOpensOnStoredFont();
     void choosingFamilySelectsItsFirstTypeface_data();
     void choosingFamilySelectsItsFirstTypeface();
-    void changingFamilyKeepsTypefaceRowWhenItCan_data();
-    void changingFamilyKeepsTypefaceRowWhenItCan();
+    void changingFamilySelectsTheMatchingTypeface_data();
+    void changingFamilySelectsTheMatchingTypeface();
     void typingSelectsFamily();
     void columnWidths_data();
     void columnWidths();
@@ -313,53 +313,81 @@ void TestLHFontPickerWindowController::choosingFamilySelectsItsFirstTypeface()
     QCOMPARE(preview->size(), QSize(200, browser->height()));
 }
 
-void TestLHFontPickerWindowController::changingFamilyKeepsTypefaceRowWhenItCan_data()
+void TestLHFontPickerWindowController::changingFamilySelectsTheMatchingTypeface_data()
 {
     QTest::addColumn<QString>("fromFamily");
-    QTest::addColumn<int>("typefaceRow");
+    QTest::addColumn<QString>("fromTypeface");
     QTest::addColumn<QString>("toFamily");
-    QTest::addColumn<int>("expectedRow");
     QTest::addColumn<QString>("expectedTypeface");
-    QTest::newRow("the other family has that row")
-        << QStringLiteral("DejaVu Sans") << 6 << QStringLiteral("DejaVu Serif") << 6
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString serif = QStringLiteral("DejaVu Serif");
+    const QString mono = QStringLiteral("DejaVu Sans Mono");
+    // The families list their faces in different orders: DejaVu Sans's Book is its fourth, and
+    // the fourth of DejaVu Serif is Condensed Bold.
+    QTest::newRow("Book") << sans << QStringLiteral("DejaVuSans") << serif
+                          << QStringLiteral("DejaVuSerif");
+    QTest::newRow("Bold") << serif << QStringLiteral("DejaVuSerif-Bold") << sans
+                          << QStringLiteral("DejaVuSans-Bold");
+    // Oblique and italic are one style.
+    QTest::newRow("Bold Oblique to Bold Italic")
+        << sans << QStringLiteral("DejaVuSans-BoldOblique") << serif
         << QStringLiteral("DejaVuSerif-BoldItalic");
-    QTest::newRow("the other family's last row")
-        << QStringLiteral("DejaVu Sans") << 3 << QStringLiteral("DejaVu Sans Mono") << 3
+    QTest::newRow("Condensed Italic to Condensed Oblique")
+        << serif << QStringLiteral("DejaVuSerifCondensed-Italic") << sans
+        << QStringLiteral("DejaVuSansCondensed-Oblique");
+    QTest::newRow("Condensed Bold") << sans << QStringLiteral("DejaVuSansCondensed-Bold") << serif
+                                    << QStringLiteral("DejaVuSerifCondensed-Bold");
+    QTest::newRow("Bold Oblique, to a family with fewer faces")
+        << sans << QStringLiteral("DejaVuSans-BoldOblique") << mono
         << QStringLiteral("DejaVuSansMono-BoldOblique");
-    QTest::newRow("the other family is shorter")
-        << QStringLiteral("DejaVu Sans") << 4 << QStringLiteral("DejaVu Sans Mono") << 0
+    // Nothing matches: the regular face.
+    QTest::newRow("ExtraLight, which the other family lacks")
+        << sans << QStringLiteral("DejaVuSans-ExtraLight") << serif
+        << QStringLiteral("DejaVuSerif");
+    QTest::newRow("Oblique, whose match is not listed")
+        << sans << QStringLiteral("DejaVuSans-Oblique") << serif << QStringLiteral("DejaVuSerif");
+    QTest::newRow("Condensed, to a family without condensed faces")
+        << sans << QStringLiteral("DejaVuSansCondensed") << mono
         << QStringLiteral("DejaVuSansMono");
     QTest::newRow("a family of one typeface")
-        << QStringLiteral("DejaVu Serif") << 2 << QStringLiteral("DejaVu Math TeX Gyre") << 0
-        << QStringLiteral("DejaVuMathTeXGyre-Regular");
+        << serif << QStringLiteral("DejaVuSerif-BoldItalic")
+        << QStringLiteral("DejaVu Math TeX Gyre") << QStringLiteral("DejaVuMathTeXGyre-Regular");
 }
 
-void TestLHFontPickerWindowController::changingFamilyKeepsTypefaceRowWhenItCan()
+void TestLHFontPickerWindowController::changingFamilySelectsTheMatchingTypeface()
 {
     QFETCH(QString, fromFamily);
-    QFETCH(int, typefaceRow);
+    QFETCH(QString, fromTypeface);
     QFETCH(QString, toFamily);
-    QFETCH(int, expectedRow);
     QFETCH(QString, expectedTypeface);
     auto picker = shownPicker();
     QVERIFY(picker);
     LHFontBrowser *browser = picker->browser();
     QVERIFY(clickRow(browser, 0, rowOfFamily(picker.get(), fromFamily)));
-    QVERIFY(clickRow(browser, 1, typefaceRow));
-    QCOMPARE(picker->lastSelectedRowInFontNameColumn(), typefaceRow);
+    const auto fromMembers = picker->selectedFamilyObject()->membersOfFamily();
+    qint64 fromRow = -1;
+    for (qint64 row = 0; row < fromMembers.size(); ++row) {
+        if (fromMembers[row]->fontPostscriptName() == fromTypeface)
+            fromRow = row;
+    }
+    QVERIFY2(fromRow >= 0, qPrintable(fromTypeface));
+    QVERIFY(clickRow(browser, 1, fromRow));
+    QCOMPARE(chosenTypeface(picker.get()), fromTypeface);
+    QCOMPARE(picker->lastSelectedRowInFontNameColumn(), fromRow);
 
     // The new family's column comes with no selection; the picker answers one.
     QVERIFY(clickRow(browser, 0, rowOfFamily(picker.get(), toFamily)));
     QCOMPARE(chosenFamily(picker.get()), toFamily);
-    QCOMPARE(browser->selectedRowInColumn(1), expectedRow);
     QCOMPARE(chosenTypeface(picker.get()), expectedTypeface);
+    const qint64 expectedRow = browser->selectedRowInColumn(1);
     QCOMPARE(picker->lastSelectedRowInFontNameColumn(), expectedRow);
     QVERIFY(browser->previewView());
 
     // Ctrl-clicking the chosen typeface would leave the column empty: it stays chosen.
     QListView *typefaces = browser->listViewOfColumn(1);
-    QTest::mouseClick(typefaces->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      typefaces->visualRect(typefaces->model()->index(expectedRow, 0)).center());
+    QTest::mouseClick(
+        typefaces->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        typefaces->visualRect(typefaces->model()->index(int(expectedRow), 0)).center());
     QCOMPARE(browser->selectedRowInColumn(1), expectedRow);
 }
 
