@@ -206,6 +206,17 @@ QWidget *QBFileManagerViewController::loadView()
     return view;
 }
 
+namespace {
+
+// Whether an editable text field has the keyboard (the search field, a name being edited).
+bool qbTextFieldHasKeyboard()
+{
+    const auto *line = qobject_cast<const QLineEdit *>(QApplication::focusWidget());
+    return line && !line->isReadOnly();
+}
+
+} // namespace
+
 void QBFileManagerViewController::addFileKeys(QWidget *view)
 {
     // The popover has no menu bar, and its window's responders end at the widgets: the file keys
@@ -213,7 +224,9 @@ void QBFileManagerViewController::addFileKeys(QWidget *view)
     // are the popover window's shortcuts already; a second binding of a key would make both
     // ambiguous) go on to the shown pane's controllers, as the toolbar's buttons do. A focused
     // text field claims its own keys first. Delete and F2 are the keys Linux file managers give
-    // Move to Trash and Rename. A key whose command cannot run now beeps.
+    // Move to Trash and Rename; Ctrl+O and Ctrl+Down open, Alt+Up and Ctrl+Up go to the enclosing
+    // folder and Ctrl+Shift+N makes a new folder, as on the desktop's file managers. A key whose
+    // command cannot run now beeps.
     QBApplicationMenuBar::setCommandResponderForView(view, this);
     const std::pair<QKeySequence, const char *> keys[] = {
         {QKeySequence(QKeySequence::Copy), "copy:"},
@@ -221,19 +234,43 @@ void QBFileManagerViewController::addFileKeys(QWidget *view)
         {QKeySequence(Qt::CTRL | Qt::Key_Backspace), "moveSelectedItemsToTrash:"},
         {QKeySequence(Qt::Key_Delete), "moveSelectedItemsToTrash:"},
         {QKeySequence(Qt::Key_F2), "renameSelectedItems:"},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "openDocument:"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Down), "openDocument:"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Up), "goToEnclosingFolder:"},
+        {QKeySequence(Qt::ALT | Qt::Key_Up), "goToEnclosingFolder:"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), "createNewUntitledDirectory:"},
     };
     for (const auto &[sequence, action] : keys) {
         auto *item = new QAction(view);
         item->setShortcut(sequence);
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         view->addAction(item);
-        connect(item, &QAction::triggered, this, [this, name = QString::fromLatin1(action)] {
-            if (!m_toolbarController)
-                platform::beep();
-            else
-                m_toolbarController->performActionOrBeep(name, QApplication::focusWidget());
-        });
+        // A text field has no use for the keys that open, go up or make a folder, and typing
+        // there must not lose the folder under it: they do nothing while one has the keyboard.
+        const QByteArrayView command(action);
+        const bool textFieldKeepsKey = command == "openDocument:" ||
+            command == "goToEnclosingFolder:" || command == "createNewUntitledDirectory:";
+        connect(item, &QAction::triggered, this,
+                [this, textFieldKeepsKey, name = QString::fromLatin1(action)] {
+                    if (textFieldKeepsKey && qbTextFieldHasKeyboard())
+                        return;
+                    if (!m_toolbarController)
+                        platform::beep();
+                    else
+                        m_toolbarController->performActionOrBeep(name, QApplication::focusWidget());
+                });
     }
+    // Ctrl+F gives the keyboard to the toolbar's search field.
+    auto *find = new QAction(view);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view->addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (qbTextFieldHasKeyboard())
+            return;
+        if (!m_toolbarController || !m_toolbarController->focusSearchField())
+            platform::beep();
+    });
 }
 
 bool QBFileManagerViewController::tryToPerform(const QString &action, QObject *sender)

@@ -675,6 +675,25 @@ void QBFileManagerViewControllerToolbarController::showSearchFieldInPopoverActio
         _searchFieldToUseWhenToolbarClips->setFocus(Qt::PopupFocusReason);
 }
 
+bool QBFileManagerViewControllerToolbarController::focusSearchField()
+{
+    QLineEdit *field = _searchField;
+    LHViewBasedToolbarItem *item = _searchFieldToolbarItem;
+    QBToolBar *toolbar = _toolbarView;
+    if (!field || !field->isEnabled() || !item || !toolbar || !toolbar->items().contains(item))
+        return false;
+    if (toolbar->visibleItems().contains(item) && field->isVisible()) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+        return true;
+    }
+    // The item hangs in the overflow menu: its field is the popup's, as the menu would show it.
+    showSearchFieldInPopoverAction(nullptr);
+    if (QLineEdit *clipped = _searchFieldToUseWhenToolbarClips)
+        clipped->selectAll();
+    return true;
+}
+
 void QBFileManagerViewControllerToolbarController::searchFieldToUseWhenToolbarClipsAction(
     QObject *sender)
 {

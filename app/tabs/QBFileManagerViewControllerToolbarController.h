@@ -188,6 +188,9 @@ public:
     // The same, for a control or a key the user gave: only when the one that handles it allows
     // it now; otherwise the program beeps, so that a command that cannot run says so.
     bool performActionOrBeep(const QString &action, QObject *sender);
+    // Gives the keyboard to the search field with its text selected: the toolbar's own when it
+    // shows, else the clipped-search popup. False when the toolbar holds no usable search field.
+    bool focusSearchField();
 
     // The action a plain toolbar button sends ("toggleSidebar:"), from its "action" property or
     // its own action when it is a validate button.
