@@ -339,20 +339,28 @@ void TestClicks::dragFromTheListOntoAnotherTabMovesTheFile()
     QVERIFY(!settledPicture(body).isNull());
 
     // paper.qbcl dragged onto the second tab, rested there until it opens, and let go on Inner's
-    // view.
+    // view with Shift held (a move).
     QStringList arguments = fixtures::xdotoolDragPath(fileRow, body.topLeft() + SecondTab);
     arguments.removeLast();
     arguments.removeLast();
-    arguments << QStringLiteral("sleep") << QStringLiteral("1.5");
+    // The pointer rests there, stirring a little as a hand's does.
+    const QPoint tab = body.topLeft() + SecondTab;
+    for (int i = 0; i < 6; ++i)
+        arguments << QStringLiteral("mousemove") << QString::number(tab.x() + i % 2)
+                  << QString::number(tab.y() + (i + 1) % 2) << QStringLiteral("sleep")
+                  << QStringLiteral("0.25");
     const QPoint ground = body.topLeft() + EmptyGround;
     for (int i = 1; i <= 6; ++i) {
-        const QPoint point =
-            body.topLeft() + SecondTab + (ground - body.topLeft() - SecondTab) * i / 6;
+        const QPoint point = tab + (ground - tab) * i / 6;
         arguments << QStringLiteral("mousemove") << QString::number(point.x())
                   << QString::number(point.y()) << QStringLiteral("sleep") << QStringLiteral("0.1");
     }
-    arguments << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup")
-              << QStringLiteral("1");
+    arguments << QStringLiteral("keydown") << QStringLiteral("shift") << QStringLiteral("sleep")
+              << QStringLiteral("0.2") << QStringLiteral("mousemove")
+              << QString::number(ground.x() + 2) << QString::number(ground.y() + 2)
+              << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
+              << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.1")
+              << QStringLiteral("keyup") << QStringLiteral("shift");
     QVERIFY(xdotool(arguments));
     const bool moved = fixtures::waitUntil(
         [&] { return QFile::exists(root + QLatin1Char('/') + FolderName + u'/' + FileName); });
