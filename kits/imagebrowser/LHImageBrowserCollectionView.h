@@ -25,8 +25,8 @@
 #include <optional>
 
 class LHImageBrowserCollectionViewCell;
-class QTimer;
 class LHImageBrowserCollectionViewLayout;
+class QTimer;
 
 class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserCollectionView
     : public LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe,
