@@ -8,10 +8,12 @@
 
 #include "platform/thumbnails/FileIcons.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -73,6 +75,10 @@ void LHImageBrowserCollectionView::doSetUpOnInit()
     _thumbnailCache->setDelegate(this);
     registerItemFactoryForIdentifier([] { return new LHImageBrowserCollectionViewCell(); },
                                      QString::fromLatin1(CellIdentifier));
+    _titleEditingAfterClickTimer = new QTimer(this);
+    _titleEditingAfterClickTimer->setSingleShot(true);
+    connect(_titleEditingAfterClickTimer, &QTimer::timeout, this,
+            &LHImageBrowserCollectionView::titleEditingAfterClickIntervalPassed);
 }
 
 void LHImageBrowserCollectionView::awakeFromNib()
@@ -529,6 +535,60 @@ void LHImageBrowserCollectionView::createDraggingSessionForSupplementaryViewWith
 {
     LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::
         createDraggingSessionForSupplementaryViewWithEvent(view, event);
+}
+
+void LHImageBrowserCollectionView::noteClickOnSelectedTitle(LHImageBrowserCollectionViewCell *cell,
+                                                            const QPointF &viewportPoint)
+{
+    _titleClickCell = cell;
+    _titleClickIndexPath = indexPathForItem(cell);
+    _titleClickPoint = viewportPoint;
+}
+
+void LHImageBrowserCollectionView::cancelTitleEditingAfterClick()
+{
+    _titleEditingAfterClickTimer->stop();
+    _titleClickCell = nullptr;
+    _titleClickIndexPath.reset();
+}
+
+void LHImageBrowserCollectionView::mousePressEvent(QMouseEvent *event)
+{
+    // Any further click, the second of a double click above all, ends a pending title edit.
+    cancelTitleEditingAfterClick();
+    LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::mousePressEvent(event);
+}
+
+void LHImageBrowserCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    cancelTitleEditingAfterClick();
+    LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::mouseDoubleClickEvent(event);
+}
+
+void LHImageBrowserCollectionView::mouseReleaseEvent(QMouseEvent *event)
+{
+    LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe::mouseReleaseEvent(event);
+    if (!_titleClickCell || _titleEditingAfterClickTimer->isActive())
+        return;
+    // A press that wandered off (a drag, a rubber band) was no click on the title.
+    if (event->button() != Qt::LeftButton || _inEditingSession ||
+        (event->position() - _titleClickPoint).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        cancelTitleEditingAfterClick();
+        return;
+    }
+    _titleEditingAfterClickTimer->start(QApplication::doubleClickInterval());
+}
+
+void LHImageBrowserCollectionView::titleEditingAfterClickIntervalPassed()
+{
+    const QPointer<LHImageBrowserCollectionViewCell> cell = _titleClickCell;
+    const std::optional<platform::IndexPath> path = _titleClickIndexPath;
+    cancelTitleEditingAfterClick();
+    // The cell may show another item by now, or the grid may have gone from the screen.
+    if (!cell || !path || _inEditingSession || !isVisible() || indexPathForItem(cell) != path)
+        return;
+    cell->beginTitleEditingAfterClick();
 }
 
 void LHImageBrowserCollectionView::mouseDown(QMouseEvent *event, int clickCount)

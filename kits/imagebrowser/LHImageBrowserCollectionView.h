@@ -16,14 +16,17 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class LHImageBrowserCollectionViewCell;
 class LHImageBrowserCollectionViewLayout;
+class QTimer;
 
 class LHIMAGEBROWSERCOLLECTIONVIEWKIT_EXPORT LHImageBrowserCollectionView
     : public LHImageBrowserViewWorkaroundFixDragAndDropTargetingBugsBiteMe,
@@ -116,6 +119,12 @@ public:
 
     QString description() const;
 
+    // A click pressed on the title of the selected `cell`, at `viewportPoint`: its title is edited
+    // once the click is released and the double-click interval passes without another click, so
+    // that the first click of a double click never starts an edit.
+    void noteClickOnSelectedTitle(LHImageBrowserCollectionViewCell *cell,
+                                  const QPointF &viewportPoint);
+
 Q_SIGNALS:
     // The zoom changed through setItemSize() (setZoomValue() announces nothing).
     void zoomValueChanged(double zoomValue);
@@ -123,6 +132,9 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDown(QMouseEvent *event, int clickCount) override;
     void rightMouseDown(QMouseEvent *event) override;
     QRectF constrainVisibleRect(const QRectF &proposed, const QRectF &current) const override;
@@ -139,6 +151,8 @@ private:
     void returnToIdle();
     void setEnclosingScrollingEnabled(bool enabled);
     qint64 selectionCount() const;
+    void cancelTitleEditingAfterClick();
+    void titleEditingAfterClickIntervalPassed();
 
     bool _shouldAbortEditingSession = false;
     bool _isInLiveScroll = false;
@@ -151,4 +165,9 @@ private:
     std::shared_ptr<LHImageBrowserViewThumbnailCache> _thumbnailCache;
     platform::ObserverToken _willStartLiveScrollObservation;
     platform::ObserverToken _didEndLiveScrollObservation;
+    // The cell whose title a click on it will edit, where it was pressed and which item it showed.
+    QPointer<LHImageBrowserCollectionViewCell> _titleClickCell;
+    std::optional<platform::IndexPath> _titleClickIndexPath;
+    QPointF _titleClickPoint;
+    QTimer *_titleEditingAfterClickTimer = nullptr;
 };

@@ -337,15 +337,26 @@ bool LHImageBrowserCollectionViewCell::mouseDown(QMouseEvent *event, const QPoin
         return false;
     if (clickCount == 2 || !label->selectedState())
         return false;
+    // The click still selects and drags as any other; the edit waits until it is known that no
+    // second click makes it a double click.
+    if (auto *grid = qobject_cast<LHImageBrowserCollectionView *>(collectionView()))
+        grid->noteClickOnSelectedTitle(this, event->position());
+    return false;
+}
+
+void LHImageBrowserCollectionViewCell::beginTitleEditingAfterClick()
+{
+    LHImageBrowserCollectionViewCellTitleLabel *label = titleLabel();
+    if (!label || label->isHidden() || !label->selectedState() || _isEditingTitle)
+        return;
     LHCollectionViewEditableItemProviderProtocol *provider = editableItemProvider();
     if (!provider ||
         !provider->shouldEditableItemBeginEditing(
             this, LHCollectionViewEditableItemProviderProtocol::TitleContentType, label->text()))
-        return false;
+        return;
     if (!_doStartTitleEditing())
         provider->editableItemEditableItemContentTypeEditingSessionDidFailToBegin(
             this, LHCollectionViewEditableItemProviderProtocol::TitleContentType);
-    return true;
 }
 
 bool LHImageBrowserCollectionViewCell::_doStartTitleEditing()

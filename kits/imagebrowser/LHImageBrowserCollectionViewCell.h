@@ -55,6 +55,9 @@ public:
     void viewWillBeRemovedFromCollectionView() override;
 
     bool mouseDown(QMouseEvent *event, const QPointF &point, int clickCount) override;
+    // The title of this selected cell was clicked once and no second click followed: edit it when
+    // the grid allows.
+    void beginTitleEditingAfterClick();
     // Starts editing the title in place; answers whether the edit began (the field must take
     // the keyboard focus).
     bool _doStartTitleEditing();

@@ -182,6 +182,10 @@ LHFileManagerListOutlineView::LHFileManagerListOutlineView(QWidget *parent)
             return;
         expand(index);
     });
+    m_renameAfterClickTimer = new QTimer(this);
+    m_renameAfterClickTimer->setSingleShot(true);
+    connect(m_renameAfterClickTimer, &QTimer::timeout, this,
+            &LHFileManagerListOutlineView::renameAfterClickIntervalPassed);
     // Code that moves the scroll bars while a rename runs is put back at once.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_scrollingEnabled && value != m_heldVertical)
@@ -775,6 +779,7 @@ void LHFileManagerListOutlineView::scrollTo(const QModelIndex &index, ScrollHint
 
 void LHFileManagerListOutlineView::mousePressEvent(QMouseEvent *event)
 {
+    cancelScheduledRename();
     m_capturedSelection = selectedRowIndexes();
     m_pressWasDoubleClick = false;
     m_clickedRow = rowAtPoint(event->position().toPoint());
@@ -876,6 +881,7 @@ void LHFileManagerListOutlineView::stopSpringLoading()
 
 void LHFileManagerListOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    cancelScheduledRename();
     m_capturedSelection = selectedRowIndexes();
     m_pressWasDoubleClick = true;
     m_clickedRow = rowAtPoint(event->position().toPoint());
@@ -907,6 +913,32 @@ void LHFileManagerListOutlineView::mouseReleaseEvent(QMouseEvent *event)
     if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return;
     if (!titleRectForRow(row).contains(point))
+        return;
+    scheduleRenameAfterClickOnRow(row);
+}
+
+void LHFileManagerListOutlineView::scheduleRenameAfterClickOnRow(qint64 row)
+{
+    m_renameAfterClickIndex = indexForRow(row);
+    m_renameAfterClickTimer->start(QApplication::doubleClickInterval());
+}
+
+void LHFileManagerListOutlineView::cancelScheduledRename()
+{
+    m_renameAfterClickTimer->stop();
+    m_renameAfterClickIndex = QPersistentModelIndex();
+}
+
+void LHFileManagerListOutlineView::renameAfterClickIntervalPassed()
+{
+    const QModelIndex index = m_renameAfterClickIndex;
+    m_renameAfterClickIndex = QPersistentModelIndex();
+    if (!index.isValid() || m_inEditingSession || !isVisible())
+        return;
+    // The row must still be the only one selected: keys may have moved the selection meanwhile.
+    const qint64 row = rowOfIndex(index);
+    const platform::IndexSet selected = selectedRowIndexes();
+    if (row < 0 || selected.count() != 1 || !selected.containsIndex(row))
         return;
     beginEditingSessionForRow(row);
 }

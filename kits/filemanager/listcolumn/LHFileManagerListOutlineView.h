@@ -316,6 +316,11 @@ private:
     void postReloadNotification();
     bool beginEditingSessionForRow(qint64 row);
     bool shouldBeginEditingRow(qint64 row);
+    // A click on the selected row's title renames it only once the double-click interval passed
+    // without another click: the first click of a double click must not start a rename.
+    void scheduleRenameAfterClickOnRow(qint64 row);
+    void cancelScheduledRename();
+    void renameAfterClickIntervalPassed();
     // Ends a rename: commits the text or puts the title back, then always clears the editing
     // state and releases scrolling.
     void endEditingSession(bool commit);
@@ -357,6 +362,8 @@ private:
     const QMimeData *m_draggingPasteboard = nullptr;
     QTimer *m_springLoadTimer = nullptr;
     QPersistentModelIndex m_springLoadIndex;
+    QTimer *m_renameAfterClickTimer = nullptr;
+    QPersistentModelIndex m_renameAfterClickIndex;
 
     QPointer<QLineEdit> m_editor;
     QPersistentModelIndex m_editedIndex;

@@ -361,7 +361,12 @@ bool LHFileManagerListViewControllerDragAndDropHandler::handleViewportEvent(QEve
     const Qt::DropAction action =
         answer == platform::DragOperationCopy ? Qt::CopyAction : Qt::MoveAction;
     if (answer == platform::DragOperationNone) {
-        drop->ignore();
+        // The entry is taken wherever it happens (a drag from a row starts over that row, which
+        // takes no drop): Qt sends the moves that follow only to a view that took the entry.
+        if (type == QEvent::DragEnter)
+            drop->accept();
+        else
+            drop->ignore();
         if (type == QEvent::Drop && isLocal)
             _draggingItems.clear();
         return true;

@@ -202,7 +202,13 @@ protected:
         Q_UNUSED(supportedActions);
         m_browser->startDragFromColumn(m_column);
     }
-    void dragEnterEvent(QDragEnterEvent *event) override { validate(event); }
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        // The entry is taken wherever it happens (a drag from a row starts over that row, which
+        // takes no drop): Qt sends the moves that follow only to a widget that took the entry.
+        validate(event);
+        event->accept();
+    }
     void dragMoveEvent(QDragMoveEvent *event) override { validate(event); }
     void dropEvent(QDropEvent *event) override;
 

@@ -11,14 +11,17 @@
 
 #include "platform/runtime/OperationQueue.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -107,6 +110,17 @@ struct GridFixture
             QPoint(grid->horizontalScrollBar()->value(), grid->verticalScrollBar()->value());
     }
 };
+
+// Returns once the double-click interval has passed: a timer started now for longer than it
+// fires after any timer the grid started for that interval before.
+bool cellDoubleClickIntervalPassed()
+{
+    QTimer later;
+    later.setSingleShot(true);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(QApplication::doubleClickInterval() + 50);
+    return fired.wait(QApplication::doubleClickInterval() + 5000);
+}
 
 } // namespace
 
@@ -340,9 +354,20 @@ void TestCell::clickOnASelectedTitleEdits()
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, fixture.titleCentre(0));
     QVERIFY(!grid->inEditingSession());
 
-    // A click on the selected title starts editing where the data source allows it.
+    // Both clicks of a double click on the selected title (the second one reaches the grid as a
+    // double click) edit nothing, then or later.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, fixture.titleCentre(0));
-    QVERIFY(grid->inEditingSession());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, fixture.titleCentre(0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, fixture.titleCentre(0));
+    QVERIFY(!grid->inEditingSession());
+    QVERIFY(cellDoubleClickIntervalPassed());
+    QVERIFY(!grid->inEditingSession());
+    QVERIFY(fixture.source.calls.isEmpty());
+
+    // A click on the selected title starts editing where the data source allows it, once the
+    // double-click interval passed without a second click.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, fixture.titleCentre(0));
+    QTRY_VERIFY(grid->inEditingSession());
     LHImageBrowserCollectionViewCell *cell = fixture.cell(0);
     QVERIFY(cell->isEditingTitle());
     QVERIFY(cell->titleLabel()->isHidden());
@@ -367,6 +392,7 @@ void TestCell::clickOnASelectedTitleEdits()
     // A data source that does not answer the question refuses edits by click.
     fixture.source.answersShouldBegin = false;
     QTest::mouseClick(viewport, Qt::LeftButton, {}, fixture.titleCentre(0));
+    QVERIFY(cellDoubleClickIntervalPassed());
     QVERIFY(!grid->inEditingSession());
 }
 
@@ -460,7 +486,7 @@ void TestCell::clickedEditThatCannotTakeFocusLeavesTheGridIdle()
 
     grid->setSelectionIndexPaths({IndexPath(0, 0)});
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, fixture.titleCentre(0));
-    QCOMPARE(fixture.source.calls, QStringList {QStringLiteral("shouldBegin")});
+    QTRY_COMPARE(fixture.source.calls, QStringList {QStringLiteral("shouldBegin")});
     QVERIFY(!fixture.cell(0)->isEditingTitle());
     QVERIFY(!grid->inEditingSession());
     QVERIFY(!grid->editingItem());

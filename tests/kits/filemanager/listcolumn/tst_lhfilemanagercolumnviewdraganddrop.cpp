@@ -202,6 +202,7 @@ private Q_SLOTS:
     void draggedItemsOfThisProgramShowAsRows();
     void ownRowsOverThemselves();
     void ownRowsBetweenAndBelowRowsAreRefused();
+    void ownDragEnteringOverItsRowReachesAFolderRow();
     void folderIntoItsOwnSubfolder_data();
     void folderIntoItsOwnSubfolder();
     void moveAtOnceBetweenColumns();
@@ -474,6 +475,27 @@ void TestColumnViewDragAndDrop::ownRowsBetweenAndBelowRowsAreRefused()
     QVERIFY(!drag.accepted);
     drag.over(pane.rowCentreInList(other, 0));
     QVERIFY(drag.accepted);
+}
+
+void TestColumnViewDragAndDrop::ownDragEnteringOverItsRowReachesAFolderRow()
+{
+    QVERIFY(makeFolders(path(u"root/B"_qs)) && writeFile(path(u"root/c.txt"_qs), "c"));
+    ColumnPane pane(path(u"root"_qs));
+    QVERIFY(pane.load(2));
+    QMimeData data;
+    pane.beginOwnDrag({u"c.txt"_qs}, 0, &data);
+    // The drag starts over its own row, which takes no drop. The column still takes the entry,
+    // without which Qt sends it none of the moves that follow.
+    DragEvents drag(pane.list(0)->viewport(), &data);
+    drag.enter(pane.rowCentreInList(u"c.txt"_qs, 0));
+    QVERIFY(drag.accepted);
+    drag.move(pane.rowCentreInList(u"c.txt"_qs, 0));
+    QVERIFY(!drag.accepted);
+    drag.move(pane.rowCentreInList(u"B"_qs, 0));
+    QVERIFY(drag.accepted);
+    QVERIFY(drag.drop(pane.rowCentreInList(u"B"_qs, 0)));
+    QVERIFY(waitUntil([&] { return QFile::exists(path(u"root/B/c.txt"_qs)); }));
+    QVERIFY(!QFile::exists(path(u"root/c.txt"_qs)));
 }
 
 void TestColumnViewDragAndDrop::folderIntoItsOwnSubfolder_data()

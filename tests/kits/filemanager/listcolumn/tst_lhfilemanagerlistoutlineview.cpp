@@ -14,6 +14,7 @@
 
 #include "support/FolderFixtures.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -236,6 +238,17 @@ bool makeSmallFolder(const QString &folder)
         makeFile(folder + QStringLiteral("/d.txt"));
 }
 
+// Returns once the double-click interval has passed: a timer started now for longer than it
+// fires after any timer the view started for that interval before.
+bool passDoubleClickInterval()
+{
+    QTimer later;
+    later.setSingleShot(true);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(QApplication::doubleClickInterval() + 50);
+    return fired.wait(QApplication::doubleClickInterval() + 5000);
+}
+
 } // namespace
 
 class TestLHFileManagerListOutlineView : public QObject
@@ -255,6 +268,7 @@ private Q_SLOTS:
     void contextClickBelowTheRowsGoesToTheDelegate_data();
     void contextClickBelowTheRowsGoesToTheDelegate();
     void clickOnTheSelectedRowRenames();
+    void doubleClickOnTheSelectedRowOpensIt();
     void doubleClickDuringARenameDoesNothing();
     void returnRenamesOneSelectedRow();
     void arrowsNudgeAShownHorizontalStrip_data();
@@ -451,21 +465,22 @@ void TestLHFileManagerListOutlineView::clickOnTheSelectedRowRenames()
     // The click that selects the row does not rename it.
     f.click(b);
     QCOMPARE(f.view.selectedRowIndexes(), platform::IndexSet(b));
+    QVERIFY(passDoubleClickInterval());
     QVERIFY(!f.view.inEditingSession());
     QVERIFY(!f.view.titleEditor());
 
     // Outside the title, or with Ctrl held, a click on the selected row does not rename either.
     QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {},
                       QPoint(f.view.titleRectForRow(b).right() + 60, f.titlePoint(b).y()));
-    QVERIFY(!f.view.inEditingSession());
     f.click(b, Qt::ControlModifier);
     f.view.selectRowIndexes(platform::IndexSet(b));
+    QVERIFY(passDoubleClickInterval());
     QVERIFY(!f.view.inEditingSession());
 
-    // The next click on the sole selected row does, on release, with the name selected without
-    // its extension.
+    // The next click on the sole selected row does, once no second click followed within the
+    // double-click interval, with the name selected without its extension.
     f.click(b);
-    QVERIFY(f.view.inEditingSession());
+    QTRY_VERIFY(f.view.inEditingSession());
     QLineEdit *editor = f.view.titleEditor();
     QVERIFY(editor);
     QCOMPARE(editor->text(), QStringLiteral("b.txt"));
@@ -483,7 +498,35 @@ void TestLHFileManagerListOutlineView::clickOnTheSelectedRowRenames()
     const qint64 d = f.rowOf(QStringLiteral("d.txt"));
     f.view.selectRowIndexes(platform::IndexSet {b, d});
     f.click(d);
+    QVERIFY(passDoubleClickInterval());
     QVERIFY(!f.view.inEditingSession());
+}
+
+void TestLHFileManagerListOutlineView::doubleClickOnTheSelectedRowOpensIt()
+{
+    QVERIFY(makeSmallFolder(m_dir->path()));
+    Fixture f(m_dir->path(), 4);
+    QVERIFY(f.load());
+    QSignalSpy opened(&f.view, &LHFileManagerListOutlineView::doubleAction);
+    const qint64 b = f.rowOf(QStringLiteral("b.txt"));
+    f.view.selectRowIndexes(platform::IndexSet(b));
+
+    // Both clicks on the title of the row selected before: the first one's release, then the
+    // second press, which the window system delivers as a double click.
+    const QPoint at = f.titlePoint(b);
+    f.click(b);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, f.view.viewport()->mapToGlobal(at),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.view.viewport(), &second);
+    QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(f.view.clickedRow(), b);
+
+    // No rename follows, however long the wait.
+    QVERIFY(passDoubleClickInterval());
+    QVERIFY(passDoubleClickInterval());
+    QVERIFY(!f.view.inEditingSession());
+    QVERIFY(f.dataSource.askedToBegin.isEmpty());
 }
 
 void TestLHFileManagerListOutlineView::doubleClickDuringARenameDoesNothing()

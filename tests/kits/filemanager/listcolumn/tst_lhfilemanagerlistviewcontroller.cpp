@@ -24,6 +24,7 @@
 #include "platform/desktop/Sound.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHeaderView>
@@ -31,10 +32,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,6 +111,17 @@ void sendCopyProgress(const ItemPtr &item, double progress, bool finished)
          {QLatin1String(
               CopyFileInBackgroundFileManagerProgressReportingProgressDidFinishCopyingUserInfoKey),
           finished}});
+}
+
+// Returns once the double-click interval has passed: a timer started now for longer than it
+// fires after any timer the list started for that interval before.
+bool doubleClickIntervalPassed()
+{
+    QTimer later;
+    later.setSingleShot(true);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(QApplication::doubleClickInterval() + 50);
+    return fired.wait(QApplication::doubleClickInterval() + 5000);
 }
 
 } // namespace
@@ -716,6 +730,8 @@ void TestLHFileManagerListViewController::titleClickStartsARenameOnlyForOneSelec
     pane.select(selected);
     QTest::mouseClick(pane.outline()->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers),
                       pane.rowPoint(QStringLiteral("a.txt")));
+    // The rename waits for the double-click interval, in case a second click follows.
+    QVERIFY(doubleClickIntervalPassed());
     QCOMPARE(pane.outline()->inEditingSession(), renames);
 }
 

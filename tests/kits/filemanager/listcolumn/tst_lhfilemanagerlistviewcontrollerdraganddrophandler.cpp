@@ -74,6 +74,7 @@ private Q_SLOTS:
     void gatherValidDropURLs();
     void readOnlyFolderOnlyLetsCopiesOut();
     void rowsThatRefuseDrops();
+    void dragEnteringOverARefusingRowReachesAFolderRow();
     void folderHeldUnderADragSpringsOpen();
     void localMoveIntoOwnFolderIsRefusedCopyAllowed();
     void filterNeedsAFolderRow();
@@ -192,6 +193,28 @@ void TestLHFileManagerListViewControllerDragAndDropHandler::rowsThatRefuseDrops(
              platform::DragOperationNone);
     pane.handler()->draggingSessionEnded(platform::DragOperationNone);
     QVERIFY(pane.handler()->draggingItems().isEmpty());
+}
+
+void TestLHFileManagerListViewControllerDragAndDropHandler::
+    dragEnteringOverARefusingRowReachesAFolderRow()
+{
+    QVERIFY(makeFile(path(u"a.txt"_qs)) && makeFolder(path(u"folder"_qs)));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(2));
+    // A drag that enters over a row taking no drop (a file; a row dragged from the list starts
+    // over itself): the list still takes the entry, without which Qt sends it none of the moves
+    // that follow.
+    const auto data = filesData({url(u"a.txt"_qs)});
+    DragEvents drag(pane.outline()->viewport(), data.get(), Qt::MoveAction);
+    drag.enter(pane.rowCentre(u"a.txt"_qs));
+    QVERIFY(drag.accepted);
+    drag.move(pane.rowCentre(u"a.txt"_qs));
+    QVERIFY(!drag.accepted);
+    drag.move(pane.rowCentre(u"folder"_qs));
+    QVERIFY(drag.accepted);
+    QVERIFY(drag.drop(pane.rowCentre(u"folder"_qs)));
+    QVERIFY(waitUntil([&] { return QFile::exists(path(u"folder/a.txt"_qs)); }));
+    QVERIFY(!QFile::exists(path(u"a.txt"_qs)));
 }
 
 void TestLHFileManagerListViewControllerDragAndDropHandler::folderHeldUnderADragSpringsOpen()
