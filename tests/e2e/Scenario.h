@@ -5,6 +5,7 @@
 
 #include "ProgramDriver.h"
 
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -407,6 +408,46 @@ inline bool give(const QStringList &steps)
             return false;
     }
     return true;
+}
+
+// Whether the shown view lists exactly the entries of `folder`: all of it selected and its paths
+// copied (Ctrl+A, Ctrl+Alt+C), then read from the clipboard. `failure` says what it lists instead.
+inline bool viewShows(const QString &folder, QString *failure)
+{
+    QStringList expected;
+    for (const QString &entry : entries(folder))
+        expected << folder + QLatin1Char('/') + entry;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("nothing copied"));
+    if (!give({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+alt+c")}))
+        return false;
+    QStringList copied;
+    const bool same = fixtures::waitUntil([&] {
+        // A folder's path may end in a slash.
+        copied.clear();
+        for (const QString &path : clipboard->text().split(QLatin1Char('\n')))
+            copied << QDir::cleanPath(path);
+        copied.sort();
+        return copied == expected;
+    });
+    if (!same)
+        *failure = QStringLiteral("the view shows\n  %1\nnot the entries of %2")
+                       .arg(copied.join(QStringLiteral("\n  ")), folder);
+    return same;
+}
+
+// Shows the popover again into `shown` and its body into `body`, once its picture settles.
+inline bool showAgain(const ProgramSession &session, std::optional<ShownPopover> *shown,
+                      QRect *body)
+{
+    QString error;
+    *shown = showPopover(session, &error);
+    if (!*shown) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    *body = bodyOf((*shown)->frame);
+    return !settledPicture(*body).isNull();
 }
 
 // The popover toolbar's saved arrangement (item identifiers in order) in a fresh home's settings.

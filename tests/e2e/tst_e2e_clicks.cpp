@@ -108,7 +108,6 @@ private:
     }
     // Selects all in the view shown and copies the items' paths: true when they are exactly the
     // entries of `shown`; `failure` says what was copied otherwise.
-    bool viewShows(const QString &shown, QString *failure);
 };
 
 void TestClicks::initTestCase()
@@ -144,30 +143,6 @@ bool TestClicks::start(ProgramSession &session, std::optional<ShownPopover> *sho
         return false;
     }
     return true;
-}
-
-bool TestClicks::viewShows(const QString &shown, QString *failure)
-{
-    QStringList expected;
-    for (const QString &entry : entries(shown))
-        expected << shown + QLatin1Char('/') + entry;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QStringLiteral("nothing copied"));
-    if (!give({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+alt+c")}))
-        return false;
-    QStringList copied;
-    const bool same = fixtures::waitUntil([&] {
-        // A folder's path may end in a slash.
-        copied.clear();
-        for (const QString &path : clipboard->text().split(QLatin1Char('\n')))
-            copied << QDir::cleanPath(path);
-        copied.sort();
-        return copied == expected;
-    });
-    if (!same)
-        *failure = QStringLiteral("the view shows\n  %1\nnot the entries of %2")
-                       .arg(copied.join(QStringLiteral("\n  ")), shown);
-    return same;
 }
 
 void TestClicks::doubleClickOnASelectedItemOpensIt_data()

@@ -75,7 +75,6 @@ private Q_SLOTS:
 
 private:
     bool startFolderKeysProgram();
-    bool showAgain();
     QPoint at(QPoint inBody) const { return m_body.topLeft() + inBody; }
     QRect area(const QRect &inBody) const { return inBody.translated(m_body.topLeft()); }
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
@@ -174,19 +173,7 @@ bool TestMenuKeys::startFolderKeysProgram()
         qWarning("%s", qPrintable(error));
         return false;
     }
-    return showAgain();
-}
-
-bool TestMenuKeys::showAgain()
-{
-    QString error;
-    m_shown = showPopover(*m_session, &error);
-    if (!m_shown) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    m_body = bodyOf(m_shown->frame);
-    return !settledPicture(m_body).isNull();
+    return showAgain(*m_session, &m_shown, &m_body);
 }
 
 void TestMenuKeys::folderKeys_data()
@@ -317,7 +304,7 @@ void TestMenuKeys::folderKeys()
         QVERIFY(give({QStringLiteral("ctrl+w")}));
         QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*window); }), "the window stayed");
         if (!isViewable(m_shown->window))
-            QVERIFY(showAgain());
+            QVERIFY(showAgain(*m_session, &m_shown, &m_body));
         break;
     }
     case Effect::ListsNothing: {

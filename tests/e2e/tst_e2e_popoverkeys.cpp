@@ -79,7 +79,6 @@ private:
     QRect area(const QRect &inBody) const { return inBody.translated(m_body.topLeft()); }
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
     // Shows the popover from the icon again once it went.
-    bool showAgain();
 
     ProgramSession m_session;
     std::optional<ShownPopover> m_shown;
@@ -116,18 +115,6 @@ void TestPopoverKeys::cleanupTestCase()
     QString error;
     QVERIFY2(quitFromMenu(m_session, m_shown->icon, shownWindowsBesides(m_shown->icon), &error),
              qPrintable(error));
-}
-
-bool TestPopoverKeys::showAgain()
-{
-    QString error;
-    m_shown = showPopover(m_session, &error);
-    if (!m_shown) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    m_body = bodyOf(m_shown->frame);
-    return !settledPicture(m_body).isNull();
 }
 
 void TestPopoverKeys::keys_data()
@@ -261,13 +248,13 @@ void TestPopoverKeys::keys()
         QVERIFY(give({QStringLiteral("ctrl+w")}));
         QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*window); }), "the window stayed");
         if (!isViewable(m_shown->window))
-            QVERIFY(showAgain());
+            QVERIFY(showAgain(m_session, &m_shown, &m_body));
         break;
     }
     case Check::PopoverCloses:
         QVERIFY2(fixtures::waitUntil([&] { return !isViewable(m_shown->window); }),
                  "the popover stayed");
-        QVERIFY(showAgain());
+        QVERIFY(showAgain(m_session, &m_shown, &m_body));
         break;
     }
 }

@@ -45,7 +45,6 @@ private:
     bool titleShows(int depth, const QString &name);
     // Selects all in the view shown and copies the items' paths: true when they are exactly the
     // entries of `folder`; `failure` says what was copied otherwise.
-    bool viewShows(const QString &folder, QString *failure);
 
     ProgramSession m_session;
     std::optional<ShownPopover> m_popover;
@@ -67,30 +66,6 @@ bool TestViewSwitch::titleShows(int depth, const QString &name)
         return true;
     save(grab(m_popover->frame), name);
     return false;
-}
-
-bool TestViewSwitch::viewShows(const QString &folder, QString *failure)
-{
-    QStringList expected;
-    for (const QString &entry : entries(folder))
-        expected << folder + QLatin1Char('/') + entry;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QStringLiteral("nothing copied"));
-    if (!give({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+alt+c")}))
-        return false;
-    QStringList copied;
-    const bool same = fixtures::waitUntil([&] {
-        // A folder's path may end in a slash.
-        copied.clear();
-        for (const QString &path : clipboard->text().split(QLatin1Char('\n')))
-            copied << QDir::cleanPath(path);
-        copied.sort();
-        return copied == expected;
-    });
-    if (!same)
-        *failure = QStringLiteral("the view shows\n  %1\nnot the entries of %2")
-                       .arg(copied.join(QStringLiteral("\n  ")), folder);
-    return same;
 }
 
 void TestViewSwitch::initTestCase()
