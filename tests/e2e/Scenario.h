@@ -436,6 +436,16 @@ inline bool viewShows(const QString &folder, QString *failure)
     return same;
 }
 
+// Clicks the item drawn at `item` and waits until `area`'s picture changes, as it does once the
+// item shows selected.
+inline bool selectByClick(QPoint item, const QRect &area)
+{
+    if (!itemDrawnAt(item))
+        return false;
+    const QImage unselected = settledPicture(area);
+    return clickAt(item, 1) && !settledPicture(area, unselected).isNull();
+}
+
 // Shows the popover again into `shown` and its body into `body`, once its picture settles.
 inline bool showAgain(const ProgramSession &session, std::optional<ShownPopover> *shown,
                       QRect *body)

@@ -247,10 +247,7 @@ void TestMenuKeys::folderKeys()
             const QPoint item = step == QLatin1String("select:first") ? FirstItem
                 : step == QLatin1String("select:second")              ? SecondItem
                                                                       : ThirdItem;
-            QVERIFY(itemDrawnAt(at(item)));
-            const QImage unselected = settledPicture(area(Content));
-            QVERIFY(clickAt(at(item), 1));
-            QVERIFY2(!settledPicture(area(Content), unselected).isNull(), "nothing selected");
+            QVERIFY2(selectByClick(at(item), area(Content)), "nothing selected");
         } else {
             QVERIFY(give({step}));
         }

@@ -184,10 +184,7 @@ void TestPopoverKeys::keys()
     const QStringList windowsBefore = shownWindowsBesides(m_shown->icon);
     for (const QString &step : std::as_const(steps)) {
         if (step == QLatin1String("click")) {
-            QVERIFY(itemDrawnAt(at(FirstFile)));
-            const QImage unselected = settledPicture(area(Content));
-            QVERIFY(clickAt(at(FirstFile), 1));
-            QVERIFY2(!settledPicture(area(Content), unselected).isNull(), "nothing selected");
+            QVERIFY2(selectByClick(at(FirstFile), area(Content)), "nothing selected");
         } else {
             QVERIFY(give({step}));
         }
