@@ -8,8 +8,8 @@
 class QCommandLineParser;
 
 // The program's arguments as text, each byte that is not UTF-8 kept (decodeFileName): the names
-// the shell handed over, where QCoreApplication::arguments would turn such bytes into U+FFFD and
-// name other files.
+// the shell handed over, where the application's own list of arguments turns such bytes into
+// U+FFFD and names other files.
 QStringList commandLineArguments(int argc, char **argv);
 
 // Whether `name` stands among the program's arguments, before any "--".
