@@ -23,6 +23,9 @@ struct ByteCommand
     QByteArray workingDirectory;
     QList<QByteArray> arguments;
     std::vector<char *> argv;
+    // Whether some argument's bytes are not UTF-8: QProcess's own start would run the command on
+    // look-alike names.
+    bool byteNamed = false;
 };
 
 // Where the working folder cannot be entered in the child, it ends with the code a shell gives a
@@ -38,8 +41,10 @@ void setArgumentsByBytes(QProcess &process, const QStringList &arguments,
     command->program = encodeFileName(process.program());
     command->arguments.reserve(arguments.size() + 1);
     command->arguments.append(command->program);
-    for (const QString &argument : arguments)
+    for (const QString &argument : arguments) {
         command->arguments.append(encodeFileName(argument));
+        command->byteNamed = command->byteNamed || hasUndecodableBytes(argument);
+    }
     for (const QByteArray &argument : std::as_const(command->arguments))
         command->argv.push_back(const_cast<char *>(argument.constData()));
     command->argv.push_back(nullptr);
@@ -51,13 +56,16 @@ void setArgumentsByBytes(QProcess &process, const QStringList &arguments,
         process.setWorkingDirectory(workingDirectory);
 
     // What the process shows of itself, and what QProcess's own start runs where the child's
-    // failed.
+    // failed, unless that would be on look-alike names: then the child ends as one that cannot
+    // run.
     process.setArguments(arguments);
     process.setChildProcessModifier([command = std::shared_ptr<const ByteCommand>(command)] {
         if (!command->workingDirectory.isEmpty() &&
             ::chdir(command->workingDirectory.constData()) != 0)
             ::_exit(CannotRunExitCode);
         ::execv(command->program.constData(), command->argv.data());
+        if (command->byteNamed)
+            ::_exit(CannotRunExitCode);
     });
 }
 
