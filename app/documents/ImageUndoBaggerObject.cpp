@@ -75,7 +75,7 @@ QImage ImageUndoBaggerObject::restoredImage() const
     }
     if (path.isEmpty())
         return {};
-    QImageReader reader(path, "png");
+    QImageReader reader(path, "png"); // own path: the image kept aside by this object
     const QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

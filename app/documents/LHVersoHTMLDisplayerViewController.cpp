@@ -161,6 +161,7 @@ constexpr int PictureReaders = 2;
 const QImage &missingPicture()
 {
     static const QImage image = [] {
+        // own path: a built-in resource
         QImage own(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
         if (own.isNull()) {
             own = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);

@@ -69,16 +69,18 @@ QList<QImage> imagesIn(const QMimeData *source)
     for (const QUrl &url : source->urls()) {
         if (!url.isLocalFile())
             continue;
-        // Qt reads no JPEG 2000: such a picture goes through its own reader, at full size.
+        // The URL came as text from the drag's source: its escapes are the name's bytes.
         QFile file;
-        if (platform::openForReading(file, url.toLocalFile()) &&
-            platform::Jpeg2000Reader::canRead(file.peek(64))) {
+        if (!platform::openForReading(file, platform::localPathOfFileURI(url)))
+            continue;
+        // Qt reads no JPEG 2000: such a picture goes through its own reader, at full size.
+        if (platform::Jpeg2000Reader::canRead(file.peek(64))) {
             const QImage image = platform::Jpeg2000Reader::read(&file, 1 << 30);
             if (!image.isNull())
                 images.append(image);
             continue;
         }
-        QImageReader reader(url.toLocalFile());
+        QImageReader reader(&file);
         if (!reader.canRead())
             continue;
         const QImage image = reader.read();

@@ -5,6 +5,8 @@
 #include "shell/QBStatusItem.h"
 #include "shell/URLEventManager.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -115,7 +117,7 @@ void ApplicationService::openURIs(const QStringList &uris)
                 continue;
             }
             if (m_delegate)
-                m_delegate->applicationOpenFile(url.toLocalFile());
+                m_delegate->applicationOpenFile(platform::localPathOfFileURI(url));
             continue;
         }
         if (!URLEventManager::sharedManager().handleGetURLEvent(url, uri))

@@ -1,5 +1,7 @@
 #include "shell/CommandLine.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -85,6 +87,15 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
+QStringList commandLineArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(platform::decodeFileName(argv[i]));
+    return arguments;
+}
+
 bool hasCommandLineArgument(int argc, char **argv, const char *name)
 {
     for (int i = 1; i < argc; ++i) {
@@ -131,9 +142,7 @@ void settleCommandLineBeforeApplication(int argc, char **argv)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList arguments = commandLineArguments(argc, argv);
     // Errors wait for the application, which knows the toolkit's own options (-platform, …).
     parser.parse(arguments);
     const bool version = parser.isSet(QStringLiteral("version"));

@@ -3,7 +3,14 @@
 // start without one ends with a line that says so.
 #pragma once
 
+#include <QStringList>
+
 class QCommandLineParser;
+
+// The program's arguments as text, each byte that is not UTF-8 kept (decodeFileName): the names
+// the shell handed over, where the application's own list of arguments turns such bytes into
+// U+FFFD and names other files.
+QStringList commandLineArguments(int argc, char **argv);
 
 // Whether `name` stands among the program's arguments, before any "--".
 bool hasCommandLineArgument(int argc, char **argv, const char *name);

@@ -113,6 +113,7 @@ DesktopEntryResult writeUserDesktopEntryIfMissing(const QString &programPath)
         const QString updater =
             QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
         if (!updater.isEmpty())
+            // own path: the user's applications folder, which holds the program's entry
             QProcess::startDetached(updater, {QStringLiteral("--quiet"), userFolder});
     }
     return result;

@@ -48,7 +48,7 @@ QStringList urisFromCommandLineArguments(const QStringList &arguments,
             ::stat(platform::encodeFileName(path).constData(), &target) != 0)
             uris.append(argument);
         else
-            uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+            uris.append(platform::fileURIOfPath(path));
     }
     return uris;
 }
@@ -77,10 +77,17 @@ bool forwardServiceToRunningInstance(QDBusConnection connection, const QString &
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         ApplicationServiceName, ApplicationObjectPath, QBServicesInterfaceName, service);
-    if (service == SaveScreenshotMethod)
+    if (service == SaveScreenshotMethod) {
         call << arguments.value(0);
-    else
-        call << arguments;
+    } else {
+        // Bus strings are UTF-8: a name that is not goes as a file URI of its bytes.
+        QStringList paths;
+        paths.reserve(arguments.size());
+        for (const QString &path : arguments)
+            paths.append(platform::hasUndecodableBytes(path) ? platform::fileURIOfPath(path)
+                                                             : path);
+        call << paths;
+    }
     const QDBusMessage reply = connection.call(call, QDBus::Block, ServiceForwardTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (error)
@@ -145,7 +152,7 @@ std::optional<int> handOverBeforeApplication(int argc, char **argv)
     const QCoreApplication core(coreArgumentCount, argv);
     QCommandLineParser parser;
     describeCommandLine(parser);
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(commandLineArguments(argc, argv)))
         return std::nullopt;
     const std::optional<StartRequest> request = startRequestOf(parser);
     if (!request)

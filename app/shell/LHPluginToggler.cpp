@@ -29,6 +29,7 @@ std::optional<Run> runPluginManager(const QStringList &arguments)
         return std::nullopt;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // own path: the plug-in manager, given identifiers only
     process.start(program.filePath(), arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted() || !process.waitForFinished(-1) ||
         process.exitStatus() != QProcess::NormalExit)

@@ -108,7 +108,8 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
 
     QCommandLineParser parser;
     describeCommandLine(parser);
-    parser.process(app);
+    // The arguments the toolkit left, by their bytes.
+    parser.process(commandLineArguments(qtArgumentCount, qtArguments.data()));
     const std::optional<StartRequest> request = startRequestOf(parser);
     if (!request)
         return 2;

@@ -2,6 +2,7 @@
 
 #include "shell/QBServicesProvider.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/files/Paths.h"
 
 #include <QDBusConnectionInterface>
@@ -20,6 +21,16 @@ namespace {
 
 // Callers of our user remembered at most, so that the list of them stays small.
 constexpr qsizetype MaxRememberedCallers = 64;
+
+// The path of a file URI on this computer; empty for any other URI.
+QString localPathOfLocalFileURI(const QString &text)
+{
+    const QUrl uri(text);
+    const QString host = uri.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
+    return platform::localPathOfFileURI(uri);
+}
 
 } // namespace
 
@@ -53,11 +64,14 @@ QList<QUrl> QBServicesBusObject::fileURLsOfPaths(const QStringList &paths)
 {
     QList<QUrl> urls;
     urls.reserve(paths.size());
-    for (const QString &path : paths) {
+    for (const QString &given : paths) {
+        // A name that is not UTF-8 comes as a file URI of its bytes, as a start hands it over.
+        const QString path =
+            given.startsWith(QLatin1String("file:")) ? localPathOfLocalFileURI(given) : given;
         const bool clean = platform::isCleanAbsolutePath(path);
         if ((!clean && (path.isEmpty() || !QDir::isAbsolutePath(path))) ||
             path.contains(QChar(u'\0'))) {
-            qCWarning(lcServicesBus, "Ignored \"%s\": not an absolute path.", qPrintable(path));
+            qCWarning(lcServicesBus, "Ignored \"%s\": not an absolute path.", qPrintable(given));
             continue;
         }
         urls.append(QUrl::fromLocalFile(clean ? path : QDir::cleanPath(path)));

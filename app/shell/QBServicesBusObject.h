@@ -43,7 +43,8 @@ public:
     // unknown name.
     bool invoke(const QString &service, const QStringList &arguments, Reply reply);
     static QStringList serviceNames();
-    // Absolute paths, cleaned, as file URLs; other entries are dropped.
+    // Absolute paths (or file URIs, whose escapes are the name's bytes), cleaned, as file URLs;
+    // other entries are dropped.
     static QList<QUrl> fileURLsOfPaths(const QStringList &paths);
 
 public Q_SLOTS:

@@ -5,5 +5,6 @@
 QBrush lhstn_windowBackgroundColor()
 {
     return QBrush(
+        // own path: a built-in resource
         QPixmap(QStringLiteral(":/LHSubscribeToNewsletterKit/LHBackgroundColorImage.png")));
 }

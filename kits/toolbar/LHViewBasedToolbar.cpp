@@ -1186,6 +1186,7 @@ bool LHViewBasedToolbar::startDraggingItem(LHViewBasedToolbarItem *item, const Q
     drag->setMimeData(new LHVBTKDraggingPasteboard(item->pboardWriter(), this));
     drag->setPixmap(QPixmap::fromImage(snapshot));
     drag->setHotSpot(point - wrapper->pos());
+    // own path: a built-in resource
     const QPixmap disappearing(QStringLiteral(":/LHViewBasedToolbarKit/DisappearingItemCursor"));
     if (!disappearing.isNull())
         drag->setDragCursor(disappearing, Qt::IgnoreAction);

@@ -159,6 +159,19 @@ bool openForReading(QFile &file, const QString &path)
     return false;
 }
 
+QString fileURIOfPath(const QString &path)
+{
+    return QStringLiteral("file://") +
+        QString::fromLatin1(encodeFileName(path).toPercentEncoding(QByteArrayLiteral("/")));
+}
+
+QString localPathOfFileURI(const QUrl &uri)
+{
+    if (!uri.isLocalFile())
+        return {};
+    return decodeFileName(QByteArray::fromPercentEncoding(uri.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 Error errorForFilesThatCannotLeave(const QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {

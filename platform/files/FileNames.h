@@ -36,6 +36,14 @@ LHPLATFORM_EXPORT QString displayFileName(QStringView name);
 // QFile's own open would look for another name. A FIFO does not block the open. False, with
 // errno set, when the file cannot be opened.
 LHPLATFORM_EXPORT bool openForReading(QFile &file, const QString &path);
+// A file URI for the local absolute `path` that carries the name's own bytes: each byte but the
+// unreserved ones and '/' percent-encoded, as file URIs carry names that are not UTF-8. Another
+// start of this program reads it back with localPathOfFileURI.
+LHPLATFORM_EXPORT QString fileURIOfPath(const QString &path);
+// The local path of `uri`, a file URI read from text (another program's, or another start's),
+// its escapes taken as the name's bytes; empty when it is no local file URI. QUrl::toLocalFile
+// would turn each escaped byte that is not UTF-8 into U+FFFD and name another file.
+LHPLATFORM_EXPORT QString localPathOfFileURI(const QUrl &uri);
 // Null when every local file among `urls` can be named to another program; otherwise the error
 // that names the first one that cannot, by its display name.
 LHPLATFORM_EXPORT Error errorForFilesThatCannotLeave(const QList<QUrl> &urls);

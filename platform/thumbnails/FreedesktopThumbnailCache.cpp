@@ -189,7 +189,10 @@ QImage FreedesktopThumbnailCache::find(const QString &absolutePath, int edge)
     const QString root = rootPath() + QLatin1Char('/');
     for (int f = int(flavourForEdge(edge)); f <= int(Flavour::XXLarge); ++f) {
         const QString path = root + folderNameOf(Flavour(f)) + QLatin1Char('/') + name;
-        QImageReader reader(path, "png");
+        QFile file;
+        if (!openForReading(file, path))
+            continue;
+        QImageReader reader(&file, "png");
         QImage image = reader.read();
         if (image.isNull() || !matches(image, uri, facts))
             continue;

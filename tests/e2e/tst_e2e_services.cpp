@@ -12,6 +12,9 @@
 // row starts the program in a fresh home and ends with Quit.
 #include "Scenario.h"
 
+#include "platform/files/FileNames.h"
+#include "support/ByteNamedFolder.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -69,6 +72,15 @@ int callAsNobody(const QString &busAddress, const QStringList &paths, QByteArray
     return call.exitStatus() == QProcess::NormalExit ? call.exitCode() : -1;
 }
 
+// A shell's printf format that prints `bytes` exactly: each byte as an octal escape.
+QByteArray printfFormatOf(const QByteArray &bytes)
+{
+    QByteArray format;
+    for (const char byte : bytes)
+        format += '\\' + QByteArray::number(uchar(byte), 8).rightJustified(3, '0');
+    return format;
+}
+
 } // namespace
 
 class TestServices : public QObject
@@ -84,6 +96,8 @@ private Q_SLOTS:
     void serviceOfTheFirstStartShowsThePopoverUnderTheIcon();
     void missingPath_data();
     void missingPath();
+    void byteNamesOfASecondStart_data();
+    void byteNamesOfASecondStart();
 };
 
 void TestServices::initTestCase()
@@ -389,6 +403,66 @@ void TestServices::missingPath()
         if (!alert)
             QCOMPARE(settledPicture(opened->frame), before);
     }
+    QVERIFY2(session.isRunning(), session.output().constData());
+
+    QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+             qPrintable(error));
+}
+
+void TestServices::byteNamesOfASecondStart_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("lookAlike");
+    QTest::newRow("MoveHere, Latin-1")
+        << QByteArray("caf\xe9.txt") << QByteArray("caf\xef\xbf\xbd.txt");
+    QTest::newRow("MoveHere, lone 0xFF")
+        << QByteArray("report\xff.txt") << QByteArray("report\xef\xbf\xbd.txt");
+}
+
+// `quillbox-plus --service MoveHere` given a name's bytes by the shell, beside a file whose name
+// shows the same: the second start hands over the named file, which alone moves.
+void TestServices::byteNamesOfASecondStart()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, lookAlike);
+
+    ProgramSession session;
+    QVERIFY(session.seedSettings({{SidebarHiddenKey, true}}));
+    const QDir home(session.home());
+    const QString shownFolder = home.absoluteFilePath(DefaultFolder);
+    const QString source = home.absoluteFilePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(shownFolder) && QDir().mkpath(source));
+    const QByteArray sourceBytes = platform::encodeFileName(source);
+    QVERIFY(fixtures::makeFile(platform::decodeFileName(sourceBytes + '/' + name), "own\n"));
+    QVERIFY(fixtures::makeFile(platform::decodeFileName(sourceBytes + '/' + lookAlike),
+                               "look-alike\n"));
+
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    const std::optional<ShownPopover> opened = showPopover(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+
+    // The shell puts the name's bytes into the second start's arguments, as a user's shell does.
+    QProcess command;
+    command.setProcessEnvironment(session.process()->processEnvironment());
+    command.setWorkingDirectory(session.home());
+    command.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec \"$0\" --service MoveHere \"$(printf '%s/") +
+                       QString::fromLatin1(printfFormatOf(name)) + QStringLiteral("' \"$1\")\""),
+                   QStringLiteral(QB_PROGRAM), source});
+    QVERIFY(command.waitForStarted(ProcessTimeoutMs));
+    QVERIFY2(command.waitForFinished(ProcessTimeoutMs), "the service never answered");
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(command.readAllStandardError(), QByteArray());
+    QCOMPARE(command.exitCode(), 0);
+
+    QCOMPARE(fixtures::entryBytes(shownFolder), QList<QByteArray> {name});
+    QCOMPARE(fixtures::entryBytes(source), QList<QByteArray> {lookAlike});
+    QFile moved;
+    QVERIFY(platform::openForReading(
+        moved, platform::decodeFileName(platform::encodeFileName(shownFolder) + '/' + name)));
+    QCOMPARE(moved.readAll(), QByteArray("own\n"));
     QVERIFY2(session.isRunning(), session.output().constData());
 
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),

@@ -6,6 +6,13 @@
 #   from a path; QDir:: and QFile:: functions that touch the disk or the environment. What only
 #   handles text is allowed: QDir::cleanPath, QDir::isAbsolutePath, QDir::isRelativePath, the
 #   separator functions, enum values, and a QFile made without a path for openForReading.
+#   In kits/, app/ and platform/ outside platform/files/, where names leave the program:
+#   QCoreApplication::arguments (and a command-line parser processing the application), which
+#   decode argv with replacement characters (CommandLine.h's commandLineArguments keeps the
+#   bytes); QProcess's setArguments, setWorkingDirectory, startDetached, execute and a start with
+#   arguments, which pass UTF-8 text (platform/files/ProcessArguments.h passes the bytes); a
+#   QStorageInfo made on a path; a QImage, QPixmap, QImageReader or QImageWriter made on a path
+#   (open the file with openForReading and read it from the device).
 # A line that handles the program's own files (its settings, caches, resources, own executable)
 # may say so with a comment "own path: <why>" on that line or on the line above it.
 #   cmake -DROOT=<source folder> -P LossyFileNames.cmake
@@ -20,6 +27,31 @@ function(lossy_calls_in_line line strict out)
     set(found "")
     string(REGEX MATCHALL "QFile::(encodeName|decodeName)" names "${line}")
     list(APPEND found ${names})
+    string(REGEX MATCHALL "(QCoreApplication|QGuiApplication|QApplication)::arguments|qApp->arguments"
+        argumentCalls "${line}")
+    list(APPEND found ${argumentCalls})
+    if(line MATCHES "\\.process\\([ \t]*\\*?[A-Za-z_]*([Aa]pp|[Aa]pplication)[ \t]*\\)")
+        list(APPEND found "arguments of the application")
+    endif()
+    string(REGEX MATCHALL "(setArguments|setWorkingDirectory|startDetached|QProcess::execute)[ \t]*\\("
+        processCalls "${line}")
+    foreach(call IN LISTS processCalls)
+        string(REGEX MATCH "setArguments|setWorkingDirectory|startDetached|execute" name "${call}")
+        list(APPEND found "QProcess::${name}")
+    endforeach()
+    if(line MATCHES "start\\([^;]*,[ \t]*(<open>|\\{|QStringList|[A-Za-z_]*[Aa]rguments)")
+        list(APPEND found "QProcess::start with arguments")
+    endif()
+    if(line MATCHES "(^|[^A-Za-z0-9_:])QStorageInfo([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*[({][ \t]*[^ \t)}]")
+        list(APPEND found "QStorageInfo on a path")
+    endif()
+    string(REGEX MATCHALL
+        "(^|[^A-Za-z0-9_:])(QImage|QPixmap|QImageReader|QImageWriter)([ \t]+[A-Za-z_][A-Za-z0-9_]*)?[ \t]*[({][ \t]*(QString|QLatin1String|u?\"|[A-Za-z0-9_.>()-]*([Pp]ath|[Ff]ile[Nn]ame|toLocalFile)(\\(\\))?[ \t]*[,)}])"
+        images "${line}")
+    foreach(match IN LISTS images)
+        string(REGEX MATCH "QImageReader|QImageWriter|QImage|QPixmap" type "${match}")
+        list(APPEND found "${type} on a path")
+    endforeach()
     if(strict)
         string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(QFileInfo|QDirIterator|QSaveFile)([^A-Za-z0-9_]|$)"
             types "${line}")
@@ -70,7 +102,7 @@ function(find_lossy_names root out)
         endif()
         # Only files with a candidate at all are read line by line.
         file(STRINGS "${root}/${source}" candidates
-            REGEX "QFile|QDir|QFileInfo|QSaveFile")
+            REGEX "QFile|QDir|QFileInfo|QSaveFile|arguments|process|Arguments|WorkingDirectory|startDetached|execute|start|QStorageInfo|QImage|QPixmap")
         if(NOT candidates)
             continue()
         endif()
@@ -108,7 +140,15 @@ if(SELF_TEST)
         "void h(const QString &p) { QFile file(p); QDir dir = QDir::home(); }\n"
         "QByteArray i(const QString &p) { return QFile::encodeName(p); }\n"
         "bool j(const QString &p) { return QFile::exists(p) && QDir().mkpath(p); }\n"
-        "void k(const QString &p) { QSaveFile out(p); QDirIterator it(p); }\n")
+        "void k(const QString &p) { QSaveFile out(p); QDirIterator it(p); }\n"
+        "QStringList a() { return QCoreApplication::arguments(); }\n"
+        "void b(QCommandLineParser &parser, QApplication &app) { parser.process(app); }\n"
+        "void c(QProcess &p, const QString &f) { p.setArguments({f}); p.setWorkingDirectory(f); }\n"
+        "void d(QProcess &p, const QStringList &arguments) { p.start(zip, arguments); }\n"
+        "void e(const QString &f) { QProcess::startDetached(tool, {f}); }\n"
+        "bool f(const QString &root) { return QStorageInfo(root).isReadOnly(); }\n"
+        "QImage g(const QUrl &u) { QImageReader reader(u.toLocalFile()); return QImage(path); }\n"
+        "QPixmap h() { return QPixmap(QStringLiteral(\"/x.png\")); }\n")
     file(WRITE "${WORK}/app/b/fine.cpp"
         "#include <QDir>\n#include <QFile>\n"
         "QString f(const QString &p) { return QDir::cleanPath(p); }\n"
@@ -118,7 +158,12 @@ if(SELF_TEST)
         "void j() { QFile settings(path); } // own path: the program's settings file\n"
         "// own path: the program's cache folder\n"
         "bool k() { return QDir().mkpath(cache); }\n"
-        "void l(const QString &s) { const QString t = s; /* [brackets]; and; semicolons */ }\n")
+        "void l(const QString &s) { const QString t = s; /* [brackets]; and; semicolons */ }\n"
+        "QImage m(QFile &file) { QImageReader reader(&file); return QImage(size, format); }\n"
+        "void n(QTimer &timer, QThreadPool &pool) { timer.start(100); pool.start([a, b] {}); }\n"
+        "bool o() { return QStorageInfo::root().isReadOnly() && QStorageInfo().isValid(); }\n"
+        "QPixmap p() { return QPixmap(QStringLiteral(\":/r\")); } // own path: a resource\n"
+        "QStringList q(int c, char **v) { return commandLineArguments(c, v); }\n")
     file(WRITE "${WORK}/platform/files/FileNames.cpp"
         "QByteArray f(const QString &p) { return QFile::encodeName(p); }\n")
     file(WRITE "${WORK}/platform/text/Rich.cpp"
@@ -134,6 +179,14 @@ if(SELF_TEST)
         "kits/a/bad.cpp:5: QFile::encodeName"
         "kits/a/bad.cpp:6: QDir object on a path, QFile::exists"
         "kits/a/bad.cpp:7: QSaveFile, QDirIterator"
+        "kits/a/bad.cpp:8: QCoreApplication::arguments"
+        "kits/a/bad.cpp:9: arguments of the application"
+        "kits/a/bad.cpp:10: QProcess::setArguments, QProcess::setWorkingDirectory"
+        "kits/a/bad.cpp:11: QProcess::start with arguments"
+        "kits/a/bad.cpp:12: QProcess::startDetached"
+        "kits/a/bad.cpp:13: QStorageInfo on a path"
+        "kits/a/bad.cpp:14: QImageReader on a path, QImage on a path"
+        "kits/a/bad.cpp:15: QPixmap on a path"
         "platform/text/Rich.cpp:1: QFile::decodeName")
     if(NOT found STREQUAL expected)
         list(JOIN found "\n  " got)

@@ -3,8 +3,12 @@
 #include "LHSidebarFileManagerFavoritesListSection.h"
 #include "LHSidebarOutlineCellView.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDir>
 #include <QStorageInfo>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -31,6 +35,15 @@ LHSidebarFileManagerMountedVolumesListItem::factsForVolume(const platform::Volum
         volume.canUnmount || volume.canEject || volume.isRemovable || !volume.isInternal;
     if (volume.rootPath.isEmpty())
         return facts;
+    // QStorageInfo looks a path up by its text: a mount point whose name is not UTF-8 would be
+    // taken for another one. Its own bytes tell whether it is writable; its type stays unknown.
+    if (platform::hasUndecodableBytes(volume.rootPath)) {
+        struct statvfs fileSystem;
+        if (::statvfs(platform::encodeFileName(volume.rootPath).constData(), &fileSystem) == 0)
+            facts.isWritable = !(fileSystem.f_flag & ST_RDONLY);
+        return facts;
+    }
+    // own path: a mount point whose name is plain text
     const QStorageInfo storage(volume.rootPath);
     if (!storage.isValid() ||
         QDir::cleanPath(storage.rootPath()) != QDir::cleanPath(volume.rootPath))

@@ -1,5 +1,6 @@
 #include "LHGetChecksumTask.h"
 
+#include "platform/files/ProcessArguments.h"
 #include "platform/runtime/MainQueue.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,9 @@ void checksumRunTool(const QStringList &arguments, const LHGetChecksumTask::Comp
     const QString overridePath = checksumToolPathOverride();
     process->setProgram(overridePath.isEmpty() ? QString::fromLatin1(LHGetChecksumTask::ToolPath)
                                                : overridePath);
-    process->setArguments(arguments);
+    // The path goes to the tool as the name's bytes: as text, a name that is not UTF-8 would
+    // name another file.
+    platform::setArgumentsByBytes(*process, arguments);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     auto answered = std::make_shared<bool>(false);
     const auto answer = [process, completion, answered](const std::optional<QString> &checksum) {

@@ -6,6 +6,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PrivateTemporaryFolder.h"
+#include "platform/files/ProcessArguments.h"
 #include "platform/runtime/CoalescingTrigger.h"
 #include "platform/runtime/MainQueue.h"
 #include "platform/runtime/OperationQueue.h"
@@ -207,8 +208,8 @@ void LHZipFilesProgressViewController::compressFilesForZipInfoObject(
         ShowLineIntervalSeconds, [this] { showLatestLine(); }, this);
     _zipTask = new QProcess(this);
     _zipTask->setProgram(zipProgramPath());
-    _zipTask->setArguments(arguments);
-    _zipTask->setWorkingDirectory(invocation.workingDirectory);
+    // zip stores each entry under the name it is given: the names' own bytes, never their text.
+    platform::setArgumentsByBytes(*_zipTask, arguments, invocation.workingDirectory);
     _zipTask->setStandardInputFile(QProcess::nullDevice());
     connect(_zipTask, &QProcess::readyReadStandardOutput, this,
             &LHZipFilesProgressViewController::readStandardOutput);

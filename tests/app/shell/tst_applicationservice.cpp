@@ -5,6 +5,7 @@
 #include "shell/QBPopoverMenuBarItemPositionSynchronizer.h"
 #include "shell/QBStatusItem.h"
 
+#include "support/ByteNamedFolder.h"
 #include "support/FolderFixtures.h"
 
 #include <QDBusConnection>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void callsOfAnotherUserAreRefused();
     void commandLineArgumentsBecomeURIs_data();
     void commandLineArgumentsBecomeURIs();
+    void byteNamesReachTheDelegateAsThemselves_data();
+    void byteNamesReachTheDelegateAsThemselves();
 
 private:
     // Calls the service from another connection, as another program would.
@@ -202,6 +205,38 @@ void TestApplicationService::commandLineArgumentsBecomeURIs()
     const QUrl url(uris[0]);
     QVERIFY(url.isLocalFile());
     QCOMPARE(url.toLocalFile(), QDir(workingDirectory.path()).absoluteFilePath(expectedPath));
+}
+
+void TestApplicationService::byteNamesReachTheDelegateAsThemselves_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("lookAlike");
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.txt") << QByteArray("caf\xef\xbf\xbd.txt")
+                             << false;
+    QTest::newRow("lone 0xFF, relative")
+        << QByteArray("report\xff.txt") << QByteArray("report\xef\xbf\xbd.txt") << true;
+}
+
+// A start hands its files over as URIs: the running instance opens the file the start named, not
+// the one whose name shows the same.
+void TestApplicationService::byteNamesReachTheDelegateAsThemselves()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, lookAlike);
+    QFETCH(bool, relative);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.makeFile(name) && folder.makeFile(lookAlike));
+
+    const QString argument = relative ? platform::decodeFileName(name) : folder.path(name);
+    const QStringList uris = urisFromCommandLineArguments({argument}, folder.path());
+    QCOMPARE(uris.size(), 1);
+    const QDBusMessage reply = call(QStringLiteral("Open"), {uris, QVariantMap()});
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(m_partners->editors.askedPaths.size(), 1);
+    QCOMPARE(platform::encodeFileName(m_partners->editors.askedPaths.first()),
+             folder.bytes() + '/' + name);
 }
 
 QTEST_MAIN(TestApplicationService)

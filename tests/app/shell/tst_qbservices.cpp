@@ -12,6 +12,7 @@
 
 #include "filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "platform/files/PrivateTemporaryFolder.h"
+#include "support/ByteNamedFolder.h"
 #include "support/FolderFixtures.h"
 #include "support/Wait.h"
 
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void pathsMustBeAbsoluteAndAreCleaned();
     void pathsBecomeTheURLsOfTheirCleanedForm_data();
     void pathsBecomeTheURLsOfTheirCleanedForm();
+    void moveHereTakesByteNamesAsFileURIs_data();
+    void moveHereTakesByteNamesAsFileURIs();
     void callersOfAnotherUserAreRefused();
     void eachCallerIsCheckedOnItsOwn();
 
@@ -427,6 +430,34 @@ void TestQBServices::pathsBecomeTheURLsOfTheirCleanedForm()
         ? QList<QUrl> {QUrl::fromLocalFile(QDir::cleanPath(path))}
         : QList<QUrl> {};
     QCOMPARE(QBServicesBusObject::fileURLsOfPaths({path}), expected);
+}
+
+void TestQBServices::moveHereTakesByteNamesAsFileURIs_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("lookAlike");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.txt") << QByteArray("caf\xef\xbf\xbd.txt");
+    QTest::newRow("lone 0xFF") << QByteArray("report\xff.txt")
+                               << QByteArray("report\xef\xbf\xbd.txt");
+}
+
+// Bus strings are UTF-8, so a name that is not comes as a file URI whose escapes are its bytes;
+// the file it names moves, and the one whose name shows the same stays.
+void TestQBServices::moveHereTakesByteNamesAsFileURIs()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, lookAlike);
+    TellingRecorder recorder;
+    fixtures::ByteNamedFolder source;
+    QVERIFY(source.isValid());
+    QVERIFY(source.makeFile(name) && source.makeFile(lookAlike));
+    const QString uri = QStringLiteral("file://") +
+        QString::fromLatin1((source.bytes() + '/' + name).toPercentEncoding("/"));
+
+    QCOMPARE(call(QStringLiteral("MoveHere"), {QStringList {uri}}), QString());
+    const QString shown = m_folder->filePath(QStringLiteral("shown"));
+    QCOMPARE(fixtures::entryBytes(shown), QList<QByteArray> {name});
+    QCOMPARE(fixtures::entryBytes(source.path()), QList<QByteArray> {lookAlike});
 }
 
 void TestQBServices::callersOfAnotherUserAreRefused()

@@ -3,6 +3,8 @@
 #include "ChecksumFixtures.h"
 
 #include "filemanager/operations/LHGetChecksumTask.h"
+#include "platform/files/FileURLs.h"
+#include "support/ByteNamedFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void initTestCase();
     void publishedDigests_data();
     void publishedDigests();
+    void byteNamesGiveTheirOwnFilesDigest_data();
+    void byteNamesGiveTheirOwnFilesDigest();
     void unreadableFileGivesNothing_data();
     void unreadableFileGivesNothing();
     void nothingToRunAnswersAtOnce_data();
@@ -74,6 +78,39 @@ void TestGetChecksumTask::publishedDigests()
 
     bool answered = false;
     const std::optional<QString> checksum = checksumOf(type, QUrl::fromLocalFile(path), &answered);
+    QVERIFY(answered);
+    QCOMPARE(checksum, std::optional<QString>(expected));
+}
+
+void TestGetChecksumTask::byteNamesGiveTheirOwnFilesDigest_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("lookAlike");
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Latin-1, SHA-256")
+        << QByteArray("caf\xe9.iso") << QByteArray("caf\xef\xbf\xbd.iso")
+        << qint64(LHChecksumAlgorithmSHA256) << AbcSHA256;
+    QTest::newRow("lone 0xFF, MD5")
+        << QByteArray("disk\xff.iso") << QByteArray("disk\xef\xbf\xbd.iso")
+        << qint64(LHChecksumAlgorithmMD5) << AbcMD5;
+}
+
+// The file beside it whose name shows the same holds other contents: the digest tells which one
+// the tool read.
+void TestGetChecksumTask::byteNamesGiveTheirOwnFilesDigest()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, lookAlike);
+    QFETCH(qint64, type);
+    QFETCH(QString, expected);
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.writeFile(name, "abc") && folder.writeFile(lookAlike, QByteArray()));
+
+    bool answered = false;
+    const std::optional<QString> checksum =
+        checksumOf(type, platform::fileURLFromLocalPath(folder.path(name)), &answered);
     QVERIFY(answered);
     QCOMPARE(checksum, std::optional<QString>(expected));
 }

@@ -12,8 +12,10 @@
 #include "filemanager/operations/LHZipFilesProgressWindowController.h"
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/FileURLs.h"
 #include "platform/files/PrivateTemporaryFolder.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "support/ByteNamedFolder.h"
 #include "support/Wait.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QtEndian>
 
 using namespace copyfixtures;
 using namespace zipfixtures;
@@ -91,6 +94,21 @@ QStringList temporaryFolders()
         .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// The entry names an archive's central directory holds, as bytes.
+QList<QByteArray> entryNamesOf(const QByteArray &archive)
+{
+    constexpr qsizetype NameLengthAt = 28;
+    constexpr qsizetype NameAt = 46;
+    QList<QByteArray> names;
+    for (qsizetype at = archive.indexOf("PK\x01\x02"); at >= 0 && at + NameAt <= archive.size();
+         at = archive.indexOf("PK\x01\x02", at + 1)) {
+        const quint16 length = qFromLittleEndian<quint16>(archive.constData() + at + NameLengthAt);
+        names.append(archive.mid(at + NameAt, length));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 class TestZipFilesWindow : public QObject
@@ -109,6 +127,8 @@ private Q_SLOTS:
     void runsAtMostNineteenAndRefusesTheSameItemsTwice();
     void failingZipEndsTheRowWithAnAlert();
     void zipThatCannotStartEndsLikeAStop();
+    void byteNamesGoIntoTheArchiveAsThemselves_data();
+    void byteNamesGoIntoTheArchiveAsThemselves();
     void archiveThatCannotBePlacedIsReportedAndRemoved();
     void undoAndRedoMoveTheArchive();
     void withoutUndoManagerTheArchiveIsStillPlaced();
@@ -391,6 +411,52 @@ void TestZipFilesWindow::zipThatCannotStartEndsLikeAStop()
                                                         "started: ")),
              qPrintable(m_alerts.first()));
     QVERIFY(log.posted().isEmpty());
+}
+
+void TestZipFilesWindow::byteNamesGoIntoTheArchiveAsThemselves_data()
+{
+    QTest::addColumn<QList<QByteArray>>("items");
+    QTest::addColumn<QByteArray>("archive");
+    QTest::newRow("two items, one named with a lone 0xFF")
+        << QList<QByteArray> {"other.txt", "report\xff.txt"} << QByteArray("Archive.zip");
+    QTest::newRow("one item named with a lone 0xFF")
+        << QList<QByteArray> {"report\xff.txt"} << QByteArray("report\xff.zip");
+    QTest::newRow("one item named in Latin-1")
+        << QList<QByteArray> {"caf\xe9.txt"} << QByteArray("caf\xe9.zip");
+}
+
+// With the real zip, beside files whose names show the same: the archive holds the items' own
+// names, and it is placed under its own name.
+void TestZipFilesWindow::byteNamesGoIntoTheArchiveAsThemselves()
+{
+    QFETCH(QList<QByteArray>, items);
+    QFETCH(QByteArray, archive);
+    LHZipFilesProgressViewController::setZipProgramPathForTesting({});
+    if (!QFileInfo::exists(LHZipFilesProgressViewController::zipProgramPath()))
+        QSKIP("zip is not installed");
+    fixtures::ByteNamedFolder folder;
+    QVERIFY(folder.isValid());
+    QList<QUrl> urls;
+    for (const QByteArray &item : items) {
+        QVERIFY(folder.writeFile(item, "own " + item));
+        urls.append(platform::fileURLFromLocalPath(folder.path(item)));
+    }
+    QVERIFY(folder.writeFile("report\xef\xbf\xbd.txt", "look-alike"));
+    QVERIFY(folder.writeFile("caf\xef\xbf\xbd.txt", "look-alike"));
+
+    NotificationLog log;
+    if (urls.size() == 1)
+        window()->compressFileAtURL(urls.first(), m_undo.get(), {});
+    else
+        window()->compressFilesAtURLsToSingleArchive(urls, false, m_undo.get(), {});
+    QVERIFY(waitForNoJobs());
+    QTRY_COMPARE_WITH_TIMEOUT(log.posted().size() + m_alerts.size(), 1, 30000);
+    QCOMPARE(m_alerts, QStringList());
+    QCOMPARE(platform::encodeFileName(log.posted().first().url.toLocalFile()),
+             folder.bytes() + '/' + archive);
+    QFile placed;
+    QVERIFY(platform::openForReading(placed, folder.path(archive)));
+    QCOMPARE(entryNamesOf(placed.readAll()), items);
 }
 
 // The items' folder went away while zip ran: the alert says why, and the archive goes with its
