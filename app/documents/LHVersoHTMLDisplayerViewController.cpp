@@ -14,14 +14,17 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextList>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -121,6 +124,100 @@ QStringList splitIntoParts(const QString &markdown)
     return parts;
 }
 
+// A paragraph longer than this is laid out in pieces: the text layout lays out a paragraph whole,
+// and one with nowhere to break a line (a minified line, an encoded blob) in time that grows with
+// the square of its length.
+constexpr int LongParagraphLength = 8 * 1024;
+constexpr int PieceLength = 4 * 1024;
+// How far back from a piece's end a space is looked for, so that a cut falls between words.
+constexpr int WordBreakReach = 256;
+// Marks a block that only continues the paragraph before it: a copy joins them again.
+constexpr int ContinuationProperty = QTextFormat::UserProperty + 1;
+
+// Where `text` is cut into pieces: after a space near each piece's end, else between two
+// characters as the reader sees them.
+QList<int> pieceStarts(const QString &text)
+{
+    QList<int> starts;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int start = 0;
+    while (text.size() - start > PieceLength) {
+        int cut = start + PieceLength;
+        const int space =
+            int(QStringView(text).mid(cut - WordBreakReach, WordBreakReach).lastIndexOf(u' '));
+        if (space >= 0) {
+            cut = cut - WordBreakReach + space + 1;
+        } else {
+            graphemes.setPosition(cut);
+            if (!graphemes.isAtBoundary())
+                cut = int(graphemes.toPreviousBoundary());
+        }
+        if (cut <= start)
+            break;
+        starts.append(cut);
+        start = cut;
+    }
+    return starts;
+}
+
+// Cuts every paragraph longer than LongParagraphLength into blocks of about PieceLength, so that
+// laying one out costs a slice of time. The pieces follow each other without space between them
+// and with the paragraph's indent; a list item's later pieces stay out of the list.
+void splitLongParagraphs(QTextDocument *document)
+{
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= LongParagraphLength)
+            continue;
+        const QList<int> starts = pieceStarts(block.text());
+        if (starts.isEmpty())
+            continue;
+        const QTextBlockFormat whole = block.blockFormat();
+        QTextBlockFormat continuation = whole;
+        continuation.setProperty(ContinuationProperty, true);
+        continuation.setTopMargin(0);
+        continuation.setTextIndent(0);
+        continuation.clearProperty(QTextFormat::BlockMarker);
+        if (const QTextList *list = block.textList()) {
+            continuation.setObjectIndex(-1);
+            continuation.setIndent(whole.indent() + list->format().indent());
+        }
+        QTextBlockFormat last = continuation;
+        continuation.setBottomMargin(0);
+        QTextBlockFormat first = whole;
+        first.setBottomMargin(0);
+        const int position = block.position();
+        const QTextCharFormat blockCharFormat = block.charFormat();
+        // From the end, so that the positions still to cut at stay where they were.
+        for (qsizetype i = starts.size() - 1; i >= 0; --i) {
+            cursor.setPosition(position + starts.at(i));
+            cursor.insertBlock(i == starts.size() - 1 ? last : continuation, blockCharFormat);
+        }
+        cursor.setPosition(position);
+        cursor.setBlockFormat(first);
+        block = cursor.block();
+        for (qsizetype i = 0; i < starts.size(); ++i)
+            block = block.next();
+    }
+}
+
+// The plain text of `fragment` with the pieces of each paragraph joined again. A document's plain
+// text has one character for each of its positions, so a piece's start names the line break to
+// drop.
+QString joinedPlainText(const QTextDocumentFragment &fragment)
+{
+    QTextDocument document;
+    QTextCursor(&document).insertFragment(fragment);
+    QString text = document.toPlainText();
+    for (QTextBlock block = document.lastBlock(); block.isValid() && block.position() > 0;
+         block = block.previous()) {
+        if (block.blockFormat().boolProperty(ContinuationProperty))
+            text.remove(block.position() - 1, 1);
+    }
+    return text;
+}
+
 // The parsed text, owned by the calling thread.
 QTextDocument *parse(const QString &markdown, const QFont &font)
 {
@@ -132,6 +229,7 @@ QTextDocument *parse(const QString &markdown, const QFont &font)
         auto document = std::make_unique<QTextDocument>();
         document->setDefaultFont(font);
         document->setMarkdown(parts.at(i), QTextDocument::MarkdownDialectGitHub);
+        splitLongParagraphs(document.get());
         document->moveToThread(here);
         documents[std::size_t(i)] = std::move(document);
     };
@@ -211,6 +309,26 @@ std::optional<QByteArray> readRegularFile(const QString &path, struct stat *stat
     return data;
 }
 
+bool isEmbedded(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+}
+
+// The bytes an embedded picture's data: URL carries; nothing for one that is not well formed.
+std::optional<QByteArray> embeddedBytes(const QByteArray &url)
+{
+    const qsizetype comma = url.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1));
+    if (!url.left(comma).toLower().endsWith(";base64"))
+        return payload;
+    QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(payload);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
 // The picture in `data`; null when it cannot be decoded or its header announces more pixels
 // than a thumbnail may have.
 QImage decodePicture(QByteArray data)
@@ -270,8 +388,12 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
     else if (url.scheme().isEmpty() && url.path().startsWith(u'/'))
         path = url.path(QUrl::FullyDecoded); // an absolute path in a document with no folder yet
     if (type == QTextDocument::ImageResource) {
+        // Decoded like a file's picture: a large one would otherwise be decoded by the text
+        // layout, on the main thread and without any limit.
+        if (isEmbedded(name))
+            return pictureAt(QString::fromLatin1(name.toEncoded()), name, true);
         if (!path.isEmpty())
-            return pictureAt(path, name);
+            return pictureAt(path, name, false);
         // A relative picture with no folder to look in: never looked for where the program
         // happens to run.
         if (url.scheme().isEmpty())
@@ -286,6 +408,15 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
     return {};
 }
 
+QMimeData *LHVersoHTMLDisplayerView::createMimeDataFromSelection() const
+{
+    const QTextDocumentFragment fragment = textCursor().selection();
+    auto *data = new QMimeData;
+    data->setHtml(fragment.toHtml());
+    data->setText(joinedPlainText(fragment));
+    return data;
+}
+
 bool LHVersoHTMLDisplayerView::isLoadingPictures() const
 {
     return std::any_of(m_pictures.cbegin(), m_pictures.cend(),
@@ -293,7 +424,7 @@ bool LHVersoHTMLDisplayerView::isLoadingPictures() const
         m_relayOut->isPending();
 }
 
-QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &name)
+QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &name, bool embedded)
 {
     QTextDocument *asking = document();
     if (asking != m_picturesDocument) {
@@ -309,18 +440,21 @@ QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &na
         entry = std::make_shared<Picture>();
     const std::shared_ptr<Picture> picture = entry;
     picture->generation = m_pictureGeneration;
-    if (picture->checkedFor != asking) {
+    // What an embedded picture shows never changes once it is decoded.
+    if (picture->checkedFor != asking && !(embedded && !picture->image.isNull())) {
         picture->checkedFor = asking;
         if (!picture->loading) {
             picture->loading = true;
             const PictureStamp known = picture->image.isNull() ? PictureStamp() : picture->stamp;
-            m_pictureQueue->addOperation([this, path, known] {
+            m_pictureQueue->addOperation([this, path, known, embedded] {
                 struct stat status;
                 std::optional<QByteArray> data;
                 PictureStamp stamp;
                 bool unchanged = false;
-                if (::stat(platform::encodeFileName(path).constData(), &status) == 0 &&
-                    known != PictureStamp() && stampOf(status) == known) {
+                if (embedded) {
+                    data = embeddedBytes(path.toLatin1());
+                } else if (::stat(platform::encodeFileName(path).constData(), &status) == 0 &&
+                           known != PictureStamp() && stampOf(status) == known) {
                     unchanged = true;
                 } else if ((data = readRegularFile(path, &status))) {
                     stamp = stampOf(status);
