@@ -29,6 +29,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -69,9 +70,12 @@ bool isWebLink(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Long texts are parsed in parts on several threads; a part is at least this long.
+// Long texts are parsed in parts on several threads; a part is at least this long. Parts stay
+// short: the time to parse one grows with the square of its length once it holds many tables.
 constexpr qsizetype MinimumPartLength = 256 * 1024;
-constexpr int MaximumParts = 4;
+// Texts longer than this show their start first, parsed alone, while the whole is parsed.
+constexpr qsizetype HeadFirstLength = 1024 * 1024;
+constexpr qsizetype HeadLength = 64 * 1024;
 
 bool isHeadingLine(QStringView line)
 {
@@ -92,7 +96,7 @@ bool isFenceLine(QStringView line)
 // references, raw blocks that may hold blank lines) stay whole.
 QStringList splitIntoParts(const QString &markdown)
 {
-    const qsizetype partLength = std::max(MinimumPartLength, markdown.size() / MaximumParts + 1);
+    const qsizetype partLength = MinimumPartLength;
     if (markdown.size() < 2 * MinimumPartLength)
         return {markdown};
     static const QRegularExpression unsplittable(
@@ -122,6 +126,30 @@ QStringList splitIntoParts(const QString &markdown)
     }
     parts.append(markdown.mid(partStart));
     return parts;
+}
+
+// The start of `markdown`, ended at a blank line outside code once it is HeadLength long.
+QString headOf(const QString &markdown)
+{
+    qsizetype lineStart = 0;
+    bool inFence = false;
+    bool previousBlank = false;
+    while (lineStart < markdown.size()) {
+        if (lineStart >= HeadLength && previousBlank && !inFence)
+            return markdown.left(lineStart);
+        qsizetype lineEnd = markdown.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = markdown.size();
+        const QStringView line = QStringView(markdown).mid(lineStart, lineEnd - lineStart);
+        if (isFenceLine(line))
+            inFence = !inFence;
+        previousBlank = line.trimmed().isEmpty();
+        lineStart = lineEnd + 1;
+        if (lineStart >= 4 * HeadLength)
+            break;
+    }
+    // No such line soon: a cut anywhere, for a start that shows only until the whole does.
+    return markdown.left(HeadLength);
 }
 
 // A paragraph longer than this is laid out in pieces: the text layout lays out a paragraph whole,
@@ -218,35 +246,46 @@ QString joinedPlainText(const QTextDocumentFragment &fragment)
     return text;
 }
 
-// The parsed text, owned by the calling thread.
-QTextDocument *parse(const QString &markdown, const QFont &font)
+// The parsed text, owned by the calling thread; null once `cancelled` is set.
+QTextDocument *parse(const QString &markdown, const QFont &font, const std::atomic<bool> &cancelled)
 {
     const QStringList parts = splitIntoParts(markdown);
     QThread *here = QThread::currentThread();
     // Each part's document is made where it is parsed, then handed to this thread.
     std::vector<std::unique_ptr<QTextDocument>> documents(std::size_t(parts.size()));
-    const auto parsePart = [&](qsizetype i) {
-        auto document = std::make_unique<QTextDocument>();
-        document->setDefaultFont(font);
-        document->setMarkdown(parts.at(i), QTextDocument::MarkdownDialectGitHub);
-        splitLongParagraphs(document.get());
-        document->moveToThread(here);
-        documents[std::size_t(i)] = std::move(document);
+    std::atomic<qsizetype> next {0};
+    const auto parseParts = [&] {
+        for (qsizetype i = next++; i < parts.size() && !cancelled; i = next++) {
+            auto document = std::make_unique<QTextDocument>();
+            document->setDefaultFont(font);
+            document->setMarkdown(parts.at(i), QTextDocument::MarkdownDialectGitHub);
+            splitLongParagraphs(document.get());
+            document->moveToThread(here);
+            documents[std::size_t(i)] = std::move(document);
+        }
     };
     std::vector<std::thread> helpers;
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        helpers.emplace_back(parsePart, i);
-    parsePart(0);
+    const qsizetype threads = std::min<qsizetype>(parts.size(), QThread::idealThreadCount());
+    for (qsizetype i = 1; i < threads; ++i)
+        helpers.emplace_back(parseParts);
+    parseParts();
     for (std::thread &helper : helpers)
         helper.join();
+    if (cancelled)
+        return nullptr;
     QTextDocument *whole = documents[0].release();
     QTextCursor cursor(whole);
     for (std::size_t i = 1; i < documents.size(); ++i) {
+        if (cancelled) {
+            delete whole;
+            return nullptr;
+        }
         // A fragment's first block takes the format of the block it lands in.
         const QTextBlock first = documents[i]->begin();
         cursor.movePosition(QTextCursor::End);
         cursor.insertBlock(first.blockFormat(), first.charFormat());
         cursor.insertFragment(QTextDocumentFragment(documents[i].get()));
+        documents[i].reset();
     }
     return whole;
 }
@@ -535,6 +574,8 @@ LHVersoHTMLDisplayerViewController::LHVersoHTMLDisplayerViewController(QObject *
 
 LHVersoHTMLDisplayerViewController::~LHVersoHTMLDisplayerViewController()
 {
+    // A parse still under way stops at its next part.
+    *m_cancelled = true;
     stopLayingOut();
     if (m_disposer) {
         // Documents handed over for freeing are gone once the thread has finished.
@@ -555,34 +596,41 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
     const QFont font = m_view ? m_view->font() : QFont();
     QThread *mainThread = QCoreApplication::instance()->thread();
     QPointer<LHVersoHTMLDisplayerViewController> self(this);
+    const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
     QThreadPool::globalInstance()->start([=, completion = std::move(completion)]() mutable {
         // Parsed where no resource can be asked for: pictures load when the view lays out.
-        QTextDocument *document = parse(markdown, font);
+        bool headShown = false;
+        if (markdown.size() > HeadFirstLength) {
+            // A long text takes a while to parse whole; its start shows meanwhile.
+            QTextDocument *head = parse(headOf(markdown), font, *cancelled);
+            if (!head)
+                return;
+            head->moveToThread(mainThread);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, head, attemptToKeepScrollPosition] {
+                    if (!self || !self->m_view)
+                        delete head;
+                    else
+                        self->showDocument(head, attemptToKeepScrollPosition);
+                },
+                Qt::QueuedConnection);
+            headShown = true;
+        }
+        QTextDocument *document = parse(markdown, font, *cancelled);
+        if (!document)
+            return;
         document->moveToThread(mainThread);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, document, markdown, attemptToKeepScrollPosition,
+            [self, document, markdown, attemptToKeepScrollPosition, headShown,
              completion = std::move(completion)] {
                 if (!self || !self->m_view) {
                     delete document;
                     return;
                 }
-                LHVersoHTMLDisplayerView *view = self->m_view;
-                QScrollBar *bar = view->verticalScrollBar();
-                const int position = bar->value();
-                const bool atEnd = position > 0 && position == bar->maximum();
-                // The view's first document is its own and goes with the swap; later ones are
-                // ours.
-                QPointer<QTextDocument> previous = view->document();
-                const bool previousIsOurs = previous && previous->parent() == view;
-                // The view answers resource requests through its document's parent.
-                document->setParent(view);
-                view->setDocument(document);
-                self->layOutInSlices(document);
-                if (previous && previousIsOurs)
-                    self->dispose(previous);
-                if (attemptToKeepScrollPosition)
-                    bar->setValue(atEnd ? bar->maximum() : position);
+                // The whole goes on from its start where the reader is.
+                self->showDocument(document, attemptToKeepScrollPosition || headShown);
                 self->m_displayedMarkdown = markdown;
                 self->m_converting = false;
                 Q_EMIT self->renderingFinished();
@@ -591,6 +639,26 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
             },
             Qt::QueuedConnection);
     });
+}
+
+void LHVersoHTMLDisplayerViewController::showDocument(QTextDocument *document,
+                                                      bool keepScrollPosition)
+{
+    LHVersoHTMLDisplayerView *view = m_view;
+    QScrollBar *bar = view->verticalScrollBar();
+    const int position = bar->value();
+    const bool atEnd = position > 0 && position == bar->maximum();
+    // The view's first document is its own and goes with the swap; later ones are ours.
+    QPointer<QTextDocument> previous = view->document();
+    const bool previousIsOurs = previous && previous->parent() == view;
+    // The view answers resource requests through its document's parent.
+    document->setParent(view);
+    view->setDocument(document);
+    layOutInSlices(document);
+    if (previous && previousIsOurs)
+        dispose(previous);
+    if (keepScrollPosition)
+        bar->setValue(atEnd ? bar->maximum() : position);
 }
 
 void LHVersoHTMLDisplayerViewController::layOutInSlices(QTextDocument *document)

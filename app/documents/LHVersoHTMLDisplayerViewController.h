@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -108,6 +109,7 @@ Q_SIGNALS:
     void renderingFinished();
 
 private:
+    void showDocument(QTextDocument *document, bool keepScrollPosition);
     void layOutInSlices(QTextDocument *document);
     void scheduleSlice();
     void layOutSlice();
@@ -122,4 +124,6 @@ private:
     bool m_sliceScheduled = false;
     bool m_converting = false;
     QString m_displayedMarkdown;
+    // Set when the controller goes: the parses it started stop.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
