@@ -14,18 +14,22 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextList>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -66,9 +70,12 @@ bool isWebLink(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Long texts are parsed in parts on several threads; a part is at least this long.
+// Long texts are parsed in parts on several threads; a part is at least this long. Parts stay
+// short: the time to parse one grows with the square of its length once it holds many tables.
 constexpr qsizetype MinimumPartLength = 256 * 1024;
-constexpr int MaximumParts = 4;
+// Texts longer than this show their start first, parsed alone, while the whole is parsed.
+constexpr qsizetype HeadFirstLength = 1024 * 1024;
+constexpr qsizetype HeadLength = 64 * 1024;
 
 bool isHeadingLine(QStringView line)
 {
@@ -89,7 +96,7 @@ bool isFenceLine(QStringView line)
 // references, raw blocks that may hold blank lines) stay whole.
 QStringList splitIntoParts(const QString &markdown)
 {
-    const qsizetype partLength = std::max(MinimumPartLength, markdown.size() / MaximumParts + 1);
+    const qsizetype partLength = MinimumPartLength;
     if (markdown.size() < 2 * MinimumPartLength)
         return {markdown};
     static const QRegularExpression unsplittable(
@@ -121,34 +128,164 @@ QStringList splitIntoParts(const QString &markdown)
     return parts;
 }
 
-// The parsed text, owned by the calling thread.
-QTextDocument *parse(const QString &markdown, const QFont &font)
+// The start of `markdown`, ended at a blank line outside code once it is HeadLength long.
+QString headOf(const QString &markdown)
+{
+    qsizetype lineStart = 0;
+    bool inFence = false;
+    bool previousBlank = false;
+    while (lineStart < markdown.size()) {
+        if (lineStart >= HeadLength && previousBlank && !inFence)
+            return markdown.left(lineStart);
+        qsizetype lineEnd = markdown.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = markdown.size();
+        const QStringView line = QStringView(markdown).mid(lineStart, lineEnd - lineStart);
+        if (isFenceLine(line))
+            inFence = !inFence;
+        previousBlank = line.trimmed().isEmpty();
+        lineStart = lineEnd + 1;
+        if (lineStart >= 4 * HeadLength)
+            break;
+    }
+    // No such line soon: a cut anywhere, for a start that shows only until the whole does.
+    return markdown.left(HeadLength);
+}
+
+// A paragraph longer than this is laid out in pieces: the text layout lays out a paragraph whole,
+// and one with nowhere to break a line (a minified line, an encoded blob) in time that grows with
+// the square of its length.
+constexpr int LongParagraphLength = 8 * 1024;
+constexpr int PieceLength = 4 * 1024;
+// How far back from a piece's end a space is looked for, so that a cut falls between words.
+constexpr int WordBreakReach = 256;
+// Marks a block that only continues the paragraph before it: a copy joins them again.
+constexpr int ContinuationProperty = QTextFormat::UserProperty + 1;
+
+// Where `text` is cut into pieces: after a space near each piece's end, else between two
+// characters as the reader sees them.
+QList<int> pieceStarts(const QString &text)
+{
+    QList<int> starts;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int start = 0;
+    while (text.size() - start > PieceLength) {
+        int cut = start + PieceLength;
+        const int space =
+            int(QStringView(text).mid(cut - WordBreakReach, WordBreakReach).lastIndexOf(u' '));
+        if (space >= 0) {
+            cut = cut - WordBreakReach + space + 1;
+        } else {
+            graphemes.setPosition(cut);
+            if (!graphemes.isAtBoundary())
+                cut = int(graphemes.toPreviousBoundary());
+        }
+        if (cut <= start)
+            break;
+        starts.append(cut);
+        start = cut;
+    }
+    return starts;
+}
+
+// Cuts every paragraph longer than LongParagraphLength into blocks of about PieceLength, so that
+// laying one out costs a slice of time. The pieces follow each other without space between them
+// and with the paragraph's indent; a list item's later pieces stay out of the list.
+void splitLongParagraphs(QTextDocument *document)
+{
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= LongParagraphLength)
+            continue;
+        const QList<int> starts = pieceStarts(block.text());
+        if (starts.isEmpty())
+            continue;
+        const QTextBlockFormat whole = block.blockFormat();
+        QTextBlockFormat continuation = whole;
+        continuation.setProperty(ContinuationProperty, true);
+        continuation.setTopMargin(0);
+        continuation.setTextIndent(0);
+        continuation.clearProperty(QTextFormat::BlockMarker);
+        if (const QTextList *list = block.textList()) {
+            continuation.setObjectIndex(-1);
+            continuation.setIndent(whole.indent() + list->format().indent());
+        }
+        QTextBlockFormat last = continuation;
+        continuation.setBottomMargin(0);
+        QTextBlockFormat first = whole;
+        first.setBottomMargin(0);
+        const int position = block.position();
+        const QTextCharFormat blockCharFormat = block.charFormat();
+        // From the end, so that the positions still to cut at stay where they were.
+        for (qsizetype i = starts.size() - 1; i >= 0; --i) {
+            cursor.setPosition(position + starts.at(i));
+            cursor.insertBlock(i == starts.size() - 1 ? last : continuation, blockCharFormat);
+        }
+        cursor.setPosition(position);
+        cursor.setBlockFormat(first);
+        block = cursor.block();
+        for (qsizetype i = 0; i < starts.size(); ++i)
+            block = block.next();
+    }
+}
+
+// The plain text of `fragment` with the pieces of each paragraph joined again. A document's plain
+// text has one character for each of its positions, so a piece's start names the line break to
+// drop.
+QString joinedPlainText(const QTextDocumentFragment &fragment)
+{
+    QTextDocument document;
+    QTextCursor(&document).insertFragment(fragment);
+    QString text = document.toPlainText();
+    for (QTextBlock block = document.lastBlock(); block.isValid() && block.position() > 0;
+         block = block.previous()) {
+        if (block.blockFormat().boolProperty(ContinuationProperty))
+            text.remove(block.position() - 1, 1);
+    }
+    return text;
+}
+
+// The parsed text, owned by the calling thread; null once `cancelled` is set.
+QTextDocument *parse(const QString &markdown, const QFont &font, const std::atomic<bool> &cancelled)
 {
     const QStringList parts = splitIntoParts(markdown);
     QThread *here = QThread::currentThread();
     // Each part's document is made where it is parsed, then handed to this thread.
     std::vector<std::unique_ptr<QTextDocument>> documents(std::size_t(parts.size()));
-    const auto parsePart = [&](qsizetype i) {
-        auto document = std::make_unique<QTextDocument>();
-        document->setDefaultFont(font);
-        document->setMarkdown(parts.at(i), QTextDocument::MarkdownDialectGitHub);
-        document->moveToThread(here);
-        documents[std::size_t(i)] = std::move(document);
+    std::atomic<qsizetype> next {0};
+    const auto parseParts = [&] {
+        for (qsizetype i = next++; i < parts.size() && !cancelled; i = next++) {
+            auto document = std::make_unique<QTextDocument>();
+            document->setDefaultFont(font);
+            document->setMarkdown(parts.at(i), QTextDocument::MarkdownDialectGitHub);
+            splitLongParagraphs(document.get());
+            document->moveToThread(here);
+            documents[std::size_t(i)] = std::move(document);
+        }
     };
     std::vector<std::thread> helpers;
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        helpers.emplace_back(parsePart, i);
-    parsePart(0);
+    const qsizetype threads = std::min<qsizetype>(parts.size(), QThread::idealThreadCount());
+    for (qsizetype i = 1; i < threads; ++i)
+        helpers.emplace_back(parseParts);
+    parseParts();
     for (std::thread &helper : helpers)
         helper.join();
+    if (cancelled)
+        return nullptr;
     QTextDocument *whole = documents[0].release();
     QTextCursor cursor(whole);
     for (std::size_t i = 1; i < documents.size(); ++i) {
+        if (cancelled) {
+            delete whole;
+            return nullptr;
+        }
         // A fragment's first block takes the format of the block it lands in.
         const QTextBlock first = documents[i]->begin();
         cursor.movePosition(QTextCursor::End);
         cursor.insertBlock(first.blockFormat(), first.charFormat());
         cursor.insertFragment(QTextDocumentFragment(documents[i].get()));
+        documents[i].reset();
     }
     return whole;
 }
@@ -212,6 +349,26 @@ std::optional<QByteArray> readRegularFile(const QString &path, struct stat *stat
     return data;
 }
 
+bool isEmbedded(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+}
+
+// The bytes an embedded picture's data: URL carries; nothing for one that is not well formed.
+std::optional<QByteArray> embeddedBytes(const QByteArray &url)
+{
+    const qsizetype comma = url.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray payload = QByteArray::fromPercentEncoding(url.mid(comma + 1));
+    if (!url.left(comma).toLower().endsWith(";base64"))
+        return payload;
+    QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(payload);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
 // The picture in `data`; null when it cannot be decoded or its header announces more pixels
 // than a thumbnail may have.
 QImage decodePicture(QByteArray data)
@@ -271,8 +428,12 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
     else if (url.scheme().isEmpty() && url.path().startsWith(u'/'))
         path = url.path(QUrl::FullyDecoded); // an absolute path in a document with no folder yet
     if (type == QTextDocument::ImageResource) {
+        // Decoded like a file's picture: a large one would otherwise be decoded by the text
+        // layout, on the main thread and without any limit.
+        if (isEmbedded(name))
+            return pictureAt(QString::fromLatin1(name.toEncoded()), name, true);
         if (!path.isEmpty())
-            return pictureAt(path, name);
+            return pictureAt(path, name, false);
         // A relative picture with no folder to look in: never looked for where the program
         // happens to run.
         if (url.scheme().isEmpty())
@@ -287,6 +448,15 @@ QVariant LHVersoHTMLDisplayerView::loadResource(int type, const QUrl &name)
     return {};
 }
 
+QMimeData *LHVersoHTMLDisplayerView::createMimeDataFromSelection() const
+{
+    const QTextDocumentFragment fragment = textCursor().selection();
+    auto *data = new QMimeData;
+    data->setHtml(fragment.toHtml());
+    data->setText(joinedPlainText(fragment));
+    return data;
+}
+
 bool LHVersoHTMLDisplayerView::isLoadingPictures() const
 {
     return std::any_of(m_pictures.cbegin(), m_pictures.cend(),
@@ -294,7 +464,7 @@ bool LHVersoHTMLDisplayerView::isLoadingPictures() const
         m_relayOut->isPending();
 }
 
-QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &name)
+QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &name, bool embedded)
 {
     QTextDocument *asking = document();
     if (asking != m_picturesDocument) {
@@ -310,18 +480,21 @@ QVariant LHVersoHTMLDisplayerView::pictureAt(const QString &path, const QUrl &na
         entry = std::make_shared<Picture>();
     const std::shared_ptr<Picture> picture = entry;
     picture->generation = m_pictureGeneration;
-    if (picture->checkedFor != asking) {
+    // What an embedded picture shows never changes once it is decoded.
+    if (picture->checkedFor != asking && !(embedded && !picture->image.isNull())) {
         picture->checkedFor = asking;
         if (!picture->loading) {
             picture->loading = true;
             const PictureStamp known = picture->image.isNull() ? PictureStamp() : picture->stamp;
-            m_pictureQueue->addOperation([this, path, known] {
+            m_pictureQueue->addOperation([this, path, known, embedded] {
                 struct stat status;
                 std::optional<QByteArray> data;
                 PictureStamp stamp;
                 bool unchanged = false;
-                if (::stat(platform::encodeFileName(path).constData(), &status) == 0 &&
-                    known != PictureStamp() && stampOf(status) == known) {
+                if (embedded) {
+                    data = embeddedBytes(path.toLatin1());
+                } else if (::stat(platform::encodeFileName(path).constData(), &status) == 0 &&
+                           known != PictureStamp() && stampOf(status) == known) {
                     unchanged = true;
                 } else if ((data = readRegularFile(path, &status))) {
                     stamp = stampOf(status);
@@ -402,6 +575,8 @@ LHVersoHTMLDisplayerViewController::LHVersoHTMLDisplayerViewController(QObject *
 
 LHVersoHTMLDisplayerViewController::~LHVersoHTMLDisplayerViewController()
 {
+    // A parse still under way stops at its next part.
+    *m_cancelled = true;
     stopLayingOut();
     if (m_disposer) {
         // Documents handed over for freeing are gone once the thread has finished.
@@ -422,34 +597,41 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
     const QFont font = m_view ? m_view->font() : QFont();
     QThread *mainThread = QCoreApplication::instance()->thread();
     QPointer<LHVersoHTMLDisplayerViewController> self(this);
+    const std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
     QThreadPool::globalInstance()->start([=, completion = std::move(completion)]() mutable {
         // Parsed where no resource can be asked for: pictures load when the view lays out.
-        QTextDocument *document = parse(markdown, font);
+        bool headShown = false;
+        if (markdown.size() > HeadFirstLength) {
+            // A long text takes a while to parse whole; its start shows meanwhile.
+            QTextDocument *head = parse(headOf(markdown), font, *cancelled);
+            if (!head)
+                return;
+            head->moveToThread(mainThread);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, head, attemptToKeepScrollPosition] {
+                    if (!self || !self->m_view)
+                        delete head;
+                    else
+                        self->showDocument(head, attemptToKeepScrollPosition);
+                },
+                Qt::QueuedConnection);
+            headShown = true;
+        }
+        QTextDocument *document = parse(markdown, font, *cancelled);
+        if (!document)
+            return;
         document->moveToThread(mainThread);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, document, markdown, attemptToKeepScrollPosition,
+            [self, document, markdown, attemptToKeepScrollPosition, headShown,
              completion = std::move(completion)] {
                 if (!self || !self->m_view) {
                     delete document;
                     return;
                 }
-                LHVersoHTMLDisplayerView *view = self->m_view;
-                QScrollBar *bar = view->verticalScrollBar();
-                const int position = bar->value();
-                const bool atEnd = position > 0 && position == bar->maximum();
-                // The view's first document is its own and goes with the swap; later ones are
-                // ours.
-                QPointer<QTextDocument> previous = view->document();
-                const bool previousIsOurs = previous && previous->parent() == view;
-                // The view answers resource requests through its document's parent.
-                document->setParent(view);
-                view->setDocument(document);
-                self->layOutInSlices(document);
-                if (previous && previousIsOurs)
-                    self->dispose(previous);
-                if (attemptToKeepScrollPosition)
-                    bar->setValue(atEnd ? bar->maximum() : position);
+                // The whole goes on from its start where the reader is.
+                self->showDocument(document, attemptToKeepScrollPosition || headShown);
                 self->m_displayedMarkdown = markdown;
                 self->m_converting = false;
                 Q_EMIT self->renderingFinished();
@@ -458,6 +640,26 @@ void LHVersoHTMLDisplayerViewController::loadWithMarkdownString(const QString &m
             },
             Qt::QueuedConnection);
     });
+}
+
+void LHVersoHTMLDisplayerViewController::showDocument(QTextDocument *document,
+                                                      bool keepScrollPosition)
+{
+    LHVersoHTMLDisplayerView *view = m_view;
+    QScrollBar *bar = view->verticalScrollBar();
+    const int position = bar->value();
+    const bool atEnd = position > 0 && position == bar->maximum();
+    // The view's first document is its own and goes with the swap; later ones are ours.
+    QPointer<QTextDocument> previous = view->document();
+    const bool previousIsOurs = previous && previous->parent() == view;
+    // The view answers resource requests through its document's parent.
+    document->setParent(view);
+    view->setDocument(document);
+    layOutInSlices(document);
+    if (previous && previousIsOurs)
+        dispose(previous);
+    if (keepScrollPosition)
+        bar->setValue(atEnd ? bar->maximum() : position);
 }
 
 void LHVersoHTMLDisplayerViewController::layOutInSlices(QTextDocument *document)

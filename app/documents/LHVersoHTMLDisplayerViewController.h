@@ -12,9 +12,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QPrinter;
 class QTextDocument;
 class QThread;
@@ -25,10 +27,10 @@ class CoalescingTrigger;
 class OperationQueue;
 } // namespace platform
 
-// The preview's view: resources come from local files only. Pictures are read and decoded on a
-// queue of their own, never on the main thread, and only from regular files within the
-// thumbnails' limits; until one arrives, and for one that cannot be shown, the document gets a
-// stand-in, so that the text layout never reads the file itself.
+// The preview's view: resources come from local files only. Pictures, embedded ones too, are read
+// and decoded on a queue of their own, never on the main thread, and only from regular files
+// within the thumbnails' limits; until one arrives, and for one that cannot be shown, the document
+// gets a stand-in, so that the text layout never reads or decodes one itself.
 class LHVersoHTMLDisplayerView : public QTextBrowser
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ public:
 
     Q_INVOKABLE QVariant loadResource(int type, const QUrl &name) override;
 
+    // A copy gives the text as the file has it, whatever pieces it was laid out in.
+    QMimeData *createMimeDataFromSelection() const override;
+
     // Whether pictures asked for are still being read.
     bool isLoadingPictures() const;
 
@@ -55,7 +60,8 @@ private:
         bool operator==(const PictureStamp &) const = default;
     };
     static PictureStamp stampOf(const struct stat &status);
-    QVariant pictureAt(const QString &path, const QUrl &name);
+    // The picture of the file at `path`, or for an embedded one, of the data: URL `path`.
+    QVariant pictureAt(const QString &path, const QUrl &name, bool embedded);
     void pictureLoaded(const QString &path, const PictureStamp &stamp, const QImage &image,
                        bool unchanged);
     void relayOutArrivedPictures();
@@ -103,6 +109,7 @@ Q_SIGNALS:
     void renderingFinished();
 
 private:
+    void showDocument(QTextDocument *document, bool keepScrollPosition);
     void layOutInSlices(QTextDocument *document);
     void scheduleSlice();
     void layOutSlice();
@@ -117,4 +124,6 @@ private:
     bool m_sliceScheduled = false;
     bool m_converting = false;
     QString m_displayedMarkdown;
+    // Set when the controller goes: the parses it started stop.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
