@@ -1,6 +1,7 @@
 #include "documents/PDFRenderQueue.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/files/PdfPageTree.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -199,6 +200,7 @@ void PDFRenderQueue::run()
     std::unique_ptr<QPdfDocument> document;
     std::unique_ptr<QIODevice> buffer;
     QByteArray data;
+    QString password;
     quint64 loaded = 0;
     QList<QSizeF> sizes;
     int sizesRead = 0;
@@ -238,8 +240,7 @@ void PDFRenderQueue::run()
                     buffer = std::move(bytes);
                     buffer->open(QIODevice::ReadOnly);
                 }
-                document = std::make_unique<QPdfDocument>();
-                document->setPassword(m_password);
+                password = m_password;
             } else if (!m_pages.empty()) {
                 request = std::move(m_pages.front());
                 m_pages.pop_front();
@@ -252,15 +253,24 @@ void PDFRenderQueue::run()
         }
         const quint64 generation = loaded;
         if (reload) {
-            document->load(buffer.get());
+            // The library never returns from a page tree that goes round, and the main thread
+            // waits for this load: such a file is one that cannot be read.
+            document.reset();
+            if (platform::pdfPageTreeIsSound(buffer.get(), password)) {
+                document = std::make_unique<QPdfDocument>();
+                document->setPassword(password);
+                document->load(buffer.get());
+            }
             sizes.clear();
             sizesRead = 0;
             LoadResult result;
-            result.error = document->error();
-            result.ready = document->status() == QPdfDocument::Status::Ready;
-            result.pageCount = document->pageCount();
-            if (result.pageCount > 0)
-                result.firstPageSize = document->pagePointSize(0);
+            if (document) {
+                result.error = document->error();
+                result.ready = document->status() == QPdfDocument::Status::Ready;
+                result.pageCount = document->pageCount();
+                if (result.pageCount > 0)
+                    result.firstPageSize = document->pagePointSize(0);
+            }
             {
                 std::lock_guard lock(m_mutex);
                 m_loadResult = result;
