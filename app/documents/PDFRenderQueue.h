@@ -16,10 +16,8 @@
 #include <QSizeF>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 class PDFRenderQueue : public QObject
@@ -53,7 +51,16 @@ public:
         QSizeF firstPageSize;
     };
 
+    // Opens the bytes on the worker; null when they cannot be read.
+    using Loader =
+        std::function<std::unique_ptr<QPdfDocument>(QIODevice *source, const QString &password)>;
+    // How long the main thread waits for a load before calling the file unreadable: a file that
+    // takes this long is one the library loops on, not a large one.
+    static constexpr std::chrono::milliseconds LoadLimit {std::chrono::seconds(15)};
+
     explicit PDFRenderQueue(QObject *parent = nullptr);
+    // Opening with `loader` and waiting `loadLimit`, for tests that need a load that never ends.
+    PDFRenderQueue(Loader loader, std::chrono::milliseconds loadLimit, QObject *parent = nullptr);
     ~PDFRenderQueue() override;
 
     // Drops what is queued and renders from these bytes from now on.
@@ -61,7 +68,9 @@ public:
     // As setDocumentData(), read from the file at `path` (the worker keeps it open).
     void setDocumentFile(const QString &path, const QString &password);
     void render(Request request);
-    // Waits for the worker to load what setDocumentData() gave it.
+    // Waits for the worker to load what setDocumentData() gave it, up to the load limit. A load
+    // not done by then is answered as unreadable and left to its worker, which ends whenever it
+    // comes back; a new worker takes what is asked from then on.
     LoadResult waitForLoad();
     // Renders `request` ahead of anyone asking; a render() of the same key later takes the
     // picture (or the render in progress) instead of rendering again.
@@ -83,47 +92,28 @@ Q_SIGNALS:
     void pageSizesRead(const QList<QSizeF> &sizes);
 
 private:
-    void run();
+    // What the worker thread works with. The thread holds it too, so that a worker left in a
+    // load that does not end can come back to it after the queue is gone.
+    struct Worker;
+    void startWorker();
+    // Tells the worker to end as soon as it can, and lets it.
+    void leaveWorker();
     void setDocumentSource(const QByteArray &data, const QString &path, const QString &password);
     void deliver(quint64 generation, quint64 key, const QImage &image);
-    // Answers whether a paint was waiting for this picture.
-    bool noteFinished(quint64 generation, quint64 key, const QImage &image);
     static constexpr size_t KeptFinished = 8;
     // How long the worker waits for a paint that was waiting for its picture to finish its
     // frame.
     static constexpr std::chrono::milliseconds TakenWait {4};
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Request> m_pages;
-    std::deque<Request> m_thumbnails;
-    QByteArray m_data;
-    QString m_path;
-    QString m_password;
-    quint64 m_generation = 0;
+    Loader m_loader;
+    std::chrono::milliseconds m_loadLimit;
+    std::shared_ptr<Worker> m_worker;
+    std::thread m_thread;
     quint64 m_mainGeneration = 0;
-    std::condition_variable m_loadedWake;
-    // The last renders finished, for waitForRendered(); dropped requests leave a null picture.
-    struct Finished
-    {
-        quint64 generation = 0;
-        quint64 key = 0;
-        QImage image;
-    };
-    std::condition_variable m_finishedWake;
-    std::deque<Finished> m_finished;
-    // The picture a paint is waiting for in waitForRendered(), or took and is still showing;
-    // 0 when none. The worker waits a moment for that frame before rendering on (m_takenWake).
-    quint64 m_waitedKey = 0;
-    std::condition_variable m_takenWake;
-    quint64 m_loadedGeneration = 0;
-    LoadResult m_loadResult;
     // The render asked ahead: its key, whether someone asked for it since, and its picture
     // while nobody has.
     quint64 m_aheadKey = 0;
     bool m_aheadClaimed = false;
     bool m_aheadDone = false;
     QImage m_aheadImage;
-    bool m_stop = false;
-    std::thread m_thread;
 };

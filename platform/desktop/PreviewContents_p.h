@@ -22,7 +22,8 @@ public:
     // Any thread: the number of pages of the document read from `file`, or -1 when it cannot be
     // opened. Nothing is fetched from the network.
     virtual int pdfPageCount(QIODevice *file) = 0;
-    // Main thread: a view of the document in `data`; `controls` adds the page buttons.
+    // Main thread: a view of the document in `data`, whose pages pdfPageCount() counted (it
+    // refuses the files that would hold the library for ever); `controls` adds the page buttons.
     virtual QWidget *createPdfView(const QByteArray &data, bool controls, QWidget *parent) = 0;
     // Main thread: a player for the local file `url`; `controls` adds the transport.
     virtual QWidget *createMediaView(const QUrl &url, bool video, bool controls,

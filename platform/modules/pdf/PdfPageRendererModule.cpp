@@ -1,5 +1,6 @@
 // The PDF page module: Qt's PDF renderer, kept out of the platform library so that it is loaded
 // only when a PDF thumbnail is made.
+#include "platform/files/PdfPageTree.h"
 #include "platform/thumbnails/PdfPageRendering.h"
 
 #include <QPdfDocument>
@@ -11,6 +12,9 @@ using platform::thumbnails::PdfPageRenderStatus;
 
 extern "C" Q_DECL_EXPORT int lh_pdf_render_first_page(QIODevice *file, int maxEdge, QImage *page)
 {
+    // The library would walk a page tree that goes round for ever, this thread lost with it.
+    if (!platform::pdfPageTreeIsSound(file))
+        return int(PdfPageRenderStatus::CannotOpen);
     // The document is read from the device only; the renderer fetches nothing from the network.
     QPdfDocument document;
     document.load(file);

@@ -2,6 +2,7 @@
 // Qt Multimedia, kept out of the platform library so that they are loaded only when a PDF or a
 // media file is previewed.
 #include "platform/desktop/PreviewContents_p.h"
+#include "platform/files/PdfPageTree.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -195,8 +196,12 @@ private:
 class Module final : public platform::preview::ContentsModule
 {
 public:
+    // Qt's PDF library walks a page tree that goes round for ever: such a file is one that
+    // cannot be shown.
     int pdfPageCount(QIODevice *file) override
     {
+        if (!platform::pdfPageTreeIsSound(file))
+            return -1;
         QPdfDocument document;
         document.load(file);
         if (document.error() != QPdfDocument::Error::None)

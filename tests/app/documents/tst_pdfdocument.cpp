@@ -12,6 +12,7 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
 
+#include "support/PdfPageTrees.h"
 #include "support/TmpfsMount.h"
 #include "support/Wait.h"
 
@@ -73,6 +74,9 @@ void TestPDFDocument::initTestCase()
     QFile text(path("notes.pdf"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("Plain text with a PDF name.\n");
+    QFile round(path("round.pdf"));
+    QVERIFY(round.open(QIODevice::WriteOnly));
+    round.write(fixtures::selfHoldingPdf());
     // The fixture holds what the tests rely on.
     const QList<pdffixtures::PageFacts> facts = pdffixtures::readPages(path("plain.pdf"));
     QCOMPARE(facts.size(), 3);
@@ -152,6 +156,7 @@ void TestPDFDocument::unreadableFilesGiveTheError_data()
     QTest::newRow("not a PDF") << "notes.pdf" << std::optional<QString>() << 0;
     QTest::newRow("wrong password") << "encrypted.pdf" << std::optional<QString>(u"guess"_qs) << 1;
     QTest::newRow("password cancelled") << "encrypted.pdf" << std::optional<QString>() << 1;
+    QTest::newRow("page tree holding itself") << "round.pdf" << std::optional<QString>() << 0;
 }
 
 void TestPDFDocument::unreadableFilesGiveTheError()

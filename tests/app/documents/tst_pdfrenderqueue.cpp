@@ -1,6 +1,6 @@
 // The PDF render queue: its load answers whether the bytes open, a page asked for ahead is
 // rendered once and handed to whoever asks for it, and a paint can wait for a render under way,
-// or for two in one frame.
+// or for two in one frame; a load that never ends is given up and left to its worker.
 #include "PDFFixtures.h"
 
 #include "documents/PDFRenderQueue.h"
@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 class TestPDFRenderQueue : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,8 @@ private Q_SLOTS:
     void pageAskedAheadIsRenderedOnce();
     void waitingGetsTheRender();
     void waitsInOneFrameGetTheirPictures();
+    void loadThatNeverEndsIsLeftBehind_data();
+    void loadThatNeverEndsIsLeftBehind();
 
 private:
     QByteArray m_threePages;
@@ -51,6 +57,48 @@ QByteArray contentsOf(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Holds the first load until the test lets it go, as a file the library never finishes would;
+// later loads open the bytes at once. Gives up by itself after a wait no load under test should
+// come near, so that a queue that waits for the held load fails the test instead of hanging it.
+class LoadGate
+{
+public:
+    std::unique_ptr<QPdfDocument> load(QIODevice *source, const QString &password)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!std::exchange(m_held, true)) {
+                if (!m_wake.wait_for(lock, fixtures::WaitTimeout, [&] { return m_open; }))
+                    m_gaveUp = true;
+            }
+        }
+        auto document = std::make_unique<QPdfDocument>();
+        document->setPassword(password);
+        document->load(source);
+        return document;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_wake.notify_all();
+    }
+    bool gaveUp()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_gaveUp;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_held = false;
+    bool m_open = false;
+    bool m_gaveUp = false;
+};
 
 } // namespace
 
@@ -202,6 +250,49 @@ void TestPDFRenderQueue::waitsInOneFrameGetTheirPictures()
         return std::any_of(rendered.cbegin(), rendered.cend(),
                            [](const QList<QVariant> &args) { return args.at(0) == 23u; });
     }));
+}
+
+void TestPDFRenderQueue::loadThatNeverEndsIsLeftBehind_data()
+{
+    QTest::addColumn<bool>("loadEndsFirst");
+    QTest::newRow("load ends after the queue is gone") << false;
+    QTest::newRow("load ends while the queue lives") << true;
+}
+
+void TestPDFRenderQueue::loadThatNeverEndsIsLeftBehind()
+{
+    QFETCH(bool, loadEndsFirst);
+
+    auto gate = std::make_shared<LoadGate>();
+    const std::weak_ptr<LoadGate> watched = gate;
+    // Long enough for a real load on a busy machine, far below the gate's own limit.
+    const auto limit = fixtures::scaledForLoad(std::chrono::seconds(1));
+    auto queue = std::make_unique<PDFRenderQueue>(
+        [gate](QIODevice *source, const QString &password) { return gate->load(source, password); },
+        limit);
+    queue->setDocumentData(m_threePages, {});
+    queue->renderAhead(firstPage());
+    const PDFRenderQueue::LoadResult result = queue->waitForLoad();
+    QVERIFY2(!gate->gaveUp(), "waitForLoad() waited for a load that does not end");
+    QVERIFY(!result.ready);
+    QVERIFY(result.error != QPdfDocument::Error::None);
+
+    // The queue goes on, as a document falls back to what it showed before.
+    QSignalSpy rendered(queue.get(), &PDFRenderQueue::rendered);
+    queue->setDocumentData(m_threePages, {});
+    QVERIFY(queue->waitForLoad().ready);
+    queue->render(firstPage(5));
+    QVERIFY(rendered.wait());
+    QCOMPARE(rendered.constFirst().at(0).value<quint64>(), 5u);
+
+    if (loadEndsFirst)
+        gate->open();
+    queue.reset();
+    QVERIFY2(!gate->gaveUp(), "destroying the queue waited for a load that does not end");
+    gate->open();
+    gate.reset();
+    // The worker left behind ends and lets go of everything it held.
+    QVERIFY(fixtures::waitUntil([&] { return watched.expired(); }));
 }
 
 QTEST_MAIN(TestPDFRenderQueue)

@@ -2,6 +2,7 @@
 // (tst_previewview_players), and on damaged files of each kind, which must show the type icon and
 // never crash.
 #include "PreviewFiles.h"
+#include "support/PdfPageTrees.h"
 #include "support/ThumbnailFixtures.h"
 
 #include <QApplication>
@@ -104,6 +105,10 @@ private Q_SLOTS:
         QTest::newRow("jpeg 2000 corrupted") << "scan.jp2" << fixtures::corrupted(jp2Bytes());
         QTest::newRow("pdf cut short") << "document.pdf" << pdf.left(60);
         QTest::newRow("pdf garbage") << "document.pdf" << QByteArray("%PDF-1.4\n\x01\x02garbage");
+        QTest::newRow("pdf page tree holding itself")
+            << "document.pdf" << fixtures::selfHoldingPdf();
+        QTest::newRow("pdf page nodes holding each other")
+            << "document.pdf" << fixtures::twoNodeLoopPdf();
         QTest::newRow("svg not xml") << "drawing.svg" << QByteArray("<svg><rect width=");
         QTest::newRow("text not utf-8") << "notes.txt" << QByteArray("caf\xe9 au lait\n");
         QTest::newRow("text with nul") << "notes.txt" << QByteArray("abc\0def", 7);

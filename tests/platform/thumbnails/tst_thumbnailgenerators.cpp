@@ -1,4 +1,5 @@
 #include "support/ByteNamedFolder.h"
+#include "support/PdfPageTrees.h"
 #include "support/TestFolder.h"
 #include "support/ThumbnailFixtures.h"
 
@@ -13,6 +14,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace platform;
 
@@ -63,6 +69,24 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     return out;
 }
 
+// The thumbnail of `path` made on a thread of its own, or none when it is not made within
+// `limit`: a generator that never returns fails the test rather than hanging it, its thread
+// left behind.
+std::optional<std::pair<QImage, Error>> generateWithin(const QString &path, const QMimeType &type,
+                                                       std::chrono::seconds limit)
+{
+    auto made = std::make_shared<std::promise<std::pair<QImage, Error>>>();
+    std::future<std::pair<QImage, Error>> result = made->get_future();
+    std::thread([made, path, type] {
+        Error error;
+        QImage image = Thumbnailer::generate(path, type, Edge, &error);
+        made->set_value({image, error});
+    }).detach();
+    if (result.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return result.get();
+}
+
 } // namespace
 
 class TestThumbnailGenerators : public QObject
@@ -77,6 +101,8 @@ private Q_SLOTS:
     void namesNotUTF8ShowTheirOwnFile();
     void damagedFiles_data();
     void damagedFiles();
+    void pdfPageTreesGoingRoundEnd_data();
+    void pdfPageTreesGoingRoundEnd();
     void unsupportedPhotoshopKinds_data();
     void unsupportedPhotoshopKinds();
     void limitsRefuseBeforeDecoding_data();
@@ -253,6 +279,28 @@ void TestThumbnailGenerators::damagedFiles()
     QVERIFY(image.isNull());
     QVERIFY(!error.isNull());
     QCOMPARE(error.domain(), QString::fromLatin1(CocoaErrorDomain));
+}
+
+void TestThumbnailGenerators::pdfPageTreesGoingRoundEnd_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("node among its own kids") << fixtures::selfHoldingPdf();
+    QTest::newRow("two nodes each other's kid") << fixtures::twoNodeLoopPdf();
+    QTest::newRow("node its own only kid") << fixtures::pdfOfObjects(
+        {fixtures::CatalogObject, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+}
+
+void TestThumbnailGenerators::pdfPageTreesGoingRoundEnd()
+{
+    QFETCH(QByteArray, data);
+    const QString path = write(QStringLiteral("round.pdf"), data);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    // Generously: the check takes milliseconds.
+    const auto made = generateWithin(path, type, std::chrono::seconds(30));
+    QVERIFY2(made, "the thumbnail was never made");
+    QVERIFY(made->first.isNull());
+    QCOMPARE(made->second.code(), qint64(FileReadCorruptFileError));
+    QCOMPARE(made->second.localizedDescription(), QStringLiteral("The document cannot be opened."));
 }
 
 void TestThumbnailGenerators::unsupportedPhotoshopKinds_data()
