@@ -1,10 +1,13 @@
-// Quit from the tray icon's menu at the end of a session that used much of the program: a name
-// refused with an alert, a volume mounted while the program ran, browsed in a second tab and
-// then unmounted, and new documents open in windows of their own. The program ends with code 0,
-// with nothing said by a sanitizer on the way out. Mounting the volume needs root.
+// Quit from the tray icon's menu at the end of a session that used much of the program: a folder
+// on a file system of its own made a favourite, a name refused with an alert, a volume mounted
+// while the program ran, browsed in a second tab and then unmounted, and new documents open in
+// windows of their own. The program ends with code 0, with nothing said by a sanitizer on the
+// way out. Mounting needs root.
 #include "Scenario.h"
 
 #include "support/DiskImage.h"
+#include "support/TmpfsMount.h"
+#include "support/XdotoolDrag.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,10 +19,15 @@ using namespace e2e;
 
 namespace {
 
-// Items of the icon view in the popover's body: the first one's middle.
+// Items of the icon view in the popover's body: the first one's middle and the distance to the
+// next one in a row.
 const QPoint FirstItem(55, 115);
+constexpr int ItemPitch = 117;
 // The drawer's width in a fresh home.
 constexpr int DrawerWidth = 150;
+// Where a folder dropped into the drawer becomes a favourite: on the upper edge of the second
+// favourite's row, from the popover window's top left.
+const QPoint AboveSecondFavorite(60, 60);
 // The setting that lists mounted volumes in the drawer.
 const QLatin1String DevicesKey("LHFMAKFIncludeMountedVolumesSectionInSidebar");
 
@@ -110,6 +118,12 @@ void TestQuitAfterUse::quitsCleanlyAfterALongSession()
     const QDir home(session.home());
     const QString folder = home.absoluteFilePath(DefaultFolder);
     QVERIFY(QDir().mkpath(folder));
+    // A folder on a file system of its own, which stays mounted until the end.
+    const QString shelf = folder + QStringLiteral("/Shelf");
+    QVERIFY(QDir().mkpath(shelf));
+    TmpfsMount shelfFileSystem(shelf, "size=1m,mode=0755");
+    if (!shelfFileSystem.isMounted())
+        QSKIP("mounting a file system needs root");
     QVERIFY(writeFile(folder + QStringLiteral("/a.txt"), "first\n"));
     QVERIFY(writeFile(folder + QStringLiteral("/b.txt"), "second\n"));
     QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {DevicesKey, true}}));
@@ -129,9 +143,19 @@ void TestQuitAfterUse::quitsCleanlyAfterALongSession()
     const QRect body = bodyOf(opened->frame);
     const QRect drawer(opened->frame.topLeft(), QSize(DrawerWidth, opened->frame.height()));
     QVERIFY2(!settledPicture(opened->frame).isNull(), "the popover never settled");
-    const QPoint first = body.topLeft() + FirstItem;
+    // Folders first: Shelf, then a.txt and b.txt.
+    const QPoint shelfItem = body.topLeft() + FirstItem;
+    const QPoint first = shelfItem + QPoint(ItemPitch, 0);
     QVERIFY(fixtures::waitUntil([&] { return itemDrawnAt(first); }));
     const QStringList windows = shownWindowsBesides(opened->icon) << opened->icon.window;
+
+    // Shelf dropped into the drawer becomes a favourite.
+    const QImage favoritesBefore = settledPicture(drawer);
+    QVERIFY(!favoritesBefore.isNull());
+    QVERIFY(xdotool(
+        fixtures::xdotoolDragPath(shelfItem, opened->frame.topLeft() + AboveSecondFavorite)));
+    QVERIFY2(!settledPicture(drawer, favoritesBefore).isNull(), "Shelf never became a favourite");
+    QVERIFY(save(grab(opened->frame), QStringLiteral("quitafteruse-favorite.png")));
 
     // An alert: a.txt renamed in place onto the name of b.txt.
     QVERIFY(clickAt(first, 1));
@@ -187,9 +211,8 @@ void TestQuitAfterUse::quitsCleanlyAfterALongSession()
 
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
              qPrintable(error));
-    const QByteArray output = session.output();
-    QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error:"),
-             output.constData());
+    const QString report = sanitizerReport(session.output());
+    QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 QTEST_MAIN(TestQuitAfterUse)
