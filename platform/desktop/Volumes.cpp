@@ -93,11 +93,15 @@ Volumes &Volumes::shared()
     // The monitor binds to the thread that makes it; later uses (also at exit, after the
     // application object is gone) only reach what is made. Made here, with the first use, and not
     // at start: the module it comes from loads GIO.
-    static Volumes volumes = [] {
+    // Never destroyed: a folder's watcher ends its observation of the notices whenever its last
+    // holder lets go of it, which may be a worker thread still finishing after the main thread
+    // has returned, or an object of static duration that goes after this one would. The monitor
+    // stays too; nothing runs GLib's main loop by then to call it.
+    static Volumes *const volumes = [] {
         Q_ASSERT_X(isMainThread(), "Volumes::shared", "first use must be on the main thread");
-        return Volumes();
+        return new Volumes;
     }();
-    return volumes;
+    return *volumes;
 }
 
 QList<VolumeInfo> Volumes::mountedVolumes() const

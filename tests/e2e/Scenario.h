@@ -237,6 +237,38 @@ inline std::optional<ShownPopover> showPopover(const ProgramSession &session, QS
     return ShownPopover {*icon, *popover, frame};
 }
 
+// A sanitizer's report in what the program printed, from its first line on; empty when none.
+inline QString sanitizerReport(const QByteArray &output)
+{
+    qsizetype start = -1;
+    for (const char *mark : {"==ERROR: ", "runtime error: ", "WARNING: ThreadSanitizer"}) {
+        const qsizetype at = output.indexOf(mark);
+        if (at >= 0 && (start < 0 || at < start))
+            start = at;
+    }
+    if (start < 0)
+        return QString();
+    start = output.lastIndexOf('\n', start) + 1;
+    return QString::fromLocal8Bit(output.mid(start));
+}
+
+// How the program ended, for a failure to say: a crash or the exit code, then a sanitizer's report
+// when there is one, else the end of what it printed. A failure's message is cut to about a
+// thousand characters, so what matters comes first; all it printed goes to the test's log.
+inline QString describeEnding(const ProgramSession &session)
+{
+    const QProcess *program = session.process();
+    const QString how = program->exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("it crashed")
+        : QStringLiteral("exit code %1").arg(program->exitCode());
+    const QByteArray output = session.output();
+    qWarning("The program's output:\n%s", output.constData());
+    const QString report = sanitizerReport(output);
+    constexpr qsizetype Tail = 600;
+    return how + QStringLiteral("; ") +
+        (report.isEmpty() ? QString::fromLocal8Bit(output.right(Tail)) : report);
+}
+
 // Quit from the icon's menu; true once the program ended with code 0 (`failure` says why
 // not otherwise). `shown` lists the program's windows open now besides the icon.
 inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QStringList &shown,
@@ -259,8 +291,7 @@ inline bool quitFromMenu(ProgramSession &session, const TrayIcon &icon, const QS
         return false;
     }
     if (program->exitStatus() != QProcess::NormalExit || program->exitCode() != 0) {
-        *failure =
-            QStringLiteral("the program ended badly: ") + QString::fromLocal8Bit(session.output());
+        *failure = QStringLiteral("the program ended badly: ") + describeEnding(session);
         return false;
     }
     return true;

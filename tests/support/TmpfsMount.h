@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -17,22 +19,28 @@ class TmpfsMount
 public:
     explicit TmpfsMount(const QByteArray &options = "size=64m,mode=1777")
     {
-        if (geteuid() != 0 || !m_dir.isValid())
+        if (!m_dir.emplace().isValid())
             return;
-        m_mounted = mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                          options.constData()) == 0;
+        m_path = m_dir->path();
+        mountHere(options);
+    }
+    // Over an existing folder of the caller's instead of a temporary one.
+    TmpfsMount(const QString &folder, const QByteArray &options)
+        : m_path(folder)
+    {
+        mountHere(options);
     }
     ~TmpfsMount() { unmount(); }
     TmpfsMount(const TmpfsMount &) = delete;
     TmpfsMount &operator=(const TmpfsMount &) = delete;
 
     bool isMounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_path; }
 
     void unmount()
     {
         if (m_mounted)
-            umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+            umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
         m_mounted = false;
     }
 
@@ -50,6 +58,15 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    void mountHere(const QByteArray &options)
+    {
+        if (geteuid() != 0)
+            return;
+        m_mounted = mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0,
+                          options.constData()) == 0;
+    }
+
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
     bool m_mounted = false;
 };

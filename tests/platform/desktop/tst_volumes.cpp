@@ -16,11 +16,32 @@
 
 using namespace platform;
 
+namespace {
+
+// An owner of an observation of the shared volumes' notices that goes at exit, after the shared
+// volumes were first used: in static destruction, it goes after anything made later, as a
+// folder's watcher held by something that lives that long (or ended on a worker thread late)
+// does.
+struct ObservationKeptToExit
+{
+    ObserverToken token;
+    ~ObservationKeptToExit() { Volumes::shared().notificationCenter().removeObserver(token); }
+};
+
+ObservationKeptToExit &observationKeptToExit()
+{
+    static ObservationKeptToExit observation;
+    return observation;
+}
+
+} // namespace
+
 class TestVolumes : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void isPathOnVolume_data();
     void isPathOnVolume();
     void volumeContainingPath_data();
@@ -31,6 +52,7 @@ private Q_SLOTS:
     void mainLoopRunsGLibSources();
     void operationsOnPathsThatAreNotVolumes();
     void mountNoticesFactsUnmountAndErrors();
+    void observationEndedAtExit();
     void cleanupTestCase();
 
 private:
@@ -44,6 +66,12 @@ private:
 
     QString m_mountPoint;
 };
+
+void TestVolumes::initTestCase()
+{
+    // Made before anything uses the shared volumes, so that it goes after them at exit.
+    observationKeptToExit();
+}
 
 void TestVolumes::isPathOnVolume_data()
 {
@@ -297,6 +325,17 @@ void TestVolumes::mountNoticesFactsUnmountAndErrors()
 
     center.removeObserver(mounted);
     center.removeObserver(unmounted);
+}
+
+// The observation is ended only when the process exits; ending it there must not crash, which
+// shows as this test program ending by a signal after all its tests passed.
+void TestVolumes::observationEndedAtExit()
+{
+    Volumes &volumes = Volumes::shared();
+    observationKeptToExit().token = volumes.notificationCenter().addObserver(
+        QString::fromLatin1(WorkspaceDidUnmountNotification), &volumes,
+        [](const Notification &) {});
+    QVERIFY(observationKeptToExit().token.isValid());
 }
 
 void TestVolumes::cleanupTestCase()
