@@ -13,6 +13,7 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 
 #include <sys/stat.h>
@@ -67,8 +68,12 @@ struct LHFileManager::GroupPrivate
     double lastContribution = 0;
     double lastItemProgress = 0;
     // Where the item the current one replaces lies in the trash until the copy is complete: a
-    // copy that fails puts it back.
+    // copy that fails or is stopped puts it back.
     QString replacedItemInTrash;
+    // Items replaced by copies that were stopped, by the stopped copy's destination. A stopped
+    // copy takes back what it made on its own thread, after the group has ended; only then can
+    // the replaced item return. Outlives the group's clean-up.
+    QHash<QUrl, QString> replacedItemsOfStoppedCopies;
     QUrl currentDestination;
     // The last error met and the item it came for: the same error again for the same item means
     // the answer changed nothing (a name that never becomes free), and answering again would
@@ -106,6 +111,14 @@ LHFileManager::~LHFileManager()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(g->observer);
     g->groupSizeQueue.reset();
+    if (g->replacedItemsOfStoppedCopies.isEmpty())
+        return;
+    // A stopped copy would tell of its end to nobody: wait for it here, so that what it was to
+    // replace does not stay in the trash.
+    stopAndWaitForCopyingThread();
+    const QHash<QUrl, QString> pending = std::exchange(g->replacedItemsOfStoppedCopies, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        putBackReplacedItemIfPlaceIsFree(it.value(), it.key());
 }
 
 bool LHFileManager::isGroupCopyOperationInProgress() const
@@ -271,8 +284,12 @@ void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint
                 self->itemStatus(progress, destination);
         },
         [self, generation](const QUrl &copied, const platform::Error &error) {
-            if (self && self->g->generation == generation)
+            if (!self)
+                return;
+            if (self->g->generation == generation)
                 self->itemError(copied, error);
+            else
+                self->stoppedCopyEnded(copied);
         });
 }
 
@@ -307,6 +324,7 @@ void LHFileManager::itemStatus(double progress, const QUrl &destination)
           destination, groupProgress, progress);
     if (stopGroup) {
         g->wasCopyOperationAbortedByCaller = true;
+        holdReplacedItemUntilStoppedCopyEnds(destination);
         doAbandonCopyOperationAndTrashInProgressURL(destination);
         doCleanUp();
     }
@@ -351,10 +369,16 @@ void LHFileManager::abandonGroupCopyOperation()
     if (!g->groupCopyOperationInProgress)
         return;
     g->wasCopyOperationAbortedByCaller = true;
-    if (isFileCopyInProgress())
+    if (isFileCopyInProgress()) {
+        holdReplacedItemUntilStoppedCopyEnds(g->currentDestination);
         doAbandonCopyOperationAndTrashInProgressURL(g->currentDestination);
-    else if (g->delegate)
-        g->delegate->fileMangerAbortedCopyOperation(this);
+    } else {
+        // No copy runs, so nothing of one is left: what it was to replace goes back at once.
+        putBackReplacedItemIfPlaceIsFree(std::exchange(g->replacedItemInTrash, QString()),
+                                         g->currentDestination);
+        if (g->delegate)
+            g->delegate->fileMangerAbortedCopyOperation(this);
+    }
     doCleanUp();
 }
 
@@ -438,6 +462,35 @@ void LHFileManager::putBackReplacedItem()
 {
     const QString trashed = std::exchange(g->replacedItemInTrash, QString());
     if (trashed.isEmpty())
+        return;
+    platform::Error error;
+    if (platform::Trash::putBack(trashed, &error).isEmpty())
+        qWarning().noquote() << "Could not put" << trashed
+                             << "back from the trash:" << error.localizedDescription();
+}
+
+void LHFileManager::holdReplacedItemUntilStoppedCopyEnds(const QUrl &destination)
+{
+    const QString trashed = std::exchange(g->replacedItemInTrash, QString());
+    if (!trashed.isEmpty())
+        g->replacedItemsOfStoppedCopies.insert(destination, trashed);
+}
+
+// A stopped copy has ended: it took back what it made, unless it was complete before the stop
+// reached it and stays.
+void LHFileManager::stoppedCopyEnded(const QUrl &destination)
+{
+    putBackReplacedItemIfPlaceIsFree(g->replacedItemsOfStoppedCopies.take(destination),
+                                     destination);
+}
+
+// The copy that was to replace the item is gone: the item returns. Something at its place (the
+// copy, complete after all, or an item someone else put there) is never replaced; the item then
+// stays in the trash.
+void LHFileManager::putBackReplacedItemIfPlaceIsFree(const QString &trashed,
+                                                     const QUrl &destination)
+{
+    if (trashed.isEmpty() || existsAtPath(pathOfURL(destination)))
         return;
     platform::Error error;
     if (platform::Trash::putBack(trashed, &error).isEmpty())
