@@ -3,6 +3,7 @@
 #include "CopyDuplicateFilenameHelper.h"
 #include "ReplaceRefusal_p.h"
 
+#include "kits/filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "kits/filemanager/model/StringExtras.h"
 #include "kits/filemanager/model/UrlExtras.h"
 #include "platform/files/FileNames.h"
@@ -118,7 +119,7 @@ LHFileManager::~LHFileManager()
     stopAndWaitForCopyingThread();
     const QHash<QUrl, QString> pending = std::exchange(g->replacedItemsOfStoppedCopies, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it)
-        putBackReplacedItemIfPlaceIsFree(it.value(), it.key());
+        putBackReplacedItem(it.value(), it.key());
 }
 
 bool LHFileManager::isGroupCopyOperationInProgress() const
@@ -334,7 +335,7 @@ void LHFileManager::itemError(const QUrl &destination, const platform::Error &er
 {
     if (error.isNull() || g->wasCopyOperationAbortedByCaller || !g->groupCopyOperationInProgress)
         return;
-    putBackReplacedItem();
+    putBackReplacedItem(std::exchange(g->replacedItemInTrash, QString()), destination);
     if (g->lastErrorIndex == g->currentIndex && g->lastErrorDomain == error.domain() &&
         g->lastErrorCode == error.code()) {
         stopForRepeatedError(destination, error);
@@ -374,8 +375,8 @@ void LHFileManager::abandonGroupCopyOperation()
         doAbandonCopyOperationAndTrashInProgressURL(g->currentDestination);
     } else {
         // No copy runs, so nothing of one is left: what it was to replace goes back at once.
-        putBackReplacedItemIfPlaceIsFree(std::exchange(g->replacedItemInTrash, QString()),
-                                         g->currentDestination);
+        putBackReplacedItem(std::exchange(g->replacedItemInTrash, QString()),
+                            g->currentDestination);
         if (g->delegate)
             g->delegate->fileMangerAbortedCopyOperation(this);
     }
@@ -456,19 +457,6 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
     }
 }
 
-// The copy that was to replace an item failed (and took back what it made): the replaced item
-// returns to its place, so that a failed replace changes nothing.
-void LHFileManager::putBackReplacedItem()
-{
-    const QString trashed = std::exchange(g->replacedItemInTrash, QString());
-    if (trashed.isEmpty())
-        return;
-    platform::Error error;
-    if (platform::Trash::putBack(trashed, &error).isEmpty())
-        qWarning().noquote() << "Could not put" << trashed
-                             << "back from the trash:" << error.localizedDescription();
-}
-
 void LHFileManager::holdReplacedItemUntilStoppedCopyEnds(const QUrl &destination)
 {
     const QString trashed = std::exchange(g->replacedItemInTrash, QString());
@@ -480,22 +468,34 @@ void LHFileManager::holdReplacedItemUntilStoppedCopyEnds(const QUrl &destination
 // reached it and stays.
 void LHFileManager::stoppedCopyEnded(const QUrl &destination)
 {
-    putBackReplacedItemIfPlaceIsFree(g->replacedItemsOfStoppedCopies.take(destination),
-                                     destination);
+    putBackReplacedItem(g->replacedItemsOfStoppedCopies.take(destination), destination);
 }
 
-// The copy that was to replace the item is gone: the item returns. Something at its place (the
-// copy, complete after all, or an item someone else put there) is never replaced; the item then
-// stays in the trash.
-void LHFileManager::putBackReplacedItemIfPlaceIsFree(const QString &trashed,
-                                                     const QUrl &destination)
+// The copy that was to replace an item failed or was stopped, and took back what it made: the
+// replaced item returns to its place, so that such a replace changes nothing. Something at its
+// place (the copy, complete after all, or an item someone else put there) is never replaced; the
+// item then stays in the trash.
+void LHFileManager::putBackReplacedItem(const QString &trashed, const QUrl &destination)
 {
     if (trashed.isEmpty() || existsAtPath(pathOfURL(destination)))
         return;
     platform::Error error;
-    if (platform::Trash::putBack(trashed, &error).isEmpty())
+    const QString restored = platform::Trash::putBack(trashed, &error);
+    if (restored.isEmpty()) {
         qWarning().noquote() << "Could not put" << trashed
                              << "back from the trash:" << error.localizedDescription();
+        return;
+    }
+    // The watchers leave this process's own moves out, and a view already heard that the copy
+    // at this place went: it learns here that the old item is back.
+    QUrl url = QUrl::fromLocalFile(restored);
+    if (isFileDirectory(url))
+        url = URLByAppendingTrailingSlash(url);
+    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+        .simulateEventForMovedInFileURLsArray(
+            {url},
+            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                URLByDeletingLastPathComponent(url), nullptr));
 }
 
 // Reports why the current item was not copied; whatever the answer, the item is skipped.

@@ -78,10 +78,9 @@ private:
     void askCaller(const platform::Error &error, std::function<void(quint64)> then);
     void handleAnswer(quint64 answer, const QUrl &destination, const platform::Error &error);
     void replaceExistingItem(const QUrl &destination);
-    void putBackReplacedItem();
+    void putBackReplacedItem(const QString &trashed, const QUrl &destination);
     void holdReplacedItemUntilStoppedCopyEnds(const QUrl &destination);
     void stoppedCopyEnded(const QUrl &destination);
-    void putBackReplacedItemIfPlaceIsFree(const QString &trashed, const QUrl &destination);
     void refuseCurrentItem(const platform::Error &error);
     void skipCurrentItem();
 

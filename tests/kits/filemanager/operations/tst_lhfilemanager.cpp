@@ -3,6 +3,8 @@
 // both (the free "copy n" name), failed items, a second start, and stops during an item and
 // between items, which end the group and tell the delegate (a stopped replace puts the old item
 // back).
+#include "AnnouncementLog.h"
+
 #include "filemanager/operations/CopyDuplicateFilenameHelper.h"
 #include "filemanager/operations/LHFileManager.h"
 
@@ -474,6 +476,8 @@ void TestLHFileManager::replaceWhoseCopyFailsPutsTheOldItemBack()
         m_dir->file(folder ? QStringLiteral("in/report/big") : QStringLiteral("in/report"), big));
     const QUrl source = folder ? m_dir->folderURL(QStringLiteral("in/report"))
                                : m_dir->url(QStringLiteral("in/report"));
+    const operationfixtures::AnnouncementLog log(
+        operationfixtures::AnnouncementLog::WithoutTrailingSlash);
     LHFileManager manager;
     Caller caller;
     caller.answers = {1, 1}; // replace; then the failure is heard
@@ -494,6 +498,12 @@ void TestLHFileManager::replaceWhoseCopyFailsPutsTheOldItemBack()
     QCOMPARE(readFile(oldFile), QByteArray("old"));
     if (folder)
         QCOMPARE(entries(old), QStringList {"notes.txt"});
+    // The views hear that the old item is back, after the word that the failed copy went.
+    QVERIFY2(waitUntil([&] {
+                 return log.lines().lastIndexOf(QLatin1String("created ") + old) >
+                     log.lines().lastIndexOf(QLatin1String("removed ") + old);
+             }),
+             qPrintable(log.lines().join(u'\n')));
     for (const QString &trash : {m_trash, volume.path() + QLatin1String("/.Trash"),
                                  volume.path() + QStringLiteral("/.Trash-%1").arg(getuid())}) {
         QVERIFY2(entries(trash + QLatin1String("/files")).isEmpty(), qPrintable(trash));
@@ -536,6 +546,8 @@ void TestLHFileManager::stopDuringAReplaceCopyPutsTheOldItemBack()
     // The replacing copy holds after its first chunk until the test lets it go on.
     std::atomic<bool> held {false};
     std::atomic<bool> release {false};
+    const operationfixtures::AnnouncementLog log(
+        operationfixtures::AnnouncementLog::WithoutTrailingSlash);
     Caller caller;
     auto manager = std::make_unique<LHFileManager>();
     const auto letGo = qScopeGuard([&] { release = true; });
@@ -580,6 +592,13 @@ void TestLHFileManager::stopDuringAReplaceCopyPutsTheOldItemBack()
         QCOMPARE(entries(old), QStringList {"notes.txt"});
     QVERIFY(entries(m_trash + QLatin1String("/files")).isEmpty());
     QVERIFY(entries(m_trash + QLatin1String("/info")).isEmpty());
+    // The views hear that the old item is back, after any word that the copy at its place went.
+    const QString created = QLatin1String("created ") + old;
+    const QString removed = QLatin1String("removed ") + old;
+    QVERIFY2(waitUntil([&] {
+                 return log.lines().lastIndexOf(created) > log.lines().lastIndexOf(removed);
+             }),
+             qPrintable(log.lines().join(u'\n')));
     QCOMPARE(caller.aborted, 1);
     QCOMPARE(caller.failures.size(), 1); // the clash, answered with Replace
     QVERIFY(caller.failures.first().error.is(platform::CocoaErrorDomain,
