@@ -91,7 +91,30 @@ Error CopyEngine::readError(int err, const QByteArray &path) const
 
 Error CopyEngine::writeError(int err, const QByteArray &path) const
 {
+    // An item cannot be made in a folder that went away meanwhile: that folder is what is missing.
+    if (err == ENOENT) {
+        if (Error gone = folderGoneError(parentOf(path)))
+            return gone;
+    }
     return FileOps::errorForErrno(err, decoded(path), FileOps::Access::Write);
+}
+
+// Names the outermost folder that went, up from `folder`; null when `folder` is still there.
+Error CopyEngine::folderGoneError(const QByteArray &folder) const
+{
+    const auto missing = [](const QByteArray &path) {
+        struct stat st
+        { };
+        return lstat(path.constData(), &st) != 0 && errno == ENOENT;
+    };
+    if (!missing(folder))
+        return {};
+    QByteArray gone = folder;
+    for (QByteArray up = parentOf(gone); up != gone && missing(up); up = parentOf(gone))
+        gone = up;
+    const QString path = decoded(gone);
+    return makeError(FileNoSuchFileError,
+                     tr("The folder “%1” couldn't be found.").arg(displayName(path)), path, ENOENT);
 }
 
 Error CopyEngine::changedError(const QByteArray &sourcePath) const
@@ -159,8 +182,14 @@ Error CopyEngine::copy(const QByteArray &source, const QByteArray &destination)
         return readError(errno, sourceParent);
     m_destinationParent =
         UniqueFd(open(destinationParent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!m_destinationParent)
-        return writeError(errno, destinationParent);
+    if (!m_destinationParent) {
+        const int err = errno;
+        if (err == ENOENT) {
+            if (Error gone = folderGoneError(destinationParent))
+                return gone;
+        }
+        return writeError(err, destinationParent);
+    }
     struct stat target
     { };
     if (fstat(m_destinationParent.get(), &target) == 0)

@@ -67,6 +67,7 @@ private:
     void addNote(const QString &note);
     Error readError(int err, const QByteArray &path) const;
     Error writeError(int err, const QByteArray &path) const;
+    Error folderGoneError(const QByteArray &folder) const;
     Error changedError(const QByteArray &sourcePath) const;
 
     int addNode(std::vector<Node> &tree, int parent, Node node);

@@ -31,6 +31,10 @@ const QPoint MessageInAlert(110, 20);
 const QPoint ReasonInAlert(110, 62);
 // Empty ground in the lower part of the view.
 const QPoint EmptyGround(430, 320);
+// The name-clash alert's title (the program's name) and its Replace button, right of Stop, from
+// the alert's lower right corner.
+const QLatin1String AlertTitle("Quillbox Plus");
+const QPoint ReplaceFromFoot(-52, -24);
 
 QPoint item(const QRect &body, int index)
 {
@@ -57,6 +61,8 @@ private Q_SLOTS:
     void stoppedPasteLeavesTheFolderAndTheHistory();
     void pastesCountedStoppedAndUndoneInEachView_data();
     void pastesCountedStoppedAndUndoneInEachView();
+    void stoppedReplaceLeavesTheOldItem_data();
+    void stoppedReplaceLeavesTheOldItem();
 };
 
 void TestCancelCopy::initTestCase()
@@ -380,6 +386,108 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
     QVERIFY(give({QStringLiteral("Return")}));
     QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");
     QCOMPARE(entries(folder), originals);
+
+    QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
+             qPrintable(error));
+}
+
+void TestCancelCopy::stoppedReplaceLeavesTheOldItem_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a file") << false;
+    QTest::newRow("a folder") << true;
+}
+
+// A paste onto an item of the same name, answered with Replace, then stopped while the new item
+// is copied: the old item is in its place again with what it held, and the trash holds nothing.
+void TestCancelCopy::stoppedReplaceLeavesTheOldItem()
+{
+    QFETCH(bool, folder);
+    ProgramSession session;
+    QVERIFY(session.prepareHome());
+    const QString shownFolder = QDir(session.home()).absoluteFilePath(DefaultFolder);
+    const QString old = shownFolder + QStringLiteral("/report");
+    const QString oldFile = folder ? old + QStringLiteral("/notes.txt") : old;
+    QVERIFY(QDir().mkpath(folder ? old : shownFolder));
+    const QByteArray older("the old report, which must stay\n");
+    QVERIFY(writeFile(oldFile, older));
+    const QString sources = QDir(session.home()).absoluteFilePath(QStringLiteral("sources"));
+    const QString source = sources + QStringLiteral("/report");
+    const QString big = folder ? source + QStringLiteral("/big.bin") : source;
+    QVERIFY(QDir().mkpath(folder ? source : sources));
+    QVERIFY(writeNoise(big, BigFileSize, 84));
+    // Where the new item's bytes go while it is copied.
+    const QString copying = folder ? old + QStringLiteral("/big.bin") : old;
+    const QString trash = QDir(session.home()).absoluteFilePath(QStringLiteral("data/Trash"));
+
+    QVERIFY(session.seedSettings({{ArrangePolicyKey, ArrangeByName}, {SidebarHiddenKey, true}}));
+    QString error;
+    QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
+    std::optional<ShownPopover> opened = showPopover(session, &error);
+    QVERIFY2(opened, qPrintable(error));
+    const QRect body = bodyOf(opened->frame);
+    const QStringList shown {opened->icon.window, opened->window};
+    QVERIFY2(!settledPicture(body).isNull(), "the popover never settled");
+    QVERIFY2(fixtures::waitUntil([&] { return itemDrawnAt(item(body, 0)); }),
+             "the old item was never drawn");
+
+    ReadThrottle throttle;
+    QString noThrottle;
+    if (!evictFromCache(big) ||
+        !throttle.start(session.process()->processId(), big, ThrottledReadBytesPerSecond,
+                        &noThrottle))
+        QSKIP(
+            qPrintable(QStringLiteral("a copy cannot be held long enough to stop: ") + noThrottle));
+    putOnClipboard(source);
+    QVERIFY(clickAt(body.topLeft() + EmptyGround, 1));
+    QVERIFY(give({QStringLiteral("ctrl+v")}));
+
+    // The program asks; Replace.
+    const std::optional<QString> alert = waitForWindowTitled(AlertTitle, shown);
+    QVERIFY2(alert, "no alert after pasting onto an item of the same name");
+    const std::optional<QString> progress =
+        waitForWindowTitled(QStringLiteral("Copy"), shown + QStringList {*alert});
+    QVERIFY2(progress, "no copy window while the alert waits");
+    const QRect alertArea = clientArea(*alert);
+    QVERIFY(!alertArea.isEmpty());
+    QVERIFY2(!settledPicture(alertArea).isNull(), "the alert never settled");
+    QVERIFY(clickAt(alertArea.bottomRight() + ReplaceFromFoot, 1));
+
+    // The old item went to the trash and the new one is being written in its place; the copy
+    // window's stop button shows.
+    QVERIFY2(fixtures::waitUntil([&] {
+                 return entries(trash + QStringLiteral("/files")) == QStringList {"report"} &&
+                     QFileInfo(copying).size() > older.size();
+             }),
+             qPrintable(entries(shownFolder).join(QLatin1Char(','))));
+    const QRect window = clientArea(*progress);
+    const QPoint stop = QPoint(window.right() + 1, window.top() + RowHeight) + StopFromLowerRight;
+    QVERIFY2(fixtures::waitUntil(
+                 [&] { return showsAnything(grab(QRect(stop - QPoint(6, 6), QSize(12, 12)))); }),
+             "the copy window's stop button never showed");
+    QVERIFY(save(grab(window), QStringLiteral("cancelcopy-replace-window-%1.png").arg(folder)));
+    QVERIFY(clickAt(stop, 1));
+
+    // The old item is back, whole; nothing of it or of the new one is left in the trash.
+    QVERIFY2(
+        fixtures::waitUntil(
+            [&] {
+                return !windowTitled(QStringLiteral("Copy"), shown) && bytesOf(oldFile) == older;
+            },
+            std::chrono::seconds(30)),
+        qPrintable(QStringLiteral("in the folder: %1; in the trash: %2")
+                       .arg(entries(shownFolder).join(QLatin1Char(',')),
+                            entries(trash + QStringLiteral("/files")).join(QLatin1Char(',')))));
+    QCOMPARE(entries(shownFolder), QStringList {"report"});
+    if (folder)
+        QCOMPARE(entries(old), QStringList {"notes.txt"});
+    QVERIFY(entries(trash + QStringLiteral("/files")).isEmpty());
+    QVERIFY(entries(trash + QStringLiteral("/info")).isEmpty());
+    QVERIFY2(fixtures::waitUntil([&] { return itemDrawnAt(item(body, 0)); }),
+             "the old item is not drawn after the stop");
+    QVERIFY(save(settledPicture(body),
+                 QStringLiteral("cancelcopy-replace-after-stop-%1.png").arg(folder)));
+    QCOMPARE(QFileInfo(big).size(), BigFileSize);
 
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),
              qPrintable(error));

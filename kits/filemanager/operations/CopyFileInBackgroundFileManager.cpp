@@ -109,8 +109,13 @@ CopyFileInBackgroundFileManager::CopyFileInBackgroundFileManager(QObject *parent
 
 CopyFileInBackgroundFileManager::~CopyFileInBackgroundFileManager()
 {
-    killPollTimer();
     // A copy nobody can hear of any more is taken back rather than left half-done.
+    stopAndWaitForCopyingThread();
+}
+
+void CopyFileInBackgroundFileManager::stopAndWaitForCopyingThread()
+{
+    killPollTimer();
     if (d->run)
         d->run->job.stop();
     d->filesCopyingQueue.reset();

@@ -77,6 +77,11 @@ public:
     // done after each chunk, so that a test can stop or hold a copy at a known point.
     void setCopyProgressHookForTesting(std::function<void(qint64 bytesDone)> hook);
 
+protected:
+    // Stops the copy under way and waits until its thread has ended, so that a destination holds
+    // what the stopped copy left. For a destructor: no copy can start afterwards.
+    void stopAndWaitForCopyingThread();
+
 private:
     static FinishedCopyState readFinishedState(const QString &path);
     void startProgress(const std::shared_ptr<CopyRun> &run);

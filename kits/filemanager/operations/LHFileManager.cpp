@@ -3,6 +3,7 @@
 #include "CopyDuplicateFilenameHelper.h"
 #include "ReplaceRefusal_p.h"
 
+#include "kits/filemanager/model/LHSimulatedFSEventDirectoryChangeNotificationCenter.h"
 #include "kits/filemanager/model/StringExtras.h"
 #include "kits/filemanager/model/UrlExtras.h"
 #include "platform/files/FileNames.h"
@@ -13,6 +14,7 @@
 #include "platform/runtime/OperationQueue.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 
 #include <sys/stat.h>
@@ -67,8 +69,12 @@ struct LHFileManager::GroupPrivate
     double lastContribution = 0;
     double lastItemProgress = 0;
     // Where the item the current one replaces lies in the trash until the copy is complete: a
-    // copy that fails puts it back.
+    // copy that fails or is stopped puts it back.
     QString replacedItemInTrash;
+    // Items replaced by copies that were stopped, by the stopped copy's destination. A stopped
+    // copy takes back what it made on its own thread, after the group has ended; only then can
+    // the replaced item return. Outlives the group's clean-up.
+    QHash<QUrl, QString> replacedItemsOfStoppedCopies;
     QUrl currentDestination;
     // The last error met and the item it came for: the same error again for the same item means
     // the answer changed nothing (a name that never becomes free), and answering again would
@@ -106,6 +112,14 @@ LHFileManager::~LHFileManager()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(g->observer);
     g->groupSizeQueue.reset();
+    if (g->replacedItemsOfStoppedCopies.isEmpty())
+        return;
+    // A stopped copy would tell of its end to nobody: wait for it here, so that what it was to
+    // replace does not stay in the trash.
+    stopAndWaitForCopyingThread();
+    const QHash<QUrl, QString> pending = std::exchange(g->replacedItemsOfStoppedCopies, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        putBackReplacedItem(it.value(), it.key());
 }
 
 bool LHFileManager::isGroupCopyOperationInProgress() const
@@ -271,8 +285,12 @@ void LHFileManager::copyCurrentItem(const QString &fileName, double share, quint
                 self->itemStatus(progress, destination);
         },
         [self, generation](const QUrl &copied, const platform::Error &error) {
-            if (self && self->g->generation == generation)
+            if (!self)
+                return;
+            if (self->g->generation == generation)
                 self->itemError(copied, error);
+            else
+                self->stoppedCopyEnded(copied);
         });
 }
 
@@ -307,6 +325,7 @@ void LHFileManager::itemStatus(double progress, const QUrl &destination)
           destination, groupProgress, progress);
     if (stopGroup) {
         g->wasCopyOperationAbortedByCaller = true;
+        holdReplacedItemUntilStoppedCopyEnds(destination);
         doAbandonCopyOperationAndTrashInProgressURL(destination);
         doCleanUp();
     }
@@ -316,7 +335,7 @@ void LHFileManager::itemError(const QUrl &destination, const platform::Error &er
 {
     if (error.isNull() || g->wasCopyOperationAbortedByCaller || !g->groupCopyOperationInProgress)
         return;
-    putBackReplacedItem();
+    putBackReplacedItem(std::exchange(g->replacedItemInTrash, QString()), destination);
     if (g->lastErrorIndex == g->currentIndex && g->lastErrorDomain == error.domain() &&
         g->lastErrorCode == error.code()) {
         stopForRepeatedError(destination, error);
@@ -351,10 +370,16 @@ void LHFileManager::abandonGroupCopyOperation()
     if (!g->groupCopyOperationInProgress)
         return;
     g->wasCopyOperationAbortedByCaller = true;
-    if (isFileCopyInProgress())
+    if (isFileCopyInProgress()) {
+        holdReplacedItemUntilStoppedCopyEnds(g->currentDestination);
         doAbandonCopyOperationAndTrashInProgressURL(g->currentDestination);
-    else if (g->delegate)
-        g->delegate->fileMangerAbortedCopyOperation(this);
+    } else {
+        // No copy runs, so nothing of one is left: what it was to replace goes back at once.
+        putBackReplacedItem(std::exchange(g->replacedItemInTrash, QString()),
+                            g->currentDestination);
+        if (g->delegate)
+            g->delegate->fileMangerAbortedCopyOperation(this);
+    }
     doCleanUp();
 }
 
@@ -432,17 +457,45 @@ void LHFileManager::replaceExistingItem(const QUrl &destination)
     }
 }
 
-// The copy that was to replace an item failed (and took back what it made): the replaced item
-// returns to its place, so that a failed replace changes nothing.
-void LHFileManager::putBackReplacedItem()
+void LHFileManager::holdReplacedItemUntilStoppedCopyEnds(const QUrl &destination)
 {
     const QString trashed = std::exchange(g->replacedItemInTrash, QString());
-    if (trashed.isEmpty())
+    if (!trashed.isEmpty())
+        g->replacedItemsOfStoppedCopies.insert(destination, trashed);
+}
+
+// A stopped copy has ended: it took back what it made, unless it was complete before the stop
+// reached it and stays.
+void LHFileManager::stoppedCopyEnded(const QUrl &destination)
+{
+    putBackReplacedItem(g->replacedItemsOfStoppedCopies.take(destination), destination);
+}
+
+// The copy that was to replace an item failed or was stopped, and took back what it made: the
+// replaced item returns to its place, so that such a replace changes nothing. Something at its
+// place (the copy, complete after all, or an item someone else put there) is never replaced; the
+// item then stays in the trash.
+void LHFileManager::putBackReplacedItem(const QString &trashed, const QUrl &destination)
+{
+    if (trashed.isEmpty() || existsAtPath(pathOfURL(destination)))
         return;
     platform::Error error;
-    if (platform::Trash::putBack(trashed, &error).isEmpty())
+    const QString restored = platform::Trash::putBack(trashed, &error);
+    if (restored.isEmpty()) {
         qWarning().noquote() << "Could not put" << trashed
                              << "back from the trash:" << error.localizedDescription();
+        return;
+    }
+    // The watchers leave this process's own moves out, and a view already heard that the copy
+    // at this place went: it learns here that the old item is back.
+    QUrl url = QUrl::fromLocalFile(restored);
+    if (isFileDirectory(url))
+        url = URLByAppendingTrailingSlash(url);
+    LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter()
+        .simulateEventForMovedInFileURLsArray(
+            {url},
+            LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
+                URLByDeletingLastPathComponent(url), nullptr));
 }
 
 // Reports why the current item was not copied; whatever the answer, the item is skipped.

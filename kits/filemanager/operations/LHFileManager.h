@@ -60,8 +60,8 @@ public:
         const QUrl &finished);
     void doCleanUp();
     // Ends the group at once, from whatever step it is at (copying, waiting for an answer, about
-    // to try again): the item under way is taken back, the items already copied stay, and the
-    // delegate hears of it.
+    // to try again): the item under way is taken back, an item it was to replace returns from
+    // the trash, the items already copied stay, and the delegate hears of it.
     void abandonGroupCopyOperation();
     void doAbandonCopyOperationAndTrashInProgressURL(const QUrl &destination) override;
     // The keep-both name for a clash at `destination` (its last path component when nothing is
@@ -78,7 +78,9 @@ private:
     void askCaller(const platform::Error &error, std::function<void(quint64)> then);
     void handleAnswer(quint64 answer, const QUrl &destination, const platform::Error &error);
     void replaceExistingItem(const QUrl &destination);
-    void putBackReplacedItem();
+    void putBackReplacedItem(const QString &trashed, const QUrl &destination);
+    void holdReplacedItemUntilStoppedCopyEnds(const QUrl &destination);
+    void stoppedCopyEnded(const QUrl &destination);
     void refuseCurrentItem(const platform::Error &error);
     void skipCurrentItem();
 

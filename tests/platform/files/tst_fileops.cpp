@@ -220,6 +220,8 @@ private Q_SLOTS:
     void stopAgainstTheCopysCommit_data();
     void stopAgainstTheCopysCommit();
     void failureRemovesExactlyWhatWasCreated();
+    void copyIntoAFolderThatWentNamesTheFolder_data();
+    void copyIntoAFolderThatWentNamesTheFolder();
     void itemsOthersCreateDuringACopySurviveItsFailure();
     void runningOutOfSpaceRemovesTheCopy();
     void treesDeeperThanPathMax_data();
@@ -567,6 +569,65 @@ void TestFileOps::failureRemovesExactlyWhatWasCreated()
     QVERIFY(error);
     QVERIFY(error.localizedDescription().contains(QLatin1String("uncopyable")));
     QCOMPARE(snapshot(targetDir), before);
+}
+
+void TestFileOps::copyIntoAFolderThatWentNamesTheFolder_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("goneBefore");
+    QTest::addColumn<QString>("goneDuring");
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("a file into a folder gone before")
+        << false << QStringLiteral("out/s157") << QStringLiteral("out") << QString()
+        << QStringLiteral("out");
+    QTest::newRow("a file into a folder whose own folder is gone")
+        << false << QStringLiteral("top/out/s157") << QStringLiteral("top") << QString()
+        << QStringLiteral("top");
+    QTest::newRow("a folder into a folder that goes while it copies")
+        << true << QStringLiteral("out/copy") << QString() << QStringLiteral("out")
+        << QStringLiteral("out");
+    QTest::newRow("a folder whose copy goes while it copies")
+        << true << QStringLiteral("out/copy") << QString() << QStringLiteral("out/copy")
+        << QStringLiteral("out/copy");
+}
+
+// A copy whose destination folder went away names that folder, never the item it was making
+// there (which is still where it was copied from).
+void TestFileOps::copyIntoAFolderThatWentNamesTheFolder()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, destination);
+    QFETCH(QString, goneBefore);
+    QFETCH(QString, goneDuring);
+    QFETCH(QString, gone);
+    const QString source = m_dir->path(folder ? QStringLiteral("source") : QStringLiteral("s157"));
+    if (folder) {
+        QVERIFY(QDir().mkpath(source));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(writeFile(source + QStringLiteral("/s%1").arg(150 + i), pattern(1000)));
+    } else {
+        QVERIFY(writeFile(source, pattern(1000)));
+    }
+    const QString before = snapshot(source);
+    const QString target = m_dir->path(destination);
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    if (!goneBefore.isEmpty())
+        QVERIFY(QDir(m_dir->path(goneBefore)).removeRecursively());
+
+    bool removed = false;
+    FileOps::Job job([&](qint64) {
+        if (!goneDuring.isEmpty() && !removed)
+            removed = QDir(m_dir->path(goneDuring)).removeRecursively();
+    });
+    const Error error = FileOps::copyItem(source, target, &job);
+    QVERIFY(goneDuring.isEmpty() || removed);
+    QCOMPARE(error.code(), qint64(FileNoSuchFileError));
+    QCOMPARE(error.localizedDescription(),
+             QStringLiteral("The folder “%1” couldn't be found.").arg(QFileInfo(gone).fileName()));
+    QCOMPARE(error.userInfo().value(QLatin1String(FilePathErrorKey)).toString(), m_dir->path(gone));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(snapshot(source), before);
 }
 
 void TestFileOps::itemsOthersCreateDuringACopySurviveItsFailure()

@@ -1,7 +1,10 @@
 // The group copier: the group's progress and its end reports, name clashes answered with skip,
 // replace (the old item to the trash, never over the source or a folder holding it) and keep
 // both (the free "copy n" name), failed items, a second start, and stops during an item and
-// between items, which end the group and tell the delegate.
+// between items, which end the group and tell the delegate (a stopped replace puts the old item
+// back).
+#include "AnnouncementLog.h"
+
 #include "filemanager/operations/CopyDuplicateFilenameHelper.h"
 #include "filemanager/operations/LHFileManager.h"
 
@@ -16,6 +19,7 @@
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -86,6 +90,11 @@ public:
     LHFileManager *abortedBy = nullptr;
 };
 
+// How a Replace copy is stopped: by the caller's answer to a progress report, by the row's Stop
+// while the copy runs (with the copier then gone at once, before the copy's end is heard of), or
+// by the row's Stop after the old item went to the trash but before the copy began.
+enum StopAt { ByReport, ByStopButton, ByStopButtonThenGone, BeforeTheCopy };
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -117,6 +126,8 @@ private Q_SLOTS:
     void replaceThatCannotTrashKeepsTheOldItem();
     void replaceWhoseCopyFailsPutsTheOldItemBack_data();
     void replaceWhoseCopyFailsPutsTheOldItemBack();
+    void stopDuringAReplaceCopyPutsTheOldItemBack_data();
+    void stopDuringAReplaceCopyPutsTheOldItemBack();
     void sourceGoneBeforeItsTurnIsReported();
     void secondStartWhileAGroupRunsIsIgnored();
     void stopDuringAnItem();
@@ -465,6 +476,8 @@ void TestLHFileManager::replaceWhoseCopyFailsPutsTheOldItemBack()
         m_dir->file(folder ? QStringLiteral("in/report/big") : QStringLiteral("in/report"), big));
     const QUrl source = folder ? m_dir->folderURL(QStringLiteral("in/report"))
                                : m_dir->url(QStringLiteral("in/report"));
+    const operationfixtures::AnnouncementLog log(
+        operationfixtures::AnnouncementLog::WithoutTrailingSlash);
     LHFileManager manager;
     Caller caller;
     caller.answers = {1, 1}; // replace; then the failure is heard
@@ -485,11 +498,111 @@ void TestLHFileManager::replaceWhoseCopyFailsPutsTheOldItemBack()
     QCOMPARE(readFile(oldFile), QByteArray("old"));
     if (folder)
         QCOMPARE(entries(old), QStringList {"notes.txt"});
+    // The views hear that the old item is back, after the word that the failed copy went.
+    QVERIFY2(waitUntil([&] {
+                 return log.lines().lastIndexOf(QLatin1String("created ") + old) >
+                     log.lines().lastIndexOf(QLatin1String("removed ") + old);
+             }),
+             qPrintable(log.lines().join(u'\n')));
     for (const QString &trash : {m_trash, volume.path() + QLatin1String("/.Trash"),
                                  volume.path() + QStringLiteral("/.Trash-%1").arg(getuid())}) {
         QVERIFY2(entries(trash + QLatin1String("/files")).isEmpty(), qPrintable(trash));
         QVERIFY2(entries(trash + QLatin1String("/info")).isEmpty(), qPrintable(trash));
     }
+}
+
+void TestLHFileManager::stopDuringAReplaceCopyPutsTheOldItemBack_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("stopAt");
+    for (const bool folder : {false, true}) {
+        const char *kind = folder ? "a folder" : "a file";
+        QTest::addRow("%s, stopped at a progress report", kind) << folder << int(ByReport);
+        QTest::addRow("%s, Stop while it copies", kind) << folder << int(ByStopButton);
+        QTest::addRow("%s, Stop and the copier gone at once", kind)
+            << folder << int(ByStopButtonThenGone);
+        QTest::addRow("%s, Stop before the copy began", kind) << folder << int(BeforeTheCopy);
+    }
+}
+
+// A stopped Replace changes nothing: the partial copy goes, the old item returns to its place
+// whole, and no trash keeps anything of it.
+void TestLHFileManager::stopDuringAReplaceCopyPutsTheOldItemBack()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, stopAt);
+    const QString out = m_dir->path(QStringLiteral("out"));
+    const QString old = out + QLatin1String("/report");
+    const QString oldFile = folder ? old + QLatin1String("/notes.txt") : old;
+    if (folder)
+        QVERIFY(QDir().mkpath(old));
+    QVERIFY(makeFile(oldFile, "old"));
+    // More than one chunk: a copy held after its first one has not reached its end.
+    QVERIFY(m_dir->file(folder ? QStringLiteral("in/report/big") : QStringLiteral("in/report"),
+                        QByteArray(4 << 20, 'n')));
+    const QUrl source = folder ? m_dir->folderURL(QStringLiteral("in/report"))
+                               : m_dir->url(QStringLiteral("in/report"));
+
+    // The replacing copy holds after its first chunk until the test lets it go on.
+    std::atomic<bool> held {false};
+    std::atomic<bool> release {false};
+    const operationfixtures::AnnouncementLog log(
+        operationfixtures::AnnouncementLog::WithoutTrailingSlash);
+    Caller caller;
+    auto manager = std::make_unique<LHFileManager>();
+    const auto letGo = qScopeGuard([&] { release = true; });
+    manager->setCopyProgressHookForTesting([&](qint64 done) {
+        if (done == 0)
+            return;
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    if (stopAt == ByReport)
+        caller.stopAtReport = 0;
+    manager->setFilesCopyDelegate(&caller);
+    manager->copyItemsOnBackgroundThreadAtURLs(
+        {source}, m_dir->folderURL(QStringLiteral("out")), caller.progress(),
+        [&](const QUrl &from, const platform::Error &error, LHFileManager::AnswerBlock answer) {
+            caller.failures.append({from, error});
+            answer(1);
+            if (stopAt == BeforeTheCopy)
+                manager->abandonGroupCopyOperation();
+        });
+
+    if (stopAt == ByReport) {
+        QVERIFY(waitUntil([&] { return caller.aborted > 0; }));
+    } else if (stopAt != BeforeTheCopy) {
+        QVERIFY(waitUntil([&] { return held.load(); }));
+        manager->abandonGroupCopyOperation();
+    }
+    QVERIFY(waitUntil([&] { return caller.aborted > 0; }));
+    if (stopAt != BeforeTheCopy)
+        QVERIFY(held);
+    release = true;
+    if (stopAt == ByStopButtonThenGone)
+        manager.reset();
+
+    QVERIFY2(waitUntil([&] { return readFile(oldFile) == "old"; }),
+             qPrintable(QStringLiteral("at the old place: %1; in the trash: %2")
+                            .arg(entries(out).join(u','),
+                                 entries(m_trash + QLatin1String("/files")).join(u','))));
+    QCOMPARE(entries(out), QStringList {"report"});
+    if (folder)
+        QCOMPARE(entries(old), QStringList {"notes.txt"});
+    QVERIFY(entries(m_trash + QLatin1String("/files")).isEmpty());
+    QVERIFY(entries(m_trash + QLatin1String("/info")).isEmpty());
+    // The views hear that the old item is back, after any word that the copy at its place went.
+    const QString created = QLatin1String("created ") + old;
+    const QString removed = QLatin1String("removed ") + old;
+    QVERIFY2(waitUntil([&] {
+                 return log.lines().lastIndexOf(created) > log.lines().lastIndexOf(removed);
+             }),
+             qPrintable(log.lines().join(u'\n')));
+    QCOMPARE(caller.aborted, 1);
+    QCOMPARE(caller.failures.size(), 1); // the clash, answered with Replace
+    QVERIFY(caller.failures.first().error.is(platform::CocoaErrorDomain,
+                                             platform::FileWriteFileExistsError));
 }
 
 void TestLHFileManager::sourceGoneBeforeItsTurnIsReported()
