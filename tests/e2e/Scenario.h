@@ -449,18 +449,24 @@ inline bool viewShows(const QString &folder, QString *failure)
     for (const QString &entry : entries(folder))
         expected << folder + QLatin1Char('/') + entry;
     QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QStringLiteral("nothing copied"));
-    if (!give({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+alt+c")}))
-        return false;
     QStringList copied;
-    const bool same = fixtures::waitUntil([&] {
+    const auto copiedAll = [&] {
         // A folder's path may end in a slash.
         copied.clear();
         for (const QString &path : clipboard->text().split(QLatin1Char('\n')))
             copied << QDir::cleanPath(path);
         copied.sort();
         return copied == expected;
-    });
+    };
+    // A view that has just opened the folder may still be listing it when the keys come, and
+    // select nothing: the keys are given again until the whole folder is copied.
+    bool same = false;
+    for (int attempt = 0; attempt < 3 && !same; ++attempt) {
+        clipboard->setText(QStringLiteral("nothing copied"));
+        if (!give({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+alt+c")}))
+            return false;
+        same = fixtures::waitUntil(copiedAll, std::chrono::seconds(5));
+    }
     if (!same)
         *failure = QStringLiteral("the view shows\n  %1\nnot the entries of %2")
                        .arg(copied.join(QStringLiteral("\n  ")), folder);

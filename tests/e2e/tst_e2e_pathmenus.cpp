@@ -473,8 +473,10 @@ void TestPathMenus::check(Check kind, const QString &item, const QString &expect
     case Check::Moved: {
         const QString in = run.folder + QLatin1Char('/') + item;
         const QString source = m_outside + QLatin1Char('/') + item;
-        QVERIFY2(fixtures::waitUntil([&] { return QFile::exists(in); }), "the file never arrived");
-        QCOMPARE(bytesOf(in), item.toUtf8());
+        // A copy makes its file before it writes the bytes: the whole of them is waited for.
+        QVERIFY2(fixtures::waitUntil([&] { return bytesOf(in) == item.toUtf8(); }),
+                 QFile::exists(in) ? "the file arrived with other bytes"
+                                   : "the file never arrived");
         if (kind == Check::Moved)
             QVERIFY2(fixtures::waitUntil([&] { return !QFile::exists(source); }),
                      "the moved file stayed where it was");
