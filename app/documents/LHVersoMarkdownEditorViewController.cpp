@@ -1,6 +1,7 @@
 #include "documents/LHVersoMarkdownEditorViewController.h"
 
 #include "documents/EditorWrapping.h"
+#include "documents/PlainTextOf.h"
 
 #include "filemanager/model/LHUserDefaults.h"
 #include "fontpicker/LHFPKFontManager.h"
@@ -53,7 +54,7 @@ LHVersoMarkdownEditorViewController::~LHVersoMarkdownEditorViewController()
 
 QString LHVersoMarkdownEditorViewController::string() const
 {
-    return m_view ? m_view->toPlainText() : QString();
+    return m_view ? plainTextOf(*m_view->document()) : QString();
 }
 
 void LHVersoMarkdownEditorViewController::setString(const QString &string)

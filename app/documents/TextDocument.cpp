@@ -4,6 +4,7 @@
 #include "documents/DocumentController.h"
 #include "documents/DocumentStrings.h"
 #include "documents/EditorWrapping.h"
+#include "documents/PlainTextOf.h"
 #include "documents/RichTextSnapshot.h"
 #include "documents/TextDocumentWindowController.h"
 
@@ -207,13 +208,8 @@ void TextDocument::becomeKind(const QString &type)
 
 QString TextDocument::plainText() const
 {
-    QString text = m_textStorage->toRawText();
-    for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    }
     // The object replacement character stands for a picture.
-    return text;
+    return plainTextOf(*m_textStorage);
 }
 
 void TextDocument::setPlainText(const QString &text)
