@@ -1,5 +1,8 @@
 #include "documents/LHVersoMarkdownEditorViewController.h"
 
+#include "documents/EditorWrapping.h"
+#include "documents/PlainTextOf.h"
+
 #include "filemanager/model/LHUserDefaults.h"
 #include "fontpicker/LHFPKFontManager.h"
 
@@ -51,7 +54,7 @@ LHVersoMarkdownEditorViewController::~LHVersoMarkdownEditorViewController()
 
 QString LHVersoMarkdownEditorViewController::string() const
 {
-    return m_view ? m_view->toPlainText() : QString();
+    return m_view ? plainTextOf(*m_view->document()) : QString();
 }
 
 void LHVersoMarkdownEditorViewController::setString(const QString &string)
@@ -59,7 +62,13 @@ void LHVersoMarkdownEditorViewController::setString(const QString &string)
     if (!m_view)
         return;
     const QScopedValueRollback setting(m_settingString, true);
+    // A change of mode lays out the text the view holds: the cheap mode goes in before the text,
+    // the usual one after it, so that a very long line is never laid out word by word.
+    const QTextOption::WrapMode wrap = editorWrapModeForText(string);
+    if (wrap == QTextOption::WrapAnywhere)
+        m_view->setWordWrapMode(wrap);
     m_view->setPlainText(string);
+    m_view->setWordWrapMode(wrap);
 }
 
 bool LHVersoMarkdownEditorViewController::editorCanUndo() const

@@ -3,6 +3,8 @@
 #include "documents/BaseDocumentWindowController.h"
 #include "documents/DocumentController.h"
 #include "documents/DocumentStrings.h"
+#include "documents/EditorWrapping.h"
+#include "documents/PlainTextOf.h"
 #include "documents/RichTextSnapshot.h"
 #include "documents/TextDocumentWindowController.h"
 
@@ -105,6 +107,16 @@ FileWrapper rtfdOf(const QTextDocument &document,
     return wrapper;
 }
 
+// Every change of the mode lays the whole text out again: only a real change.
+void setWrapMode(QTextDocument *storage, QTextOption::WrapMode mode)
+{
+    QTextOption option = storage->defaultTextOption();
+    if (option.wrapMode() == mode)
+        return;
+    option.setWrapMode(mode);
+    storage->setDefaultTextOption(option);
+}
+
 } // namespace
 
 TextDocument::TextDocument(const QString &type, QObject *parent)
@@ -171,8 +183,12 @@ void TextDocument::becomeKind(const QString &type)
     if (!m_isRichText)
         storage->setDocumentLayout(new QPlainTextDocumentLayout(storage));
     const QScopedValueRollback loading(m_loading, true);
+    const QString text = plainText();
+    // The plain view wraps as its text object says, so that a very long line wraps anywhere.
+    if (!m_isRichText)
+        setWrapMode(storage, editorWrapModeForText(text));
     if (!m_textStorage->isEmpty()) {
-        storage->setPlainText(plainText());
+        storage->setPlainText(text);
     } else if (m_isRichText) {
         // Empty rich text types in a font of its own, not the desktop's, which no file names.
         QTextCharFormat format;
@@ -192,19 +208,24 @@ void TextDocument::becomeKind(const QString &type)
 
 QString TextDocument::plainText() const
 {
-    QString text = m_textStorage->toRawText();
-    for (QChar &c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    }
     // The object replacement character stands for a picture.
-    return text;
+    return plainTextOf(*m_textStorage);
 }
 
 void TextDocument::setPlainText(const QString &text)
 {
     const QScopedValueRollback loading(m_loading, true);
+    if (m_isRichText) {
+        m_textStorage->setPlainText(text);
+        return;
+    }
+    // A change of mode lays out the text held now: the cheap mode goes in before the text, the
+    // usual one after it, so that a very long line is never laid out word by word.
+    const QTextOption::WrapMode wrap = editorWrapModeForText(text);
+    if (wrap == QTextOption::WrapAnywhere)
+        setWrapMode(m_textStorage, wrap);
     m_textStorage->setPlainText(text);
+    setWrapMode(m_textStorage, wrap);
 }
 
 std::unique_ptr<QTextDocument> TextDocument::attributedText() const

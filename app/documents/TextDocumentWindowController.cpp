@@ -312,6 +312,9 @@ void TextDocumentWindowController::syncInterfaceWithDocument()
             m_plainTextView->setObjectName(QStringLiteral("plainTextView"));
             m_layout->addWidget(m_plainTextView, 1);
         }
+        // The view would put its own wrap mode on the text object it is given: it takes the
+        // object's, which is cheap for a very long line. Set first, it is not laid out twice.
+        m_plainTextView->setWordWrapMode(storage->defaultTextOption().wrapMode());
         if (m_plainTextView->document() != storage)
             m_plainTextView->setDocument(storage);
         m_formatBar->setTextEdit(nullptr);

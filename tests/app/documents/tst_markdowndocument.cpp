@@ -426,6 +426,10 @@ void TestMarkdownDocument::encodingsAreKept_data()
     QTest::newRow("UTF-8 with a mark")
         << QByteArray("\xef\xbb\xbf# \xc3\xa9t\xc3\xa9\n") << QString()
         << QByteArray("\xef\xbb\xbf# \xc3\xa9t\xc3\xa9\n") << StringEncoding::UTF8;
+    // The editor's text goes back as it is: no-break spaces stay.
+    QTest::newRow("no-break spaces edited")
+        << QByteArray("10\xc2\xa0km\n") << QStringLiteral("!") << QByteArray("10\xc2\xa0km\n!")
+        << StringEncoding::UTF8;
 }
 
 void TestMarkdownDocument::encodingsAreKept()

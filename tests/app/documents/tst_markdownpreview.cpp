@@ -3,6 +3,7 @@
 // and embedded pictures decoded off the main thread.
 #include "documents/LHVersoHTMLDisplayerViewController.h"
 
+#include "support/LoopWatch.h"
 #include "support/Wait.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,13 +21,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>
-#include <QTimer>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -38,60 +34,6 @@ constexpr auto StallBound = 2s;
 // Past this the main thread is stuck, not slow: the test ends with a failure instead of waiting.
 constexpr auto StuckBound = 90s;
 constexpr auto FirstScreenfulBound = 20s;
-
-// The longest gap between turns of the main thread's event loop, from a timer ticking on it; a
-// thread of its own ends the test when the loop does not turn for StuckBound.
-class LoopWatch
-{
-public:
-    LoopWatch()
-    {
-        m_tick.setInterval(50);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { turned(); });
-        m_clock.start();
-        m_tick.start();
-        m_watcher = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            while (!m_stopped.wait_for(lock, 1s, [this] { return m_stop; })) {
-                const qint64 since = m_clock.elapsed() - m_lastTurn.load();
-                if (since > std::chrono::milliseconds(StuckBound).count())
-                    qFatal("FAIL: the main thread has not turned its event loop for %lld ms",
-                           since);
-            }
-        });
-    }
-    ~LoopWatch()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_stopped.notify_one();
-        m_watcher.join();
-    }
-    qint64 longestGap()
-    {
-        turned();
-        return m_longest;
-    }
-
-private:
-    void turned()
-    {
-        const qint64 now = m_clock.elapsed();
-        m_longest = std::max(m_longest, now - m_lastTurn.load());
-        m_lastTurn = now;
-    }
-
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    std::atomic<qint64> m_lastTurn {0};
-    qint64 m_longest = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    bool m_stop = false;
-    std::thread m_watcher;
-};
 
 QString repeatedTo(qsizetype size, const QString &unit)
 {
@@ -206,7 +148,7 @@ void TestMarkdownPreview::largeTextShowsSoonAndTheLoopKeepsTurning()
     QVERIFY(QTest::qWaitForWindowExposed(view));
     QTextDocument *before = view->document();
 
-    LoopWatch watch;
+    fixtures::LoopWatch watch(StuckBound);
     QElapsedTimer clock;
     clock.start();
     bool finished = false;
