@@ -8,6 +8,7 @@
 #include "filemanager/display/LHBaseDirectoryDisplayViewController.h"
 #include "filemanager/display/LHFileURLQuicklookPreviewItem.h"
 #include "filemanager/model/LHDirectoryTree.h"
+#include "filemanager/operations/LHFileRenamePlan.h"
 
 #include "imagebrowser/LHImageBrowserCollectionView.h"
 #include "imagebrowser/LHImageBrowserCollectionViewProtocols.h"
@@ -235,7 +236,7 @@ public:
         LHImageBrowserCollectionView *view, const QString &title,
         const platform::IndexPath &indexPath) override;
     RenameResult doCommitRenamingItem(const LHFileURLImageBrowserItemPtr &item,
-                                      const QUrl &destinationURL, bool hideFileExtension);
+                                      const LHFileRenamePlan::Choice &choice);
     using LHBaseDirectoryDisplayViewController::moveItemsToTheTrash;
     void moveItemsToTheTrash(const LHFileURLImageBrowserItemArray &items);
     void createNewTextDocumentOfTypeAndOpenIt(const QString &documentType);

@@ -12,6 +12,7 @@
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/FileManagerUtilities.h"
 #include "filemanager/operations/LHCopyFilesProgressWindowController.h"
+#include "filemanager/operations/LHFileRenameOperation.h"
 
 #include "imagebrowser/LHImageBrowserCollectionViewCell.h"
 
@@ -20,8 +21,6 @@
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/FileViewer.h"
 #include "platform/desktop/Sound.h"
-#include "platform/files/ExtendedAttributes.h"
-#include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Trash.h"
@@ -233,8 +232,7 @@ bool LHFileManagerImageBrowserViewController::collectionViewCommitEditingTitleFo
     if (lhfm_alertForRefusedRenamePlan(plan, this) || plan.kind == LHFileRenamePlan::Kind::Nothing)
         return false;
     if (plan.kind == LHFileRenamePlan::Kind::RenameNow) {
-        const RenameResult result =
-            doCommitRenamingItem(item, plan.destination, plan.hideExtension);
+        const RenameResult result = doCommitRenamingItem(item, plan.choice());
         if (!result.success)
             return false;
         if (result.index == indexPath.item)
@@ -252,9 +250,7 @@ bool LHFileManagerImageBrowserViewController::collectionViewCommitEditingTitleFo
         plan.oldExtension, plan.newExtension, [self, item, plan, editedIndex](bool useNew) {
             if (!self)
                 return;
-            const RenameResult result = useNew
-                ? self->doCommitRenamingItem(item, plan.useDestination, false)
-                : self->doCommitRenamingItem(item, plan.keepDestination, plan.keepHideExtension);
+            const RenameResult result = self->doCommitRenamingItem(item, plan.choice(useNew));
             if (!result.success)
                 return;
             if (self->_imageBrowserView)
@@ -267,24 +263,18 @@ bool LHFileManagerImageBrowserViewController::collectionViewCommitEditingTitleFo
 }
 
 LHFileManagerImageBrowserViewController::RenameResult
-LHFileManagerImageBrowserViewController::doCommitRenamingItem(const ItemPtr &item,
-                                                              const QUrl &destinationURL,
-                                                              bool hideFileExtension)
+LHFileManagerImageBrowserViewController::doCommitRenamingItem(
+    const ItemPtr &item, const LHFileRenamePlan::Choice &choice)
 {
     RenameResult result;
     if (!item)
         return result;
-    const QUrl source = item->fileURL();
-    const bool isFolder = item->doesFileURLRepresentDirectory();
-    const auto action =
-        LHFileManagementUndoActionRename::renameActionWithSourceURL(source, destinationURL);
-    // Never replaces: a taken name is an error and both items stay as they were.
-    const platform::Error error = platform::FileOps::renameItem(
-        iconActionsPlainPath(source), iconActionsPlainPath(destinationURL));
-    if (error) {
+    const LHFileRenameResult renamed = LHFileRenameOperation::renameItem(
+        item, choice, {_fileTree, nullptr, _fileTree ? _fileTree->simEventUniqueKey() : nullptr});
+    if (const platform::Error &error = renamed.error) {
         platform::beep();
         if (error.code() == platform::FileWriteFileExistsError) {
-            lhfm_alertRenameNameTaken(destinationURL, this);
+            lhfm_alertRenameNameTaken(choice.destination, this);
         } else {
             platform::Alert::presentError(error);
             if (error.code() == platform::FileNoSuchFileError && _fileTree) {
@@ -296,26 +286,9 @@ LHFileManagerImageBrowserViewController::doCommitRenamingItem(const ItemPtr &ite
         }
         return result;
     }
-    const QString destinationPath = iconActionsPlainPath(destinationURL);
-    const QString attribute = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
-    if (hideFileExtension)
-        platform::ExtendedAttributes::setValue(destinationPath, attribute, QByteArrayLiteral("1"));
-    else
-        platform::ExtendedAttributes::remove(destinationPath, attribute);
-    platform::FileFacts::shared().invalidate(destinationPath);
-    platform::FileFacts::shared().invalidate(iconActionsPlainPath(source));
-
     result.success = true;
-    if (_fileTree)
-        result.index = _fileTree->returnInsertionIndexForReplacingItemWithItem(
-            item, LHFileURLImageBrowserItem::itemWithFileURL(destinationURL));
-    auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-    const QUrl folder = _fileTree ? _fileTree->rootURL() : iconActionsParentFolder(source);
-    center.simulateEventForRemovedFileURL(source, iconActionsToken(folder, _fileTree));
-    // A renamed folder is announced as one.
-    center.simulateEventForCreatedFileURL(destinationURL, iconActionsToken(folder, _fileTree),
-                                          isFolder);
-    registerFileManagementUndoActionRename(action);
+    result.index = renamed.index;
+    registerFileManagementUndoActionRename(renamed.undoAction);
     return result;
 }
 
@@ -906,7 +879,7 @@ void LHFileManagerImageBrowserViewController::performFileManagementUndoActionRen
     }
     const ItemPtr current = _fileTree->allItemsInRootUnfiltered()->at(found);
     const RenameResult result = doCommitRenamingItem(
-        current ? current : item, reverse->destinationURL(), reverse->shouldHideFileExtension());
+        current ? current : item, {reverse->destinationURL(), reverse->shouldHideFileExtension()});
     if (!result.success) {
         removeAllUndoActionsAfterZeroDelay();
         return;

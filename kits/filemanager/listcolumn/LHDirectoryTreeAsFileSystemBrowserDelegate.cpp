@@ -3,9 +3,9 @@
 #include "LHFileSystemBrowser.h"
 #include "LHFileSystemBrowserCell.h"
 
-#include "filemanager/display/LHFileRenameRules.h"
 #include "filemanager/model/LHFMAKLocalizedString.h"
 #include "filemanager/model/StringExtras.h"
+#include "filemanager/operations/LHFileRenamePlan.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"

@@ -15,9 +15,6 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/PreviewPanel.h"
 #include "platform/desktop/Sound.h"
-#include "platform/files/ExtendedAttributes.h"
-#include "platform/files/FileFacts.h"
-#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/UndoManager.h"
 
@@ -690,7 +687,7 @@ bool LHFileManagerListViewController::outlineViewCommitEditingTitleForRowAtIndex
     if (lhfm_alertForRefusedRenamePlan(plan, this) || plan.kind == LHFileRenamePlan::Kind::Nothing)
         return false;
     if (plan.kind == LHFileRenamePlan::Kind::RenameNow) {
-        commitRenamingItem(item, title, plan.destination);
+        commitRenamingItem(item, title, plan.choice());
         return false;
     }
     QPointer<LHFileManagerListViewController> self = this;
@@ -699,14 +696,14 @@ bool LHFileManagerListViewController::outlineViewCommitEditingTitleForRowAtIndex
             if (!self)
                 return;
             if (useNewExtension) {
-                self->commitRenamingItem(item, title, plan.useDestination);
+                self->commitRenamingItem(item, title, plan.choice(true));
                 return;
             }
-            // The title tells the commit whether the kept extension stays hidden.
+            // A taken name is named as the title reads with the kept extension.
             const QString base = title.left(title.size() - plan.newExtension.size() - 1);
             self->commitRenamingItem(
                 item, plan.keepHideExtension ? base : base + QLatin1Char('.') + plan.oldExtension,
-                plan.keepDestination);
+                plan.choice(false));
         });
     return false;
 }
@@ -719,75 +716,44 @@ void LHFileManagerListViewController::outlineViewFinishedEditingTitleForRowAtInd
         applyFontSizeLocked();
 }
 
-platform::Error
-LHFileManagerListViewController::moveAndReplaceItem(const QUrl &source, const QUrl &destination,
-                                                    bool hideExtension,
-                                                    const LHFileURLImageBrowserItemPtr &parentRow)
+LHFileRenameResult LHFileManagerListViewController::renameItemAndSelectIt(
+    const LHFileURLImageBrowserItemPtr &item, const LHFileRenamePlan::Choice &choice,
+    const LHFileURLImageBrowserItemPtr &parentRow)
 {
-    const QString sourcePath = platform::localPathWithoutTrailingSlashes(source);
-    const QString destinationPath = platform::localPathWithoutTrailingSlashes(destination);
-    const platform::Error error = platform::FileOps::renameItem(sourcePath, destinationPath);
-    if (error)
-        return error;
-    const QString attribute = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
-    if (hideExtension)
-        platform::ExtendedAttributes::setValue(destinationPath, attribute, QByteArrayLiteral("1"));
-    else
-        platform::ExtendedAttributes::remove(destinationPath, attribute);
-    platform::FileFacts::shared().invalidate(destinationPath);
-    platform::FileFacts::shared().invalidate(sourcePath);
-
-    const LHFileURLImageBrowserItemPtr oldItem = LHFileURLImageBrowserItem::itemWithFileURL(source);
-    const LHFileURLImageBrowserItemPtr newItem =
-        LHFileURLImageBrowserItem::itemWithFileURL(destination);
-    if (_fileTree && oldItem && newItem) {
-        _fileTree->returnInsertionIndex_replaceChildItemInColumnWithItem(oldItem, parentRow,
-                                                                         newItem);
-        if (m_outlineView) {
-            const qint64 row = m_outlineView->rowForItem(newItem);
-            if (row >= 0) {
-                platform::IndexSet only;
-                only.addIndex(row);
-                m_outlineView->selectRowIndexes(only);
-                m_outlineView->scrollTo(m_outlineView->indexForRow(row));
-            }
-        }
+    const LHFileRenameResult result = LHFileRenameOperation::renameItem(
+        item, choice, {_fileTree, parentRow, _fileTree ? _fileTree->simEventUniqueKey() : nullptr});
+    if (result.error || !_fileTree || !m_outlineView)
+        return result;
+    const qint64 row =
+        m_outlineView->rowForItem(LHFileURLImageBrowserItem::itemWithFileURL(result.renamedURL));
+    if (row >= 0) {
+        platform::IndexSet only;
+        only.addIndex(row);
+        m_outlineView->selectRowIndexes(only);
+        m_outlineView->scrollTo(m_outlineView->indexForRow(row));
     }
-    const LHSFSEventSenderKeyPtr sender = _fileTree ? _fileTree->simEventUniqueKey() : nullptr;
-    auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-    center.simulateEventForRemovedFileURL(
-        source,
-        LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folderOf(source), sender));
-    center.simulateEventForCreatedFileURL(
-        destination,
-        LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(folderOf(destination),
-                                                                      sender),
-        false);
-    return {};
+    return result;
 }
 
 void LHFileManagerListViewController::commitRenamingItem(const LHFileURLImageBrowserItemPtr &item,
                                                          const QString &newTitle,
-                                                         const QUrl &destinationURL)
+                                                         const LHFileRenamePlan::Choice &choice)
 {
     if (!item)
         return;
-    const auto action = LHFileManagementUndoActionRename::renameActionWithSourceURL(item->fileURL(),
-                                                                                    destinationURL);
     const LHFileURLImageBrowserItemPtr parent =
         m_outlineView ? m_outlineView->parentForItem(item) : nullptr;
-    const platform::Error error = moveAndReplaceItem(
-        item->fileURL(), destinationURL, lhfmk_pathExtension(newTitle).isEmpty(), parent);
-    if (error) {
+    const LHFileRenameResult result = renameItemAndSelectIt(item, choice, parent);
+    if (result.error) {
         platform::beep();
-        if (error.code() == platform::FileWriteFileExistsError) {
+        if (result.error.code() == platform::FileWriteFileExistsError) {
             lhfm_alertRenameNameTaken(newTitle, this);
         } else {
-            platform::Alert::presentError(error);
+            platform::Alert::presentError(result.error);
         }
         return;
     }
-    registerFileManagementUndoActionRename(action);
+    registerFileManagementUndoActionRename(result.undoAction);
 }
 
 void LHFileManagerListViewController::performFileManagementUndoActionRename(
@@ -818,8 +784,11 @@ void LHFileManagerListViewController::performFileManagementUndoActionRename(
         LHBaseDirectoryDisplayViewController::performFileManagementUndoActionRename(reversed);
         return;
     }
-    const platform::Error error = moveAndReplaceItem(
-        source, reversed->destinationURL(), reversed->shouldHideFileExtension(), parentRow);
+    const platform::Error error =
+        renameItemAndSelectIt(LHFileURLImageBrowserItem::itemWithFileURL(source),
+                              {reversed->destinationURL(), reversed->shouldHideFileExtension()},
+                              parentRow)
+            .error;
     if (error) {
         platform::beep();
         platform::Alert::presentError(error);

@@ -15,6 +15,7 @@
 #include "filemanager/display/LHFileURLQuicklookPreviewItem.h"
 #include "filemanager/display/LHSupportsDarkModeUserInterfaceElement.h"
 #include "filemanager/model/LHDirectoryStateRestore.h"
+#include "filemanager/operations/LHFileRenameOperation.h"
 
 #include <QHash>
 #include <QMenu>
@@ -176,8 +177,9 @@ public:
     outlineViewPasteboardWriterForItem(LHDirectoryTreeListOutlineView *view,
                                        const LHFileURLImageBrowserItemPtr &item) override;
     // Renames synchronously, replaces the row, selects it and registers the undo step.
+    // `newTitle` is the name a taken-name alert shows.
     void commitRenamingItem(const LHFileURLImageBrowserItemPtr &item, const QString &newTitle,
-                            const QUrl &destinationURL);
+                            const LHFileRenamePlan::Choice &choice);
     void performFileManagementUndoActionRename(
         const LHFileManagementUndoActionRenamePtr &action) override;
     void performFileManagementUndoActionCreateNewFolder(
@@ -329,11 +331,10 @@ private:
     void applyFontSizeLocked();
     void layoutSplitViewPanes();
     static CoverFlowInstaller &coverFlowInstaller();
-    // Moves the file, replaces its row, selects it and announces the change; the error when the
-    // move failed.
-    platform::Error moveAndReplaceItem(const QUrl &source, const QUrl &destination,
-                                       bool hideExtension,
-                                       const LHFileURLImageBrowserItemPtr &parentRow);
+    // Renames the item of a row under `parentRow` (null at the root level) and selects its new row.
+    LHFileRenameResult renameItemAndSelectIt(const LHFileURLImageBrowserItemPtr &item,
+                                             const LHFileRenamePlan::Choice &choice,
+                                             const LHFileURLImageBrowserItemPtr &parentRow);
 
     QPointer<QSplitter> m_splitView;
     QPointer<QWidget> m_coverFlowPane;

@@ -12,10 +12,10 @@
 #include "filemanager/model/LHUserDefaults.h"
 #include "filemanager/model/StringExtras.h"
 #include "filemanager/model/UrlExtras.h"
+#include "filemanager/operations/LHFileRenameOperation.h"
 
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/Sound.h"
-#include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
@@ -69,26 +69,6 @@ QString withoutPathExtension(const QString &name)
 {
     const QString extension = lhfmk_pathExtension(name);
     return extension.isEmpty() ? name : name.chopped(extension.size() + 1);
-}
-
-// Renames carry extended attributes along, so only a change of the flag is written.
-void setHidesExtension(const QUrl &url, bool hide)
-{
-    const QString path = localPath(url);
-    if (path.isEmpty() || platform::FileFacts::hasHiddenExtension(path) == hide)
-        return;
-    const QString name = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
-    if (hide)
-        platform::ExtendedAttributes::setValue(path, name, QByteArrayLiteral("1"));
-    else
-        platform::ExtendedAttributes::remove(path, name);
-}
-
-LHSFSEventChangeNotificationToken::Ptr tokenForParentOf(const QUrl &url,
-                                                        const LHSFSEventSenderKeyPtr &senderKey)
-{
-    return LHSFSEventChangeNotificationToken::tokenWithParentDirForEvent(
-        URLByDeletingLastPathComponent(url), senderKey);
 }
 
 } // namespace
@@ -279,8 +259,9 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::browserSetObjectVa
     if (lhfm_alertForRefusedRenamePlan(plan, this) || plan.kind == LHFileRenamePlan::Kind::Nothing)
         return;
     if (plan.kind == LHFileRenamePlan::Kind::RenameNow) {
-        // Without the extension the file keeps its type; the commit hides what was left out.
-        commitRenamingItemWithNewTitleDestinationURL(item, title, plan.destination);
+        const LHFileRenamePlan::Choice choice = plan.choice();
+        commitRenamingItemWithNewTitleDestinationURL(item, title, choice.destination,
+                                                     choice.hideExtension);
         return;
     }
     QPointer<LHNSBrowserEditingSessionHandlerBaseClassViewController> self = this;
@@ -288,62 +269,56 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::browserSetObjectVa
         plan.oldExtension, plan.newExtension, [&](bool useNewExtension) {
             if (!self)
                 return;
+            const LHFileRenamePlan::Choice choice = plan.choice(useNewExtension);
             if (useNewExtension) {
-                self->commitRenamingItemWithNewTitleDestinationURL(item, title,
-                                                                   plan.useDestination);
+                self->commitRenamingItemWithNewTitleDestinationURL(item, title, choice.destination,
+                                                                   choice.hideExtension);
                 return;
             }
+            // A taken name is named as the title reads with the kept extension.
             QString keptTitle = withoutPathExtension(title);
             if (!plan.keepHideExtension && !plan.oldExtension.isEmpty())
                 keptTitle += u'.' + plan.oldExtension;
-            self->commitRenamingItemWithNewTitleDestinationURL(item, keptTitle,
-                                                               plan.keepDestination);
+            self->commitRenamingItemWithNewTitleDestinationURL(item, keptTitle, choice.destination,
+                                                               choice.hideExtension);
         });
 }
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::
     commitRenamingItemWithNewTitleDestinationURL(const LHFileURLImageBrowserItemPtr &item,
-                                                 const QString &title, const QUrl &destinationURL)
+                                                 const QString &title, const QUrl &destinationURL,
+                                                 bool hideExtension)
 {
     if (!item)
         return;
-    const QUrl itemURL = item->fileURL();
-    const LHFileManagementUndoActionRenamePtr action =
-        LHFileManagementUndoActionRename::renameActionWithSourceURL(itemURL, destinationURL);
-    const platform::Error error =
-        platform::FileOps::renameItem(localPath(itemURL), localPath(destinationURL));
-    if (error) {
+    const qint64 column = browser() ? browser()->parentColumnForItemIsEqualCompare(item, true) : -1;
+    const LHFileURLImageBrowserItemPtr parent =
+        column >= 0 ? browser()->parentForItemsInColumn(column) : nullptr;
+    const LHFileRenameResult result = LHFileRenameOperation::renameItem(
+        item, {destinationURL, hideExtension},
+        {parent ? _fileTree : nullptr, parent, senderKeyForParentItem(parent)});
+    if (result.error) {
         platform::beep();
-        if (error.code() == platform::FileWriteFileExistsError) {
+        if (result.error.code() == platform::FileWriteFileExistsError) {
             lhfm_alertRenameNameTaken(title, this);
         } else {
-            platform::Alert::presentError(error);
+            platform::Alert::presentError(result.error);
         }
         return;
     }
-    setHidesExtension(destinationURL, lhfmk_pathExtension(title).isEmpty());
-
-    const qint64 column = browser() ? browser()->parentColumnForItemIsEqualCompare(item, true) : -1;
     if (column < 0) {
         reload();
         return;
     }
-    const LHFileURLImageBrowserItemPtr parent = browser()->parentForItemsInColumn(column);
-    replaceItemInColumn(item, destinationURL, parent, column);
-    postRenameEvents(itemURL, destinationURL, senderKeyForParentItem(parent));
-    registerFileManagementUndoActionRename(action);
+    selectRenamedRow(result, column);
+    registerFileManagementUndoActionRename(result.undoAction);
 }
 
-void LHNSBrowserEditingSessionHandlerBaseClassViewController::replaceItemInColumn(
-    const LHFileURLImageBrowserItemPtr &oldItem, const QUrl &newURL,
-    const LHFileURLImageBrowserItemPtr &parent, qint64 column)
+void LHNSBrowserEditingSessionHandlerBaseClassViewController::selectRenamedRow(
+    const LHFileRenameResult &result, qint64 column)
 {
-    if (!_fileTree || !parent)
-        return;
-    const qsizetype index = _fileTree->returnInsertionIndex_replaceChildItemInColumnWithItem(
-        oldItem, parent, LHFileURLImageBrowserItem::itemWithFileURL(newURL));
-    if (index != LHFileItemOrderedSet::NotFound && browser())
-        browser()->selectRow(index, column);
+    if (result.index != LHFileItemOrderedSet::NotFound && browser())
+        browser()->selectRow(result.index, column);
 }
 
 LHSFSEventSenderKeyPtr
@@ -355,16 +330,6 @@ LHNSBrowserEditingSessionHandlerBaseClassViewController::senderKeyForParentItem(
             return key;
     }
     return _fileTree ? _fileTree->simEventUniqueKey() : nullptr;
-}
-
-void LHNSBrowserEditingSessionHandlerBaseClassViewController::postRenameEvents(
-    const QUrl &oldURL, const QUrl &newURL, const LHSFSEventSenderKeyPtr &senderKey) const
-{
-    auto &center = LHSimulatedFSEventDirectoryChangeNotificationCenter::sharedCenter();
-    if (itemExistsAt(URLByDeletingLastPathComponent(oldURL)))
-        center.simulateEventForRemovedFileURL(oldURL, tokenForParentOf(oldURL, senderKey));
-    if (itemExistsAt(URLByDeletingLastPathComponent(newURL)))
-        center.simulateEventForCreatedFileURL(newURL, tokenForParentOf(newURL, senderKey), false);
 }
 
 void LHNSBrowserEditingSessionHandlerBaseClassViewController::reload()
@@ -406,17 +371,16 @@ void LHNSBrowserEditingSessionHandlerBaseClassViewController::performFileManagem
         LHBaseDirectoryDisplayViewController::performFileManagementUndoActionRename(reverse);
         return;
     }
-    const platform::Error error =
-        platform::FileOps::renameItem(localPath(source), localPath(destination));
-    if (error) {
+    const LHFileRenameResult result = LHFileRenameOperation::renameItem(
+        sourceItem, {destination, reverse->shouldHideFileExtension()},
+        {_fileTree, parent, senderKeyForParentItem(parent)});
+    if (result.error) {
         platform::beep();
-        platform::Alert::presentError(error);
+        platform::Alert::presentError(result.error);
         removeAllUndoActionsAfterZeroDelay();
         return;
     }
-    setHidesExtension(destination, reverse->shouldHideFileExtension());
-    replaceItemInColumn(sourceItem, destination, parent, column);
-    postRenameEvents(source, destination, senderKeyForParentItem(parent));
+    selectRenamedRow(result, column);
     registerFileManagementUndoActionRename(reverse);
     reportPerformedUndoAction(reverse);
 }

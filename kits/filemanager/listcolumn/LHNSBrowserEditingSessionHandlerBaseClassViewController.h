@@ -24,6 +24,7 @@
 
 class LHFileSystemBrowserView;
 class LHFileSystemBrowserCell;
+struct LHFileRenameResult;
 
 // Posted (object null, no user information) when the column font size setting changed.
 LHFILEMANAGERAPPLICATIONKIT_EXPORT extern const char LHFMVKColumnViewFontSizeChanged[];
@@ -107,11 +108,13 @@ public:
     bool respondsToBrowserEditingSessionFinished() const override { return true; }
 
     // ---- rename, undo and redo ----
-    // Renames `item` to `destinationURL`; on success the column shows the new item selected, the
-    // other views hear of it and the rename can be undone. A taken name beeps and alerts.
+    // Renames `item` to `destinationURL`, its extension hidden there as `hideExtension` says; on
+    // success the column shows the new item selected, the other views hear of it and the rename
+    // can be undone. A taken name beeps and alerts with `title`, the name as typed.
     void commitRenamingItemWithNewTitleDestinationURL(const LHFileURLImageBrowserItemPtr &item,
                                                       const QString &title,
-                                                      const QUrl &destinationURL);
+                                                      const QUrl &destinationURL,
+                                                      bool hideExtension = false);
     void performFileManagementUndoActionRename(
         const LHFileManagementUndoActionRenamePtr &action) override;
     void performFileManagementUndoActionCreateNewFolder(
@@ -139,11 +142,8 @@ private:
     void applyFontSizeLocked(quint32 size);
     // The key other views use to tell our simulated events from their own.
     LHSFSEventSenderKeyPtr senderKeyForParentItem(const LHFileURLImageBrowserItemPtr &parent) const;
-    void postRenameEvents(const QUrl &oldURL, const QUrl &newURL,
-                          const LHSFSEventSenderKeyPtr &senderKey) const;
-    // The tree swaps the item for one of `newURL` in `column`, and the browser selects it.
-    void replaceItemInColumn(const LHFileURLImageBrowserItemPtr &oldItem, const QUrl &newURL,
-                             const LHFileURLImageBrowserItemPtr &parent, qint64 column);
+    // The browser selects the renamed item where the tree put it in `column`.
+    void selectRenamedRow(const LHFileRenameResult &result, qint64 column);
     void createFolderForRedo(const LHFileManagementUndoActionCreateNewFolderPtr &action);
     void removeFolderForUndo(const LHFileManagementUndoActionCreateNewFolderPtr &action);
     void reportPerformedUndoAction(const LHFileManagementUndoActionPtr &action);

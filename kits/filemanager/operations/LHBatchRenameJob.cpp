@@ -4,7 +4,7 @@
 #include "filemanager/model/UrlExtras.h"
 #include "filemanager/operations/LHBatchRenameFilesWindowController.h"
 #include "filemanager/operations/LHBatchRenameUndoActionOrganizer.h"
-#include "platform/files/ExtendedAttributes.h"
+#include "filemanager/operations/LHFileRenameOperation.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
@@ -67,19 +67,6 @@ QString pathOrString(const QUrl &url)
         return QString();
     const QString path = url.toLocalFile();
     return path.isEmpty() ? url.toString() : path;
-}
-
-// Renames keep extended attributes, so the flag only changes where it differs from what the file
-// had before.
-void applyHiddenExtension(const QString &path, bool hide, bool hadIt)
-{
-    if (hide == hadIt)
-        return;
-    const QString name = QLatin1String(platform::FileFacts::HiddenExtensionAttribute);
-    if (hide)
-        platform::ExtendedAttributes::setValue(path, name, QByteArrayLiteral("1"));
-    else
-        platform::ExtendedAttributes::remove(path, name);
 }
 
 QUrl keepingSlashForm(const QString &path, const QUrl &like)
@@ -407,9 +394,9 @@ RenameJobOutcome runRenameJob(const RenameJobInput &input, const ProgressHandler
                 // Only the renames of folders that hold renamed items need following.
                 if (anyBelowRoot)
                     renamed.step = places.noteRename(entry.sourcePath, destinationPath);
-                applyHiddenExtension(destinationPath,
-                                     entry.result->shouldHideFileExtensionOnRename(),
-                                     renamed.hadHiddenExtension);
+                LHFileRenameOperation::applyHiddenExtension(
+                    destinationPath, entry.result->shouldHideFileExtensionOnRename(),
+                    renamed.hadHiddenExtension);
                 if (progress)
                     progress(++done);
             }
@@ -543,8 +530,9 @@ UndoJobOutcome runUndoJob(const LHFileManagementUndoActionRenameFilesGroupPtr &g
             if (anyBelowRoot)
                 renamed.step = places.noteRename(entry.sourcePath, entry.destinationPath);
             // The record's flag was read from this very file when the reverse was made.
-            applyHiddenExtension(entry.destinationPath, entry.record->shouldHideFileExtension(),
-                                 entry.record->shouldHideFileExtension());
+            LHFileRenameOperation::applyHiddenExtension(entry.destinationPath,
+                                                        entry.record->shouldHideFileExtension(),
+                                                        entry.record->shouldHideFileExtension());
         }
         if (progress)
             progress(++done);

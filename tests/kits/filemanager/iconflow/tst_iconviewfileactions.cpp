@@ -249,6 +249,11 @@ void TestIconViewFileActions::renameInPlace_data()
         << "Report.pdf" << true << "Summary.txt" << keep << ask << "Summary.pdf" << true;
     QTest::newRow("hidden extension, no extension typed")
         << "Report.pdf" << true << "Summary" << keep << noAlert << "Summary.pdf" << true;
+    QTest::newRow("unknown extension typed, the old one shown after it")
+        << "Report.pdf" << false << "Summary.zzqq" << keep << noAlert << "Summary.zzqq.pdf"
+        << false;
+    QTest::newRow("no extension to hide, flag set before")
+        << "plain" << true << "plain2" << keep << noAlert << "plain2" << false;
     QTest::newRow("case-only change renames at once")
         << "Report.pdf" << false << "Report.PDF" << keep << noAlert << "Report.PDF" << false;
 }

@@ -22,6 +22,8 @@
 #include "platform/desktop/Alert.h"
 #include "platform/desktop/PreviewPanel.h"
 #include "platform/desktop/Sound.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void renameRules_data();
     void renameRules();
     void renameIsOneUndoStep();
+    void nameWithoutExtensionStaysShown_data();
+    void nameWithoutExtensionStaysShown();
     void rightClickSelection_data();
     void rightClickSelection();
     void spaceShowsAndHidesThePreviewPanel();
@@ -527,6 +531,33 @@ void TestLHFileManagerListViewController::renameIsOneUndoStep()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.txt"))));
     QVERIFY(waitUntil([&] { return pane.selectedNames() == QStringList {"b.txt"}; }));
     QCOMPARE(m_beeps, 0);
+}
+
+// A file that never had an extension has none to hide: a new name without one shows as typed.
+void TestLHFileManagerListViewController::nameWithoutExtensionStaysShown_data()
+{
+    QTest::addColumn<bool>("hiddenBefore");
+    QTest::newRow("shown before") << false;
+    QTest::newRow("flag set before") << true;
+}
+
+void TestLHFileManagerListViewController::nameWithoutExtensionStaysShown()
+{
+    QFETCH(bool, hiddenBefore);
+    const QString readme = path(QStringLiteral("README"));
+    QVERIFY(makeFile(readme, "r"));
+    if (hiddenBefore)
+        QVERIFY(platform::ExtendedAttributes::setValue(
+            readme, QLatin1String(platform::FileFacts::HiddenExtensionAttribute), "1"));
+    Pane pane(m_dir->path());
+    QVERIFY(pane.load(1));
+    QVERIFY(pane.rename(QStringLiteral("README"), QStringLiteral("README2")));
+    const QString renamed = path(QStringLiteral("README2"));
+    QCOMPARE(readFile(renamed), QByteArray("r"));
+    QVERIFY(!QFileInfo::exists(readme));
+    QVERIFY(!hasHiddenFileExtension(QUrl::fromLocalFile(renamed)));
+    QCOMPARE(m_alerts, QStringList());
+    QVERIFY(waitUntil([&] { return pane.selectedNames() == QStringList {"README2"}; }));
 }
 
 // ---- menus, keys and selection ----

@@ -168,6 +168,8 @@ private Q_SLOTS:
 
     void renameRules_data();
     void renameRules();
+    void nameWithoutExtensionStaysShown_data();
+    void nameWithoutExtensionStaysShown();
     void folderKeepsItsTrailingSlash();
     void takenNameAlertsWithTheTypedName();
     void undoAndRedoOfARenameInItsColumn();
@@ -274,6 +276,35 @@ void TestLHNSBrowserEditingSessionRename::renameRules()
     QCOMPARE(f.rowOf(QStringLiteral("Report.pdf")), -1);
     QVERIFY(m_host->manager.canUndo());
     QCOMPARE(m_host->manager.undoActionName(), LHFileManagementUndoActionRename::classActionName());
+}
+
+// A file that never had an extension has none to hide: a new name without one shows as typed.
+void TestLHNSBrowserEditingSessionRename::nameWithoutExtensionStaysShown_data()
+{
+    QTest::addColumn<bool>("hiddenBefore");
+    QTest::newRow("shown before") << false;
+    QTest::newRow("flag set before") << true;
+}
+
+void TestLHNSBrowserEditingSessionRename::nameWithoutExtensionStaysShown()
+{
+    QFETCH(bool, hiddenBefore);
+    Fixture f(m_host.get());
+    QVERIFY(showHost());
+    const QString readme = f.path(QStringLiteral("root/docs/README"));
+    QVERIFY(f.file(QStringLiteral("root/docs/README"), "r"));
+    if (hiddenBefore)
+        QVERIFY(platform::ExtendedAttributes::setValue(
+            readme, QLatin1String(platform::FileFacts::HiddenExtensionAttribute), "1"));
+    QVERIFY(f.openFolder(QStringLiteral("docs")));
+    QVERIFY(f.rename(QStringLiteral("README"), QStringLiteral("README2"), 1));
+    const QString renamed = f.path(QStringLiteral("root/docs/README2"));
+    QVERIFY(QFileInfo::exists(renamed));
+    QVERIFY(!QFileInfo::exists(readme));
+    QVERIFY(!hidesExtension(renamed));
+    QCOMPARE(m_alerts.size(), 0);
+    QVERIFY(f.selectedItem(1));
+    QCOMPARE(f.selectedItem(1)->fileURL(), f.url(QStringLiteral("root/docs/README2")));
 }
 
 void TestLHNSBrowserEditingSessionRename::folderKeepsItsTrailingSlash()
