@@ -1,21 +1,9 @@
 #include "LHFileSystemBrowserColumnList.h"
 
-void LHFileSystemBrowserColumnList::validate(QDragMoveEvent *event)
+void LHFileSystemBrowserColumnList::answer(QDropEvent *event, bool dropping)
 {
     const Qt::DropAction action =
-        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), false);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-}
-
-void LHFileSystemBrowserColumnList::dropEvent(QDropEvent *event)
-{
-    const Qt::DropAction action =
-        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), true);
+        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), dropping);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;

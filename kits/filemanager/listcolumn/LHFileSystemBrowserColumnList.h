@@ -89,14 +89,16 @@ protected:
     {
         // The entry is taken wherever it happens (a drag from a row starts over that row, which
         // takes no drop): Qt sends the moves that follow only to a widget that took the entry.
-        validate(event);
+        answer(event, false);
         event->accept();
     }
-    void dragMoveEvent(QDragMoveEvent *event) override { validate(event); }
-    void dropEvent(QDropEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override { answer(event, false); }
+    void dropEvent(QDropEvent *event) override { answer(event, true); }
 
 private:
-    void validate(QDragMoveEvent *event);
+    // Asks the browser what the drag over this column would do, and tells the event; `dropping`
+    // when it is let go here.
+    void answer(QDropEvent *event, bool dropping);
 
     LHFileSystemBrowserView *m_browser;
     LHFileSystemBrowserColumn *m_column;
