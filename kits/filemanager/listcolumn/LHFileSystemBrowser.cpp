@@ -1,27 +1,19 @@
 #include "LHFileSystemBrowser.h"
 
-#include <QAbstractListModel>
-#include <QApplication>
-#include <QContextMenuEvent>
+#include "LHFileSystemBrowserCellDelegate.h"
+#include "LHFileSystemBrowserColumn.h"
+#include "LHFileSystemBrowserColumnList.h"
+#include "LHFileSystemBrowserColumnModel.h"
+
 #include <QDrag>
-#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
-#include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <algorithm>
 #include <limits>
@@ -30,8 +22,6 @@ namespace {
 
 constexpr qint64 NotAColumn = -1;
 constexpr qint64 MaxSigned = std::numeric_limits<qint64>::max();
-constexpr int GripWidth = 5;
-constexpr int BranchArrowWidth = 12;
 
 bool isNoColumn(qint64 value)
 {
@@ -39,446 +29,6 @@ bool isNoColumn(qint64 value)
 }
 
 } // namespace
-
-// ---- one column: a list over the children of one folder, or the preview slot ----
-
-class LHFileSystemBrowserColumnModel : public QAbstractListModel
-{
-public:
-    LHFileSystemBrowserColumnModel(LHFileSystemBrowserView *browser,
-                                   LHFileSystemBrowserColumn *column)
-        : m_browser(browser)
-        , m_column(column)
-    { }
-
-    void recount();
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(m_count);
-    }
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    qint64 count() const { return m_count; }
-
-private:
-    LHFileSystemBrowserView *m_browser;
-    LHFileSystemBrowserColumn *m_column;
-    qint64 m_count = 0;
-};
-
-class LHFileSystemBrowserCellDelegate : public QStyledItemDelegate
-{
-public:
-    LHFileSystemBrowserCellDelegate(LHFileSystemBrowserView *browser,
-                                    LHFileSystemBrowserColumn *column)
-        : QStyledItemDelegate(nullptr)
-        , m_browser(browser)
-        , m_column(column)
-    { }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QSize(100, m_browser->rowHeight());
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        if (event->type() != QEvent::ToolTip)
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString tip =
-            m_browser->expansionToolTipForRow(index.row(), m_browser->indexOfColumn(m_column));
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPos(), tip, view);
-        return true;
-    }
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        m_browser->editorClosed();
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-    // Ends the editor as if the user had finished typing.
-    void finishEditing(QWidget *editor)
-    {
-        Q_EMIT commitData(editor);
-        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-    void dropEditor(QWidget *editor) { Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint); }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_browser->cancelOperation();
-            return true;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    LHFileSystemBrowserView *m_browser;
-    LHFileSystemBrowserColumn *m_column;
-};
-
-class LHFileSystemBrowserColumnList : public QListView
-{
-public:
-    LHFileSystemBrowserColumnList(LHFileSystemBrowserView *browser,
-                                  LHFileSystemBrowserColumn *column, QWidget *parent)
-        : QListView(parent)
-        , m_browser(browser)
-        , m_column(column)
-    { }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (m_browser->handleKeyDown(event))
-            return;
-        QListView::keyPressEvent(event);
-    }
-    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
-    {
-        const bool opened = QListView::edit(index, trigger, event);
-        // The view selects the whole text after setting it; the name part is wanted.
-        if (opened)
-            m_browser->preselectNameInEditor();
-        return opened;
-    }
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
-    {
-        // A rename that reloaded this column has closed its editor already.
-        if (editor != m_browser->fieldEditor())
-            return;
-        QListView::closeEditor(editor, hint);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_browser->columnClicked(m_column, indexAt(event->position().toPoint()).row());
-        QListView::mousePressEvent(event);
-    }
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        const qint64 row = indexAt(event->pos()).row();
-        const qint64 column = m_browser->indexOfColumn(m_column);
-        m_browser->columnClicked(m_column, row);
-        if (LHFileSystemBrowserCell *cell = m_browser->cellForRow(row, column)) {
-            if (QMenu *menu = cell->menu()) {
-                menu->popup(event->globalPos());
-                return;
-            }
-        }
-        if (row < 0 && m_browser->menu()) {
-            m_browser->menu()->popup(event->globalPos());
-            return;
-        }
-        QListView::contextMenuEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QListView::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton)
-            m_browser->sendAction();
-    }
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        QListView::mouseDoubleClickEvent(event);
-        if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
-            m_browser->sendDoubleAction();
-    }
-    void startDrag(Qt::DropActions supportedActions) override
-    {
-        Q_UNUSED(supportedActions);
-        m_browser->startDragFromColumn(m_column);
-    }
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        // The entry is taken wherever it happens (a drag from a row starts over that row, which
-        // takes no drop): Qt sends the moves that follow only to a widget that took the entry.
-        validate(event);
-        event->accept();
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override { validate(event); }
-    void dropEvent(QDropEvent *event) override;
-
-private:
-    void validate(QDragMoveEvent *event);
-
-    LHFileSystemBrowserView *m_browser;
-    LHFileSystemBrowserColumn *m_column;
-};
-
-class LHFileSystemBrowserColumnGrip : public QWidget
-{
-public:
-    LHFileSystemBrowserColumnGrip(LHFileSystemBrowserView *browser,
-                                  LHFileSystemBrowserColumn *column, QWidget *parent)
-        : QWidget(parent)
-        , m_browser(browser)
-        , m_column(column)
-    {
-        setFixedWidth(GripWidth);
-        setCursor(Qt::SplitHCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawLine(width() - 1, 0, width() - 1, height());
-    }
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    LHFileSystemBrowserView *m_browser;
-    LHFileSystemBrowserColumn *m_column;
-    qreal m_startX = 0;
-    qreal m_startWidth = 0;
-};
-
-class LHFileSystemBrowserColumn : public QWidget
-{
-public:
-    LHFileSystemBrowserColumn(LHFileSystemBrowserView *browser,
-                              const LHFileURLImageBrowserItemPtr &parent, QWidget *preview)
-        : QWidget(nullptr)
-        , parentItem(parent)
-        , m_browser(browser)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        if (preview) {
-            previewWidget = preview;
-            layout->addWidget(preview, 1);
-            // The preview lies on the same background as the rows beside it.
-            setBackgroundRole(QPalette::Base);
-            setAutoFillBackground(true);
-        } else {
-            model = new LHFileSystemBrowserColumnModel(browser, this);
-            list = new LHFileSystemBrowserColumnList(browser, this, this);
-            cellDelegate = new LHFileSystemBrowserCellDelegate(browser, this);
-            cellDelegate->setParent(this);
-            list->setModel(model);
-            list->setItemDelegate(cellDelegate);
-            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            list->setEditTriggers(QAbstractItemView::EditKeyPressed);
-            list->setUniformItemSizes(true);
-            list->setFrameShape(QFrame::NoFrame);
-            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            list->setDragEnabled(true);
-            list->setAcceptDrops(true);
-            list->setDropIndicatorShown(true);
-            list->setDragDropMode(QAbstractItemView::DragDrop);
-            list->setTextElideMode(Qt::ElideRight);
-            layout->addWidget(list, 1);
-            QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                             [this] { m_browser->columnSelectionChanged(this); });
-            list->viewport()->installEventFilter(this);
-        }
-        layout->addWidget(new LHFileSystemBrowserColumnGrip(browser, this, this));
-    }
-
-    void setColumnWidth(qreal value)
-    {
-        width = value;
-        fitToWidth();
-    }
-
-    LHFileURLImageBrowserItemPtr parentItem;
-    qreal width = 0;
-    LHFileSystemBrowserColumnModel *model = nullptr;
-    LHFileSystemBrowserColumnList *list = nullptr;
-    LHFileSystemBrowserCellDelegate *cellDelegate = nullptr;
-    QPointer<QWidget> previewWidget;
-    QHash<qint64, std::shared_ptr<LHFileSystemBrowserCell>> cells;
-
-protected:
-    // The rows keep the column's whole width: a scroll bar, once the rows outgrow the height,
-    // is added beside them instead of cutting their names short.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (list && watched == list->viewport() && event->type() == QEvent::Resize)
-            fitToWidth();
-        return QWidget::eventFilter(watched, event);
-    }
-
-    // The preview slot has no rows: a right click there is one on the column's empty space.
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        if (!previewWidget || !m_browser->menu()) {
-            QWidget::contextMenuEvent(event);
-            return;
-        }
-        m_browser->columnClicked(this, -1);
-        m_browser->menu()->popup(event->globalPos());
-    }
-
-private:
-    void fitToWidth()
-    {
-        const int scrollBar = list ? list->width() - list->viewport()->width() : 0;
-        const int fixed = int(width) + std::max(0, scrollBar);
-        if (fixed != minimumWidth() || fixed != maximumWidth())
-            setFixedWidth(fixed);
-    }
-
-    LHFileSystemBrowserView *m_browser;
-};
-
-void LHFileSystemBrowserColumnModel::recount()
-{
-    beginResetModel();
-    const auto delegate = m_browser->delegate();
-    m_count = delegate
-        ? std::max<qint64>(0, delegate->numberOfChildrenOfItem(m_browser, m_column->parentItem))
-        : 0;
-    m_column->cells.clear();
-    endResetModel();
-}
-
-QVariant LHFileSystemBrowserColumnModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || role != Qt::DisplayRole)
-        return {};
-    const LHFileURLImageBrowserItemPtr item =
-        m_browser->itemAtRow(index.row(), m_browser->indexOfColumn(m_column));
-    return item ? QVariant(item->fileTitle()) : QVariant();
-}
-
-Qt::ItemFlags LHFileSystemBrowserColumnModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags flags = QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
-    const auto delegate = m_browser->delegate();
-    if (delegate && index.isValid()) {
-        const auto item = m_browser->itemAtRow(index.row(), m_browser->indexOfColumn(m_column));
-        if (delegate->shouldEditItem(m_browser, item).value_or(false))
-            flags |= Qt::ItemIsEditable;
-    }
-    return flags;
-}
-
-void LHFileSystemBrowserCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                            const QModelIndex &index) const
-{
-    const qint64 column = m_browser->indexOfColumn(m_column);
-    LHFileSystemBrowserCell *cell = m_browser->cellForRow(index.row(), column);
-    if (!cell)
-        return;
-    QStyleOptionViewItem background = option;
-    background.text.clear();
-    background.features &= ~QStyleOptionViewItem::HasDisplay;
-    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
-    cell->setHighlighted(option.state & QStyle::State_Selected);
-    QRectF frame = option.rect;
-    frame.setWidth(frame.width() - BranchArrowWidth);
-    cell->drawInteriorWithFrame(painter, frame);
-    const auto delegate = m_browser->delegate();
-    const auto item = cell->itemValue();
-    if (delegate && item && !delegate->isLeafItem(m_browser, item)) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(cell->textColor(), 1.5));
-        const QPointF tip(option.rect.right() - 4, option.rect.center().y());
-        QPainterPath arrow;
-        arrow.moveTo(tip + QPointF(-4, -4));
-        arrow.lineTo(tip);
-        arrow.lineTo(tip + QPointF(-4, 4));
-        painter->drawPath(arrow);
-        painter->restore();
-    }
-}
-
-QWidget *LHFileSystemBrowserCellDelegate::createEditor(QWidget *parent,
-                                                       const QStyleOptionViewItem &option,
-                                                       const QModelIndex &index) const
-{
-    Q_UNUSED(option);
-    auto *editor = new QLineEdit(parent);
-    editor->setFrame(true);
-    m_browser->editorCreated(m_column, index.row(), editor);
-    return editor;
-}
-
-void LHFileSystemBrowserCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    auto *field = qobject_cast<QLineEdit *>(editor);
-    LHFileSystemBrowserCell *cell =
-        m_browser->cellForRow(index.row(), m_browser->indexOfColumn(m_column));
-    if (!field || !cell)
-        return;
-    cell->selectWithEditor(field, 0, int(cell->stringValue().size()));
-}
-
-void LHFileSystemBrowserCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
-                                                   const QModelIndex &index) const
-{
-    Q_UNUSED(model);
-    if (auto *field = qobject_cast<QLineEdit *>(editor))
-        m_browser->editorCommitted(m_column, index.row(), field->text());
-}
-
-void LHFileSystemBrowserCellDelegate::updateEditorGeometry(QWidget *editor,
-                                                           const QStyleOptionViewItem &option,
-                                                           const QModelIndex &index) const
-{
-    Q_UNUSED(index);
-    editor->setGeometry(option.rect.adjusted(int(BaseFileSystemBrowserCell::TitleInset) - 2, 0,
-                                             -BranchArrowWidth, 0));
-}
-
-void LHFileSystemBrowserColumnList::validate(QDragMoveEvent *event)
-{
-    const Qt::DropAction action =
-        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), false);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-}
-
-void LHFileSystemBrowserColumnList::dropEvent(QDropEvent *event)
-{
-    const Qt::DropAction action =
-        m_browser->dragOverColumn(m_column, event, event->position().toPoint(), true);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-}
-
-void LHFileSystemBrowserColumnGrip::mousePressEvent(QMouseEvent *event)
-{
-    m_startX = event->globalPosition().x();
-    m_startWidth = m_column->width;
-}
-
-void LHFileSystemBrowserColumnGrip::mouseMoveEvent(QMouseEvent *event)
-{
-    const qreal width = std::max(LHColumnBrowserViewWidthRestore::minColumnWidth(),
-                                 m_startWidth + event->globalPosition().x() - m_startX);
-    m_browser->columnResizedByUser(m_column, width);
-}
-
-// ---- the browser ----
 
 LHFileSystemBrowserView::LHFileSystemBrowserView(QWidget *parent)
     : QWidget(parent)
@@ -595,7 +145,8 @@ QString LHFileSystemBrowserView::expansionToolTipForRow(qint64 row, qint64 colum
     if (!cell)
         return {};
     const QRect rowRect = frameOfRow(row, column);
-    QRectF frame(0, 0, rowRect.width() - BranchArrowWidth, rowRect.height());
+    QRectF frame(0, 0, rowRect.width() - LHFileSystemBrowserCellDelegate::BranchArrowWidth,
+                 rowRect.height());
     const QRectF text = cell->layoutForFrame(frame).text;
     const QString title = cell->stringValue();
     if (QFontMetricsF(cell->font()).horizontalAdvance(title) <= text.width())
@@ -724,12 +275,8 @@ LHFileSystemBrowserView::addColumn(const LHFileURLImageBrowserItemPtr &parent)
     auto *column = new LHFileSystemBrowserColumn(this, parent, nullptr);
     m_columns.append(column);
     m_stripLayout->insertWidget(m_stripLayout->count() - 1, column);
-    const qint64 index = m_columns.size() - 1;
-    const qreal suggested = LHColumnBrowserViewWidthRestore::defaultColumnWidth();
-    const auto delegate = this->delegate();
-    column->setColumnWidth(
-        delegate ? delegate->shouldSizeColumn(this, index, false, suggested).value_or(suggested)
-                 : suggested);
+    sizeColumn(column, LHColumnBrowserViewWidthRestore::defaultColumnWidth(),
+               ColumnSizing::Proposed);
     column->model->recount();
     column->show();
     return column;
@@ -741,14 +288,10 @@ void LHFileSystemBrowserView::addPreviewColumn(const LHFileURLImageBrowserItemPt
     auto *column = new LHFileSystemBrowserColumn(this, leaf, preview);
     m_columns.append(column);
     m_stripLayout->insertWidget(m_stripLayout->count() - 1, column);
-    const qreal suggested =
-        std::max(LHColumnBrowserViewWidthRestore::defaultColumnWidth(),
-                 qreal(m_scrollArea->viewport()->width()) - totalWidthOfVisibleColumns());
-    const auto delegate = this->delegate();
-    column->setColumnWidth(
-        delegate ? delegate->shouldSizeColumn(this, m_columns.size() - 1, false, suggested)
-                       .value_or(suggested)
-                 : suggested);
+    sizeColumn(column,
+               std::max(LHColumnBrowserViewWidthRestore::defaultColumnWidth(),
+                        qreal(m_scrollArea->viewport()->width()) - totalWidthOfVisibleColumns()),
+               ColumnSizing::Proposed);
     column->show();
 }
 
@@ -858,11 +401,8 @@ void LHFileSystemBrowserView::columnClicked(LHFileSystemBrowserColumn *column, q
 void LHFileSystemBrowserView::columnResizedByUser(LHFileSystemBrowserColumn *columnWidget,
                                                   qreal width)
 {
-    const qint64 column = indexOfColumn(columnWidget);
     const auto delegate = this->delegate();
-    if (delegate)
-        width = delegate->shouldSizeColumn(this, column, true, width).value_or(width);
-    columnWidget->setColumnWidth(width);
+    sizeColumn(columnWidget, width, ColumnSizing::UserResize);
     if (delegate)
         delegate->browserColumnConfigurationDidChange(this);
 }
@@ -1044,7 +584,20 @@ void LHFileSystemBrowserView::setWidthOfColumn(qreal width, qint64 column)
 {
     if (column < 0 || column >= m_columns.size())
         return;
-    m_columns.at(column)->setColumnWidth(width);
+    sizeColumn(m_columns.at(column), width, ColumnSizing::AsGiven);
+}
+
+void LHFileSystemBrowserView::sizeColumn(LHFileSystemBrowserColumn *column, qreal width,
+                                         ColumnSizing sizing)
+{
+    if (sizing != ColumnSizing::AsGiven) {
+        if (const auto delegate = this->delegate())
+            width = delegate
+                        ->shouldSizeColumn(this, indexOfColumn(column),
+                                           sizing == ColumnSizing::UserResize, width)
+                        .value_or(width);
+    }
+    column->setColumnWidth(width);
 }
 
 QWidget *LHFileSystemBrowserView::previewWidget() const

@@ -171,6 +171,11 @@ private:
     void notifyLastColumnChange(qint64 oldLast);
     void notifyDidReload();
     void commitOpenEditor();
+    // How a width for a column is taken: as given, or as a proposal the delegate may change (for
+    // a new column, or for one the user is resizing).
+    enum class ColumnSizing { AsGiven, Proposed, UserResize };
+    // The one place a column's width is set.
+    void sizeColumn(LHFileSystemBrowserColumn *column, qreal width, ColumnSizing sizing);
 
     std::weak_ptr<LHFileSystemBrowserDelegate> m_delegate;
     QPointer<LHBaseDirectoryDisplayViewController> m_directoryViewController;
