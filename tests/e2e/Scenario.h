@@ -336,10 +336,22 @@ inline QStringList entries(const QString &folder)
 // The popover's body in a fresh home (700 points wide), right of the sidebar drawer that hangs out
 // of its left edge into the window's frame.
 constexpr int BodyWidth = 700;
+// The sidebar drawer's width in a fresh home.
+constexpr int DrawerWidth = 150;
 inline QRect bodyOf(const QRect &popoverFrame)
 {
     return QRect(popoverFrame.right() + 1 - BodyWidth, popoverFrame.y(), BodyWidth,
                  popoverFrame.height());
+}
+
+// Waits until the sidebar drawer has slid out of `shown`'s left edge, which widens its window, and
+// keeps the widened frame.
+inline bool waitForDrawer(ShownPopover *shown)
+{
+    return fixtures::waitUntil([&] {
+        shown->frame = windowGeometry(shown->window);
+        return shown->frame.width() == BodyWidth + DrawerWidth;
+    });
 }
 
 // The program's visible window whose title starts with `title`, besides those in `known`; none

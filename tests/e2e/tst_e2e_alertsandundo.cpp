@@ -41,7 +41,6 @@ const QPoint ReasonInAlert(110, 62);
 // The first favourite's row in the sidebar's drawer, from the popover window's top left.
 const QPoint FirstFavorite(60, 47);
 // The drawer's width in a fresh home.
-constexpr int DrawerWidth = 150;
 
 QPoint item(const QRect &body, int index)
 {
@@ -260,12 +259,7 @@ void TestAlertsAndUndo::dropOnAFavoriteKeepsTheHistory()
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     std::optional<ShownPopover> opened = showPopover(session, &error);
     QVERIFY2(opened, qPrintable(error));
-    // The drawer slides out and widens the window to the left: its frame once it has.
-    QVERIFY2(fixtures::waitUntil([&] {
-                 opened->frame = windowGeometry(opened->window);
-                 return opened->frame.width() == BodyWidth + DrawerWidth;
-             }),
-             "the sidebar's drawer never opened");
+    QVERIFY2(waitForDrawer(&*opened), "the sidebar's drawer never opened");
     const QRect body = bodyOf(opened->frame);
     QVERIFY2(!settledPicture(opened->frame).isNull(), "the popover never settled");
     if (!viewKey.isEmpty()) {

@@ -47,7 +47,6 @@ const QRect FirstSlot(15, 80, 90, 100);
 const QPoint FirstFavorite(60, 47);
 constexpr int FavoriteRowHeight = 22;
 // The drawer's width in a fresh home.
-constexpr int DrawerWidth = 150;
 
 enum class Check {
     NewItem, // one new item in the shown folder: `expected` is the pattern of its name

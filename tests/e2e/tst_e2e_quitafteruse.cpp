@@ -24,7 +24,6 @@ namespace {
 const QPoint FirstItem(55, 115);
 constexpr int ItemPitch = 117;
 // The drawer's width in a fresh home.
-constexpr int DrawerWidth = 150;
 // Where a folder dropped into the drawer becomes a favourite: on the upper edge of the second
 // favourite's row, from the popover window's top left.
 const QPoint AboveSecondFavorite(60, 60);
@@ -134,12 +133,7 @@ void TestQuitAfterUse::quitsCleanlyAfterALongSession()
     QVERIFY2(session.start(QStringLiteral(QB_PROGRAM), &error), qPrintable(error));
     std::optional<ShownPopover> opened = showPopover(session, &error);
     QVERIFY2(opened, qPrintable(error));
-    // The drawer slides out and widens the window to the left: its frame once it has.
-    QVERIFY2(fixtures::waitUntil([&] {
-                 opened->frame = windowGeometry(opened->window);
-                 return opened->frame.width() == BodyWidth + DrawerWidth;
-             }),
-             "the sidebar's drawer never opened");
+    QVERIFY2(waitForDrawer(&*opened), "the sidebar's drawer never opened");
     const QRect body = bodyOf(opened->frame);
     const QRect drawer(opened->frame.topLeft(), QSize(DrawerWidth, opened->frame.height()));
     QVERIFY2(!settledPicture(opened->frame).isNull(), "the popover never settled");
