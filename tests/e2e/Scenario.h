@@ -509,6 +509,46 @@ inline bool showAgain(const ProgramSession &session, std::optional<ShownPopover>
     return !settledPicture(*body).isNull();
 }
 
+// The text of an alert's paragraph at `point`, as a triple click selects it.
+inline QString selectedAt(QPoint point)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString(), QClipboard::Selection);
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                  QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                  QStringLiteral("3"), QStringLiteral("--delay"), QStringLiteral("60"),
+                  QStringLiteral("1")}))
+        return QString();
+    fixtures::waitUntil([&] { return !clipboard->text(QClipboard::Selection).isEmpty(); });
+    return clipboard->text(QClipboard::Selection);
+}
+
+// The program's one window besides `known` and any copy window, once it shows: an alert.
+inline std::optional<QString> waitForAlert(const QStringList &known)
+{
+    QString found;
+    const bool shown = fixtures::waitUntil([&] {
+        QStringList others = visibleWindowsOfClass(ProgramClass);
+        for (const QString &window : known)
+            others.removeAll(window);
+        if (const std::optional<QString> copying = windowTitled(QStringLiteral("Copy"), known))
+            others.removeAll(*copying);
+        if (others.size() != 1 || !isViewable(others.constFirst()) ||
+            clientArea(others.constFirst()).isEmpty())
+            return false;
+        found = others.constFirst();
+        return true;
+    });
+    return shown ? std::optional<QString>(found) : std::nullopt;
+}
+
+// Answers `alert` with its default button (Return) and waits until it has gone.
+inline bool answerAlert(const QString &alert)
+{
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), alert}) &&
+        give({QStringLiteral("Return")}) && fixtures::waitUntil([&] { return !isViewable(alert); });
+}
+
 // The popover toolbar's saved arrangement (item identifiers in order) in a fresh home's settings.
 inline const QLatin1String ToolbarSettings("config/Penwick-Works-Inc/QuillboxPlus.ini");
 inline const QLatin1String ToolbarsKey("Penwick-Works.LHViewBasedToolbarKit");

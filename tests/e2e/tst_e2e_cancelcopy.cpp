@@ -366,25 +366,11 @@ void TestCancelCopy::pastesCountedStoppedAndUndoneInEachView()
         return isViewable(*alert) && !frame.isEmpty();
     }));
     save(settledPicture(frame), QStringLiteral("cancelcopy-%1-refused-undo.png").arg(viewKey));
-    // The alert's texts, as a triple click selects each of them.
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    const auto selectedAt = [&](QPoint point) {
-        clipboard->setText(QString(), QClipboard::Selection);
-        if (!xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
-                      QString::number(point.y()), QStringLiteral("click"),
-                      QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
-                      QStringLiteral("60"), QStringLiteral("1")}))
-            return QString();
-        fixtures::waitUntil([&] { return !clipboard->text(QClipboard::Selection).isEmpty(); });
-        return clipboard->text(QClipboard::Selection);
-    };
     QCOMPARE(selectedAt(frame.topLeft() + MessageInAlert), QStringLiteral("Can’t Undo Copy"));
     QCOMPARE(selectedAt(frame.topLeft() + ReasonInAlert),
              QStringLiteral("Its items were renamed, moved, deleted or changed by another "
                             "program since it was done."));
-    QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *alert}));
-    QVERIFY(give({QStringLiteral("Return")}));
-    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");
+    QVERIFY2(answerAlert(*alert), "the alert stayed");
     QCOMPARE(entries(folder), originals);
 
     QVERIFY2(quitFromMenu(session, opened->icon, shownWindowsBesides(opened->icon), &error),

@@ -26,20 +26,6 @@ const QLatin1String CallerBus("e2e-loopingpdf-caller");
 // Far more than the check of a small file takes, far less than the test's own limit.
 constexpr int AnswerWithinMs = 15000;
 
-// The text of an alert's paragraph at `point`, as a triple click selects it.
-QString selectedAt(QPoint point)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QString(), QClipboard::Selection);
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
-                  QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                  QStringLiteral("3"), QStringLiteral("--delay"), QStringLiteral("60"),
-                  QStringLiteral("1")}))
-        return QString();
-    fixtures::waitUntil([&] { return !clipboard->text(QClipboard::Selection).isEmpty(); });
-    return clipboard->text(QClipboard::Selection);
-}
-
 // Whether the program's main thread answers a call on its bus within the wait: an action it
 // does not offer, which its own object answers (the bus library answers introspection on a
 // thread of its own).
@@ -108,9 +94,7 @@ void TestLoopingPdf::openedFromTheBusSaysItCannotBeShown()
     QVERIFY(save(grab(frame), QStringLiteral("loopingpdf-alert.png")));
     QCOMPARE(selectedAt(frame.topLeft() + MessageInAlert),
              platform::Error(QStringLiteral("NSOSStatusErrorDomain"), -4).localizedDescription());
-    QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *alert}));
-    QVERIFY(give({QStringLiteral("Return")}));
-    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");
+    QVERIFY2(answerAlert(*alert), "the alert stayed");
     QVERIFY2(answersOnTheBus(bus), "the program stopped answering on the bus");
 
     QProcess *program = session.process();

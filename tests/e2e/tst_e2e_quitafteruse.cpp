@@ -30,23 +30,6 @@ const QPoint AboveSecondFavorite(60, 60);
 // The setting that lists mounted volumes in the drawer.
 const QLatin1String DevicesKey("LHFMAKFIncludeMountedVolumesSectionInSidebar");
 
-// The program's one window besides `known`, once it shows and can be read: an alert.
-std::optional<QString> waitForAlert(const QStringList &known)
-{
-    QString found;
-    const bool shown = fixtures::waitUntil([&] {
-        QStringList others = visibleWindowsOfClass(ProgramClass);
-        for (const QString &window : known)
-            others.removeAll(window);
-        if (others.size() != 1 || !isViewable(others.constFirst()) ||
-            clientArea(others.constFirst()).isEmpty())
-            return false;
-        found = others.constFirst();
-        return true;
-    });
-    return shown ? std::optional<QString>(found) : std::nullopt;
-}
-
 // A real volume (an ext2 image on a loop device) mounted in the program's home, where the
 // desktop's volume monitor lists it for this home's programs alone; root only.
 class HomeVolume
@@ -157,9 +140,7 @@ void TestQuitAfterUse::quitsCleanlyAfterALongSession()
                   QStringLiteral("Return")}));
     const std::optional<QString> alert = waitForAlert(windows);
     QVERIFY2(alert, "no alert told why the name was refused");
-    QVERIFY(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), *alert}));
-    QVERIFY(give({QStringLiteral("Return")}));
-    QVERIFY2(fixtures::waitUntil([&] { return !isViewable(*alert); }), "the alert stayed");
+    QVERIFY2(answerAlert(*alert), "the alert stayed");
     QVERIFY(give({QStringLiteral("Escape")}));
 
     // A volume comes while the program runs, and shows in the drawer.
