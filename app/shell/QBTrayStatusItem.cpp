@@ -2,24 +2,84 @@
 
 #include "shell/QBStatusBarButton.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QMenu>
 
-namespace {
-using namespace std::chrono_literals;
-constexpr auto TrayEmbeddingPollInterval = 100ms;
-} // namespace
+#include <xcb/xcb.h>
 
-QBTrayStatusItem::QBTrayStatusItem(QObject *parent)
+// While the tray takes the icon in: the X server tells the program of its windows taken in by
+// another, moved or shown, and the icon's place is looked at then, not at the next poll, so that a
+// popover waiting for the icon shows the moment it can.
+class QBTrayStatusItem::WindowEvents : public QAbstractNativeEventFilter
+{
+public:
+    explicit WindowEvents(QBTrayStatusItem *item)
+        : m_item(item)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~WindowEvents() override
+    {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
+    }
+    WindowEvents(const WindowEvents &) = delete;
+    WindowEvents &operator=(const WindowEvents &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        switch (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) {
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+            m_item->checkEmbeddingSoon();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QBTrayStatusItem *m_item;
+};
+
+QBTrayStatusItem::QBTrayStatusItem(QObject *parent, std::chrono::milliseconds pollInterval)
     : QBStatusItem(parent)
 {
     connect(&m_tray, &QSystemTrayIcon::activated, this, &QBTrayStatusItem::trayIconActivated);
-    m_embeddingWatch.setInterval(TrayEmbeddingPollInterval);
+    m_embeddingWatch.setInterval(pollInterval);
     connect(&m_embeddingWatch, &QTimer::timeout, this, &QBTrayStatusItem::checkEmbedding);
     setImage(QBStatusBarButton::qbpMenuBarIconImageNormalState());
     setVisible(true);
 }
 
 QBTrayStatusItem::~QBTrayStatusItem() = default;
+
+void QBTrayStatusItem::checkEmbeddingSoon()
+{
+    if (m_embeddingCheckQueued || !m_embeddingWatch.isActive())
+        return;
+    m_embeddingCheckQueued = true;
+    // After Qt has handled the event, so that the icon's frame is the one the event told of.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_embeddingCheckQueued = false;
+            if (m_embeddingWatch.isActive())
+                checkEmbedding();
+        },
+        Qt::QueuedConnection);
+}
+
+void QBTrayStatusItem::stopFollowingEmbedding()
+{
+    m_embeddingWatch.stop();
+    m_windowEvents.reset();
+}
 
 void QBTrayStatusItem::performClick()
 {
@@ -49,8 +109,10 @@ void QBTrayStatusItem::setVisible(bool visible)
     if (visible) {
         m_embeddingDeadline.setRemainingTime(EmbeddingTimeout);
         m_embeddingWatch.start();
+        if (!m_windowEvents && QCoreApplication::instance())
+            m_windowEvents = std::make_unique<WindowEvents>(this);
     } else {
-        m_embeddingWatch.stop();
+        stopFollowingEmbedding();
         if (wasTakingItsPlace)
             Q_EMIT tookItsPlace();
     }
@@ -110,7 +172,7 @@ void QBTrayStatusItem::checkEmbedding()
     noteIconGeometry();
     if (iconGeometry().isEmpty() && !m_embeddingDeadline.hasExpired())
         return;
-    m_embeddingWatch.stop();
+    stopFollowingEmbedding();
     // Replaced first, so that a popover waiting for the icon hangs under the fallback button.
     if (iconGeometry().isEmpty())
         Q_EMIT replacementNeeded();

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QBTrayStatusItem : public QBStatusItem
@@ -19,7 +20,13 @@ public:
     // How long a tray may take to show the icon before the fallback button stands in.
     static constexpr std::chrono::milliseconds EmbeddingTimeout {5000};
 
-    explicit QBTrayStatusItem(QObject *parent = nullptr);
+    // While the tray takes the icon in, its place is looked at whenever the X server tells of a
+    // window of the program moved or taken in, and every `pollInterval` for a tray whose moves
+    // the program does not hear of.
+    static constexpr std::chrono::milliseconds EmbeddingPollInterval {100};
+
+    explicit QBTrayStatusItem(QObject *parent = nullptr,
+                              std::chrono::milliseconds pollInterval = EmbeddingPollInterval);
     ~QBTrayStatusItem() override;
 
     void performClick() override;
@@ -37,8 +44,13 @@ public:
     bool isFollowingEmbedding() const { return m_embeddingWatch.isActive(); }
 
 private:
+    class WindowEvents;
+
     void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void checkEmbedding();
+    // Looks at the icon's place once the event at hand is handled.
+    void checkEmbeddingSoon();
+    void stopFollowingEmbedding();
     // The frame the tray icon reports, asked for once per turn of the event loop.
     QRect reportedFrame() const;
 
@@ -46,5 +58,7 @@ private:
     QString m_image;
     QTimer m_embeddingWatch;
     QDeadlineTimer m_embeddingDeadline;
+    std::unique_ptr<WindowEvents> m_windowEvents;
+    bool m_embeddingCheckQueued = false;
     mutable std::optional<QRect> m_geometryOfThisTurn;
 };

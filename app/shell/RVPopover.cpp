@@ -499,13 +499,11 @@ void RVPopover::toggleSidebarVisibility(QObject *)
     }
     switch (m_drawer->state()) {
     case PopoverDrawer::Open:
-        m_drawer->close();
+        closeDrawer();
         m_sidebarHidden = true;
-        window()->setReservedLeftRoom(0);
         break;
     case PopoverDrawer::Closed:
-        makeRoomForDrawer();
-        m_drawer->openOnEdge(LHRectEdge::MinX);
+        openDrawer();
         m_sidebarHidden = false;
         break;
     default:
@@ -541,16 +539,34 @@ void RVPopover::updateDrawerVisiblity()
             return;
         updateDrawerHeightWithPreferredHeight();
         if (m_drawer->state() == PopoverDrawer::Closed) {
-            makeRoomForDrawer();
-            m_drawer->openOnEdge(LHRectEdge::MinX);
+            openDrawer();
         } else if (m_drawer->state() == PopoverDrawer::Open &&
                    m_drawer->isOnActiveSpace() != isWindowOnActiveSpace()) {
             m_drawer->noteActiveSpaceChangeInconsistencyWithParentWindow();
         }
     } else if (m_sidebarHidden && m_drawer && m_drawer->state() == PopoverDrawer::Open) {
-        m_drawer->close();
-        window()->setReservedLeftRoom(0);
+        closeDrawer();
     }
+}
+
+void RVPopover::openDrawer()
+{
+    makeRoomForDrawer();
+    // The window takes the room at once and keeps it while the drawer slides out.
+    RVPopoverWindow *w = window();
+    w->holdLeftRoom(w->reservedLeftRoom());
+    m_drawer->openOnEdge(LHRectEdge::MinX);
+    if (m_drawer->state() != PopoverDrawer::Opening && m_drawer->state() != PopoverDrawer::Open)
+        w->holdLeftRoom(0);
+}
+
+void RVPopover::closeDrawer()
+{
+    // The window keeps the drawer's room while it slides in, and gives it up once it is shut.
+    RVPopoverWindow *w = window();
+    w->holdLeftRoom(w->leftInset());
+    m_drawer->close();
+    w->setReservedLeftRoom(0);
 }
 
 qreal RVPopover::roomForDrawer() const
@@ -604,12 +620,16 @@ void RVPopover::updateDrawerHeightWithPreferredHeight()
 
 void RVPopover::drawerDidOpen(PopoverDrawer *)
 {
+    if (m_window)
+        m_window->holdLeftRoom(0);
     m_sidebarHidden = false;
     LHUserDefaults::standardUserDefaults()->setBoolForKey(false, SidebarDrawerHiddenKey);
 }
 
 void RVPopover::drawerDidClose(PopoverDrawer *)
 {
+    if (m_window)
+        m_window->holdLeftRoom(0);
     // Also when the user dragged the drawer shut: it stays hidden at the next launch.
     m_sidebarHidden = true;
     LHUserDefaults::standardUserDefaults()->setBoolForKey(true, SidebarDrawerHiddenKey);

@@ -151,6 +151,9 @@ private:
     // The width an open or opening drawer needs left of the body.
     qreal roomForDrawer() const;
     void makeRoomForDrawer();
+    // Opens or closes the drawer on the window's left, the window keeping its frame meanwhile.
+    void openDrawer();
+    void closeDrawer();
     void applyAppearance();
     bool isWindowOnActiveSpace() const;
     void aWindowIsGoingFullScreenNotification();

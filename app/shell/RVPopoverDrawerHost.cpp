@@ -105,16 +105,18 @@ void RVPopoverDrawerHost::layoutDrawerWindows()
             inset = std::max(inset, body.x() - frame.x());
     }
     inset = std::ceil(inset);
-    const QPointF origin(body.x() - inset, body.y());
+    // The window's own left edge: it may reach further than the drawers do.
+    const qreal room = m_window->leftRoomForInset(inset);
+    const QPointF origin(body.x() - room, body.y());
     QRect shown;
     for (const QPointer<LHDrawerWindow> &child : std::as_const(m_children)) {
         const QRectF frame = child->globalFrame().translated(-origin);
         const QRect local(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
                           qRound(frame.height()));
         child->setGeometry(local);
-        const bool visible = local.width() > 0 && local.x() < qRound(inset);
+        const bool visible = local.width() > 0 && local.x() < qRound(room);
         if (visible)
-            shown |= local.intersected(QRect(0, local.y(), qRound(inset), local.height()));
+            shown |= local.intersected(QRect(0, local.y(), qRound(room), local.height()));
         child->setVisible(visible);
         child->lower();
     }

@@ -179,11 +179,10 @@ void RVPopoverWindow::setFrame(const QRectF &requested, bool display)
 
 void RVPopoverWindow::applyGeometry()
 {
-    const QRectF outer(m_frame.x() - m_leftInset, m_frame.y(), m_frame.width() + m_leftInset,
-                       m_frame.height());
+    const qreal room = leftRoomForInset(m_leftInset);
+    const QRectF outer(m_frame.x() - room, m_frame.y(), m_frame.width() + room, m_frame.height());
     setGeometry(outer.toRect());
-    m_backgroundView->setGeometry(
-        QRectF(m_leftInset, 0, m_frame.width(), m_frame.height()).toRect());
+    m_backgroundView->setGeometry(QRectF(room, 0, m_frame.width(), m_frame.height()).toRect());
     layoutEdgeHandles();
     // A hidden body gets its resize event only when shown; the mask must fit before that.
     updateMask();
@@ -195,6 +194,14 @@ void RVPopoverWindow::setLeftInset(qreal inset, const QRect &drawerArea)
         return;
     m_leftInset = inset;
     m_leftInsetArea = drawerArea;
+    applyGeometry();
+}
+
+void RVPopoverWindow::holdLeftRoom(qreal room)
+{
+    if (room == m_heldLeftRoom)
+        return;
+    m_heldLeftRoom = room;
     applyGeometry();
 }
 
@@ -537,7 +544,7 @@ void RVPopoverWindow::layoutEdgeHandles()
 {
     const int w = qRound(m_frame.width());
     const int h = qRound(m_frame.height());
-    const int x = qRound(m_leftInset);
+    const int x = qRound(leftRoomForInset(m_leftInset));
     const int band = qRound(arrowIndicatorHeight());
     const int t = EdgeHandleThickness;
     // The free edges are the ones away from the anchor: the bottom when the arrow is on top.
@@ -565,15 +572,25 @@ void RVPopoverWindow::layoutEdgeHandles()
 
 void RVPopoverWindow::updateMask()
 {
-    if (m_translucent)
-        return;
-    // Without compositing the window cannot be transparent: cut the callout out instead.
-    const QPainterPath path = m_backgroundView->calloutPath().translated(m_leftInset, 0);
-    QRegion region(path.toFillPolygon().toPolygon());
-    if (m_leftInset > 0) {
-        region += m_leftInsetArea.isNull()
-            ? QRect(0, 0, qRound(m_leftInset), qRound(m_frame.height()))
-            : m_leftInsetArea;
+    const qreal room = leftRoomForInset(m_leftInset);
+    // The room no panel covers yet.
+    const int uncovered = qRound(room - m_leftInset);
+    QRegion region;
+    if (m_translucent) {
+        // The window shows its transparency itself; only the uncovered room is cut out, so that
+        // it takes no clicks.
+        if (uncovered > 0)
+            region = QRect(uncovered, 0, qRound(m_frame.width() + m_leftInset),
+                           qRound(m_frame.height()));
+    } else {
+        // Without compositing the window cannot be transparent: cut the callout out instead.
+        const QPainterPath path = m_backgroundView->calloutPath().translated(room, 0);
+        region = QRegion(path.toFillPolygon().toPolygon());
+        if (m_leftInset > 0) {
+            region += m_leftInsetArea.isNull()
+                ? QRect(uncovered, 0, qRound(m_leftInset), qRound(m_frame.height()))
+                : m_leftInsetArea;
+        }
     }
     // Every frame change passes here; the window system hears only of a new shape.
     if (region == m_maskRegion)

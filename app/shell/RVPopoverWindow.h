@@ -16,6 +16,7 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 class PopoverAnchor;
@@ -141,6 +142,14 @@ public:
     // as the screen's width allows.
     qreal reservedLeftRoom() const { return m_reservedLeftRoom; }
     void setReservedLeftRoom(qreal room) { m_reservedLeftRoom = room; }
+    // Room the window keeps left of the body whatever the drawer's panel covers of it, 0 for
+    // none: held while a drawer slides, so that the window keeps its frame meanwhile and the body
+    // does not jump each step while the window system catches up with a new window frame. What
+    // the panel does not cover of it shows nothing and takes no clicks.
+    qreal heldLeftRoom() const { return m_heldLeftRoom; }
+    void holdLeftRoom(qreal room);
+    // How far the window reaches left of the body with a drawer's panel `inset` wide.
+    qreal leftRoomForInset(qreal inset) const { return std::max(inset, m_heldLeftRoom); }
 
     // The visible window-modal dialogs over this window.
     QList<QWidget *> sheets() const;
@@ -189,6 +198,7 @@ private:
     qreal m_leftInset = 0;
     QRect m_leftInsetArea;
     qreal m_reservedLeftRoom = 0;
+    qreal m_heldLeftRoom = 0;
     QSizeF m_minSize;
     QSizeF m_maxSize;
     bool m_resizable = true;

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <chrono>
 #include <optional>
 
 using namespace statusitemtest;
@@ -44,6 +45,7 @@ class TestQBTrayStatusItem : public QObject
 private Q_SLOTS:
     void initTestCase();
     void trayTakesTheIconIn();
+    void iconsPlaceIsHeardOfWithoutPolling();
     void clickTogglesAndRightClickOpensTheMenu();
 };
 
@@ -88,6 +90,19 @@ void TestQBTrayStatusItem::trayTakesTheIconIn()
     QVERIFY(!replaced);
     QVERIFY(!tray->isFollowingEmbedding());
     QVERIFY(isInTheTray(item->iconGeometry()));
+}
+
+void TestQBTrayStatusItem::iconsPlaceIsHeardOfWithoutPolling()
+{
+    // A popover waiting for the icon shows once the icon has its place: the tray's taking it in
+    // is heard from the X server, not found at the next look.
+    QBTrayStatusItem item(nullptr, std::chrono::hours(1));
+    std::optional<QRect> placedAt;
+    connect(&item, &QBStatusItem::tookItsPlace, this, [&] { placedAt = item.iconGeometry(); });
+    QTRY_VERIFY_WITH_TIMEOUT(placedAt, Timeout);
+    QVERIFY2(isInTheTray(*placedAt),
+             qPrintable(QStringLiteral("placed at %1,%2").arg(placedAt->x()).arg(placedAt->y())));
+    QVERIFY(!item.isFollowingEmbedding());
 }
 
 void TestQBTrayStatusItem::clickTogglesAndRightClickOpensTheMenu()

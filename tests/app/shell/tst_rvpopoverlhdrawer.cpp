@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 using namespace popoverfixtures;
@@ -52,6 +53,8 @@ private Q_SLOTS:
 
     void openDrawerBesideBody_data();
     void openDrawerBesideBody();
+    void windowKeepsItsFrameWhileTheDrawerSlides_data();
+    void windowKeepsItsFrameWhileTheDrawerSlides();
     void closedDrawerShowsNothing();
     void closingAndShowingThePopoverBringsTheDrawerBack();
     void drawerStaysOnScreenAtItsLeftEdge_data();
@@ -131,6 +134,58 @@ void TestRVPopoverLHDrawer::openDrawerBesideBody()
     QCOMPARE(sidebar->geometry(), QRect(5, 5, int(width) - 10, int(height) - 10));
     QCOMPARE(LHUserDefaults::standardUserDefaults()->objectForKey(SidebarDrawerHiddenKey),
              QVariant(false));
+}
+
+void TestRVPopoverLHDrawer::windowKeepsItsFrameWhileTheDrawerSlides_data()
+{
+    QTest::addColumn<bool>("opening");
+    QTest::newRow("opening") << true;
+    QTest::newRow("closing") << false;
+}
+
+void TestRVPopoverLHDrawer::windowKeepsItsFrameWhileTheDrawerSlides()
+{
+    // Each new frame of the window reaches the screen before the window is drawn again in it:
+    // the body would jump aside and back at every step of the drawer's slide.
+    QFETCH(bool, opening);
+    FakeAnchor anchor(topAnchorAt(1000));
+    RVPopover popover;
+    popover.setAnchorToViewDuringResize(&anchor);
+    popover.setContentViewController(makeWidget(QSize(600, 490)));
+    popover.setSidebarViewController(makeWidget(QSize(150, 300)));
+    popover.showRelativeToRectOfAnchorView();
+    LHDrawer *drawer = realDrawer(popover);
+    QVERIFY(drawer);
+    RVPopoverWindow *window = popover.window();
+    const QRectF body = window->frame();
+    const QRect withDrawer(int(body.x()) - 150, int(body.y()), int(body.width()) + 150,
+                           int(body.height()));
+    if (!opening) {
+        finishAnimation(*drawer);
+        popover.toggleSidebarVisibility(nullptr);
+        QCOMPARE(drawer->state(), PopoverDrawer::Closing);
+    }
+    QPropertyAnimation *slide = drawer->runningAnimation();
+    QVERIFY(slide);
+    QList<int> shownWidths;
+    for (int step = 0; step < 5; ++step) {
+        slide->setCurrentTime(step * slide->duration() / 5);
+        QCOMPARE(window->geometry(), withDrawer);
+        QCOMPARE(window->backgroundView()->geometry().topLeft(), QPoint(150, 0));
+        QCOMPARE(window->frame(), body);
+        const QRect panel = drawer->drawerWindow()->geometry();
+        shownWidths << std::clamp(150 - panel.x(), 0, 150);
+    }
+    // The drawer itself does slide.
+    QVERIFY2(opening ? shownWidths.first() < shownWidths.last()
+                     : shownWidths.first() > shownWidths.last(),
+             qPrintable(QStringLiteral("shown widths %1, %2")
+                            .arg(shownWidths.first())
+                            .arg(shownWidths.last())));
+    // Once it has slid, the window is just as large as what it shows.
+    finishAnimation(*drawer);
+    QCOMPARE(window->geometry(), opening ? withDrawer : body.toRect());
+    QCOMPARE(window->frame(), body);
 }
 
 void TestRVPopoverLHDrawer::closedDrawerShowsNothing()
