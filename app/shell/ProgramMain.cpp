@@ -16,6 +16,7 @@
 #include "shell/DesktopEntry.h"
 #include "shell/GlobalHotKeyCenter.h"
 #include "shell/HandOver.h"
+#include "shell/InstanceLock.h"
 #include "shell/NewsletterWindows.h"
 #include "shell/QBApplicationMenuBar.h"
 #include "shell/QBMacAppStoreGrantPermissionsForAliasDirectorySupportController.h"
@@ -48,8 +49,11 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -59,6 +63,25 @@ namespace {
 
 // Enough for the popover with its tabs restored.
 constexpr std::size_t StartHeapBytes = 16 * 1024 * 1024;
+// Past the start and the popover's first showing.
+constexpr std::chrono::seconds ImageTypesListedAfter {2};
+
+// The image types the image documents read, listed once: by a worker once the start is over, or
+// by whoever needs them first. Listing them loads every image plugin, and meanwhile no thread
+// reads an image: at start, that held up the popover's content, whose icons are read then.
+class ImageTypes
+{
+public:
+    QStringList get()
+    {
+        std::call_once(m_listed, [this] { m_types = DocumentKinds::imageTypes(); });
+        return m_types;
+    }
+
+private:
+    std::once_flag m_listed;
+    QStringList m_types;
+};
 
 bool runsFromBuildTree()
 {
@@ -123,8 +146,8 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
     // which the first themed icon reads; the SVG icon engine, which the status item's image
     // loads; the font configuration, which the first text the popover measures reads, with the
     // application font's family and the families that stand in for it (kept for the whole
-    // program, for every size its labels take); the image types, whose listing loads every image
-    // plugin, and the placeholder the popover's icons show first.
+    // program, for every size its labels take); and the placeholder the popover's icons show
+    // first. Not the image types: see ImageTypes.
     // It starts before the name is claimed, so that it reads while the main thread waits for the
     // bus; a start that loses the name to another one started at the same moment waits for it as
     // it hands over.
@@ -132,22 +155,18 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
     // theme is waited for before the loop starts, and the two never meet.
     std::promise<void> iconThemeRead;
     std::future<void> iconTheme = iconThemeRead.get_future();
-    std::promise<QStringList> imageTypesListed;
-    const std::shared_future<QStringList> imageTypes = imageTypesListed.get_future().share();
-    const std::future<void> startReading =
-        std::async(std::launch::async, [&iconThemeRead, &imageTypesListed] {
-            // The theme as the program sets it up: changing the theme or its search paths later
-            // would drop what is read here.
-            platform::FileIcons::ensureIconTheme();
-            QIcon::hasThemeIcon(QStringLiteral("list-add"));
-            iconThemeRead.set_value();
-            QBStatusBarButton::imageNamed(QBStatusBarButton::qbpMenuBarIconImageActiveState());
-            QFontDatabase::families();
-            QFontMetricsF(QGuiApplication::font()).height();
-            QStringList types = DocumentKinds::imageTypes();
-            LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
-            imageTypesListed.set_value(std::move(types));
-        });
+    const std::future<void> startReading = std::async(std::launch::async, [&iconThemeRead] {
+        // The theme as the program sets it up: changing the theme or its search paths later
+        // would drop what is read here.
+        platform::FileIcons::ensureIconTheme();
+        QIcon::hasThemeIcon(QStringLiteral("list-add"));
+        iconThemeRead.set_value();
+        QBStatusBarButton::imageNamed(QBStatusBarButton::qbpMenuBarIconImageActiveState());
+        QFontDatabase::families();
+        QFontMetricsF(QGuiApplication::font()).height();
+        LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
+    });
+    const auto imageTypes = std::make_shared<ImageTypes>();
 
     // Served before the name is claimed, so that a start racing this one finds it answering.
     ApplicationService service;
@@ -155,14 +174,19 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && !service.exportOn(bus))
         qCWarning(lcMain, "The program's object cannot be served on the session bus.");
+    InstanceLock instanceLock;
     switch (claimSingleInstanceName(bus)) {
     case SingleInstanceRole::AlreadyRunning:
-        // Another start took the name since this one asked.
+        // Another start took the name since this one asked, or it found no lock of an instance
+        // that runs without one.
         return handOver(bus, *request);
     case SingleInstanceRole::NoBus:
         qCInfo(lcMain, "No session bus: running without the single-instance service.");
         break;
     case SingleInstanceRole::Primary:
+        // Later starts find the lock held and ask the bus.
+        if (!instanceLock.acquire())
+            qCInfo(lcMain, "No lock in the runtime folder: later starts ask the bus first.");
         break;
     }
 
@@ -210,7 +234,7 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
         DocumentController::Role::Editor,
         [] { return new TextDocument(QString::fromLatin1(PlainTextType)); });
     documentController.registerDocumentClass(
-        QStringLiteral("ImageDocument"), [imageTypes] { return imageTypes.get(); },
+        QStringLiteral("ImageDocument"), [imageTypes] { return imageTypes->get(); },
         DocumentController::Role::Editor,
         [] { return DocumentKinds::make(QStringLiteral("ImageDocument")); });
     documentController.registerDocumentClass(
@@ -266,6 +290,9 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
     // removing them may take a while, so it runs beside the start.
     platform::SerialQueue tidyQueue(QStringLiteral("com.quillbox.tidy"));
     tidyQueue.async([] { platform::PrivateTemporaryFolder::removeFoldersOfEndedProcesses(); });
+    QTimer::singleShot(ImageTypesListedAfter, &delegate, [&tidyQueue, imageTypes] {
+        tidyQueue.async([imageTypes] { imageTypes->get(); });
+    });
 
     // Launching has finished on the event loop's first turn.
     QTimer::singleShot(

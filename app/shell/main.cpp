@@ -3,6 +3,7 @@
 // than Qt Core and Qt D-Bus; any other start loads the program's library and runs the program.
 #include "shell/CommandLine.h"
 #include "shell/HandOver.h"
+#include "shell/InstanceLock.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -39,8 +40,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QB_VERSION));
     // Help and the version need no display; a start without one ends here, saying so.
     settleCommandLineBeforeApplication(argc, argv);
-    if (const std::optional<int> code = handOverBeforeApplication(argc, argv))
-        return *code;
+    // Where no instance holds its lock, none runs to hand over to; the program, once it has the
+    // name on the bus, still hands over to one that started meanwhile.
+    if (InstanceLock::mayBeHeld()) {
+        if (const std::optional<int> code = handOverBeforeApplication(argc, argv))
+            return *code;
+    }
     std::error_code error;
     const std::filesystem::path library = programLibraryPath(error);
     if (error) {

@@ -16,6 +16,9 @@ set_target_properties(tst_desktopentry PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 qb_add_test(tst_applicationservice SOURCES tst_applicationservice.cpp LIBS QuillboxPlus_objects
     LABELS dbus)
 
+# The running instance's lock, which lets a start skip asking the bus.
+qb_add_test(tst_instancelock SOURCES tst_instancelock.cpp LIBS QuillboxPlus_objects)
+
 # Runs the program itself on a bus of its own.
 if(TARGET quillbox-plus)
     qb_add_test(tst_singleinstance SOURCES tst_singleinstance.cpp LIBS QuillboxPlus_objects
