@@ -146,7 +146,6 @@ public:
     // none: held while a drawer slides, so that the window keeps its frame meanwhile and the body
     // does not jump each step while the window system catches up with a new window frame. What
     // the panel does not cover of it shows nothing and takes no clicks.
-    qreal heldLeftRoom() const { return m_heldLeftRoom; }
     void holdLeftRoom(qreal room);
     // How far the window reaches left of the body with a drawer's panel `inset` wide.
     qreal leftRoomForInset(qreal inset) const { return std::max(inset, m_heldLeftRoom); }

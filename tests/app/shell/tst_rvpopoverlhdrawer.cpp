@@ -40,6 +40,15 @@ QRectF bodyWithoutDrawer(PopoverAnchor *anchor, QSize content)
     return popover.window()->frame();
 }
 
+// Shows the popover under the anchor, with content and a sidebar for its drawer.
+void showWithSidebar(RVPopover &popover, FakeAnchor &anchor)
+{
+    popover.setAnchorToViewDuringResize(&anchor);
+    popover.setContentViewController(makeWidget(QSize(600, 490)));
+    popover.setSidebarViewController(makeWidget(QSize(150, 300)));
+    popover.showRelativeToRectOfAnchorView();
+}
+
 } // namespace
 
 class TestRVPopoverLHDrawer : public QObject
@@ -150,10 +159,7 @@ void TestRVPopoverLHDrawer::windowKeepsItsFrameWhileTheDrawerSlides()
     QFETCH(bool, opening);
     FakeAnchor anchor(topAnchorAt(1000));
     RVPopover popover;
-    popover.setAnchorToViewDuringResize(&anchor);
-    popover.setContentViewController(makeWidget(QSize(600, 490)));
-    popover.setSidebarViewController(makeWidget(QSize(150, 300)));
-    popover.showRelativeToRectOfAnchorView();
+    showWithSidebar(popover, anchor);
     LHDrawer *drawer = realDrawer(popover);
     QVERIFY(drawer);
     RVPopoverWindow *window = popover.window();
@@ -223,10 +229,7 @@ void TestRVPopoverLHDrawer::closingAndShowingThePopoverBringsTheDrawerBack()
 {
     FakeAnchor anchor(topAnchorAt(1000));
     RVPopover popover;
-    popover.setAnchorToViewDuringResize(&anchor);
-    popover.setContentViewController(makeWidget(QSize(600, 490)));
-    popover.setSidebarViewController(makeWidget(QSize(150, 300)));
-    popover.showRelativeToRectOfAnchorView();
+    showWithSidebar(popover, anchor);
     LHDrawer *drawer = realDrawer(popover);
     finishAnimation(*drawer);
     const QRect grown = popover.window()->geometry();
