@@ -49,6 +49,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -100,6 +102,9 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
 {
     // What the start allocates comes from a heap made ready for it at once.
     platform::reserveHeapForStart(StartHeapBytes);
+    // The font configuration takes milliseconds to read, and the first text the program measures
+    // waits for it: it is read while the application is made, which needs none of it.
+    std::future<void> fontConfiguration = std::async(std::launch::async, [] { FcInit(); });
     // The sandboxed behaviour of the whole program follows this variable: set only where the
     // program runs confined, or when asked for.
     // own path: the sandbox's own marker file
@@ -155,17 +160,19 @@ extern "C" Q_DECL_EXPORT int quillboxPlusMain(int argc, char *argv[])
     // theme is waited for before the loop starts, and the two never meet.
     std::promise<void> iconThemeRead;
     std::future<void> iconTheme = iconThemeRead.get_future();
-    const std::future<void> startReading = std::async(std::launch::async, [&iconThemeRead] {
-        // The theme as the program sets it up: changing the theme or its search paths later
-        // would drop what is read here.
-        platform::FileIcons::ensureIconTheme();
-        QIcon::hasThemeIcon(QStringLiteral("list-add"));
-        iconThemeRead.set_value();
-        QBStatusBarButton::imageNamed(QBStatusBarButton::qbpMenuBarIconImageActiveState());
-        QFontDatabase::families();
-        QFontMetricsF(QGuiApplication::font()).height();
-        LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
-    });
+    const std::future<void> startReading =
+        std::async(std::launch::async, [&iconThemeRead, &fontConfiguration] {
+            // The theme as the program sets it up: changing the theme or its search paths later
+            // would drop what is read here.
+            platform::FileIcons::ensureIconTheme();
+            QIcon::hasThemeIcon(QStringLiteral("list-add"));
+            iconThemeRead.set_value();
+            QBStatusBarButton::imageNamed(QBStatusBarButton::qbpMenuBarIconImageActiveState());
+            fontConfiguration.wait();
+            QFontDatabase::families();
+            QFontMetricsF(QGuiApplication::font()).height();
+            LHImageBrowserViewThumbnailCache::defaultPlaceholderImage();
+        });
     const auto imageTypes = std::make_shared<ImageTypes>();
 
     // Served before the name is claimed, so that a start racing this one finds it answering.
