@@ -499,11 +499,13 @@ void RVPopover::toggleSidebarVisibility(QObject *)
     }
     switch (m_drawer->state()) {
     case PopoverDrawer::Open:
-        closeDrawer();
+        m_drawer->close();
         m_sidebarHidden = true;
+        window()->setReservedLeftRoom(0);
         break;
     case PopoverDrawer::Closed:
-        openDrawer();
+        makeRoomForDrawer();
+        m_drawer->openOnEdge(LHRectEdge::MinX);
         m_sidebarHidden = false;
         break;
     default:
@@ -539,34 +541,16 @@ void RVPopover::updateDrawerVisiblity()
             return;
         updateDrawerHeightWithPreferredHeight();
         if (m_drawer->state() == PopoverDrawer::Closed) {
-            openDrawer();
+            makeRoomForDrawer();
+            m_drawer->openOnEdge(LHRectEdge::MinX);
         } else if (m_drawer->state() == PopoverDrawer::Open &&
                    m_drawer->isOnActiveSpace() != isWindowOnActiveSpace()) {
             m_drawer->noteActiveSpaceChangeInconsistencyWithParentWindow();
         }
     } else if (m_sidebarHidden && m_drawer && m_drawer->state() == PopoverDrawer::Open) {
-        closeDrawer();
+        m_drawer->close();
+        window()->setReservedLeftRoom(0);
     }
-}
-
-void RVPopover::openDrawer()
-{
-    makeRoomForDrawer();
-    // The window takes the room at once and keeps it while the drawer slides out.
-    RVPopoverWindow *w = window();
-    w->holdLeftRoom(w->reservedLeftRoom());
-    m_drawer->openOnEdge(LHRectEdge::MinX);
-    if (m_drawer->state() != PopoverDrawer::Opening && m_drawer->state() != PopoverDrawer::Open)
-        w->holdLeftRoom(0);
-}
-
-void RVPopover::closeDrawer()
-{
-    // The window keeps the drawer's room while it slides in, and gives it up once it is shut.
-    RVPopoverWindow *w = window();
-    w->holdLeftRoom(w->leftInset());
-    m_drawer->close();
-    w->setReservedLeftRoom(0);
 }
 
 qreal RVPopover::roomForDrawer() const
@@ -616,6 +600,18 @@ void RVPopover::updateDrawerHeightWithPreferredHeight()
         m_drawer->setLeadingOffset(leading);
         m_drawer->setTrailingOffset(trailingBand);
     }
+}
+
+void RVPopover::drawerWillOpen(PopoverDrawer *)
+{
+    // The room made for the drawer, taken at once.
+    window()->holdLeftRoom(window()->reservedLeftRoom());
+}
+
+void RVPopover::drawerWillClose(PopoverDrawer *)
+{
+    // The room the drawer covers now.
+    window()->holdLeftRoom(window()->leftInset());
 }
 
 void RVPopover::drawerDidOpen(PopoverDrawer *)

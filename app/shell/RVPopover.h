@@ -136,7 +136,10 @@ public:
     PopoverUndoManager *windowWillReturnUndoManager(RVPopoverWindow *window) override;
 
     // LHDrawerDelegate
+    // The window keeps the drawer's room from the start of a slide to its end, whoever began it.
+    void drawerWillOpen(PopoverDrawer *drawer) override;
     void drawerDidOpen(PopoverDrawer *drawer) override;
+    void drawerWillClose(PopoverDrawer *drawer) override;
     void drawerDidClose(PopoverDrawer *drawer) override;
     QSizeF drawerWillResizeContents(PopoverDrawer *drawer, QSizeF proposedSize) override;
 
@@ -151,9 +154,6 @@ private:
     // The width an open or opening drawer needs left of the body.
     qreal roomForDrawer() const;
     void makeRoomForDrawer();
-    // Opens or closes the drawer on the window's left, the window keeping its frame meanwhile.
-    void openDrawer();
-    void closeDrawer();
     void applyAppearance();
     bool isWindowOnActiveSpace() const;
     void aWindowIsGoingFullScreenNotification();
