@@ -1,7 +1,8 @@
 #include "shell/InstanceLock.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,27 +32,29 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::path()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return platform::decodeFileName(nativePath());
+}
+
+QByteArray InstanceLock::nativePath()
+{
+    // By its bytes, so that a runtime folder whose name is not in the locale's encoding is found.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return {};
     // The runtime folder may serve several buses (a test's own, say): each has a lock of its own.
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray key =
-        QCryptographicHash::hash(bus, QCryptographicHash::Sha256).toHex().left(16);
-    return runtime + QStringLiteral("/quillbox-plus-") + QString::fromLatin1(key) +
-        QStringLiteral(".lock");
+    return runtime + "/quillbox-plus-" +
+        QCryptographicHash::hash(bus, QCryptographicHash::Sha256).toHex().left(16) + ".lock";
 }
 
 bool InstanceLock::acquire()
 {
     if (m_fd >= 0)
         return true;
-    const QString file = path();
+    const QByteArray file = nativePath();
     if (file.isEmpty())
         return false;
-    // own path: the lock in the user's own runtime folder
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     struct flock lock = wholeFile(F_WRLCK);
@@ -65,11 +68,10 @@ bool InstanceLock::acquire()
 
 bool InstanceLock::mayBeHeld()
 {
-    const QString file = path();
+    const QByteArray file = nativePath();
     if (file.isEmpty())
         return true;
-    // own path: the lock in the user's own runtime folder
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return errno != ENOENT;
     // Looked at, not taken: a start never stands in the way of an instance taking it. Something

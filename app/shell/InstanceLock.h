@@ -4,6 +4,7 @@
 // decides, and a start that finds the lock held, or cannot tell, asks the bus as before.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class InstanceLock
@@ -25,5 +26,7 @@ public:
     static QString path();
 
 private:
+    static QByteArray nativePath();
+
     int m_fd = -1;
 };

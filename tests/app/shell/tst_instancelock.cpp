@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestInstanceLock : public QObject
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ private Q_SLOTS:
 
     void heldOnlyWhileAnInstanceHoldsIt();
     void eachBusHasItsOwnLock();
+    void runtimeFolderIsFoundByItsBytes();
     void whereItCannotBeLookedAtTheBusIsAsked_data();
     void whereItCannotBeLookedAtTheBusIsAsked();
 
@@ -75,6 +79,26 @@ void TestInstanceLock::eachBusHasItsOwnLock()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/another-bus");
     QVERIFY(InstanceLock::path() != first);
     QVERIFY(!InstanceLock::mayBeHeld());
+}
+
+void TestInstanceLock::runtimeFolderIsFoundByItsBytes()
+{
+    // A name that is not UTF-8: read as text, it would name another folder, where no instance
+    // could take the lock.
+    const QByteArray folder = QFile::encodeName(m_runtime->path()) + "/run\xff";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    qputenv("XDG_RUNTIME_DIR", folder);
+    {
+        InstanceLock instance;
+        QVERIFY(instance.acquire());
+        QVERIFY(InstanceLock::mayBeHeld());
+    }
+    QVERIFY(!InstanceLock::mayBeHeld());
+    // Removed by its bytes: the temporary folder's own removal goes by text.
+    const QByteArray lock =
+        folder + '/' + InstanceLock::path().section(QLatin1Char('/'), -1).toLatin1();
+    QVERIFY(::unlink(lock.constData()) == 0);
+    QVERIFY(::rmdir(folder.constData()) == 0);
 }
 
 void TestInstanceLock::whereItCannotBeLookedAtTheBusIsAsked_data()
