@@ -906,6 +906,8 @@ struct PreparedRun
 {
     struct Item
     {
+        // The path the item goes to, as the batch names it.
+        QString destination;
         QByteArray from;
         QByteArray to;
         struct stat st;
@@ -918,6 +920,38 @@ struct PreparedRun
     qsizetype count = 0;
     std::vector<Item> items = std::vector<Item>(RunLength);
     QList<SelfChangeRegistry::Token> notes;
+};
+
+// A batch's renames as the batch reads them: pairs of paths, or items going into one folder under
+// their own names. Those destinations are made where they are needed, by the thread that prepares
+// the renames, not by the caller before the first rename. Copies share the lists.
+class RenameBatch
+{
+public:
+    explicit RenameBatch(const QList<FileOps::ItemRename> &renames)
+        : m_renames(renames)
+    { }
+    RenameBatch(const QStringList &sources, const QString &folder)
+        : m_sources(sources)
+        , m_folder(folder)
+        , m_intoFolder(true)
+    { }
+
+    qsizetype size() const { return m_intoFolder ? m_sources.size() : m_renames.size(); }
+    const QString &source(qsizetype i) const
+    {
+        return m_intoFolder ? m_sources.at(i) : m_renames.at(i).source;
+    }
+    QString destination(qsizetype i) const
+    {
+        return m_intoFolder ? pathInFolder(m_folder, m_sources.at(i)) : m_renames.at(i).destination;
+    }
+
+private:
+    QList<FileOps::ItemRename> m_renames;
+    QStringList m_sources;
+    QString m_folder;
+    bool m_intoFolder = false;
 };
 
 // Where the item's name begins after its folder (with its slash), or 0.
@@ -956,8 +990,8 @@ private:
     bool m_opened = false;
 };
 
-void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
-                FolderPathCleaner &cleaner, QList<SelfChangeRegistry::ItemChange> &changes,
+void prepareRun(const RenameBatch &renames, qsizetype start, FolderPathCleaner &cleaner,
+                QList<SelfChangeRegistry::ItemChange> &changes,
                 const FileOps::InspectHandler &inspect, RunFolder &sources, PreparedRun &run)
 {
     run.start = start;
@@ -965,10 +999,10 @@ void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
     changes.clear();
     sources.reset();
     for (qsizetype k = 0; k < run.count; ++k) {
-        const FileOps::ItemRename &rename = renames.at(start + k);
         PreparedRun::Item &item = run.items[size_t(k)];
-        QString from = cleaner.clean(rename.source);
-        QString to = cleaner.clean(rename.destination);
+        item.destination = renames.destination(start + k);
+        QString from = cleaner.clean(renames.source(start + k));
+        QString to = cleaner.clean(item.destination);
         item.from = encodeFileName(from);
         item.to = encodeFileName(to);
         item.fromName = nameOffset(item.from);
@@ -991,24 +1025,24 @@ void prepareRun(const QList<FileOps::ItemRename> &renames, qsizetype start,
         facts.invalidate(change.path);
 }
 
-void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
-               const FileOps::RenameHandler &done, const FileOps::InspectHandler &inspect)
+void renameRun(const RenameBatch &renames, PreparedRun &run, const FileOps::RenameHandler &done,
+               const FileOps::InspectHandler &inspect)
 {
     qsizetype note = 0;
     // The folders the items leave and enter, opened once for the run.
     RunFolder sources;
     RunFolder destinations;
     for (qsizetype k = 0; k < run.count; ++k) {
-        const FileOps::ItemRename &rename = renames.at(run.start + k);
+        const QString &source = renames.source(run.start + k);
         PreparedRun::Item &item = run.items[size_t(k)];
+        const QString &destination = item.destination;
         FileOps::RenameOutcome outcome;
         if (!item.found) {
             // Missing when the run was looked up; an earlier rename of the batch may have put it
             // there since, so the single rename answers with a look-up of its own.
             if (inspect)
                 inspect(run.start + k);
-            outcome.error =
-                renameOne(rename.source, rename.destination, item.from, item.to, &item.st);
+            outcome.error = renameOne(source, destination, item.from, item.to, &item.st);
             item.found = !outcome.error;
         } else {
             const SelfChangeRegistry::Token &fromNote = run.notes.at(note++);
@@ -1016,10 +1050,10 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
             if (S_ISDIR(item.st.st_mode) && isSameOrInside(item.to, item.from)) {
                 withdraw(fromNote);
                 withdraw(toNote);
-                outcome.error = makeError(
-                    FileWriteUnknownError,
-                    tr("“%1” can't be moved into itself.").arg(displayName(rename.source)),
-                    rename.destination, EINVAL);
+                outcome.error =
+                    makeError(FileWriteUnknownError,
+                              tr("“%1” can't be moved into itself.").arg(displayName(source)),
+                              destination, EINVAL);
             } else {
                 RenameAt at;
                 if (item.fromName > 0 && item.toName > 0) {
@@ -1029,9 +1063,8 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
                     at.toName = item.to.constData() + item.toName;
                 }
                 const bool named = at.fromFolder >= 0 && at.toFolder >= 0;
-                outcome.error =
-                    renameLookedUp(item.from, item.to, rename.source, rename.destination, item.st,
-                                   fromNote, toNote, named ? &at : nullptr);
+                outcome.error = renameLookedUp(item.from, item.to, source, destination, item.st,
+                                               fromNote, toNote, named ? &at : nullptr);
             }
         }
         if (item.found) {
@@ -1044,8 +1077,10 @@ void renameRun(const QList<FileOps::ItemRename> &renames, PreparedRun &run,
 
 } // namespace
 
-void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
-                          const InspectHandler &inspect)
+namespace {
+
+void renameBatch(const RenameBatch &renames, const FileOps::RenameHandler &done,
+                 const FileOps::InspectHandler &inspect = {})
 {
     const qsizetype runs = (renames.size() + RunLength - 1) / RunLength;
     if (runs <= 1) {
@@ -1117,6 +1152,14 @@ void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler 
     preparer.join();
 }
 
+} // namespace
+
+void FileOps::renameItems(const QList<ItemRename> &renames, const RenameHandler &done,
+                          const InspectHandler &inspect)
+{
+    renameBatch(RenameBatch(renames), done, inspect);
+}
+
 namespace {
 
 // A rename cannot take the item there (another file system, or no safe rename): it is moved.
@@ -1135,23 +1178,25 @@ QStringView folderPart(const QString &path)
 
 } // namespace
 
-void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &done)
+namespace {
+
+void moveBatch(const RenameBatch &moves, const FileOps::RenameHandler &done)
 {
     static SerialQueue dateWriter(QStringLiteral("qb.fileops.movedates"));
     // Which items were renamed; the writer works out which of them changed folders, so that this
     // thread does nothing more per item than its rename.
     std::vector<bool> renamed(size_t(moves.size()), false);
     bool renamedAny = false;
-    renameItems(moves, [&](qsizetype index, const RenameOutcome &outcome) {
-        const ItemRename &move = moves.at(index);
+    renameBatch(moves, [&](qsizetype index, const FileOps::RenameOutcome &outcome) {
         if (outcome.error && needsMoveInsteadOfRename(outcome.error)) {
-            RenameOutcome moved = outcome;
-            moved.error = moveItem(move.source, move.destination);
+            const QString destination = moves.destination(index);
+            FileOps::RenameOutcome moved = outcome;
+            moved.error = FileOps::moveItem(moves.source(index), destination);
             // Missing at its look-up, found by the rename itself: what arrived tells what it is.
             struct stat st
             { };
             if (!moved.error && !moved.identity.isValid() &&
-                lstat(native(move.destination).constData(), &st) == 0)
+                lstat(native(destination).constData(), &st) == 0)
                 moved.isDirectory = S_ISDIR(st.st_mode);
             done(index, moved);
             return;
@@ -1165,11 +1210,26 @@ void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &don
     if (renamedAny)
         dateWriter.async([moves, renamed = std::move(renamed)] {
             for (qsizetype i = 0; i < moves.size(); ++i) {
-                const ItemRename &move = moves.at(i);
-                if (renamed[size_t(i)] && folderPart(move.source) != folderPart(move.destination))
-                    FileFacts::recordDateAdded(move.destination);
+                if (!renamed[size_t(i)])
+                    continue;
+                const QString destination = moves.destination(i);
+                if (folderPart(moves.source(i)) != folderPart(destination))
+                    FileFacts::recordDateAdded(destination);
             }
         });
+}
+
+} // namespace
+
+void FileOps::moveItems(const QList<ItemRename> &moves, const RenameHandler &done)
+{
+    moveBatch(RenameBatch(moves), done);
+}
+
+void FileOps::moveItemsIntoFolder(const QStringList &sources, const QString &folder,
+                                  const RenameHandler &done)
+{
+    moveBatch(RenameBatch(sources, folder), done);
 }
 
 Error FileOps::createFolder(const QString &path)

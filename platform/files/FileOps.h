@@ -172,6 +172,11 @@ public:
     // in other folders are written on a queue of their own once the renames are done, so that the
     // writer takes neither the CPU nor the folders' locks from them.
     static void moveItems(const QList<ItemRename> &moves, const RenameHandler &done);
+    // Moves each item of `sources` (clean paths) into `folder` under its own name, as moveItems
+    // does. The paths they go to are made beside the renames, so that the first rename of a
+    // thousand items does not wait for a thousand new paths.
+    static void moveItemsIntoFolder(const QStringList &sources, const QString &folder,
+                                    const RenameHandler &done);
 
     static Error createFolder(const QString &path);
     // Creates a new file holding `contents`; fails when anything exists at `path`.

@@ -94,6 +94,18 @@ QStringView lastPathComponentView(QStringView path)
     return lastPathComponent(path);
 }
 
+QString pathInFolder(const QString &folder, const QString &path)
+{
+    const QStringView name = lastPathComponentView(path);
+    QString result;
+    result.reserve(folder.size() + 1 + name.size());
+    result.append(folder);
+    if (!folder.endsWith(u'/'))
+        result.append(u'/');
+    result.append(name);
+    return result;
+}
+
 bool isCleanAbsolutePath(QStringView path)
 {
     const qsizetype size = path.size();
@@ -200,7 +212,7 @@ public:
         // A leading slash answers at once for nearly every path; QDir decides the rest.
         if (!local.startsWith(QLatin1Char('/')) && !QDir::isAbsolutePath(local))
             return std::nullopt;
-        const QString path = QDir::cleanPath(local);
+        const QString path = isCleanAbsolutePath(local) ? local : QDir::cleanPath(local);
         if (m_existingOnly && !exists(path))
             return std::nullopt;
         const bool plain = path == local && url.host().isEmpty() && !url.hasQuery() &&
@@ -237,8 +249,9 @@ private:
     bool m_folderOpened = false;
 };
 
-// From this many URLs on (a drop of a large selection) the second half is cleaned on a thread of
-// its own: each item costs a look-up on the disk's behalf, and the drop waits for all of them.
+// From this many URLs on (a drop of a large selection) whose items must be looked up, the second
+// half is cleaned on a thread of its own: each item costs a look-up on the disk's behalf, and the
+// drop waits for all of them. The cleaning alone costs less than waiting for a thread to start.
 constexpr qsizetype ParallelCleaningFrom = 2048;
 
 } // namespace
@@ -261,7 +274,8 @@ QList<QUrl> cleanLocalFileURLs(const QList<QUrl> &urls, bool existingOnly, QStri
         if (cleanPaths)
             cleanPaths->append(std::move(path));
     };
-    const qsizetype half = urls.size() >= ParallelCleaningFrom ? urls.size() / 2 : urls.size();
+    const qsizetype half =
+        existingOnly && urls.size() >= ParallelCleaningFrom ? urls.size() / 2 : urls.size();
     std::vector<std::optional<Cleaned>> second(size_t(urls.size() - half));
     std::thread helper;
     if (!second.empty())

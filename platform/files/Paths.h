@@ -40,6 +40,10 @@ LHPLATFORM_EXPORT Text childPath(const Text &folder, const Text &name);
 LHPLATFORM_EXPORT QStringView pathWithoutTrailingSlashesView(QStringView path);
 LHPLATFORM_EXPORT QStringView lastPathComponentView(QStringView path);
 
+// The path of `path`'s last component inside `folder` (a clean path), made in one piece: a move
+// into a folder makes one for each of thousands of items.
+LHPLATFORM_EXPORT QString pathInFolder(const QString &folder, const QString &path);
+
 // Whether QDir::cleanPath would leave `path` as it is and it is absolute: a leading slash, no
 // empty, "." or ".." part and no trailing slash ("/" itself is clean). Paths handed over by the
 // thousand are nearly all so, and skip the cleaning.

@@ -19,14 +19,7 @@ QString lhfm_cleanLocalPath(const QUrl &url)
 
 QString lhfm_pathInFolder(const QString &folder, const QString &path)
 {
-    const QStringView name = platform::lastPathComponentView(path);
-    QString result;
-    result.reserve(folder.size() + 1 + name.size());
-    result.append(folder);
-    if (!folder.endsWith(QLatin1Char('/')))
-        result.append(QLatin1Char('/'));
-    result.append(name);
-    return result;
+    return platform::pathInFolder(folder, path);
 }
 
 namespace {
@@ -109,28 +102,52 @@ bool lhfm_wasGoneBeforeItsMove(const platform::FileOps::RenameOutcome &outcome)
         outcome.error.is(platform::CocoaErrorDomain, platform::FileNoSuchFileError);
 }
 
-std::future<LHMovedItemRecords>
-lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
-                                  const QList<platform::FileOps::ItemRename> &moves)
+namespace {
+
+// The records of `count` moved items, `destinationAt(i)` giving the path each one went to.
+template<typename DestinationAt>
+std::future<LHMovedItemRecords> movedItemRecordsInBackground(const QList<QUrl> &sources,
+                                                             qsizetype count,
+                                                             DestinationAt destinationAt)
 {
-    return std::async(std::launch::async, [sources, moves] {
+    return std::async(std::launch::async, [sources, count, destinationAt] {
         // The renames it runs beside should not wait for it, but the main thread waits for its
         // records: a batch thread keeps its fair share of a busy machine (an idle-class thread
         // could starve there and stall the main thread for seconds).
         const sched_param batch {};
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         LHMovedItemRecords records;
-        const qsizetype count = std::min(sources.size(), moves.size());
-        records.arrivals.reserve(count);
-        records.undoActions.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            records.arrivals.append(platform::fileURLFromLocalPath(moves.at(i).destination));
+        const qsizetype made = std::min(sources.size(), count);
+        records.arrivals.reserve(made);
+        records.undoActions.reserve(made);
+        for (qsizetype i = 0; i < made; ++i) {
+            records.arrivals.append(platform::fileURLFromLocalPath(destinationAt(i)));
             // The item's hidden-extension mark goes along with it: nothing is read at its path.
             records.undoActions.append(std::make_shared<LHFileManagementUndoActionRename>(
                 sources.at(i), records.arrivals.constLast(), false, false));
         }
         return records;
     });
+}
+
+} // namespace
+
+std::future<LHMovedItemRecords>
+lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
+                                  const QList<platform::FileOps::ItemRename> &moves)
+{
+    return movedItemRecordsInBackground(sources, moves.size(),
+                                        [moves](qsizetype i) { return moves.at(i).destination; });
+}
+
+std::future<LHMovedItemRecords> lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
+                                                                  const QStringList &sourcePaths,
+                                                                  const QString &folder)
+{
+    return movedItemRecordsInBackground(sources, sourcePaths.size(),
+                                        [sourcePaths, folder](qsizetype i) {
+                                            return lhfm_pathInFolder(folder, sourcePaths.at(i));
+                                        });
 }
 
 QList<qsizetype> lhfm_reorderedPositions(const QList<qsizetype> &draggedPositions, qsizetype target)

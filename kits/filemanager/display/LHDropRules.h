@@ -85,3 +85,8 @@ struct LHMovedItemRecords
 LHFILEMANAGERAPPLICATIONKIT_EXPORT std::future<LHMovedItemRecords>
 lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources,
                                   const QList<platform::FileOps::ItemRename> &moves);
+// The same for the items at `sourcePaths` (their clean paths) moved into `folder` under their own
+// names (FileOps::moveItemsIntoFolder): the paths they went to are made on that thread too.
+LHFILEMANAGERAPPLICATIONKIT_EXPORT std::future<LHMovedItemRecords>
+lhfm_movedItemRecordsInBackground(const QList<QUrl> &sources, const QStringList &sourcePaths,
+                                  const QString &folder);

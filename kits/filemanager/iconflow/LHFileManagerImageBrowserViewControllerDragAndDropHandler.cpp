@@ -362,8 +362,11 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(
     platform::IndexPathSet noted;
     qsizetype insertAt = dropIndex < 0 ? 0 : dropIndex;
     const QString folder = dropPlainPath(destination);
-    const QList<platform::FileOps::ItemRename> paths = lhfm_movesIntoFolder(items.paths, folder);
-    std::future<LHMovedItemRecords> records = lhfm_movedItemRecordsInBackground(urls, paths);
+    // Each item goes into the folder under its own name; where exactly is made beside the
+    // renames, on their threads, not here before the first one.
+    const QStringList &sources = items.paths;
+    std::future<LHMovedItemRecords> records =
+        lhfm_movedItemRecordsInBackground(urls, sources, folder);
     // What became of each item. This thread only renames and notes this meanwhile: the lists of
     // what moved are made for all the items at once afterwards, where their look-ups overlap.
     enum Outcome : char { NotMoved, Arrived, Replaced };
@@ -373,8 +376,8 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(
     // Renamed as one batch, never replacing, whose look-ups and notes run on a second thread
     // while this one renames: thousands of items cost the main thread little more than their
     // renames.
-    platform::FileOps::moveItems(
-        paths, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
+    platform::FileOps::moveItemsIntoFolder(
+        sources, folder, [&](qsizetype i, const platform::FileOps::RenameOutcome &outcome) {
             const platform::Error &error = outcome.error;
             if (variant == MoveVariant::OwnItemsOnFolder && error &&
                 lhfm_wasGoneBeforeItsMove(outcome))
@@ -386,7 +389,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(
                     return;
                 if (grid)
                     grid->invalidateImageCachedForItemWithImageRepresentation(
-                        platform::fileURLFromLocalPath(paths.at(i).destination));
+                        platform::fileURLFromLocalPath(lhfm_pathInFolder(folder, sources.at(i))));
                 outcomes[size_t(i)] = Replaced;
             } else {
                 outcomes[size_t(i)] = Arrived;
@@ -395,7 +398,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(
             ++movedCount;
             if (!error && variant == MoveVariant::ForeignItemsIntoRoot) {
                 const ItemPtr item = LHFileURLImageBrowserItem::itemWithFileURL(
-                    platform::fileURLFromLocalPath(paths.at(i).destination));
+                    platform::fileURLFromLocalPath(lhfm_pathInFolder(folder, sources.at(i))));
                 if (!sorted) {
                     tree->insertItemAtIndex(item, insertAt);
                     noted.insert(platform::IndexPath(0, insertAt));
@@ -458,7 +461,7 @@ bool LHFileManagerImageBrowserViewControllerDragAndDropHandler::moveAtOnce(
             const char outcome = outcomes[size_t(i)];
             if (outcome == NotMoved)
                 continue;
-            const QString &path = paths.at(i).source;
+            const QString &path = sources.at(i);
             if (variant == MoveVariant::ForeignItemsOnFolder &&
                 (outcome != Arrived || platform::parentPath(path) != rootPath))
                 continue;

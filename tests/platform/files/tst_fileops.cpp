@@ -1205,15 +1205,24 @@ void TestFileOps::moveBatchKeepsItsItemsApartAcrossRuns()
 void TestFileOps::moveItemsMovesEachItemAsMoveItemWould_data()
 {
     QTest::addColumn<bool>("crossDevice");
-    QTest::newRow("renamed in one file system") << false;
-    QTest::newRow("moved to another file system") << true;
+    QTest::addColumn<bool>("intoFolder");
+    // More items than one run of the batch: the later runs are prepared on a second thread.
+    QTest::addColumn<int>("extraFiles");
+    QTest::newRow("renamed in one file system") << false << false << 0;
+    QTest::newRow("moved to another file system") << true << false << 0;
+    QTest::newRow("into a folder, renamed") << false << true << 0;
+    QTest::newRow("into a folder, moved to another file system") << true << true << 0;
+    QTest::newRow("into a folder, many") << false << true << 300;
 }
 
 // A batch of moves at once: renamed where it can, moved singly across file systems, never
-// replacing, each outcome in order and telling a folder from a file.
+// replacing, each outcome in order and telling a folder from a file. Moved into a folder, each
+// item keeps its name there.
 void TestFileOps::moveItemsMovesEachItemAsMoveItemWould()
 {
     QFETCH(bool, crossDevice);
+    QFETCH(bool, intoFolder);
+    QFETCH(int, extraFiles);
     if (crossDevice && !m_tmpfs->isMounted())
         QSKIP("needs root to mount a second file system");
     const QString fromFolder = m_dir->path(QStringLiteral("from"));
@@ -1221,22 +1230,36 @@ void TestFileOps::moveItemsMovesEachItemAsMoveItemWould()
     QVERIFY(QDir().mkpath(fromFolder + QStringLiteral("/folder")));
     QVERIFY(writeFile(fromFolder + QStringLiteral("/folder/inner"), "inner"));
     QVERIFY(QDir().mkpath(toFolder));
-    const QStringList names {"clash", "missing", "moved", "folder"};
+    QStringList names {"clash", "missing", "moved", "folder"};
+    for (int i = 0; i < extraFiles; ++i) {
+        names.append(QStringLiteral("extra %1").arg(i));
+        QVERIFY(writeFile(fromFolder + u'/' + names.constLast(), names.constLast().toUtf8()));
+    }
     QList<FileOps::ItemRename> moves;
-    for (const QString &name : names) {
+    QStringList sources;
+    for (const QString &name : std::as_const(names)) {
         if (name == QLatin1String("clash") || name == QLatin1String("moved"))
             QVERIFY(writeFile(fromFolder + u'/' + name, name.toUtf8()));
         moves.append({fromFolder + u'/' + name, toFolder + u'/' + name});
+        sources.append(fromFolder + u'/' + name);
     }
     QVERIFY(writeFile(toFolder + QStringLiteral("/clash"), "old"));
 
     QList<FileOps::RenameOutcome> outcomes;
-    FileOps::moveItems(moves, [&](qsizetype index, const FileOps::RenameOutcome &outcome) {
+    const FileOps::RenameHandler done = [&](qsizetype index,
+                                            const FileOps::RenameOutcome &outcome) {
         QCOMPARE(index, outcomes.size());
         outcomes.append(outcome);
-    });
+    };
+    if (intoFolder)
+        FileOps::moveItemsIntoFolder(sources, toFolder, done);
+    else
+        FileOps::moveItems(moves, done);
     QCOMPARE(outcomes.size(), moves.size());
     QCOMPARE(outcomes.at(0).error.code(), qint64(FileWriteFileExistsError));
+    // The error names the place that is taken.
+    QCOMPARE(outcomes.at(0).error.userInfo().value(QLatin1String(FilePathErrorKey)).toString(),
+             toFolder + QStringLiteral("/clash"));
     QCOMPARE(outcomes.at(1).error.code(), qint64(FileNoSuchFileError));
     QVERIFY(!outcomes.at(2).error);
     QVERIFY(!outcomes.at(2).isDirectory);
@@ -1248,6 +1271,11 @@ void TestFileOps::moveItemsMovesEachItemAsMoveItemWould()
     QCOMPARE(readFile(toFolder + QStringLiteral("/folder/inner")), QByteArray("inner"));
     QVERIFY(!QFileInfo::exists(fromFolder + QStringLiteral("/moved")));
     QVERIFY(!QFileInfo::exists(fromFolder + QStringLiteral("/folder")));
+    for (int i = 0; i < extraFiles; ++i) {
+        const QString name = QStringLiteral("extra %1").arg(i);
+        QVERIFY2(!outcomes.at(4 + i).error, qPrintable(name));
+        QCOMPARE(readFile(toFolder + u'/' + name), name.toUtf8());
+    }
     // The arrivals get their dates, written on a queue of their own.
     for (const char *name : {"moved", "folder"})
         QTRY_VERIFY2_WITH_TIMEOUT(
