@@ -4,11 +4,12 @@
 
 #include <QByteArrayView>
 #include <QDate>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -242,34 +243,160 @@ private:
     std::vector<Frame> m_stack;
 };
 
+// A cursor over a leaf element's text, trimmed as Latin-1 text is, for the checks below. Plain
+// scanning rather than regular expressions: the program's own default settings are read through
+// here at every start, and compiling patterns costs more there than the whole list takes to read.
+class LeafText
+{
+public:
+    explicit LeafText(QByteArrayView content)
+    {
+        // Whitespace as QString::trimmed() sees Latin-1 text: ASCII's, NEL and no-break space.
+        const auto isSpace = [](char c) {
+            const auto u = uchar(c);
+            return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x85 || u == 0xa0;
+        };
+        while (!content.isEmpty() && isSpace(content.front()))
+            content = content.sliced(1);
+        while (!content.isEmpty() && isSpace(content.back()))
+            content.chop(1);
+        m_text = content;
+    }
+
+    bool atEnd() const { return m_at == m_text.size(); }
+    bool take(char c)
+    {
+        if (atEnd() || m_text.at(m_at) != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool takeEither(char a, char b) { return take(a) || take(b); }
+    // Digits taken, at most `most`; how many.
+    int takeDigits(int most = INT_MAX)
+    {
+        int count = 0;
+        while (count < most && !atEnd() && isDigit(m_text.at(m_at))) {
+            ++m_at;
+            ++count;
+        }
+        return count;
+    }
+    bool takeHexDigits()
+    {
+        const qsizetype from = m_at;
+        while (!atEnd() && std::isxdigit(uchar(m_text.at(m_at))))
+            ++m_at;
+        return m_at > from;
+    }
+    // The rest, compared without regard to ASCII case; taken when it matches.
+    bool restIsWord(QByteArrayView word)
+    {
+        const QByteArrayView rest = m_text.sliced(m_at);
+        if (rest.size() != word.size())
+            return false;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            const auto c = uchar(rest.at(i));
+            if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != uchar(word.at(i)))
+                return false;
+        }
+        m_at = m_text.size();
+        return true;
+    }
+    QByteArrayView text() const { return m_text; }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_at = 0;
+};
+
+// [+-]?(0|[1-9][0-9]*|0[xX][0-9a-fA-F]+)
+bool isIntegerText(LeafText t)
+{
+    t.takeEither('+', '-');
+    if (t.take('0')) {
+        if (t.atEnd())
+            return true;
+        return t.takeEither('x', 'X') && t.takeHexDigits() && t.atEnd();
+    }
+    return t.takeDigits() > 0 && t.atEnd();
+}
+
+// [+-]?(([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?|nan|inf|infinity), any case
+bool isRealText(LeafText t)
+{
+    t.takeEither('+', '-');
+    if (t.restIsWord("nan") || t.restIsWord("inf") || t.restIsWord("infinity"))
+        return true;
+    if (t.takeDigits() > 0) {
+        if (t.take('.'))
+            t.takeDigits();
+    } else if (!t.take('.') || t.takeDigits() == 0) {
+        return false;
+    }
+    if (t.takeEither('e', 'E')) {
+        t.takeEither('+', '-');
+        if (t.takeDigits() == 0)
+            return false;
+    }
+    return t.atEnd();
+}
+
+// [A-Za-z0-9+/=] and ASCII whitespace only
+bool isBase64Text(const LeafText &t)
+{
+    const QByteArrayView text = t.text();
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = uchar(c);
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || LeafText::isDigit(c) ||
+            u == '+' || u == '/' || u == '=' || u == ' ' || (u >= '\t' && u <= '\r');
+    });
+}
+
+// Y{1,4}-MM-DDTHH:MM:SSZ naming a real day and time. libplist writes years below 1000 without
+// leading zeros.
+bool isDateText(LeafText t)
+{
+    const auto number = [](QByteArrayView digits) {
+        int value = 0;
+        for (char c : digits)
+            value = value * 10 + (c - '0');
+        return value;
+    };
+    const QByteArrayView text = t.text();
+    const int yearDigits = t.takeDigits(4);
+    if (yearDigits == 0 || !t.take('-'))
+        return false;
+    std::array<int, 5> parts {};
+    const std::array<char, 5> after = {'-', 'T', ':', ':', 'Z'};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (t.takeDigits(2) != 2 || !t.take(after[i]))
+            return false;
+        const qsizetype at = yearDigits + 1 + qsizetype(i) * 3;
+        parts[i] = number(text.sliced(at, 2));
+    }
+    if (!t.atEnd())
+        return false;
+    const int year = number(text.first(yearDigits));
+    return year >= 1 && QDate::isValid(year, parts[0], parts[1]) && parts[2] < 24 &&
+        parts[3] < 60 && parts[4] < 60;
+}
+
 // Whether a leaf element's text is what its element says. libplist reads numbers, dates and data
 // leniently, turning text that is none of them into 0 or some odd date instead of refusing it,
 // and reads a decimal with a leading zero as octal.
 bool isValidLeafText(QByteArrayView name, QByteArrayView content)
 {
-    static const QRegularExpression integer(
-        QStringLiteral("^[+-]?(0|[1-9]\\d*|0[xX][0-9a-fA-F]+)$"));
-    static const QRegularExpression real(
-        QStringLiteral("^[+-]?((\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?|nan|inf|infinity)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    // libplist writes years below 1000 without leading zeros.
-    static const QRegularExpression date(
-        QStringLiteral("^(\\d{1,4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)Z$"));
-    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/=\\s]*$"));
-
-    const QString text = QString::fromLatin1(content).trimmed();
+    const LeafText text(content);
     if (name == "integer")
-        return integer.match(text).hasMatch();
+        return isIntegerText(text);
     if (name == "real")
-        return real.match(text).hasMatch();
+        return isRealText(text);
     if (name == "data")
-        return base64.match(text).hasMatch();
-    const QRegularExpressionMatch match = date.match(text);
-    if (!match.hasMatch())
-        return false;
-    auto part = [&](int n) { return match.capturedView(n).toInt(); };
-    return part(1) >= 1 && QDate::isValid(part(1), part(2), part(3)) && part(4) < 24 &&
-        part(5) < 60 && part(6) < 60;
+        return isBase64Text(text);
+    return isDateText(text);
 }
 
 // Checks the XML form before libplist reads it. libplist frees parsed trees recursively, so

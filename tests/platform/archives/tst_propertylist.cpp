@@ -70,6 +70,8 @@ private Q_SLOTS:
     void roundTrip();
     void datePrecisionPerForm();
     void integersFromHandWrittenXml();
+    void leafTextIsCheckedAsItsElementSays_data();
+    void leafTextIsCheckedAsItsElementSays();
     void rejectsBadInput_data();
     void rejectsBadInput();
     void refusesUnmappedValues_data();
@@ -175,6 +177,75 @@ void TestPropertyList::integersFromHandWrittenXml()
                  .isValid());
     QCOMPARE(error.code(), PropertyList::ReadCorruptError);
     QVERIFY(error.localizedDescription().contains(QLatin1String("out of range")));
+}
+
+void TestPropertyList::leafTextIsCheckedAsItsElementSays_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("integer with plus") << QByteArray("integer") << QByteArray("+5") << true;
+    QTest::newRow("integer hex, capital X") << QByteArray("integer") << QByteArray("0X1f") << true;
+    QTest::newRow("integer between spaces")
+        << QByteArray("integer") << QByteArray("\n\t12 ") << true;
+    QTest::newRow("integer hex without digits")
+        << QByteArray("integer") << QByteArray("0x") << false;
+    QTest::newRow("integer sign alone") << QByteArray("integer") << QByteArray("-") << false;
+    QTest::newRow("integer with a space inside")
+        << QByteArray("integer") << QByteArray("1 2") << false;
+    QTest::newRow("integer with a fraction") << QByteArray("integer") << QByteArray("1.0") << false;
+    QTest::newRow("real ending in a point") << QByteArray("real") << QByteArray("1.") << true;
+    QTest::newRow("real starting with a point") << QByteArray("real") << QByteArray(".5") << true;
+    QTest::newRow("real with exponent") << QByteArray("real") << QByteArray("-1.5E+3") << true;
+    QTest::newRow("real nan, any case") << QByteArray("real") << QByteArray("NaN") << true;
+    QTest::newRow("real negative infinity")
+        << QByteArray("real") << QByteArray("-Infinity") << true;
+    QTest::newRow("real inf") << QByteArray("real") << QByteArray("inf") << true;
+    QTest::newRow("real exponent without digits")
+        << QByteArray("real") << QByteArray("1e") << false;
+    QTest::newRow("real exponent alone") << QByteArray("real") << QByteArray("e5") << false;
+    QTest::newRow("real point alone") << QByteArray("real") << QByteArray(".") << false;
+    QTest::newRow("real with two points") << QByteArray("real") << QByteArray("1.5.5") << false;
+    QTest::newRow("real cut-off word") << QByteArray("real") << QByteArray("infinit") << false;
+    QTest::newRow("date with a short year")
+        << QByteArray("date") << QByteArray("999-01-02T03:04:05Z") << true;
+    QTest::newRow("date on a leap day")
+        << QByteArray("date") << QByteArray("2024-02-29T23:59:59Z") << true;
+    QTest::newRow("date on no leap day")
+        << QByteArray("date") << QByteArray("2023-02-29T00:00:00Z") << false;
+    QTest::newRow("date at hour 24")
+        << QByteArray("date") << QByteArray("2023-01-01T24:00:00Z") << false;
+    QTest::newRow("date at second 60")
+        << QByteArray("date") << QByteArray("2023-01-01T00:00:60Z") << false;
+    QTest::newRow("date with a five-digit year")
+        << QByteArray("date") << QByteArray("20230-01-01T00:00:00Z") << false;
+    QTest::newRow("date in year 0")
+        << QByteArray("date") << QByteArray("0-01-01T00:00:00Z") << false;
+    QTest::newRow("date without Z")
+        << QByteArray("date") << QByteArray("2023-01-01T00:00:00") << false;
+    QTest::newRow("date with a one-digit month")
+        << QByteArray("date") << QByteArray("2023-1-01T00:00:00Z") << false;
+    QTest::newRow("data over lines") << QByteArray("data") << QByteArray("SGVs\n  bG8=") << true;
+    QTest::newRow("data empty") << QByteArray("data") << QByteArray("") << true;
+    QTest::newRow("data with punctuation") << QByteArray("data") << QByteArray("SGVsbG8!") << false;
+}
+
+void TestPropertyList::leafTextIsCheckedAsItsElementSays()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+
+    Error error;
+    const QVariant value =
+        PropertyList::fromData(xmlList("<" + element + ">" + text + "</" + element + ">"), &error);
+    QCOMPARE(value.isValid(), accepted);
+    if (!accepted) {
+        QCOMPARE(error.code(), PropertyList::ReadCorruptError);
+        QVERIFY2(error.localizedDescription().contains(QLatin1String("is malformed")),
+                 qPrintable(error.localizedDescription()));
+    }
 }
 
 void TestPropertyList::rejectsBadInput_data()
