@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -272,15 +271,26 @@ public:
         return true;
     }
     bool takeEither(char a, char b) { return take(a) || take(b); }
-    // Digits taken, at most `most`; how many.
-    int takeDigits(int most = INT_MAX)
+    // Digits taken; how many.
+    int takeDigits()
     {
         int count = 0;
-        while (count < most && !atEnd() && isDigit(m_text.at(m_at))) {
+        while (!atEnd() && isDigit(m_text.at(m_at))) {
             ++m_at;
             ++count;
         }
         return count;
+    }
+    // A number of `least` to `most` digits taken; -1 where there is none.
+    int takeNumber(int least, int most)
+    {
+        int value = 0;
+        int count = 0;
+        while (count < most && !atEnd() && isDigit(m_text.at(m_at))) {
+            value = value * 10 + (m_text.at(m_at++) - '0');
+            ++count;
+        }
+        return count >= least ? value : -1;
     }
     bool takeHexDigits()
     {
@@ -359,28 +369,17 @@ bool isBase64Text(const LeafText &t)
 // leading zeros.
 bool isDateText(LeafText t)
 {
-    const auto number = [](QByteArrayView digits) {
-        int value = 0;
-        for (char c : digits)
-            value = value * 10 + (c - '0');
-        return value;
-    };
-    const QByteArrayView text = t.text();
-    const int yearDigits = t.takeDigits(4);
-    if (yearDigits == 0 || !t.take('-'))
+    const int year = t.takeNumber(1, 4);
+    if (year < 1 || !t.take('-'))
         return false;
     std::array<int, 5> parts {};
     const std::array<char, 5> after = {'-', 'T', ':', ':', 'Z'};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (t.takeDigits(2) != 2 || !t.take(after[i]))
+        parts[i] = t.takeNumber(2, 2);
+        if (parts[i] < 0 || !t.take(after[i]))
             return false;
-        const qsizetype at = yearDigits + 1 + qsizetype(i) * 3;
-        parts[i] = number(text.sliced(at, 2));
     }
-    if (!t.atEnd())
-        return false;
-    const int year = number(text.first(yearDigits));
-    return year >= 1 && QDate::isValid(year, parts[0], parts[1]) && parts[2] < 24 &&
+    return t.atEnd() && QDate::isValid(year, parts[0], parts[1]) && parts[2] < 24 &&
         parts[3] < 60 && parts[4] < 60;
 }
 
